@@ -1,0 +1,19 @@
+// The wallet service's three pinned Ed25519 public keys as 64 lowercase hex
+// digits each, decoded at each use. Injected into every verifier so tests can
+// pin their own; production code passes ServerKeys::built_in().
+#pragma once
+
+#include <string>
+
+namespace ombrevale {
+
+struct ServerKeys {
+    std::string key_a_hex;  // profile-name proofs and grants, display names, auto-lock policies
+    std::string key_b_hex;  // wallet-restore grants
+    std::string key_c_hex;  // send-authorisation tokens and Bitcoin approvals
+
+    // The set chosen when the program was configured.
+    static ServerKeys built_in();
+};
+
+}  // namespace ombrevale
