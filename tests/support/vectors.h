@@ -1,0 +1,48 @@
+// Test-only reader for the published vector files (JSON). Just enough of JSON
+// for those files: objects, arrays, strings with escapes, numbers kept as
+// their text, true/false/null. Malformed input or a missing member throws
+// std::runtime_error, which fails the calling test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ombrevale::testing {
+
+class VectorValue {
+  public:
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+
+    Kind kind() const { return kind_; }
+    // The member `key` of an object; throws when absent.
+    const VectorValue& operator[](std::string_view key) const;
+    bool has(std::string_view key) const;
+    // The items of an array.
+    const std::vector<VectorValue>& items() const;
+    // A string's text.
+    const std::string& str() const;
+    // A number without fraction or exponent.
+    std::int64_t integer() const;
+    bool boolean() const;
+
+  private:
+    friend class VectorParser;
+    Kind kind_ = Kind::Null;
+    std::string text_;  // string contents, or a number's text, or "true"/"false"
+    std::vector<VectorValue> items_;
+    std::vector<std::pair<std::string, VectorValue>> members_;
+};
+
+// Parses the file `name` of the shared vectors folder.
+VectorValue load_vectors(std::string_view name);
+// Parses JSON text.
+VectorValue parse_vectors(std::string_view json);
+// Decodes hexadecimal digits of either case; throws on bad input.
+std::vector<std::uint8_t> unhex(std::string_view hex);
+// The bytes of a text.
+std::vector<std::uint8_t> bytes_of(std::string_view text);
+
+}  // namespace ombrevale::testing
