@@ -21,15 +21,16 @@ using Ed25519Signature = std::array<std::uint8_t, 64>;
 
 // A key pair held from its 32-byte seed; the expanded secret is wiped on destruction.
 class Ed25519KeyPair {
-public:
+  public:
     // Takes exactly 32 seed bytes; another size aborts (a caller bug).
     static Ed25519KeyPair from_seed(std::span<const std::uint8_t> seed);
     const Ed25519PublicKey& public_key() const { return public_key_; }
     std::span<const std::uint8_t> seed() const { return {secret_.data(), 32}; }
     Ed25519Signature sign(std::span<const std::uint8_t> message) const;
 
-private:
-    SecureBytes secret_;  // libsodium's 64-byte secret key: seed || public key
+  private:
+    Ed25519KeyPair() = default;  // only from_seed makes one, so a pair always holds a key
+    SecureBytes secret_;         // libsodium's 64-byte secret key: seed || public key
     Ed25519PublicKey public_key_{};
 };
 

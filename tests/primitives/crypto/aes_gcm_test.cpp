@@ -1,0 +1,90 @@
+#include "primitives/crypto/aes_gcm.h"
+
+#include <gtest/gtest.h>
+
+#include "support/vectors.h"
+
+namespace ombrevale::crypto {
+namespace {
+
+using testing::load_vectors;
+using testing::unhex;
+
+template <class Bytes>
+std::vector<std::uint8_t> vec(const Bytes& b) {
+    return {b.begin(), b.end()};
+}
+
+// Wycheproof AES-GCM: every test with a 256-bit key, 96-bit nonce and 128-bit
+// tag. Valid ones must seal to exactly ct || tag and open back; invalid ones
+// (altered tags, ciphertexts, nonces) must not open.
+TEST(AesGcm, Wycheproof) {
+    const auto file = load_vectors("wycheproof-aes-gcm.json");
+    int valid = 0;
+    int invalid = 0;
+    for (const auto& group : file["testGroups"].items()) {
+        if (group["keySize"].integer() != 256 || group["ivSize"].integer() != 96 ||
+            group["tagSize"].integer() != 128)
+            continue;
+        for (const auto& t : group["tests"].items()) {
+            SCOPED_TRACE(t["tcId"].integer());
+            const auto key = unhex(t["key"].str());
+            const auto iv = unhex(t["iv"].str());
+            const auto aad = unhex(t["aad"].str());
+            const auto msg = unhex(t["msg"].str());
+            auto sealed = unhex(t["ct"].str());
+            const auto tag = unhex(t["tag"].str());
+            sealed.insert(sealed.end(), tag.begin(), tag.end());
+            const auto opened = aes256_gcm_open(key, iv, sealed, aad);
+            if (t["result"].str() == "valid") {
+                EXPECT_EQ(aes256_gcm_seal(key, iv, msg, aad), sealed);
+                ASSERT_TRUE(opened.has_value());
+                EXPECT_EQ(vec(*opened), msg);
+                ++valid;
+            } else {
+                ASSERT_EQ(t["result"].str(), "invalid");
+                EXPECT_FALSE(opened.has_value());
+                ++invalid;
+            }
+        }
+    }
+    EXPECT_GE(valid, 20);
+    EXPECT_GE(invalid, 20);
+}
+
+class AesGcmSealed : public ::testing::Test {
+  protected:
+    const std::vector<std::uint8_t> key_ = std::vector<std::uint8_t>(32, 0x42);
+    const std::vector<std::uint8_t> nonce_ = std::vector<std::uint8_t>(12, 0x24);
+    const std::vector<std::uint8_t> aad_ = testing::bytes_of("OMBREVALE-TEST-v1");
+    const std::vector<std::uint8_t> plain_ = testing::bytes_of("a wallet entry");
+    const std::vector<std::uint8_t> sealed_ = aes256_gcm_seal(key_, nonce_, plain_, aad_);
+};
+
+TEST_F(AesGcmSealed, OpensOnlyWithTheSameAssociatedData) {
+    ASSERT_EQ(sealed_.size(), plain_.size() + kGcmTagSize);
+    ASSERT_TRUE(aes256_gcm_open(key_, nonce_, sealed_, aad_).has_value());
+    EXPECT_FALSE(aes256_gcm_open(key_, nonce_, sealed_, testing::bytes_of("OMBREVALE-TEST-v2")));
+    EXPECT_FALSE(aes256_gcm_open(key_, nonce_, sealed_, {}));
+}
+
+TEST_F(AesGcmSealed, InputShorterThanTheTagIsRefused) {
+    for (std::size_t n : {0, 1, 15}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(aes256_gcm_open(key_, nonce_, std::span(sealed_).first(n), aad_));
+    }
+    // The tag alone is a valid sealing of the empty text.
+    const auto empty = aes256_gcm_seal(key_, nonce_, {}, aad_);
+    ASSERT_EQ(empty.size(), kGcmTagSize);
+    const auto opened = aes256_gcm_open(key_, nonce_, empty, aad_);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_TRUE(opened->empty());
+}
+
+TEST_F(AesGcmSealed, WrongKeyOrNonceSizeIsACallerBug) {
+    EXPECT_DEATH(aes256_gcm_seal(std::span(key_).first(16), nonce_, plain_, aad_), "");
+    EXPECT_DEATH(aes256_gcm_open(key_, std::span(nonce_).first(8), sealed_, aad_), "");
+}
+
+}  // namespace
+}  // namespace ombrevale::crypto
