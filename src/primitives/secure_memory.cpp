@@ -1,11 +1,16 @@
 #include "primitives/secure_memory.h"
 
-#include <sodium.h>
+#include <cstring>
 
 namespace ombrevale {
 
 void secure_wipe(void* data, std::size_t size) {
-    if (data != nullptr && size != 0) sodium_memzero(data, size);
+    if (data == nullptr || size == 0) return;
+    std::memset(data, 0, size);
+    // The empty statement claims to read the memory, so the compiler cannot
+    // drop the zeros as dead stores. Needs no crypto library, which keeps this
+    // file usable in the Windows build of the key-protection provider.
+    __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
 void secure_wipe(std::string& text) {
