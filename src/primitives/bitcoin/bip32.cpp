@@ -48,11 +48,11 @@ Expected<ExtendedPrivateKey, Bip32Error> ExtendedPrivateKey::from_seed(
     if (seed.size() < 16 || seed.size() > 64) return unexpected(Bip32Error::InvalidSeed);
     const auto hmac_key = std::span(reinterpret_cast<const std::uint8_t*>(kMasterHmacKey.data()),
                                     kMasterHmacKey.size());
-    // I = IL || IR is exactly the layout of material_: key, then chain code.
-    SecureBytes i = crypto::hmac_sha512(hmac_key, seed);
+    const SecureBytes i = crypto::hmac_sha512(hmac_key, seed);
     if (secp256k1_ec_seckey_verify(ctx.get(), i.data()) != 1)
         return unexpected(Bip32Error::InvalidKey);
-    return ExtendedPrivateKey(std::move(i), kind);
+    return ExtendedPrivateKey(SecureBytes(i.begin(), i.begin() + kKeySize),
+                              SecureBytes(i.begin() + kKeySize, i.end()), kind);
 }
 
 Expected<void, Bip32Error> ExtendedPrivateKey::step(const Secp256k1Context& ctx,
@@ -62,16 +62,16 @@ Expected<void, Bip32Error> ExtendedPrivateKey::step(const Secp256k1Context& ctx,
     // Data: 0x00 || k_par || ser32(i) when hardened, serP(K_par) || ser32(i) otherwise.
     scratch.assign(37, 0);
     if (index >= kHardened) {
-        std::copy_n(material_.begin(), kKeySize, scratch.begin() + 1);
+        std::copy(key_.begin(), key_.end(), scratch.begin() + 1);
     } else {
         std::copy(parent.begin(), parent.end(), scratch.begin());
     }
     put_be32(scratch.data() + 33, index);
-    const SecureBytes i = crypto::hmac_sha512(chain_code(), scratch);
+    const SecureBytes i = crypto::hmac_sha512(chain_code_, scratch);
     // k_i = IL + k_par (mod n); libsecp256k1 refuses IL >= n and a zero sum.
-    if (secp256k1_ec_seckey_tweak_add(ctx.get(), material_.data(), i.data()) != 1)
+    if (secp256k1_ec_seckey_tweak_add(ctx.get(), key_.data(), i.data()) != 1)
         return unexpected(Bip32Error::InvalidKey);
-    std::copy(i.begin() + kKeySize, i.end(), material_.begin() + kKeySize);
+    std::copy(i.begin() + kKeySize, i.end(), chain_code_.begin());
     const auto parent_hash = hash160(parent);
     std::copy_n(parent_hash.begin(), parent_fingerprint_.size(), parent_fingerprint_.begin());
     child_number_ = index;
@@ -94,10 +94,10 @@ Expected<ExtendedPrivateKey, Bip32Error> ExtendedPrivateKey::derive_path(
 }
 
 CompressedPublicKey ExtendedPrivateKey::public_key(const Secp256k1Context& ctx) const {
-    secp256k1_pubkey point;
     // The key is valid by construction, so this cannot fail.
-    if (secp256k1_ec_pubkey_create(ctx.get(), &point, material_.data()) != 1) std::abort();
-    return serialize_compressed(ctx.get(), point);
+    auto key = public_key_from_secret(ctx, key_);
+    if (!key) std::abort();
+    return *key;
 }
 
 ExtendedPublicKey ExtendedPrivateKey::neuter(const Secp256k1Context& ctx) const {
@@ -106,17 +106,9 @@ ExtendedPublicKey ExtendedPrivateKey::neuter(const Secp256k1Context& ctx) const 
     out.depth = depth_;
     out.parent_fingerprint = parent_fingerprint_;
     out.child_number = child_number_;
-    std::copy(material_.begin() + kKeySize, material_.end(), out.chain_code.begin());
+    std::copy(chain_code_.begin(), chain_code_.end(), out.chain_code.begin());
     out.key = public_key(ctx);
     return out;
-}
-
-std::span<const std::uint8_t, 32> ExtendedPrivateKey::secret_key() const {
-    return std::span<const std::uint8_t, 32>(material_.data(), kKeySize);
-}
-
-std::span<const std::uint8_t, 32> ExtendedPrivateKey::chain_code() const {
-    return std::span<const std::uint8_t, 32>(material_.data() + kKeySize, kKeySize);
 }
 
 Fingerprint key_fingerprint(const CompressedPublicKey& key) {

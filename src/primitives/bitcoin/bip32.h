@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "primitives/bitcoin/ecdsa.h"
 #include "primitives/bitcoin/network.h"
 #include "primitives/bitcoin/secp256k1_context.h"
 #include "primitives/result.h"
@@ -35,7 +36,6 @@ enum class Bip32Error : std::uint8_t {
 
 using Fingerprint = std::array<std::uint8_t, 4>;
 using ChainCode = std::array<std::uint8_t, 32>;
-using CompressedPublicKey = std::array<std::uint8_t, 33>;
 // Steps of a path from the master key; hardened steps carry kHardened.
 using DerivationPath = std::vector<std::uint32_t>;
 
@@ -50,6 +50,8 @@ struct ExtendedPublicKey {
     bool operator==(const ExtendedPublicKey&) const = default;
 };
 
+// A private extended key. Copies are independent and wiped on release; a
+// moved-from key may only be destroyed or assigned to.
 class ExtendedPrivateKey {
   public:
     // The master key of a seed: HMAC-SHA512 under the key "Bitcoin seed".
@@ -80,18 +82,21 @@ class ExtendedPrivateKey {
     std::uint8_t depth() const { return depth_; }
     const Fingerprint& parent_fingerprint() const { return parent_fingerprint_; }
     std::uint32_t child_number() const { return child_number_; }
-    // The 32-byte secret key, valid for secp256k1 (1 to n - 1).
-    std::span<const std::uint8_t, 32> secret_key() const;
-    std::span<const std::uint8_t, 32> chain_code() const;
+    // The 32-byte secret key, valid for secp256k1 (1 to n - 1), in the form
+    // ecdsa_sign_der takes.
+    const SecureBytes& secret_key() const { return key_; }
+    // The 32-byte chain code.
+    const SecureBytes& chain_code() const { return chain_code_; }
 
   private:
-    ExtendedPrivateKey(SecureBytes material, KeyKind kind)
-        : material_(std::move(material)), kind_(kind) {}
+    ExtendedPrivateKey(SecureBytes key, SecureBytes chain_code, KeyKind kind)
+        : key_(std::move(key)), chain_code_(std::move(chain_code)), kind_(kind) {}
     // Replaces this key with its child at index; on error this key is unusable.
     Expected<void, Bip32Error> step(const Secp256k1Context& ctx, std::uint32_t index,
                                     SecureBytes& scratch);
 
-    SecureBytes material_;  // secret key (32 bytes), then chain code (32 bytes)
+    SecureBytes key_;         // 32 bytes
+    SecureBytes chain_code_;  // 32 bytes
     KeyKind kind_;
     std::uint8_t depth_ = 0;
     Fingerprint parent_fingerprint_{};
