@@ -1,7 +1,8 @@
 // Parses arbitrary bytes under two depth limits; whatever parses is written
 // back out, parsed again and must be the same value, and writing it again
-// must give the same text. Every record reader of the JSON layer also runs
-// over the parsed value (they must refuse or read, never crash).
+// must give the same text. The record readers also run over the parsed
+// value: they must refuse or read, never crash, and a wallet description
+// that reads must survive writing and reading again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "primitives/json/json.h"
+#include "security/auto_lock_policy.h"
+#include "wallet/public_wallet_info.h"
 
 namespace {
 
@@ -24,6 +27,14 @@ void exercise_readers(const Value& value) {
     (void)read_u8(value);
     (void)read_i64(value);
     (void)describe(value);
+    (void)ombrevale::read_auto_lock_policy(value);
+    if (auto info = ombrevale::read_public_wallet_info(value)) {
+        // What reads must write and read back to the same description.
+        auto back = parse(ombrevale::public_wallet_info_json(*info));
+        check(back.has_value());
+        auto again = ombrevale::read_public_wallet_info(*back);
+        check(again.has_value() && *again == *info);
+    }
     std::string text;
     bool flag = false;
     std::uint32_t count = 0;
