@@ -1,6 +1,5 @@
-// Test-only reader for the published vector files (JSON). Just enough of JSON
-// for those files: objects, arrays, strings with escapes, numbers kept as
-// their text, true/false/null. Malformed input or a missing member throws
+// Test-only access to the published vector files, read with the project's
+// JSON reader. Malformed input or a missing member throws
 // std::runtime_error, which fails the calling test.
 #pragma once
 
@@ -9,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "primitives/json/value.h"
 
 namespace ombrevale::testing {
 
@@ -29,7 +30,7 @@ class VectorValue {
     bool boolean() const;
 
   private:
-    friend class VectorParser;
+    friend VectorValue from_json(const json::Value& value);
     Kind kind_ = Kind::Null;
     std::string text_;  // string contents, or a number's text, or "true"/"false"
     std::vector<VectorValue> items_;
