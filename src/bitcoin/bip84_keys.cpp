@@ -1,0 +1,64 @@
+#include "bitcoin/bip84_keys.h"
+
+#include <optional>
+
+#include "primitives/bitcoin/bip39.h"
+#include "primitives/bitcoin/nfkd.h"
+#include "primitives/secure_memory.h"
+
+namespace ombrevale::bitcoin {
+
+using btc::kHardened;
+
+Result<btc::Network> parse_bitcoin_network(std::string_view word) {
+    if (word == "mainnet") return btc::Network::Mainnet;
+    if (word == "signet") return btc::Network::Signet;
+    if (word == "regtest") return btc::Network::Regtest;
+    return unexpected(SecurityError::invalid_bitcoin_psbt("unknown bitcoin network"));
+}
+
+std::uint32_t bip84_coin_type(btc::Network network) {
+    return network == btc::Network::Mainnet ? 0 : 1;
+}
+
+Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phrase,
+                                                  std::string_view passphrase, btc::Network network,
+                                                  const btc::Secp256k1Context& ctx) {
+    // The normalised text, the parsed phrase and the seed all wipe themselves
+    // when they go out of scope, whichever way this returns.
+    const std::optional<SecureString> normalised = btc::nfkd(recovery_phrase);
+    if (!normalised)
+        return unexpected(SecurityError::invalid_bitcoin_psbt("invalid recovery phrase"));
+    const auto mnemonic = btc::parse_mnemonic(normalised->view());
+    if (!mnemonic)
+        return unexpected(SecurityError::invalid_bitcoin_psbt("invalid recovery phrase"));
+    const auto seed = btc::bip39_seed(*mnemonic, passphrase);
+    if (!seed) return unexpected(SecurityError(ErrorKind::CryptoFailure));
+    auto master = btc::ExtendedPrivateKey::from_seed(ctx, *seed, btc::key_kind(network));
+    if (!master) return unexpected(SecurityError(ErrorKind::CryptoFailure));
+    return std::move(*master);
+}
+
+bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network network) {
+    return path.size() == 5 && path[0] == (84 | kHardened) &&
+           path[1] == (bip84_coin_type(network) | kHardened) && path[2] == (0 | kHardened) &&
+           (path[3] == 0 || path[3] == 1) && path[4] < kHardened;
+}
+
+Result<OwnedKey> derive_owned_bip84_key(const btc::Secp256k1Context& ctx,
+                                        const btc::ExtendedPrivateKey& master, btc::Network network,
+                                        std::span<const std::uint32_t> path) {
+    if (!is_owned_bip84_path(path, network)) {
+        return unexpected(SecurityError::invalid_bitcoin_psbt("input is not an owned BIP84 key"));
+    }
+    auto key = master.derive_path(ctx, path);
+    if (!key) return unexpected(SecurityError::invalid_bitcoin_psbt("input derivation is invalid"));
+    const btc::CompressedPublicKey public_key = key->public_key(ctx);
+    return OwnedKey{public_key, std::move(*key)};
+}
+
+bool address_matches_network(const btc::Address& address, btc::Network network) {
+    return btc::address_belongs_to(address, network);
+}
+
+}  // namespace ombrevale::bitcoin

@@ -1,0 +1,57 @@
+// The wallet's BIP84 keys as approved sends and the public account use them:
+// the network word, the master key rebuilt from the recovery phrase, the
+// owned-path rule and the address network rule.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "primitives/bitcoin/address.h"
+#include "primitives/bitcoin/bip32.h"
+#include "primitives/bitcoin/network.h"
+#include "primitives/bitcoin/secp256k1_context.h"
+#include "security/security_error.h"
+
+namespace ombrevale::bitcoin {
+
+// "mainnet", "signet" or "regtest" exactly (case-sensitive, no trimming);
+// anything else, "testnet" included, fails with SecurityError 20 and the
+// detail "unknown bitcoin network".
+Result<btc::Network> parse_bitcoin_network(std::string_view word);
+
+// The BIP44 coin type of the network's paths: 0 on mainnet, 1 otherwise.
+std::uint32_t bip84_coin_type(btc::Network network);
+
+// The BIP32 master key of the network's kind (main on mainnet, test
+// otherwise) from the recovery phrase and BIP39 passphrase. The phrase is
+// normalised to NFKD and parsed as an English BIP39 phrase; the seed uses
+// the NFKD passphrase. The seed and the parsed phrase are wiped on every path.
+// Errors: a phrase that does not parse, SecurityError 20 "invalid recovery
+// phrase"; no seed or no master key from it, SecurityError 19.
+Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phrase,
+                                                  std::string_view passphrase, btc::Network network,
+                                                  const btc::Secp256k1Context& ctx);
+
+// True for m/84'/c'/0'/b/i with c the network's coin type, b 0 or 1 and i any
+// unhardened index; nothing else is a key of the wallet.
+bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network network);
+
+// A derived wallet key; the private key is wiped when this is released.
+struct OwnedKey {
+    btc::CompressedPublicKey public_key;
+    btc::ExtendedPrivateKey private_key;
+};
+
+// The key at `path` below `master`. Errors (SecurityError 20): a path that
+// is_owned_bip84_path refuses, "input is not an owned BIP84 key"; a
+// derivation that BIP32 declares invalid, "input derivation is invalid".
+Result<OwnedKey> derive_owned_bip84_key(const btc::Secp256k1Context& ctx,
+                                        const btc::ExtendedPrivateKey& master, btc::Network network,
+                                        std::span<const std::uint32_t> path);
+
+// The standard network rule: a segwit address whose human-readable part is
+// the network's (bc, tb, bcrt; a testnet address passes on signet); a base58
+// address of the main kind on mainnet and of the test kind otherwise.
+bool address_matches_network(const btc::Address& address, btc::Network network);
+
+}  // namespace ombrevale::bitcoin
