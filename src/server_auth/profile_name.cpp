@@ -15,7 +15,7 @@
 namespace ombrevale::server_auth {
 
 std::optional<NameCharClass> name_char_class(char32_t code_point) {
-    const auto* it =
+    const auto it =
         std::partition_point(kNameCharRanges.begin(), kNameCharRanges.end(),
                              [&](const NameCharRange& range) { return range.last < code_point; });
     if (it == kNameCharRanges.end() || it->first > code_point) return std::nullopt;
