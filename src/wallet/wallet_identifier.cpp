@@ -3,11 +3,11 @@
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/hex.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 
 std::string sha256_hex_of_32_bytes(std::span<const std::uint8_t, 32> bytes) {
     const auto digest = crypto::sha256(std::span<const std::uint8_t>(bytes));
     return encoding::hex_lower(std::span<const std::uint8_t>(digest).first(16));
 }
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 
 // The first 16 bytes of SHA-256 of `bytes`, as 32 lowercase hexadecimal digits.
 std::string sha256_hex_of_32_bytes(std::span<const std::uint8_t, 32> bytes);
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

@@ -11,7 +11,7 @@
 #include "primitives/encoding/base64.h"
 #include "wallet/wallet_identifier.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 namespace {
 
 constexpr std::size_t kEntropySize = 32;  // 24 words
@@ -83,7 +83,7 @@ PublicWalletInfo full_wallet_info(const WalletKeys& keys, std::string bitcoin_te
                                   std::string ombrevale_address) {
     PublicWalletInfo info;
     info.wallet_id = sha256_hex_of_32_bytes(keys.identity_key().public_key());
-    info.wallet_name = std::string(default_wallet_name());
+    info.wallet_name = default_wallet_name();
     info.wallet_identity_public_key = encoding::base64_encode(keys.identity_key().public_key());
     info.transaction_public_key = encoding::base64_encode(keys.transaction_key().public_key());
     info.device_public_key = encoding::base64_encode(keys.device_public_key());
@@ -93,7 +93,7 @@ PublicWalletInfo full_wallet_info(const WalletKeys& keys, std::string bitcoin_te
     info.crypto_suite = std::string(kFullWalletSuite);
     info.backup_verified = false;
     info.wallet_kind = WalletKind::Full;
-    info.capabilities = WalletCapabilities::all(true);
+    info.capabilities = WalletCapabilities::all();
     return info;
 }
 
@@ -224,4 +224,4 @@ Result<UnlockedWallet> derive_wallet(std::string_view phrase, std::string_view b
     return UnlockedWallet{std::move(info), std::move(keys)};
 }
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

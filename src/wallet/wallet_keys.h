@@ -20,7 +20,7 @@
 #include "security/security_error.h"
 #include "wallet/public_wallet_info.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 
 // Fixed texts of full wallets.
 inline constexpr std::string_view kNativeKeySeedPrefix = "Ombrevale/native/v1/";
@@ -163,4 +163,4 @@ Result<std::string> encode_private_address(const crypto::Ed25519PublicKey& ident
 // A parsed phrase's words joined by single spaces.
 SecureString mnemonic_text(const btc::Mnemonic& mnemonic);
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

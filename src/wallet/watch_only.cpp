@@ -9,7 +9,7 @@
 #include "primitives/encoding/utf8.h"
 #include "wallet/wallet_identifier.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 namespace {
 
 // The details of refused imports, shown to the user after the error's prefix.
@@ -149,7 +149,7 @@ Result<PublicWalletInfo> build_watch_only_wallet(std::string_view source,
     info.crypto_suite = std::string(kWatchOnlySuite);
     info.backup_verified = true;
     info.wallet_kind = WalletKind::WatchOnly;
-    info.capabilities = WalletCapabilities::all(false);
+    info.capabilities = WalletCapabilities::none();
     info.watch_only_source = std::string(trimmed);
     info.watch_only_format = std::string(source_format);
     info.watch_only_network = std::string(network);
@@ -157,4 +157,4 @@ Result<PublicWalletInfo> build_watch_only_wallet(std::string_view source,
     return info;
 }
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

@@ -10,7 +10,7 @@
 #include "security/security_error.h"
 #include "wallet/public_wallet_info.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 
 inline constexpr std::string_view kWatchOnlySuite = "OMBREVALE-WATCH-ONLY-v1";
 // Longest source accepted, in bytes after trimming.
@@ -55,4 +55,4 @@ Result<PublicWalletInfo> build_watch_only_wallet(std::string_view source,
 // SHA-256 of the UTF-8 bytes of text.
 crypto::Sha256Digest watch_only_source_digest(std::string_view text);
 
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

@@ -14,7 +14,7 @@
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 namespace {
 
 // Hands out 0, 1, 2, ... so every draw is known in advance.
@@ -391,4 +391,4 @@ TEST_F(Enrollment, RefusesMalformedValues) {
 }
 
 }  // namespace
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ombrevale::wallet {
+namespace ombrevale {
 namespace {
 
 // One key hash written as every kind of address, and the BIP84 test account
@@ -89,7 +89,9 @@ TEST(WatchOnly, AcceptedSources) {
         SCOPED_TRACE(c.name);
         const auto info = build(c.source, c.format, c.network, "  My watch  ");
         ASSERT_TRUE(info) << info.error().to_string();
-        if (c.wallet_id) EXPECT_EQ(info->wallet_id, c.wallet_id);
+        if (c.wallet_id) {
+            EXPECT_EQ(info->wallet_id, c.wallet_id);
+        }
         EXPECT_EQ(info->wallet_id.size(), 32u);
         EXPECT_EQ(info->wallet_name, "My watch");
         EXPECT_EQ(info->watch_only_format, c.format);
@@ -237,4 +239,4 @@ TEST(WatchOnly, SourceDigestIsSha256OfTheText) {
 }
 
 }  // namespace
-}  // namespace ombrevale::wallet
+}  // namespace ombrevale
