@@ -1,0 +1,155 @@
+#include "contacts/contact_store.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "primitives/crypto/hash.h"
+#include "primitives/encoding/hex.h"
+
+namespace ombrevale::contacts {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRevisionBytes = 32;
+constexpr std::size_t kRevisionHexDigits = 2 * kRevisionBytes;
+constexpr std::size_t kTempNameRandomBytes = 16;
+
+Unexpected<ContactError> unavailable() {
+    return unexpected(ContactError::Unavailable);
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Held for the whole operation, read-back included; released by closing.
+// Another holder means another process (or another open in this one) is
+// working on the book right now: the caller hears Conflict at once.
+Expected<FileLock, ContactError> lock_book(const fs::path& lock_path) {
+    auto lock = FileLock::try_acquire(lock_path);
+    if (!lock) {
+        return unexpected(lock.error().held_elsewhere ? ContactError::Conflict
+                                                      : ContactError::Unavailable);
+    }
+    return std::move(*lock);
+}
+
+std::string random_hex(RandomSource& random, std::size_t size) {
+    SecureBytes bytes(size);
+    random.fill(bytes);
+    return encoding::hex_lower(bytes);
+}
+
+// The stored book of a scope and the envelope it came from; both none when
+// no book has been written yet.
+struct StoredBook {
+    std::optional<Envelope> envelope;
+    std::optional<Book> book;
+};
+
+Expected<StoredBook, ContactError> read_stored_book(const ContactVault& vault,
+                                                    const ContactWallet& wallet,
+                                                    std::string_view scope,
+                                                    const fs::path& book_path) {
+    StoredBook stored;
+    OV_TRY(stored.envelope, read_contact_envelope(book_path));
+    if (stored.envelope) {
+        OV_TRY(stored.book, decrypt_contact_book(vault.provider, wallet, scope, *stored.envelope));
+    }
+    return stored;
+}
+
+// Proceeds only when the caller expects exactly what is stored: no book and
+// no expected revision, or the same revision byte for byte.
+bool revision_matches(std::optional<std::string_view> expected,
+                      const std::optional<Book>& current) {
+    if (!expected || !current) return !expected && !current;
+    return current->revision && current->revision->view() == *expected;
+}
+
+}  // namespace
+
+Expected<ContactBookPaths, ContactError> contact_book_paths(const ContactVault& vault,
+                                                            std::string_view scope) {
+    if (!vault.provider.is_available()) return unavailable();
+    const fs::path parent = vault.vault_path.parent_path();
+    if (parent.empty()) return unavailable();
+    const fs::path folder = parent / kContactsFolderName;
+    if (!create_private_directories(folder)) return unavailable();
+    const std::string stem = encoding::hex_lower(crypto::sha256(scope));
+    return ContactBookPaths{folder / (stem + ".json"), folder / (stem + ".lock")};
+}
+
+Expected<std::optional<Envelope>, ContactError> read_contact_envelope(const fs::path& book_path) {
+    auto read = read_file(book_path, kMaxEnvelopeFileBytes + 1);
+    if (!read) return unavailable();
+    if (!*read) return std::optional<Envelope>();
+    if ((*read)->size() > kMaxEnvelopeFileBytes) return unavailable();
+    auto envelope = read_envelope_json(**read);
+    if (!envelope) return unavailable();
+    return std::optional<Envelope>(std::move(*envelope));
+}
+
+Expected<void, ContactError> write_contact_envelope(const fs::path& book_path,
+                                                    const Envelope& envelope, RandomSource& random,
+                                                    WriteFaults* faults) {
+    const std::string text = write_envelope_json(envelope);
+    if (text.size() > kMaxEnvelopeFileBytes) return unavailable();
+    WriteOptions options;
+    // A fresh name each time, created exclusively: a left-over or foreign
+    // temporary file is never written through.
+    options.temp_name =
+        book_path.stem().string() + "." + random_hex(random, kTempNameRandomBytes) + ".tmp";
+    options.exclusive_temp = true;
+    options.faults = faults;
+    if (!replace_file(book_path, bytes_of(text), options)) return unavailable();
+    return {};
+}
+
+Expected<SecureString, ContactError> read_contact_book(const ContactVault& vault,
+                                                       const ContactWallet& wallet,
+                                                       std::string_view server_wallet_id) {
+    OV_TRY(const std::string scope, contact_scope(wallet, server_wallet_id));
+    OV_TRY(const ContactBookPaths paths, contact_book_paths(vault, scope));
+    OV_TRY(const FileLock lock, lock_book(paths.lock));
+    OV_TRY(const StoredBook stored, read_stored_book(vault, wallet, scope, paths.book));
+    return write_book_json(stored.book ? *stored.book : Book{});
+}
+
+Expected<SecureString, ContactError> write_contact_book(const ContactVault& vault,
+                                                        const ContactWallet& wallet,
+                                                        std::string_view server_wallet_id,
+                                                        std::optional<std::string_view> expected,
+                                                        SecureString contacts, RandomSource& random,
+                                                        WriteFaults* faults) {
+    const auto invalid = unexpected(ContactError::Invalid);
+    if (contacts.size() > kMaxContactsTextBytes) return invalid;
+    if (expected && !is_hex_of_length(*expected, kRevisionHexDigits)) return invalid;
+    auto list = read_contact_list_json(contacts);
+    if (!list || !validate_contacts(*list)) return invalid;
+
+    OV_TRY(const std::string scope, contact_scope(wallet, server_wallet_id));
+    OV_TRY(const ContactBookPaths paths, contact_book_paths(vault, scope));
+    OV_TRY(const FileLock lock, lock_book(paths.lock));
+    OV_TRY(const StoredBook stored, read_stored_book(vault, wallet, scope, paths.book));
+    if (!revision_matches(expected, stored.book)) return unexpected(ContactError::Conflict);
+
+    Book book;
+    book.contacts = std::move(*list);
+    book.revision = SecureString(random_hex(random, kRevisionBytes));
+    OV_TRY(const Envelope envelope,
+           encrypt_contact_book(vault.provider, wallet, scope, book,
+                                stored.envelope ? &*stored.envelope : nullptr, random));
+    OV_TRY_VOID(write_contact_envelope(paths.book, envelope, random, faults));
+
+    // Prove that what is on disk opens to what was meant.
+    OV_TRY(const StoredBook written, read_stored_book(vault, wallet, scope, paths.book));
+    if (!written.book) return unavailable();
+    SecureString answer = write_book_json(*written.book);
+    if (answer.view() != write_book_json(book).view()) return unavailable();
+    return answer;
+}
+
+}  // namespace ombrevale::contacts
