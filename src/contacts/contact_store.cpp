@@ -115,7 +115,8 @@ Expected<SecureString, ContactError> read_contact_book(const ContactVault& vault
     OV_TRY(const ContactBookPaths paths, contact_book_paths(vault, scope));
     OV_TRY(const FileLock lock, lock_book(paths.lock));
     OV_TRY(const StoredBook stored, read_stored_book(vault, wallet, scope, paths.book));
-    return write_book_json(stored.book ? *stored.book : Book{});
+    if (!stored.book) return write_book_json(Book{});
+    return write_book_json(*stored.book);
 }
 
 Expected<SecureString, ContactError> write_contact_book(const ContactVault& vault,
