@@ -56,6 +56,11 @@ Expected<std::pair<SecureBytes, std::string>, ContactError> new_wrapped_key(
 
 }  // namespace
 
+ContactWallet contact_wallet(const UnlockedWallet& wallet) {
+    return ContactWallet{wallet.info.wallet_id, wallet.keys.device_public_key(),
+                         wallet.keys.device_seed()};
+}
+
 Expected<std::string, ContactError> contact_scope(const ContactWallet& wallet,
                                                   std::string_view server_wallet_id) {
     if (!is_uuid_shaped(server_wallet_id)) return unavailable();

@@ -25,6 +25,7 @@
 #include "primitives/json/value.h"
 #include "primitives/result.h"
 #include "vault/protection_provider.h"
+#include "wallet/wallet_keys.h"
 
 namespace ombrevale::contacts {
 
@@ -46,6 +47,11 @@ struct ContactWallet {
     std::span<const std::uint8_t> device_public_key;  // 32-byte Ed25519 key
     std::span<const std::uint8_t> device_seed;        // 32-byte Ed25519 private seed
 };
+
+// The three values of an unlocked wallet, viewed in place: its `wallet_id`,
+// its device public key and its device key's seed. The view lives no longer
+// than `wallet`.
+ContactWallet contact_wallet(const UnlockedWallet& wallet);
 
 // The stored, encrypted form of one book. JSON members in this order.
 struct Envelope {

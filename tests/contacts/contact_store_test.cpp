@@ -332,6 +332,22 @@ TEST_F(ContactStore, OversizedEnvelopeIsNeverWritten) {
     EXPECT_TRUE(folder_names(folder()).empty());
 }
 
+TEST_F(ContactStore, ReadsTheKeysOfAnUnlockedWallet) {
+    auto unlocked = generate_wallet(random_);
+    ASSERT_TRUE(unlocked);
+    const ContactWallet view = contact_wallet(*unlocked);
+    EXPECT_EQ(view.wallet_id, unlocked->info.wallet_id);
+    EXPECT_TRUE(std::ranges::equal(view.device_public_key, unlocked->keys.device_public_key()));
+    EXPECT_TRUE(std::ranges::equal(view.device_seed, unlocked->keys.device_seed()));
+
+    const auto written =
+        write_contact_book(vault(), view, kServerWalletId, std::nullopt, contacts_text(1), random_);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(answer_text(read_contact_book(vault(), view, kServerWalletId)), answer_text(written));
+    // Another wallet has another scope, so another book.
+    EXPECT_EQ(answer_text(read()), R"({"contacts":[],"revision":null})");
+}
+
 // A second process holding the book's lock makes both operations answer
 // "conflict" at once.
 TEST_F(ContactStore, LockHeldByAnotherProcessIsAConflict) {
