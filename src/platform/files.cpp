@@ -287,7 +287,7 @@ Expected<FileLock, LockError> FileLock::try_acquire(const std::filesystem::path&
     if (::fcntl(fd.get(), F_OFD_SETLK, &request) != 0) {
         const int code = errno;
         const bool held = code == EAGAIN || code == EWOULDBLOCK || code == EACCES;
-        return unexpected(LockError{held, IoError::from_errno(code)});
+        return unexpected(LockError{held, IoError::from_errno(code), true});
     }
     return FileLock(std::move(fd));
 }

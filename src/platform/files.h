@@ -131,6 +131,11 @@ struct LockError {
     // differently from a failure to open or lock the file at all.
     bool held_elsewhere = false;
     IoError io;
+    // True when the lock file was opened and the lock call itself failed
+    // (held elsewhere or not); false when the file could not be opened or is
+    // not a regular file. Stores answer a file they cannot open as a storage
+    // failure and a lock they cannot take as a refusal.
+    bool opened = false;
 };
 
 // An exclusive, non-waiting lock on a lock file, held until destruction

@@ -292,6 +292,7 @@ TEST(FileLock, ConflictsWithASecondDescriptorInTheSameProcess) {
         auto second = FileLock::try_acquire(path);
         ASSERT_FALSE(second);
         EXPECT_TRUE(second.error().held_elsewhere);
+        EXPECT_TRUE(second.error().opened);
         // Moving the guard keeps the lock.
         FileLock moved = std::move(*first);
         EXPECT_FALSE(FileLock::try_acquire(path));
@@ -345,6 +346,7 @@ TEST(FileLock, FailuresToOpenAreNotConflicts) {
         auto lock = FileLock::try_acquire(c.path);
         ASSERT_FALSE(lock) << c.path;
         EXPECT_FALSE(lock.error().held_elsewhere) << c.path;
+        EXPECT_FALSE(lock.error().opened) << c.path;
         EXPECT_EQ(lock.error().io.os_code, c.code) << c.path;
     }
 }
