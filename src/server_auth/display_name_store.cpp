@@ -225,6 +225,10 @@ DisplayNameStore::DisplayNameStore(std::filesystem::path vault_path,
       random_(&random),
       faults_(faults) {}
 
+DisplayNameStore::DisplayNameStore(const VaultStore& vault, RandomSource& random,
+                                   WriteFaults* faults)
+    : DisplayNameStore(vault.vault_path(), vault.provider(), random, faults) {}
+
 Result<DisplayNamePaths> DisplayNameStore::path(const std::filesystem::path& vault_path,
                                                 std::string_view context) {
     if (!vault_path.has_filename() || !vault_path.has_parent_path()) return invalid();

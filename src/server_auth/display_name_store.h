@@ -29,6 +29,7 @@
 #include "platform/random.h"
 #include "security/security_error.h"
 #include "vault/protection_provider.h"
+#include "vault/vault_store.h"
 #include "wallet/public_wallet_info.h"
 
 namespace ombrevale::server_auth {
@@ -68,6 +69,9 @@ class DisplayNameStore {
     // label file's replacement fail.
     DisplayNameStore(std::filesystem::path vault_path, std::shared_ptr<ProtectionProvider> provider,
                      RandomSource& random, WriteFaults* faults = nullptr);
+    // The same beside the vault store's file, with its shared provider (the
+    // form the security core uses).
+    DisplayNameStore(const VaultStore& vault, RandomSource& random, WriteFaults* faults = nullptr);
 
     // The paths for `context` beside `vault_path`. A vault path without a
     // file name or without a folder part (a bare file name) is

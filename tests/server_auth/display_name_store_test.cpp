@@ -287,6 +287,17 @@ TEST_F(DisplayNameStoreTest, IgnoresAStaleTemporaryFile) {
     ASSERT_TRUE(write("Bob")) << "a stale temporary file of another name is left alone";
 }
 
+TEST_F(DisplayNameStoreTest, WorksBesideTheVaultStoresFileWithItsProvider) {
+    auto vault = VaultStore::create(vault_path_, provider_);
+    ASSERT_TRUE(vault);
+    const DisplayNameStore store(*vault, random_);
+    ASSERT_TRUE(write("Alice", wallet_, store));
+    EXPECT_EQ(read_name(), "Alice") << "the same files as the path form";
+    const auto name = store.read(wallet_, key_a());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->value_or("<none>"), "Alice");
+}
+
 // ---- what a wallet and a vault path must be -----------------------------
 
 TEST_F(DisplayNameStoreTest, RefusesWalletsWithoutALabelContext) {
