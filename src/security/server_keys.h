@@ -3,7 +3,11 @@
 // pin their own; production code passes ServerKeys::built_in().
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ombrevale {
 
@@ -15,5 +19,10 @@ struct ServerKeys {
     // The set chosen when the program was configured.
     static ServerKeys built_in();
 };
+
+// The 32 bytes of a pinned key given as hexadecimal digits, decoded at its
+// use. nullopt when the text is not hexadecimal or not exactly 32 bytes'
+// worth; each caller answers that with its own refusal.
+std::optional<std::array<std::uint8_t, 32>> decode_server_key(std::string_view hex);
 
 }  // namespace ombrevale
