@@ -1,0 +1,298 @@
+// The security core: the one place that holds wallet secrets in memory, the
+// lock state with idle lock and password back-off, the one-use pending
+// flows and the generation counter.
+//
+// A SecurityCore exists only inside a SharedCore (ipc/shared_core.h) and is
+// reached only through the guard object of its lock, so every operation
+// below runs with the lock held for its whole duration, slow steps (Argon2id,
+// file work) included. Operations are member functions grouped by feature,
+// each group in its own source file (core_<feature>.cpp); the fields and the
+// small internal steps they share are private and documented here.
+//
+// Errors are values: every operation returns its result or one
+// SecurityError. Password arguments arrive as SecureString by value, so the
+// buffer is wiped on every path when the operation returns.
+//
+// Adding an operation: declare it with its contract in its feature's section
+// below, define it as a member in src/ipc/core_<feature>.cpp, and build it
+// from the internal steps in the private part (guard, lockout_active,
+// register_password_failure, verify_active_password, expire_pending,
+// load_wallet_auto_lock, apply_auto_lock, advance_generation,
+// purge_unlocked_state, open_session, now, unix_now_ms, random_32_bytes).
+// The generation changes only in advance_generation: a new caller is added
+// to the list documented there.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ipc/pending_flows.h"
+#include "ipc/poisoning_mutex.h"
+#include "ipc/security_status.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "primitives/secure_memory.h"
+#include "security/activity_state.h"
+#include "security/auto_lock_policy.h"
+#include "security/security_error.h"
+#include "security/server_keys.h"
+#include "vault/vault_store.h"
+#include "wallet/public_wallet_info.h"
+#include "wallet/wallet_keys.h"
+
+namespace ombrevale {
+
+namespace test {
+class SecurityCorePeer;
+}
+
+// What the core takes from outside, injected so tests can set the time,
+// script the randomness and pin their own server keys.
+struct CoreServices {
+    // Monotonic time for every local deadline and idle time; wall time only
+    // for values exchanged with the wallet service.
+    std::shared_ptr<const Clock> clock;
+    // Challenge nonces, attempt identifiers, recovery keys, word positions.
+    std::shared_ptr<RandomSource> random;
+    // The three pinned public keys as hexadecimal text, decoded at each use.
+    ServerKeys server_keys;
+
+    // The running system's: SystemClock, OsRandom, ServerKeys::built_in().
+    static CoreServices system();
+};
+
+// Wall-clock Unix milliseconds of `wall`: whole seconds times 1000 plus the
+// whole milliseconds of the fraction. InvalidSigningRequest (9) for a time
+// before 1970-01-01T00:00:00Z or beyond the signed 64-bit range.
+Result<std::int64_t> unix_ms_of(std::chrono::system_clock::time_point wall);
+
+// True when `id` has the shape of the wallet service's wallet identifier:
+// exactly 36 bytes, each '-' or an ASCII hexadecimal digit of either case
+// (the hyphens may stand anywhere).
+bool is_server_wallet_id(std::string_view id);
+
+class SecurityCore {
+  public:
+    SecurityCore(const SecurityCore&) = delete;
+    SecurityCore& operator=(const SecurityCore&) = delete;
+
+    // ===== State and lock policy (core_state.cpp) ============================
+    // None of these fails.
+
+    // Locks: drops the pending creation and restore, advances the generation
+    // (dropping the pending profile name), drops the unlocked wallet, the
+    // send challenge and the auto-lock sync nonce, and sets Locked with no
+    // idle lock pending. The active and bound identifiers, the policy in
+    // force, the back-off and send_failure_stage stay. Also in Locked.
+    void lock_wallet();
+
+    // The same drops as lock_wallet, then SecurityHold: every guarded
+    // operation fails with SecurityHoldActive (13) until an operation sets
+    // the state itself (unlock, lock, switch, ...).
+    void security_event_lock();
+
+    // Expires pending flows, then reports the state: in Locked and
+    // SecurityHold, and in Unlocked once the idle limit is reached (which
+    // locks), the unlocked state is purged (generation advanced; profile
+    // name, unlocked wallet, send challenge and sync nonce dropped; pending
+    // creation and restore kept). An Unlocked core inside its limit is
+    // reported "UNLOCKED" and left as it is.
+    SecurityStatus security_status();
+
+    // The web interface reports user activity: refreshes the idle time
+    // while Unlocked within the limit (always with "never"); past the limit
+    // marks the idle lock instead; outside Unlocked does nothing.
+    void activity_heartbeat();
+
+    // The idle-lock watcher's poll: expires pending flows, marks an idle
+    // expiry, and when an idle lock is pending (found now or earlier by the
+    // guard, heartbeat or a policy change) clears the mark, runs lock_wallet
+    // and returns true. Otherwise returns false.
+    bool idle_tick();
+
+    // ===== Wallet sessions (core_session.cpp) ================================
+
+    // Opens the stored wallet with the vault password and makes it the
+    // unlocked, active wallet, in any state (Locked, SecurityHold or
+    // Unlocked, replacing the wallet held). Drops the pending creation
+    // first, whatever follows. Refuses during the password back-off with
+    // SecurityHoldActive (13) without reading the vault. The vault's errors
+    // pass unchanged (InvalidWalletId 3, WalletNotFound 2, ...); a wrong
+    // password (VaultAuthenticationFailed, 6) also counts a failure and
+    // extends the back-off. On success loads the wallet's stored auto-lock
+    // choice ("never" and read failures as "15m"), advances the generation,
+    // clears the bound server wallet, drops the send challenge and sync
+    // nonce, resets the failure count and records activity. Returns the
+    // wallet's description.
+    Result<PublicWalletInfo> unlock_wallet(std::string_view wallet_id, SecureString password);
+
+    // Makes another stored wallet active, locked. Reads the vault's list
+    // (its errors pass); WalletNotFound (2) when no description has the
+    // identifier (nothing changes then). Otherwise runs lock_wallet, sets
+    // the active identifier, loads the wallet's stored choice, advances the
+    // generation again and clears the bound server wallet. Also for the
+    // wallet already active.
+    Result<void> switch_wallet(std::string_view wallet_id);
+
+    // The stored descriptions in file order, each with its locally stored
+    // display name (DisplayNameStore::read under server key A) in place of
+    // wallet_name when one can be read. Vault errors pass; display-name
+    // failures never do, and a server key A that does not decode to 32 bytes
+    // leaves every stored name. Changes no state.
+    Result<std::vector<PublicWalletInfo>> list_local_wallets();
+
+    // The description of the unlocked wallet; without one, the stored
+    // description of the active wallet when that is watch-only. WalletLocked
+    // (0) when there is no active wallet or it is a full wallet that is not
+    // unlocked; vault errors pass. Does not run the guard.
+    Result<PublicWalletInfo> get_public_wallet_info();
+
+    // Removes a stored wallet. Refuses during the password back-off with
+    // SecurityHoldActive (13) before anything else, and counts a wrong
+    // password (VaultAuthenticationFailed, 6) like every other password
+    // check, so the removal is no unthrottled way to guess the password.
+    // Otherwise the vault's errors pass with the core unchanged (a full
+    // wallet needs its password and confirmed recovery words). Removing the
+    // active wallet advances the generation twice, drops the unlocked
+    // wallet, clears the active and bound identifiers and sets Locked;
+    // pending creation, restore, send challenge and sync nonce stay.
+    Result<void> remove_local_wallet(std::string_view wallet_id, SecureString password);
+
+    // Records the wallet service's identifier for the active wallet. Runs
+    // the guard (13 / 0). When local_wallet_id is the active identifier and
+    // server_wallet_id has the server shape (is_server_wallet_id): refuses
+    // an unlocked wallet that may not bind with WatchOnlyNotAllowed (10),
+    // else advances the generation and replaces the bound identifier.
+    // Otherwise drops the send challenge and the sync nonce and refuses with
+    // InvalidSigningRequest (9).
+    Result<void> bind_server_wallet(std::string_view local_wallet_id,
+                                    std::string_view server_wallet_id);
+
+    // ===== Wallet creation (core_create.cpp) =================================
+
+    // ===== Wallet restore (core_restore.cpp) =================================
+
+    // ===== Backups, recovery package, key signatures (core_exports.cpp) ======
+
+    // ===== Send authorisation and intent signing (core_send.cpp) =============
+
+    // ===== Profile name (core_profile.cpp) ===================================
+
+    // ===== Auto-lock policy (core_auto_lock.cpp) =============================
+
+    // ===== Contact book (core_contacts.cpp) ==================================
+
+    // ===== Read-only views ===================================================
+
+    // The change counter; a two-step operation compares it across its steps.
+    std::uint64_t generation() const { return generation_; }
+    LockState lock_state() const { return activity_.state; }
+
+  private:
+    friend class PoisoningMutex<SecurityCore>;
+    friend class test::SecurityCorePeer;
+
+    // The initial state: Locked, "15m" in force, no back-off, generation 0,
+    // send_failure_stage 255, nothing pending. Never reads the vault.
+    SecurityCore(VaultStore vault, CoreServices services);
+
+    // ----- Internal steps shared by the operations (core_state.cpp) ---------
+
+    // The session guard of operations that need the unlocked wallet: 13 in
+    // SecurityHold, 0 in Locked, and 0 with the idle lock marked when the
+    // idle limit has been reached. Never counts as activity.
+    Result<void> guard();
+
+    // Puts a policy into force: locks (marks the idle lock) when the old
+    // policy's limit has been reached while Unlocked, then sets the policy
+    // and records activity.
+    void apply_auto_lock(AutoLockPolicy policy);
+
+    // Counts a wrong password (saturating at 255) and starts the back-off of
+    // min(count, 10)² seconds. Called on VaultAuthenticationFailed (6) from
+    // every password check against the vault, and from nothing else.
+    void register_password_failure();
+
+    // The lockout test, made before anything that touches a password: true
+    // while the back-off is in force. A refused attempt is not counted.
+    bool lockout_active() const;
+
+    // Drops pending flows whose deadline has passed, in this order: the
+    // profile name (advancing the generation), the creation, the restore.
+    // The send challenge is tested where it is used.
+    void expire_pending();
+
+    // Puts the wallet's stored auto-lock choice into force (apply_auto_lock):
+    // a stored "never" and any failure to read the choice become "15m".
+    void load_wallet_auto_lock(std::string_view wallet_id);
+
+    // Advances the generation by one and drops the pending profile name,
+    // which the generation protects. The only place the generation changes;
+    // its callers, each once per call unless said otherwise:
+    //   lock_wallet (so also switch_wallet, create_wallet and an idle tick
+    //   that locks), security_event_lock, purge_unlocked_state (the status
+    //   clean-up and the send check's guard refusal), expiry of the pending
+    //   profile name, open_session (successful unlock_wallet, confirmed
+    //   creation, committed restore), switch_wallet once more after its
+    //   lock, create_wallet once more after its lock, bind_server_wallet on
+    //   success, remove_local_wallet twice when it removes the active
+    //   wallet, import_watch_only_wallet twice, cancel_profile_name.
+    void advance_generation();
+
+    // The status clean-up: advance_generation, then drops the unlocked
+    // wallet, the send challenge and the auto-lock sync nonce. Pending
+    // creation and restore stay; the state is not changed here.
+    void purge_unlocked_state();
+
+    // Makes `wallet` the unlocked, active wallet, as a successful unlock, a
+    // confirmed creation and a committed restore do: active identifier :=
+    // wallet_id, the wallet's stored choice loaded, generation advanced,
+    // bound server wallet cleared, send challenge and sync nonce dropped,
+    // the wallet held (a previous one wiped), Unlocked with no idle lock
+    // pending, failure count reset, activity recorded. Returns a copy of the
+    // wallet's description.
+    PublicWalletInfo open_session(std::string_view wallet_id, UnlockedWallet wallet);
+
+    // Re-checks the vault password of the active wallet for the operations
+    // that demand it. In this order: back-off (13), the guard (13 / 0), a
+    // password that is empty after trimming Unicode White_Space
+    // (VaultAuthenticationFailed 6, not counted, vault not read), no active
+    // wallet (0), then the vault opens the active wallet with the untrimmed
+    // password: a wrong one counts a failure and gives 6, other errors pass.
+    // Returns a second, independent copy of the wallet; changes no other
+    // state (no reset of the failure count, no activity).
+    Result<UnlockedWallet> verify_active_password(SecureString password);
+
+    // The monotonic now.
+    MonotonicInstant now() const { return services_.clock->monotonic_now(); }
+    // Wall-clock Unix milliseconds now (unix_ms_of); its error is the only
+    // way the wall clock fails.
+    Result<std::int64_t> unix_now_ms() const;
+    // 32 bytes from the core's cryptographically secure random source.
+    SecureBytes random_32_bytes();
+
+    // ----- State, in this order ---------------------------------------------
+    VaultStore vault_;
+    std::optional<PendingCreation> pending_creation_;
+    std::optional<UnlockedWallet> unlocked_wallet_;
+    std::optional<std::string> active_wallet_id_;
+    std::optional<std::string> bound_server_wallet_id_;
+    std::optional<PendingSendChallenge> pending_send_challenge_;
+    std::optional<std::string> auto_lock_sync_nonce_;
+    std::optional<PendingProfileName> pending_profile_name_;
+    std::optional<PendingRestore> pending_restore_;
+    ActivityState activity_;
+    std::uint64_t generation_ = 0;
+    // Stage at which the last send signing failed; 255 means none.
+    std::uint8_t send_failure_stage_ = 255;
+
+    // ----- Injected ---------------------------------------------------------
+    CoreServices services_;
+};
+
+}  // namespace ombrevale
