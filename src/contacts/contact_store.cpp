@@ -153,4 +153,19 @@ Expected<SecureString, ContactError> write_contact_book(const ContactVault& vaul
     return answer;
 }
 
+Expected<SecureString, ContactError> read_contact_book(const VaultStore& store,
+                                                       const UnlockedWallet& wallet,
+                                                       std::string_view server_wallet_id) {
+    return read_contact_book(ContactVault{store.vault_path(), *store.provider()},
+                             contact_wallet(wallet), server_wallet_id);
+}
+
+Expected<SecureString, ContactError> write_contact_book(
+    const VaultStore& store, const UnlockedWallet& wallet, std::string_view server_wallet_id,
+    std::optional<std::string_view> expected, SecureString contacts, RandomSource& random) {
+    return write_contact_book(ContactVault{store.vault_path(), *store.provider()},
+                              contact_wallet(wallet), server_wallet_id, expected,
+                              std::move(contacts), random);
+}
+
 }  // namespace ombrevale::contacts

@@ -21,6 +21,8 @@
 #include "primitives/result.h"
 #include "primitives/secure_memory.h"
 #include "vault/protection_provider.h"
+#include "vault/vault_store.h"
+#include "wallet/wallet_keys.h"
 
 namespace ombrevale::contacts {
 
@@ -97,5 +99,16 @@ Expected<SecureString, ContactError> write_contact_book(const ContactVault& vaul
                                                         std::optional<std::string_view> expected,
                                                         SecureString contacts, RandomSource& random,
                                                         WriteFaults* faults = nullptr);
+
+// The same two operations as the security core calls them: on the vault
+// store's path and shared provider and the session's unlocked wallet (its
+// `wallet_id`, device public key and device seed, read in place). The
+// server wallet id must already be checked equal to the bound one.
+Expected<SecureString, ContactError> read_contact_book(const VaultStore& store,
+                                                       const UnlockedWallet& wallet,
+                                                       std::string_view server_wallet_id);
+Expected<SecureString, ContactError> write_contact_book(
+    const VaultStore& store, const UnlockedWallet& wallet, std::string_view server_wallet_id,
+    std::optional<std::string_view> expected, SecureString contacts, RandomSource& random);
 
 }  // namespace ombrevale::contacts

@@ -332,7 +332,10 @@ TEST_F(ContactStore, OversizedEnvelopeIsNeverWritten) {
     EXPECT_TRUE(folder_names(folder()).empty());
 }
 
-TEST_F(ContactStore, ReadsTheKeysOfAnUnlockedWallet) {
+TEST_F(ContactStore, ServesTheCoresVaultStoreAndUnlockedWallet) {
+    auto provider = std::make_shared<FakeProvider>();
+    auto store = VaultStore::create(vault_path_, provider);
+    ASSERT_TRUE(store);
     auto unlocked = generate_wallet(random_);
     ASSERT_TRUE(unlocked);
     const ContactWallet view = contact_wallet(*unlocked);
@@ -340,12 +343,14 @@ TEST_F(ContactStore, ReadsTheKeysOfAnUnlockedWallet) {
     EXPECT_TRUE(std::ranges::equal(view.device_public_key, unlocked->keys.device_public_key()));
     EXPECT_TRUE(std::ranges::equal(view.device_seed, unlocked->keys.device_seed()));
 
-    const auto written =
-        write_contact_book(vault(), view, kServerWalletId, std::nullopt, contacts_text(1), random_);
+    const auto written = write_contact_book(*store, *unlocked, kServerWalletId, std::nullopt,
+                                            contacts_text(1), random_);
     ASSERT_TRUE(written);
-    EXPECT_EQ(answer_text(read_contact_book(vault(), view, kServerWalletId)), answer_text(written));
-    // Another wallet has another scope, so another book.
-    EXPECT_EQ(answer_text(read()), R"({"contacts":[],"revision":null})");
+    EXPECT_EQ(answer_text(read_contact_book(*store, *unlocked, kServerWalletId)),
+              answer_text(written));
+    // The store's own provider wrapped the key.
+    EXPECT_EQ(provider->protect_calls(), 1);
+    EXPECT_EQ(provider_.protect_calls(), 0);
 }
 
 // A second process holding the book's lock makes both operations answer
