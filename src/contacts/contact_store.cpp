@@ -25,13 +25,14 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 // Held for the whole operation, read-back included; released by closing.
-// Another holder means another process (or another open in this one) is
-// working on the book right now: the caller hears Conflict at once.
+// A lock that cannot be taken (another process or another open in this one
+// holds it, or the locking call itself fails) is Conflict at once; a lock
+// file that cannot be opened at all is Unavailable.
 Expected<FileLock, ContactError> lock_book(const fs::path& lock_path) {
     auto lock = FileLock::try_acquire(lock_path);
     if (!lock) {
-        return unexpected(lock.error().held_elsewhere ? ContactError::Conflict
-                                                      : ContactError::Unavailable);
+        return unexpected(lock.error().opened ? ContactError::Conflict
+                                              : ContactError::Unavailable);
     }
     return std::move(*lock);
 }
