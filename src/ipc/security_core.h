@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "ipc/pending_flows.h"
 #include "ipc/poisoning_mutex.h"
 #include "ipc/security_status.h"
+#include "ipc/wallet_results.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "primitives/secure_memory.h"
@@ -175,10 +177,162 @@ class SecurityCore {
 
     // ===== Wallet creation (core_create.cpp) =================================
 
+    // Starts a new wallet. Drops any pending creation, then refuses, with
+    // the core otherwise unchanged: during the password back-off
+    // (SecurityHoldActive, 13); a password of fewer than 12 Unicode scalar
+    // values or not valid UTF-8 (PasswordTooShort, 5); a name blank after
+    // trimming Unicode White_Space (InvalidSigningRequest, 9). Then locks
+    // (lock_wallet), clears the active wallet, advances the generation and
+    // clears the bound server wallet, so a later failure leaves the core
+    // locked with no active wallet: generate_wallet's errors, a trimmed name
+    // over 64 characters (9). The generated wallet, named, words not yet
+    // confirmed, waits with the password as the pending creation for 900
+    // seconds; nothing is written to the vault. Returns its description,
+    // its words and the three positions to confirm.
+    Result<CreatedWallet> create_wallet(SecureString password, std::string wallet_name);
+
+    // Confirms three recovery words; `words` is wiped on every path.
+    // With a creation pending, in this order: during the back-off the
+    // creation is dropped (SecurityHoldActive, 13); past its deadline it is
+    // dropped (InvalidRecoveryPhrase, 4); another identifier, `indices` not
+    // exactly the positions handed out in their order, not three words, or
+    // a word that differs from the phrase's (typed word trimmed, compared
+    // byte for byte) is 4 with the creation kept. Then the wallet is sealed
+    // into the vault with backup_verified (vault errors pass, creation kept
+    // unchanged) and becomes the unlocked, active wallet as after an unlock
+    // (generation advanced, bound wallet cleared, failure count reset,
+    // activity recorded, its stored auto-lock choice loaded).
+    // Without a pending creation, for the unlocked wallet (no guard, no
+    // back-off): no unlocked wallet is WalletLocked (0); an identifier other
+    // than the active one, or not three indices and three words, drops the
+    // send challenge and the sync nonce and is InvalidSigningRequest (9);
+    // repeated positions, a position 0 or beyond the phrase, or a wrong word
+    // is 4. Then the stored description gets backup_verified (vault errors
+    // pass, and the held wallet stays unverified, as the vault does); the
+    // held wallet follows. Returns the description; state, activity and
+    // generation unchanged.
+    Result<PublicWalletInfo> verify_recovery_words(std::string_view wallet_id,
+                                                   std::span<const std::uint64_t> indices,
+                                                   std::vector<SecureString> words);
+
+    // Drops the pending creation when its wallet has this identifier (byte
+    // for byte); otherwise nothing. Never fails.
+    void cancel_wallet_creation(std::string_view wallet_id);
+
     // ===== Wallet restore (core_restore.cpp) =================================
+
+    // Derives the wallet to restore and returns the request the wallet
+    // service must grant. Drops any pending creation and restore, then:
+    // back-off (SecurityHoldActive, 13); derive_wallet's errors
+    // (InvalidRecoveryPhrase, 4, ...); a bad name (9); the vault's listing
+    // errors; a wallet already stored (WalletAlreadyStored, 12); the wall
+    // clock's (9). Keeps the wallet (named, backup_verified) with the
+    // password for 300 seconds as the pending restore, under a fresh attempt
+    // identifier and the SHA-256 of the request text, which expires 300000
+    // ms after the wall-clock now. Returns the attempt identifier, the
+    // request text, the identity key's signature over it and its expiry.
+    // `mnemonic` and `passphrase` are wiped on every path, `password` on
+    // every failure. Runs no guard.
+    Result<RestorePreparation> prepare_wallet_restore(SecureString mnemonic,
+                                                      SecureString passphrase,
+                                                      SecureString password,
+                                                      std::string wallet_name);
+
+    // Stores and unlocks the pending wallet under the wallet service's
+    // grant. Drops any pending creation. Every refusal is
+    // InvalidSigningRequest (9): server key B not 32 bytes of hex, and no
+    // pending restore with this attempt identifier, leave the pending
+    // restore; every later one consumes it: back-off, deadline passed, a
+    // grant open_restore_grant refuses (sizes, Base64, strict Ed25519 under
+    // key B, shape), or terms check_restore_grant refuses. Then the vault
+    // stores the wallet (its errors pass) and it becomes the unlocked,
+    // active wallet as after an unlock. Runs no guard.
+    Result<PublicWalletInfo> commit_wallet_restore(std::string_view attempt_id,
+                                                   std::string_view payload_base64,
+                                                   std::string_view signature_base64);
+
+    // Drops the pending restore when its attempt identifier is this one
+    // (byte for byte); otherwise nothing. Never fails.
+    void cancel_wallet_restore(std::string_view attempt_id);
 
     // ===== Backups, recovery package, key signatures (core_exports.cpp) ======
 
+    // Longest login challenge signed, in bytes.
+    static constexpr std::size_t kMaxAuthChallengeBytes = 4096;
+
+    // A portable backup of the unlocked wallet under `backup_password`
+    // (wiped). Back-off and guard first (13 / 0), like every operation on
+    // the unlocked wallet; no unlocked wallet is WalletLocked (0); an active
+    // wallet other than the unlocked one is InvalidSigningRequest (9); then
+    // the vault's export errors (9 for unconfirmed words, 5 for a short
+    // password). Changes nothing.
+    Result<std::string> export_portable_backup(SecureString backup_password);
+
+    // A portable backup of the unlocked wallet under a fresh recovery key
+    // (32 random bytes, padded Base64), returned with that key. Back-off
+    // and guard first (13 / 0); no unlocked or no active wallet is 0; an
+    // active wallet other than the unlocked one is 9; then the vault
+    // password (wiped) is checked as verify_active_password does, a wrong
+    // one counting a failure (VaultAuthenticationFailed, 6); then the
+    // vault's export errors. Changes nothing else.
+    Result<RecoveryPackageExport> export_recovery_package(SecureString vault_password);
+
+    // Stores the BIP39 passphrase of a legacy wallet sealed without it and
+    // holds the migrated wallet. Back-off and guard first (13 / 0); no
+    // active wallet is 0; the password is checked as verify_active_password
+    // does, a wrong one counting a failure (6); then the vault's migration
+    // errors pass uncounted (PassphraseMigrationRequired 21; 6 for a
+    // passphrase that gives other keys). Records activity; state,
+    // generation and back-off otherwise unchanged. Both texts wiped.
+    Result<PublicWalletInfo> migrate_bip39_passphrase(SecureString passphrase,
+                                                      SecureString password);
+
+    // Imports a watch-only wallet and makes it the active, locked wallet.
+    // Drops any pending creation; build_watch_only_wallet's and the vault's
+    // errors pass (InvalidWatchOnlyImport 11, WalletAlreadyStored 12, ...)
+    // with nothing else changed. Then advances the generation twice, drops
+    // the unlocked wallet, clears the bound server wallet and sets Locked.
+    // Pending restore, send challenge and sync nonce stay. No guard.
+    Result<PublicWalletInfo> import_watch_only_wallet(std::string_view source,
+                                                      std::string_view source_format,
+                                                      std::string_view network,
+                                                      std::string wallet_name);
+
+    // The device key's signature over exactly the challenge's bytes.
+    // Refuses, before anything else, a challenge that begins with the tag
+    // line of an auto-lock proof ("OMBREVALE-AUTO-LOCK-PROOF-v1\n") or a
+    // profile-name proof ("OMBREVALE-PROFILE-NAME-PROOF-v1\n"), or whose
+    // first byte after JSON white space is "{" (the device key's
+    // authorisations are JSON objects): InvalidSigningRequest (9). Then the
+    // guard (13 / 0); an empty challenge or one over 4096 bytes (9); no
+    // unlocked wallet (0); no authenticate capability (WatchOnlyNotAllowed,
+    // 10). Changes nothing.
+    Result<SignatureResult> sign_auth_challenge(std::string_view challenge);
+
+    // The identity key's signature over a recovery-device enrolment. The
+    // guard (13 / 0); no unlocked wallet (0); no sign capability (10); a
+    // device key other than the unlocked wallet's, byte for byte (9); then
+    // WalletKeys::sign_recovery_enrollment's refusals (9). wallet_id is not
+    // compared with the active or bound identifier. Changes nothing.
+    Result<SignatureResult> sign_recovery_device_enrollment(std::string_view wallet_id,
+                                                            std::string_view device_public_key,
+                                                            std::string_view nonce,
+                                                            std::string_view expires_at);
+
+  private:
+    // The two modes of verify_recovery_words.
+    Result<PublicWalletInfo> confirm_pending_creation(std::string_view wallet_id,
+                                                      std::span<const std::uint64_t> indices,
+                                                      std::span<const SecureString> words);
+    Result<PublicWalletInfo> confirm_unlocked_backup(std::string_view wallet_id,
+                                                     std::span<const std::uint64_t> indices,
+                                                     std::span<const SecureString> words);
+    // The entry check of operations on the unlocked wallet that the
+    // back-off also holds: SecurityHoldActive (13) while it is in force,
+    // then the guard.
+    Result<void> guard_with_backoff();
+
+  public:
     // ===== Send authorisation and intent signing (core_send.cpp) =============
 
     // ===== Profile name (core_profile.cpp) ===================================

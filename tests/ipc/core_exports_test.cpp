@@ -1,0 +1,429 @@
+// Backups, recovery packages, passphrase migration, watch-only import and
+// the signatures made with the wallet's own keys.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ipc/security_core.h"
+#include "primitives/crypto/aes_gcm.h"
+#include "primitives/crypto/argon2id.h"
+#include "primitives/crypto/ed25519.h"
+#include "primitives/encoding/base64.h"
+#include "primitives/json/json.h"
+#include "support/core_harness.h"
+#include "support/restore_grants.h"
+#include "support/security_core_peer.h"
+#include "vault/vault_store.h"
+
+namespace ombrevale {
+namespace {
+
+using std::chrono::seconds;
+using test::bytes_of;
+using test::CoreHarness;
+using test::password;
+using Peer = test::SecurityCorePeer;
+
+constexpr std::string_view kBackupPassword = "a different backup password";
+constexpr std::string_view kSignetAddress =
+    "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7";
+
+// ----- Opening a backup from its format alone ----------------------------------
+
+// What a portable backup holds once opened.
+struct OpenedBackup {
+    json::Value plaintext;  // {"public":{...},"private":{...}}
+    std::string_view text(std::string_view record, std::string_view member) const {
+        const json::Value* value = plaintext.find(record)->find(member);
+        return value != nullptr && value->is_string() ? value->as_string() : "<absent>";
+    }
+};
+
+// Opens a portable backup with nothing but its published format and the
+// crypto primitives: Argon2id (v19, 65536 KiB, 3 passes, 1 lane, 32 bytes) of
+// the password and salt, AES-256-GCM with the nonce and the associated data
+// "OMBREVALE-PORTABLE-BACKUP-v1".
+std::optional<OpenedBackup> open_backup(std::string_view backup, std::string_view password) {
+    const auto record = json::parse(backup);
+    if (!record || !record->is_object()) return std::nullopt;
+    const auto member = [&](std::string_view name) -> const json::Value& {
+        return *record->find(name);
+    };
+    EXPECT_EQ(record->members().size(), 6u);
+    EXPECT_EQ(member("version").number_token(), "1");
+    EXPECT_EQ(member("crypto_suite").as_string(), "OMBREVALE-PORTABLE-BACKUP-v1");
+    EXPECT_EQ(json::to_json(member("kdf")),
+              "{\"name\":\"Argon2id\",\"memory_kib\":65536,\"iterations\":3,\"parallelism\":1}");
+    const auto salt = encoding::base64_decode(member("salt").as_string());
+    const auto nonce = encoding::base64_decode(member("nonce").as_string());
+    const auto sealed = encoding::base64_decode(member("ciphertext").as_string());
+    if (!salt || !nonce || !sealed || salt->size() != 16 || nonce->size() != 12)
+        return std::nullopt;
+    const auto key = crypto::argon2id(bytes_of(password), *salt, {65536, 3, 1}, 32);
+    if (!key) return std::nullopt;
+    const auto plaintext =
+        crypto::aes256_gcm_open(*key, *nonce, *sealed, bytes_of("OMBREVALE-PORTABLE-BACKUP-v1"));
+    if (!plaintext) return std::nullopt;
+    auto value = json::parse(std::span<const std::uint8_t>(*plaintext));
+    if (!value) return std::nullopt;
+    return OpenedBackup{std::move(*value)};
+}
+
+// The backup holds the wallet's description and exactly its secrets.
+void expect_holds(const OpenedBackup& opened, const UnlockedWallet& wallet) {
+    const json::Value* described = opened.plaintext.find("public");
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(read_public_wallet_info(*described).value(), wallet.info);
+    EXPECT_EQ(opened.text("private", "mnemonic"), wallet.keys.mnemonic());
+    EXPECT_EQ(opened.text("private", "bip39_passphrase"), wallet.keys.bip39_passphrase());
+    EXPECT_EQ(opened.text("private", "wallet_identity_private_key"),
+              encoding::base64_encode(wallet.keys.identity_seed()));
+    EXPECT_EQ(opened.text("private", "transaction_private_key"),
+              encoding::base64_encode(wallet.keys.transaction_seed()));
+    EXPECT_EQ(opened.text("private", "device_private_key"),
+              encoding::base64_encode(wallet.keys.device_seed()));
+}
+
+// ----- Portable backup and recovery package ------------------------------------
+
+TEST(CoreExports, ThePortableBackupOpensWithItsPasswordAndHoldsTheWallet) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const std::uint64_t generation = core->generation();
+    const auto backup = core->export_portable_backup(SecureString(kBackupPassword));
+    ASSERT_TRUE(backup) << backup.error().to_string();
+    EXPECT_EQ(core->generation(), generation);
+    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+
+    const auto opened = open_backup(*backup, kBackupPassword);
+    ASSERT_TRUE(opened.has_value());
+    expect_holds(*opened, *Peer::unlocked_wallet(*core));
+}
+
+TEST(CoreExports, EachRecoveryPackageOpensWithItsOwnRecoveryKey) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const auto first = core->export_recovery_package(password());
+    const auto second = core->export_recovery_package(password());
+    ASSERT_TRUE(first) << first.error().to_string();
+    ASSERT_TRUE(second) << second.error().to_string();
+    EXPECT_EQ(first->recovery_key.size(), 44u);
+    EXPECT_EQ(encoding::base64_decode(first->recovery_key.view())->size(), 32u);
+    EXPECT_NE(first->recovery_key.view(), second->recovery_key.view());
+    EXPECT_NE(first->package, second->package);
+
+    for (const RecoveryPackageExport* exported : {&*first, &*second}) {
+        const auto opened = open_backup(exported->package, exported->recovery_key.view());
+        ASSERT_TRUE(opened.has_value());
+        expect_holds(*opened, *Peer::unlocked_wallet(*core));
+    }
+    EXPECT_EQ(std::string(recovery_package_export_json(*first).view()),
+              "{\"package\":" + json::to_json(json::Value::string(first->package)) +
+                  ",\"recoveryKey\":\"" + std::string(first->recovery_key.view()) + "\"}");
+}
+
+TEST(CoreExports, AWrongVaultPasswordForTheRecoveryPackageCountsAsAFailure) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const auto exported = core->export_recovery_package(SecureString("not the vault password"));
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().to_string(), "vault authentication failed");
+    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    // The back-off now holds every password attempt, this one included.
+    const auto unlock = core->unlock_wallet(h.wallets().full_verified_id, password());
+    ASSERT_FALSE(unlock);
+    EXPECT_EQ(unlock.error().kind(), ErrorKind::SecurityHoldActive);
+    const auto again = core->export_recovery_package(password());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind(), ErrorKind::SecurityHoldActive);
+}
+
+TEST(CoreExports, BothExportsRunTheGuardAndTheBackOffFirst) {
+    struct Case {
+        const char* what;
+        void (*arrange)(CoreHarness&, SecurityCore&);
+        ErrorKind error;
+    };
+    const std::vector<Case> cases = {
+        {"locked", [](CoreHarness&, SecurityCore& c) { c.lock_wallet(); }, ErrorKind::WalletLocked},
+        {"security hold", [](CoreHarness&, SecurityCore& c) { c.security_event_lock(); },
+         ErrorKind::SecurityHoldActive},
+        {"idle limit reached",
+         [](CoreHarness& h, SecurityCore&) { h.clock().advance(seconds(900)); },
+         ErrorKind::WalletLocked},
+        {"idle lock marked, wallet still held",
+         [](CoreHarness&, SecurityCore& c) {
+             Peer::activity(c).state = LockState::Locked;
+             Peer::activity(c).idle_lock_pending = true;
+         },
+         ErrorKind::WalletLocked},
+        {"password back-off",
+         [](CoreHarness&, SecurityCore& c) { Peer::register_password_failure(c); },
+         ErrorKind::SecurityHoldActive},
+        {"active wallet is another",
+         [](CoreHarness& h, SecurityCore& c) {
+             Peer::active_wallet_id(c) = h.wallets().full_unverified_id;
+         },
+         ErrorKind::InvalidSigningRequest},
+    };
+    for (const Case& c : cases) {
+        CoreHarness h;
+        auto core = h.lock();
+        h.arrange_unlocked(*core);
+        c.arrange(h, *core);
+        const auto backup = core->export_portable_backup(SecureString(kBackupPassword));
+        ASSERT_FALSE(backup) << c.what;
+        EXPECT_EQ(backup.error().kind(), c.error) << c.what;
+        const auto package = core->export_recovery_package(password());
+        ASSERT_FALSE(package) << c.what;
+        EXPECT_EQ(package.error().kind(), c.error) << c.what;
+    }
+}
+
+TEST(CoreExports, TheBackupNeedsConfirmedWordsAndALongPassword) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    auto short_password = core->export_portable_backup(SecureString("eleven char"));
+    ASSERT_FALSE(short_password);
+    EXPECT_EQ(short_password.error().kind(), ErrorKind::PasswordTooShort);
+    Peer::unlocked_wallet(*core)->info.backup_verified = false;
+    auto unconfirmed = core->export_portable_backup(SecureString(kBackupPassword));
+    ASSERT_FALSE(unconfirmed);
+    EXPECT_EQ(unconfirmed.error().kind(), ErrorKind::InvalidSigningRequest);
+}
+
+// ----- Passphrase migration ------------------------------------------------------
+
+TEST(CoreExports, PassphraseMigrationCountsOnlyAWrongPassword) {
+    CoreHarness h;
+    auto core = h.lock();
+    // A legacy wallet: keys from the passphrase "TREZOR", stored without it.
+    OsRandom random;
+    auto legacy = derive_wallet(h.wallets().verified_wallet->keys.mnemonic(), "TREZOR", random);
+    ASSERT_TRUE(legacy);
+    legacy->keys.set_passphrase_migration_required(true);
+    auto store = VaultStore::create(h.vault_path(), std::make_shared<test::FakeProvider>());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add_wallet(*legacy, test::kVaultPassword));
+    const std::string id = legacy->info.wallet_id;
+    Peer::unlocked_wallet(*core).emplace(legacy->clone());
+    Peer::active_wallet_id(*core) = id;
+    Peer::activity(*core).state = LockState::Unlocked;
+    Peer::activity(*core).last_activity = h.clock().monotonic_now();
+
+    auto result = core->migrate_bip39_passphrase(SecureString("TREZOR"),
+                                                 SecureString("not the vault password"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::VaultAuthenticationFailed);
+    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    result = core->migrate_bip39_passphrase(SecureString("TREZOR"), password());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::SecurityHoldActive);  // the back-off holds
+    Peer::activity(*core).lockout_until = h.clock().monotonic_now();
+
+    // Another passphrase gives other keys: refused, but not a password failure.
+    result = core->migrate_bip39_passphrase(SecureString("OTHER"), password());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::VaultAuthenticationFailed);
+    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+
+    h.clock().advance(seconds(60));
+    const std::uint64_t generation = core->generation();
+    result = core->migrate_bip39_passphrase(SecureString("TREZOR"), password());
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(*result, legacy->info);
+    const UnlockedWallet& held = *Peer::unlocked_wallet(*core);
+    EXPECT_FALSE(held.keys.passphrase_migration_required());
+    EXPECT_EQ(held.keys.bip39_passphrase(), "TREZOR");
+    EXPECT_EQ(held.keys.device_public_key(), legacy->keys.device_public_key());
+    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
+    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    EXPECT_EQ(core->generation(), generation);
+    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+}
+
+TEST(CoreExports, PassphraseMigrationRunsTheGuard) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    core->security_event_lock();
+    const auto result = core->migrate_bip39_passphrase(SecureString("x"), password());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), "security hold is active");
+}
+
+// ----- Watch-only import -------------------------------------------------------
+
+TEST(CoreExports, AWatchOnlyImportBecomesTheActiveLockedWallet) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const MonotonicInstant far = h.clock().monotonic_now() + std::chrono::hours(1);
+    const auto& wallet = *h.wallets().verified_wallet;
+    Peer::pending_creation(*core).emplace(
+        PendingCreation{wallet.clone(), SecureString("pw"), {1, 2, 3}, far});
+    Peer::pending_restore(*core).emplace(
+        PendingRestore{"a", "b", wallet.clone(), SecureString("pw"), far, 1});
+    Peer::auto_lock_sync_nonce(*core) = "nonce";
+    Peer::bound_server_wallet_id(*core) = "123e4567-e89b-12d3-a456-426614174000";
+    const std::uint64_t generation = core->generation();
+
+    const auto info = core->import_watch_only_wallet(std::string(kSignetAddress) + "\n", "address",
+                                                     "signet", " Cold ");
+    ASSERT_TRUE(info) << info.error().to_string();
+    EXPECT_EQ(info->wallet_kind, WalletKind::WatchOnly);
+    EXPECT_EQ(info->wallet_name, "Cold");
+    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    EXPECT_EQ(Peer::active_wallet_id(*core), info->wallet_id);
+    EXPECT_EQ(core->generation(), generation + 2);
+    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
+    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
+    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
+    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
+    EXPECT_TRUE(Peer::auto_lock_sync_nonce(*core).has_value());
+    EXPECT_EQ(core->get_public_wallet_info().value(), *info);
+    const auto signed_challenge = core->sign_auth_challenge("challenge");
+    ASSERT_FALSE(signed_challenge);
+    EXPECT_EQ(signed_challenge.error().to_string(), "wallet is locked");
+
+    const auto again = core->import_watch_only_wallet(kSignetAddress, "address", "signet", "C");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind(), ErrorKind::WalletAlreadyStored);
+}
+
+TEST(CoreExports, ARefusedWatchOnlyImportChangesNothingButThePendingCreation) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const std::uint64_t generation = core->generation();
+    const auto info = core->import_watch_only_wallet(kSignetAddress, "address", "regtest", "C");
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error().to_string(),
+              "watch-only import is invalid: address belongs to another network");
+    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+    EXPECT_EQ(core->generation(), generation);
+    EXPECT_EQ(Peer::active_wallet_id(*core), h.wallets().full_verified_id);
+}
+
+// ----- Login challenges ----------------------------------------------------------
+
+bool verifies(std::string_view public_key_base64, std::string_view message,
+              std::string_view signature_base64) {
+    const auto key = encoding::base64_decode(public_key_base64);
+    const auto signature = encoding::base64_decode(signature_base64);
+    return key && signature && crypto::ed25519_verify_strict(*key, bytes_of(message), *signature);
+}
+
+TEST(CoreExports, SignsLoginChallengesUpTo4096BytesWithTheDeviceKey) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const std::string device_key = Peer::unlocked_wallet(*core)->info.device_public_key;
+    const std::uint64_t generation = core->generation();
+    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+
+    for (const std::string& challenge :
+         {std::string(4096, 'c'), std::string("x{\"a\":1}"), std::string("[1]"),
+          std::string("OMBREVALE-AUTO-LOCK-PROOF-v1"), std::string(" \t\r\n")}) {
+        const auto signature = core->sign_auth_challenge(challenge);
+        ASSERT_TRUE(signature) << challenge;
+        EXPECT_EQ(signature->signature.size(), 88u);
+        EXPECT_TRUE(verifies(device_key, challenge, signature->signature)) << challenge;
+        EXPECT_EQ(signature_result_json(*signature),
+                  "{\"signature\":\"" + signature->signature + "\"}");
+    }
+    EXPECT_EQ(core->generation(), generation);
+    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);
+}
+
+TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
+    struct Case {
+        std::string challenge;
+        bool locked;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {std::string(4097, 'c'), false, "invalid signing request"},
+        {"", false, "invalid signing request"},
+        // Proof tag lines and JSON objects are refused before the guard.
+        {"OMBREVALE-AUTO-LOCK-PROOF-v1\n", true, "invalid signing request"},
+        {"OMBREVALE-PROFILE-NAME-PROOF-v1\nrest", true, "invalid signing request"},
+        {"{\"route\":\"balance\"}", true, "invalid signing request"},
+        {" \t\r\n{}", true, "invalid signing request"},
+        // Without its line feed the tag is no tag line: the guard answers.
+        {"OMBREVALE-AUTO-LOCK-PROOF-v1", true, "wallet is locked"},
+        {"\u00a0{}", true, "wallet is locked"},  // not JSON white space
+    };
+    for (const Case& c : cases) {
+        CoreHarness h;
+        auto core = h.lock();
+        h.arrange_unlocked(*core);
+        if (c.locked) core->lock_wallet();
+        const auto signature = core->sign_auth_challenge(c.challenge);
+        ASSERT_FALSE(signature) << c.challenge;
+        EXPECT_EQ(signature.error().to_string(), c.error) << c.challenge;
+    }
+
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    Peer::unlocked_wallet(*core)->info.capabilities.can_authenticate = false;
+    const auto signature = core->sign_auth_challenge("challenge");
+    ASSERT_FALSE(signature);
+    EXPECT_EQ(signature.error().kind(), ErrorKind::WatchOnlyNotAllowed);
+}
+
+// ----- Recovery-device enrolment -------------------------------------------------
+
+TEST(CoreExports, SignsTheEnrolmentOfTheWalletsOwnDeviceKeyWithTheIdentityKey) {
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const PublicWalletInfo info = Peer::unlocked_wallet(*core)->info;
+    const std::string server_wallet = "123e4567-e89b-12d3-a456-426614174000";
+    const auto signature = core->sign_recovery_device_enrollment(
+        server_wallet, info.device_public_key, "nonce-1", "2026-01-01T00:05:00Z");
+    ASSERT_TRUE(signature) << signature.error().to_string();
+    EXPECT_TRUE(verifies(info.wallet_identity_public_key,
+                         "OMBREVALE-RECOVERY-DEVICE-ENROLL-v1\n" + server_wallet + "\n" +
+                             info.device_public_key + "\nnonce-1\n2026-01-01T00:05:00Z",
+                         signature->signature));
+
+    struct Case {
+        const char* what;
+        std::string wallet_id;
+        std::string device_key;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"another wallet's device key", server_wallet,
+         h.wallets().verified_wallet->info.wallet_identity_public_key, "invalid signing request"},
+        {"malformed wallet id", "123", info.device_public_key, "invalid signing request"},
+    };
+    for (const Case& c : cases) {
+        const auto refused =
+            core->sign_recovery_device_enrollment(c.wallet_id, c.device_key, "n", "e");
+        ASSERT_FALSE(refused) << c.what;
+        EXPECT_EQ(refused.error().to_string(), c.error) << c.what;
+    }
+    Peer::unlocked_wallet(*core)->info.capabilities.can_sign = false;
+    auto refused =
+        core->sign_recovery_device_enrollment(server_wallet, info.device_public_key, "n", "e");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::WatchOnlyNotAllowed);
+    core->lock_wallet();
+    refused =
+        core->sign_recovery_device_enrollment(server_wallet, info.device_public_key, "n", "e");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::WalletLocked);
+}
+
+}  // namespace
+}  // namespace ombrevale
