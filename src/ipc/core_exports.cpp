@@ -57,7 +57,8 @@ Result<RecoveryPackageExport> SecurityCore::export_recovery_package(SecureString
         return unexpected(SecurityError(ErrorKind::WalletLocked));
     if (*active_wallet_id_ != unlocked_wallet_->info.wallet_id) return unexpected(refused());
     // The package hands the recovery phrase out, so the vault password is
-    // asked again, and a wrong one counts like any other.
+    // asked again, and a wrong one counts like any other. The copy of the
+    // wallet that the check opens is dropped (wiped) at once.
     OV_TRY_VOID(verify_active_password(std::move(vault_password)));
 
     RecoveryPackageExport exported;
