@@ -5,10 +5,10 @@
 
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
-#include "primitives/encoding/hex.h"
 #include "primitives/encoding/utf8.h"
 #include "primitives/json/reader.h"
 #include "primitives/json/record.h"
+#include "security/server_keys.h"
 #include "server_auth/send_binding.h"
 
 namespace ombrevale::server_auth {
@@ -133,10 +133,8 @@ Expected<std::string, SendAuthorizationFailure> check_send_authorization(
     }
     const std::string hash = binding_hash_of(*binding);
 
-    const auto key_c = encoding::hex_decode(request.server_key_c_hex);
-    if (!key_c || key_c->size() != crypto::kEd25519PublicKeySize) {
-        return unexpected(invalid_at(kSignatureInvalid));
-    }
+    const auto key_c = decode_server_key(request.server_key_c_hex);
+    if (!key_c) return unexpected(invalid_at(kSignatureInvalid));
 
     const auto token = decode_send_authorization(request.authorization);
     if (!token) return unexpected(invalid_at(kTokenUnusable));

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <span>
 #include <string>
 
+#include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
+#include "primitives/encoding/hex.h"
 #include "server_auth/send_binding.h"
 #include "support/approved_send.h"
 #include "support/send_token.h"
@@ -194,6 +197,44 @@ TEST(CheckSendAuthorization, ReadsTheClockOnlyAfterEveryEarlierCheck) {
     result = check_send_authorization(request, [] { return Result<std::int64_t>(kIssued); });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, token.binding_hash);
+}
+
+TEST(CheckSendAuthorization, AnUnusableServerKeyIsASignatureFailure) {
+    const std::string binding = R"({"kind":"private","expiresAt":1767226200})";
+    const std::string text =
+        token_text(testing::make_token("", "private", binding_hash(binding).value(), kIssued));
+    // 32 bytes that decode to no point of the curve.
+    std::string off_curve;
+    for (std::uint8_t first = 2;; ++first) {
+        std::array<std::uint8_t, 32> bytes{};
+        bytes[0] = first;
+        if (!crypto::ed25519_is_valid_point(bytes)) {
+            off_curve = encoding::hex_lower(bytes);
+            break;
+        }
+    }
+    const std::string key = testing::dev_approval_key_hex();
+    const struct {
+        std::string key;
+        std::string authorization;
+        std::uint8_t stage;
+    } cases[] = {
+        {key, text, send_stage::kNone},
+        {key.substr(2), text, send_stage::kSignatureInvalid},
+        {key + "00", text, send_stage::kSignatureInvalid},
+        {"x" + key.substr(1), text, send_stage::kSignatureInvalid},
+        {off_curve, text, send_stage::kSignatureInvalid},
+        // The key is decoded before the token: an unreadable token still says 2.
+        {key.substr(2), "not-a-token", send_stage::kSignatureInvalid},
+        {key, "not-a-token", send_stage::kTokenUnusable},
+    };
+    for (const auto& c : cases) {
+        const SendAuthorizationRequest request{binding, c.authorization, "private", std::nullopt,
+                                               c.key};
+        const auto result =
+            check_send_authorization(request, [] { return Result<std::int64_t>(kIssued); });
+        EXPECT_EQ(result ? send_stage::kNone : result.error().stage, c.stage) << c.key;
+    }
 }
 
 }  // namespace

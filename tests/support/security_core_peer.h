@@ -58,6 +58,12 @@ class SecurityCorePeer {
         return core.verify_active_password(std::move(password));
     }
     static Result<std::int64_t> unix_now_ms(SecurityCore& core) { return core.unix_now_ms(); }
+    static Result<void> verify_send_authorization(SecurityCore& core, std::string_view capability,
+                                                  std::string_view binding,
+                                                  std::string_view authorization,
+                                                  std::string_view expected_kind) {
+        return core.verify_send_authorization(capability, binding, authorization, expected_kind);
+    }
     static SecureBytes random_32_bytes(SecurityCore& core) { return core.random_32_bytes(); }
 };
 
