@@ -212,6 +212,14 @@ TEST(ApprovedPsbtSigning, SignsApprovedSends) {
                  {key, Bytes{0x30, 0x06, 0x02, 0x01, 0x01, 0x02, 0x01, 0x01, 0x01}});
          },
          nullptr},
+        {"input asking for another sighash type still gets SIGHASH_ALL",
+         [](ApprovedSend& s) {
+             // SINGLE|ANYONECANPAY would leave outputs unsigned; the field is kept,
+             // but the signature commits to the whole transaction.
+             s.psbt.inputs[1].extra.push_back(
+                 {Bytes{btc::kPsbtInSighashType}, Bytes{0x83, 0x00, 0x00, 0x00}});
+         },
+         nullptr},
         {"previous transactions that agree",
          [](ApprovedSend& s) {
              s.attach_previous_transaction(0);
