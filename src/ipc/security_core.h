@@ -35,8 +35,10 @@
 #include "bitcoin/approval.h"
 #include "bitcoin/public_account.h"
 #include "bitcoin/signing_request.h"
+#include "contacts/contact_book.h"
 #include "ipc/pending_flows.h"
 #include "ipc/poisoning_mutex.h"
+#include "ipc/protected_settings.h"
 #include "ipc/security_status.h"
 #include "ipc/wallet_results.h"
 #include "platform/clock.h"
@@ -431,10 +433,136 @@ class SecurityCore {
 
   public:
     // ===== Profile name (core_profile.cpp) ===================================
+    // A display-name change is proven to the wallet service with the password
+    // and the device key, then granted by the service under server key A.
+
+    // The desktop's proof for a display-name change. `generation_snapshot` is
+    // generation() as the caller read it before its asynchronous part. Checks
+    // in order: server key A decodes (else Rejected, nothing else changes);
+    // the snapshot is the current generation (else Rejected, the state left
+    // as it is); then the pending profile name is dropped, so any later
+    // refusal leaves none; the guard; the service's challenge signature over
+    // the proof text and its JSON (verify_profile_name_challenge); the name
+    // and salt (name_commitment); the proof's expiry, server wallet and
+    // commitment (check_profile_name_proof); the password
+    // (verify_active_password: a wrong one counts towards the back-off); the
+    // guard again; a full wallet with can_authenticate, active, whose device
+    // key the proof and the session both name; the proof still unexpired.
+    // Then signs the proof text, a line feed and a fresh nonce with the device
+    // key and keeps a PendingProfileName (its expiry that of the proof, on
+    // the monotonic clock, at most 125 s ahead). Refusals: PasswordIncorrect
+    // exactly for VaultAuthenticationFailed (6), SecurityHold exactly for
+    // SecurityHoldActive (13, back-off or hold), Rejected for every other
+    // (profile_refusal_code gives the texts). `password` is wiped on return.
+    Expected<ProfileNameProof, ProofRefusal> prove_profile_name(
+        std::uint64_t generation_snapshot, std::string_view proof,
+        std::string_view challenge_signature, std::string_view name, std::string_view salt,
+        SecureString password);
+
+    // Completes the exchange with the service's grant and stores the name
+    // with DisplayNameStore::write; answers a copy of `name`. Refuses, in
+    // order: server key A does not decode (9); the guard (13 / 0); the
+    // back-off (13); no pending request (9). The pending request is consumed
+    // from here on, whatever follows: it has expired (9); the grant does not
+    // verify (verify_profile_name_grant, 9); the wall clock fails (9); no
+    // session (0); the session is not a full wallet, not the active one, the
+    // grant names another server wallet or device key, is out of time
+    // (profile_name_grant_in_time), or another proof hash or commitment than
+    // the pending request (9); `name` and `salt` are invalid or not the
+    // grant's commitment (9); then the store's errors. Changes neither the
+    // generation nor the activity time.
+    Result<std::string> apply_profile_name(std::string_view name, std::string_view salt,
+                                           std::string_view payload, std::string_view signature);
+
+    // Abandons a half-finished exchange (every page load calls it): advances
+    // the generation, which drops the pending request. Any state; never fails.
+    void cancel_profile_name();
+
+    // The name to show for the unlocked wallet: its stored, verified display
+    // name, else its wallet_name. The guard (13 / 0); no session (0); server
+    // key A does not decode (9); the display-name store's read errors.
+    Result<std::string> profile_display_name();
 
     // ===== Auto-lock policy (core_auto_lock.cpp) =============================
+    // The user sets a timed choice directly; "never" comes only inside a
+    // policy the wallet service signed with server key A for this session's
+    // one-use sync nonce. A stored "never" is not loaded when a wallet is
+    // next opened (load_wallet_auto_lock).
+
+    // Sets a timed choice for the active wallet. The guard (13 / 0); "never"
+    // is InvalidSigningRequest (9) with nothing changed; otherwise the sync
+    // nonce is dropped, and a choice equal to the one in force succeeds
+    // without storing or counting as activity; no active wallet is
+    // WalletNotFound (2); the vault's errors pass (the choice in force then
+    // stays); on success stores it and puts it into force (apply_auto_lock).
+    Result<void> set_auto_lock_policy(AutoLockPolicy policy);
+
+    // Hands out a fresh sync nonce (64 lowercase hex digits), replacing any
+    // earlier one. The guard (13 / 0); no bound server wallet or no session
+    // is WalletLocked (0).
+    Result<std::string> begin_auto_lock_policy_sync();
+
+    // The device key's signature (padded standard Base64) over a proof text
+    // the service sends before it signs "never". Checks in order: the text
+    // (read_auto_lock_proof: tag, length, JSON, expiry, bound server wallet;
+    // 9); the password (verify_active_password: 6 for a wrong or blank one,
+    // counted towards the back-off; 13 during back-off or hold; 0; vault
+    // errors); the guard; the re-opened wallet has can_authenticate and is
+    // the device key the proof names (9). Leaves no state; the sync nonce is
+    // not looked at. `password` is wiped on return.
+    Result<std::string> sign_auto_lock_proof(std::string_view proof, SecureString password);
+
+    // sign_auto_lock_proof with its error turned into a refusal:
+    // PasswordIncorrect exactly for 6, SecurityHold exactly for 13, Rejected
+    // for every other (auto_lock_refusal_code gives the texts).
+    Expected<std::string, ProofRefusal> prove_auto_lock_never(std::string_view proof,
+                                                              SecureString password);
+
+    // Puts a signed policy (any of the four choices) into force for the
+    // active wallet. Refuses, in order: the guard (13 / 0); no sync nonce
+    // (9); the signature and encodings (verify_auto_lock_policy_statement,
+    // 9); the wall clock; no session (0); the content against the nonce,
+    // bound server wallet, session device key and time
+    // (check_auto_lock_policy_statement, 9); no active wallet (0); the guard
+    // again. Every refusal so far keeps the nonce. Then the nonce is
+    // consumed; a choice equal to the one in force changes nothing else;
+    // another is stored (the vault's error passes, the nonce stays consumed)
+    // and put into force (apply_auto_lock).
+    Result<void> apply_signed_auto_lock_policy(std::string_view payload,
+                                               std::string_view signature);
 
     // ===== Contact book (core_contacts.cpp) ==================================
+    // The contact-book commands reach the store only for exactly the
+    // session's wallet, server wallet and device key. Answers are texts:
+    // every refusal of the access check is Unavailable ("unavailable"), so
+    // it does not tell a locked wallet from a mismatched identifier; the
+    // store's own answers pass unchanged. Neither refreshes the activity time.
+
+    // The session, when all hold (identifiers compared byte for byte): no
+    // back-off in force; the guard passes (Unlocked within the idle limit; a
+    // passed limit marks the core locked as the guard does); a session; the
+    // active and bound identifiers are `local_wallet_id` and
+    // `server_wallet_id`; the session's wallet_id and device_public_key are
+    // `local_wallet_id` and `device_public_key`; a full wallet with
+    // can_bind_server. Otherwise Unavailable, with nothing else changed. The
+    // pointer is valid while the lock is held and the session unchanged.
+    Expected<const UnlockedWallet*, contacts::ContactError> check_contacts_access(
+        std::string_view local_wallet_id, std::string_view server_wallet_id,
+        std::string_view device_public_key);
+
+    // The session's book as compact JSON text (contacts::read_contact_book),
+    // after check_contacts_access.
+    Expected<SecureString, contacts::ContactError> read_contacts_v2(
+        std::string_view local_wallet_id, std::string_view server_wallet_id,
+        std::string_view device_public_key);
+
+    // Replaces the session's book (contacts::write_contact_book) after
+    // check_contacts_access and answers the book as stored. `contacts` is
+    // wiped on every path, a refused access included.
+    Expected<SecureString, contacts::ContactError> write_contacts_v2(
+        std::string_view local_wallet_id, std::string_view server_wallet_id,
+        std::string_view device_public_key, std::optional<std::string_view> expected,
+        SecureString contacts);
 
     // ===== Read-only views ===================================================
 

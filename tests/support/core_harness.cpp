@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/random.h"
+#include "support/dev_server_a.h"
 #include "support/security_core_peer.h"
 #include "vault/vault_store.h"
 #include "wallet/wallet_keys.h"
@@ -72,8 +73,7 @@ CoreHarness::CoreHarness(Vault vault)
         std::filesystem::copy_file(SealedWallets::get().template_vault, vault_path_);
     auto store = must(VaultStore::create(vault_path_, provider_), "vault store");
     shared_ = std::make_unique<SharedCore>(
-        std::move(store),
-        CoreServices{clock_, std::make_shared<OsRandom>(), ServerKeys::built_in()});
+        std::move(store), CoreServices{clock_, std::make_shared<OsRandom>(), dev_server_keys()});
 }
 
 SharedCore::Lock CoreHarness::lock() {

@@ -11,6 +11,7 @@
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
+#include "security/server_keys.h"
 #include "support/dev_keys.h"
 
 namespace ombrevale::test {
@@ -21,6 +22,17 @@ inline std::span<const std::uint8_t> text_bytes(std::string_view text) {
 
 inline crypto::Ed25519KeyPair dev_key_pair(std::string_view seed_hex) {
     return crypto::Ed25519KeyPair::from_seed(*encoding::hex_decode(seed_hex));
+}
+
+// The pinned keys of a development build, from the seeds above, so tests do
+// not depend on the keys a build was configured with.
+inline ServerKeys dev_server_keys() {
+    const auto public_hex = [](std::string_view seed_hex) {
+        return encoding::hex_lower(dev_key_pair(seed_hex).public_key());
+    };
+    return ServerKeys{public_hex(testing::kDevServerSeedAHex),
+                      public_hex(testing::kDevServerSeedBHex),
+                      public_hex(testing::kDevServerSeedCHex)};
 }
 
 class DevServerA {
