@@ -6,6 +6,8 @@
 
 #include "ipc/security_core.h"
 #include "primitives/encoding/base64.h"
+#include "server_auth/auto_lock_statements.h"
+#include "server_auth/profile_name_proof.h"
 #include "wallet/watch_only.h"
 
 namespace ombrevale {
@@ -19,8 +21,8 @@ SecurityError refused() {
 // The first line of the texts the device key signs as proofs for the wallet
 // service; a login challenge may not begin like one of them.
 constexpr std::array<std::string_view, 2> kProofTagLines = {
-    "OMBREVALE-AUTO-LOCK-PROOF-v1\n",
-    "OMBREVALE-PROFILE-NAME-PROOF-v1\n",
+    server_auth::kAutoLockProofTagLine,
+    server_auth::kProfileNameProofTagLine,
 };
 
 // The device key also signs balance-route authorisations, which are JSON
