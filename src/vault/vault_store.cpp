@@ -179,7 +179,11 @@ Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_v
     // behind a full one must not let a full wallet go without its password.
     const VaultEntry* first = first_entry(file, wallet_id);
     if (first != nullptr && first->public_info.wallet_kind == WalletKind::WatchOnly) {
-        remove_entries(file, wallet_id);
+        // Only watch-only entries go without a password; a full entry behind
+        // them stays until it is removed with its own.
+        std::erase_if(file.wallets, [wallet_id](const VaultEntry& e) {
+            return e.wallet_id == wallet_id && e.public_info.wallet_kind == WalletKind::WatchOnly;
+        });
         return save(file);
     }
     {

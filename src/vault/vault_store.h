@@ -105,8 +105,9 @@ class VaultStore {
     Result<void> replace_wallet(const UnlockedWallet& wallet, std::string_view password);
 
     // Removes a wallet. The first entry with the identifier decides: a
-    // watch-only one is removed (with every entry of that identifier) without
-    // looking at the password; otherwise the wallet is opened with the
+    // watch-only one is removed (with every watch-only entry of that
+    // identifier) without looking at the password, and a full entry of the
+    // same identifier behind it stays; otherwise the wallet is opened with the
     // password (unlock_wallet's errors, VaultAuthenticationFailed (6) for a
     // wrong one), must have its recovery words confirmed (`backup_verified`,
     // else InvalidSigningRequest, 9), and then every entry with the

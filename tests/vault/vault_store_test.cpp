@@ -388,6 +388,23 @@ TEST_F(VaultStoreTest, RemovalTakesEveryEntryOfTheIdentifier) {
     EXPECT_EQ(s.list_wallets()->size(), 4u);
 }
 
+// A watch-only entry in front of a full one with the same identifier goes
+// without a password; the full wallet must not go with it.
+TEST_F(VaultStoreTest, RemovingAWatchOnlyEntryKeepsAFullOneBehindIt) {
+    const std::string id = id_of(f().verified);
+    VaultFile file = stored();
+    VaultEntry shadow = file.wallets.at(2);  // the watch-only entry
+    shadow.wallet_id = id;
+    file.wallets.insert(file.wallets.begin(), shadow);
+    write_vault(file);
+    VaultStore s = store();
+    ASSERT_TRUE(s.remove_wallet(id, ""));
+    EXPECT_EQ(ids(*s.list_wallets()),
+              (std::vector<std::string>{id, id_of(f().unverified), f().watched.wallet_id,
+                                        id_of(f().legacy), id_of(f().plain_legacy)}));
+    EXPECT_TRUE(s.unlock_wallet(id, kPassword));
+}
+
 TEST_F(VaultStoreTest, ReplacedWalletMovesToTheEnd) {
     VaultStore s = store();
     ASSERT_TRUE(s.replace_wallet(f().verified, kPassword));
