@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "platform/windows_dpapi_provider.h"
+#else
 #include "platform/linux_keyfile_provider.h"
 #include "platform/user_folders.h"
+#endif
 #include "primitives/encoding/base64.h"
 #include "vault/entry_cipher.h"
 #include "vault/vault_sealing.h"
@@ -43,6 +47,13 @@ std::size_t remove_entries(VaultFile& file, std::string_view wallet_id) {
                          [wallet_id](const VaultEntry& e) { return e.wallet_id == wallet_id; });
 }
 
+#ifdef _WIN32
+// Windows data protection for the current user; it draws no randomness.
+Result<std::shared_ptr<ProtectionProvider>> platform_provider(
+    const std::filesystem::path& vault_path, std::shared_ptr<RandomSource> /*random*/) {
+    return std::shared_ptr<ProtectionProvider>(std::make_shared<WindowsDpapiProvider>(vault_path));
+}
+#else
 // The provider of this platform, holding the random source it draws from so
 // that the provider may outlive the store that made it.
 Result<std::shared_ptr<ProtectionProvider>> platform_provider(
@@ -61,6 +72,7 @@ Result<std::shared_ptr<ProtectionProvider>> platform_provider(
         std::make_shared<Holder>(vault_path, *folder / kProtectionKeyFileName, std::move(random));
     return std::shared_ptr<ProtectionProvider>(holder, &holder->provider);
 }
+#endif
 
 // The public keys of the opened seeds and the identifier they define must be
 // the ones stored in clear beside them: the associated data covers only the
