@@ -64,7 +64,8 @@ Result<RecoveryPackageExport> SecurityCore::export_recovery_package(SecureString
     OV_TRY_VOID(verify_active_password(std::move(vault_password)));
 
     RecoveryPackageExport exported;
-    exported.recovery_key = SecureString(encoding::base64_encode(random_32_bytes()));
+    // The key opens the package: its text goes straight into wiping storage.
+    exported.recovery_key = SecureString::take(encoding::base64_encode(random_32_bytes()));
     OV_TRY(exported.package,
            vault_.export_portable_backup(*unlocked_wallet_, exported.recovery_key.view()));
     return exported;
