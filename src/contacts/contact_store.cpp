@@ -31,8 +31,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 Expected<FileLock, ContactError> lock_book(const fs::path& lock_path) {
     auto lock = FileLock::try_acquire(lock_path);
     if (!lock) {
-        return unexpected(lock.error().opened ? ContactError::Conflict
-                                              : ContactError::Unavailable);
+        return unexpected(lock.error().opened ? ContactError::Conflict : ContactError::Unavailable);
     }
     return std::move(*lock);
 }

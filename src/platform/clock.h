@@ -7,7 +7,7 @@
 namespace ombrevale {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Wall-clock time, for values exchanged with the wallet service.
     virtual std::chrono::system_clock::time_point wall_now() const = 0;
@@ -16,7 +16,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     std::chrono::system_clock::time_point wall_now() const override {
         return std::chrono::system_clock::now();
     }

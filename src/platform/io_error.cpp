@@ -11,6 +11,8 @@ IoError IoError::from_errno(int code) {
     return IoError{code, std::string(text) + " (os error " + std::to_string(code) + ")"};
 }
 
-IoError IoError::other(std::string message) { return IoError{0, std::move(message)}; }
+IoError IoError::other(std::string message) {
+    return IoError{0, std::move(message)};
+}
 
 }  // namespace ombrevale

@@ -8,7 +8,7 @@
 namespace ombrevale {
 
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Fills `out` completely with cryptographically secure random bytes.
     // Never fails: an operating system that cannot supply randomness aborts
@@ -18,7 +18,7 @@ public:
 
 // getrandom(2), looped until the buffer is full.
 class OsRandom final : public RandomSource {
-public:
+  public:
     void fill(std::span<std::uint8_t> out) override;
 };
 

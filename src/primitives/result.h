@@ -13,13 +13,13 @@ namespace ombrevale {
 
 template <class E>
 class Unexpected {
-public:
+  public:
     explicit Unexpected(E error) : error_(std::move(error)) {}
     const E& error() const& { return error_; }
     E& error() & { return error_; }
     E&& error() && { return std::move(error_); }
 
-private:
+  private:
     E error_;
 };
 
@@ -30,14 +30,13 @@ Unexpected<std::decay_t<E>> unexpected(E&& error) {
 
 template <class T, class E>
 class Expected {
-public:
+  public:
     using value_type = T;
     using error_type = E;
 
-    template <class U = T,
-              std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                   !std::is_same_v<std::decay_t<U>, Expected>,
-                               int> = 0>
+    template <class U = T, std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                                !std::is_same_v<std::decay_t<U>, Expected>,
+                                            int> = 0>
     Expected(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
     template <class G, std::enable_if_t<std::is_constructible_v<E, G&&>, int> = 0>
     Expected(Unexpected<G> error) : state_(std::in_place_index<1>, std::move(error).error()) {}
@@ -58,7 +57,7 @@ public:
     E& error() & { return check_error(), std::get<1>(state_); }
     E&& error() && { return check_error(), std::move(std::get<1>(state_)); }
 
-private:
+  private:
     void check_value() const {
         if (!has_value()) std::abort();
     }
@@ -70,7 +69,7 @@ private:
 
 template <class E>
 class Expected<void, E> {
-public:
+  public:
     using value_type = void;
     using error_type = E;
 
@@ -87,7 +86,7 @@ public:
     E& error() & { return check_error(), *error_; }
     E&& error() && { return check_error(), std::move(*error_); }
 
-private:
+  private:
     void check_error() const {
         if (has_value()) std::abort();
     }
@@ -102,14 +101,14 @@ private:
 // OV_TRY(auto x, expr): evaluates expr; on error returns the error from the
 // enclosing function, otherwise binds the value. OV_TRY_VOID(expr) for
 // Expected<void, E>.
-#define OV_TRY(decl, expr)                                                          \
-    auto OMBREVALE_CONCAT(ov_try_, __LINE__) = (expr);                              \
-    if (!OMBREVALE_CONCAT(ov_try_, __LINE__))                                       \
+#define OV_TRY(decl, expr)                                                                      \
+    auto OMBREVALE_CONCAT(ov_try_, __LINE__) = (expr);                                          \
+    if (!OMBREVALE_CONCAT(ov_try_, __LINE__))                                                   \
         return ::ombrevale::unexpected(std::move(OMBREVALE_CONCAT(ov_try_, __LINE__)).error()); \
     decl = std::move(*OMBREVALE_CONCAT(ov_try_, __LINE__))
 
-#define OV_TRY_VOID(expr)                                                           \
-    do {                                                                            \
-        auto ov_try_void = (expr);                                                  \
+#define OV_TRY_VOID(expr)                                                                 \
+    do {                                                                                  \
+        auto ov_try_void = (expr);                                                        \
         if (!ov_try_void) return ::ombrevale::unexpected(std::move(ov_try_void).error()); \
     } while (0)

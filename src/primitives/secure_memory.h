@@ -43,7 +43,7 @@ SecureBytes secure_bytes(std::span<const std::uint8_t> bytes);
 
 // Text secret (password, recovery phrase, passphrase, decrypted JSON).
 class SecureString {
-public:
+  public:
     SecureString() = default;
     explicit SecureString(std::string_view text) : chars_(text.begin(), text.end()) {}
     // Takes the text and wipes the source string's whole capacity.
@@ -63,7 +63,7 @@ public:
         return {reinterpret_cast<const std::uint8_t*>(chars_.data()), chars_.size()};
     }
 
-private:
+  private:
     std::vector<char, WipingAllocator<char>> chars_;
 };
 

@@ -8,28 +8,48 @@ namespace {
 const char* fixed_text(SecurityError::Kind kind) {
     using K = SecurityError::Kind;
     switch (kind) {
-        case K::WalletLocked: return "wallet is locked";
-        case K::WalletAlreadyLocked: return "wallet is already locked";
-        case K::WalletNotFound: return "wallet not found";
-        case K::InvalidWalletId: return "invalid wallet identifier";
-        case K::InvalidRecoveryPhrase: return "invalid recovery phrase";
-        case K::PasswordTooShort: return "password must contain at least 12 characters";
-        case K::VaultAuthenticationFailed: return "vault authentication failed";
-        case K::UnsupportedVaultFormat: return "vault format is unsupported";
-        case K::InvalidVaultPath: return "vault path is invalid";
-        case K::InvalidSigningRequest: return "invalid signing request";
-        case K::WatchOnlyNotAllowed: return "watch-only wallets cannot perform this operation";
-        case K::InvalidWatchOnlyImport: return "watch-only import is invalid: ";
-        case K::WalletAlreadyStored: return "portable backup already exists locally";
-        case K::SecurityHoldActive: return "security hold is active";
-        case K::NativeBoundaryUnavailable: return "native desktop boundary is unavailable";
-        case K::OsProtectionUnavailable: return "local operating-system protection is unavailable";
+        case K::WalletLocked:
+            return "wallet is locked";
+        case K::WalletAlreadyLocked:
+            return "wallet is already locked";
+        case K::WalletNotFound:
+            return "wallet not found";
+        case K::InvalidWalletId:
+            return "invalid wallet identifier";
+        case K::InvalidRecoveryPhrase:
+            return "invalid recovery phrase";
+        case K::PasswordTooShort:
+            return "password must contain at least 12 characters";
+        case K::VaultAuthenticationFailed:
+            return "vault authentication failed";
+        case K::UnsupportedVaultFormat:
+            return "vault format is unsupported";
+        case K::InvalidVaultPath:
+            return "vault path is invalid";
+        case K::InvalidSigningRequest:
+            return "invalid signing request";
+        case K::WatchOnlyNotAllowed:
+            return "watch-only wallets cannot perform this operation";
+        case K::InvalidWatchOnlyImport:
+            return "watch-only import is invalid: ";
+        case K::WalletAlreadyStored:
+            return "portable backup already exists locally";
+        case K::SecurityHoldActive:
+            return "security hold is active";
+        case K::NativeBoundaryUnavailable:
+            return "native desktop boundary is unavailable";
+        case K::OsProtectionUnavailable:
+            return "local operating-system protection is unavailable";
         case K::DpapiAccountMismatch:
             return "Windows Current User DPAPI could not decrypt this vault for the active account";
-        case K::StorageError: return "storage error: ";
-        case K::SerializationError: return "serialization error: ";
-        case K::CryptoFailure: return "cryptographic operation failed";
-        case K::InvalidBitcoinPsbt: return "invalid bitcoin PSBT: ";
+        case K::StorageError:
+            return "storage error: ";
+        case K::SerializationError:
+            return "serialization error: ";
+        case K::CryptoFailure:
+            return "cryptographic operation failed";
+        case K::InvalidBitcoinPsbt:
+            return "invalid bitcoin PSBT: ";
         case K::PassphraseMigrationRequired:
             return "this legacy wallet needs its BIP39 passphrase migrated before Bitcoin "
                    "operations";

@@ -13,7 +13,7 @@
 namespace ombrevale {
 
 class SecurityError {
-public:
+  public:
     enum class Kind : std::uint8_t {
         WalletLocked = 0,
         WalletAlreadyLocked = 1,
@@ -43,8 +43,8 @@ public:
     // below; passing one here aborts.
     SecurityError(Kind kind);  // NOLINT: implicit so `return SecurityError::Kind::X` reads well
     // Variant 17 and 18 conversions, used wherever such errors pass upward.
-    SecurityError(IoError error);                // NOLINT
-    SecurityError(json::JsonError error);        // NOLINT
+    SecurityError(IoError error);          // NOLINT
+    SecurityError(json::JsonError error);  // NOLINT
     static SecurityError invalid_watch_only_import(std::string detail);
     static SecurityError invalid_bitcoin_psbt(std::string detail);
 
@@ -63,7 +63,7 @@ public:
 
     bool operator==(const SecurityError& other) const = default;
 
-private:
+  private:
     SecurityError(Kind kind, std::string detail, int os_code);
     Kind kind_;
     std::string detail_;

@@ -17,6 +17,8 @@ Secp256k1Context::Secp256k1Context(RandomSource& random)
     if (ok != 1) std::abort();
 }
 
-Secp256k1Context::~Secp256k1Context() { secp256k1_context_destroy(ctx_); }
+Secp256k1Context::~Secp256k1Context() {
+    secp256k1_context_destroy(ctx_);
+}
 
 }  // namespace ombrevale::btc

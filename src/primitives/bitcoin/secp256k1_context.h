@@ -9,7 +9,7 @@
 namespace ombrevale::btc {
 
 class Secp256k1Context {
-public:
+  public:
     // Randomises the new context with 32 bytes from `random`.
     explicit Secp256k1Context(RandomSource& random);
     ~Secp256k1Context();
@@ -18,7 +18,7 @@ public:
 
     const secp256k1_context* get() const { return ctx_; }
 
-private:
+  private:
     secp256k1_context* ctx_;
 };
 

@@ -37,8 +37,12 @@ SecureBytes hmac(const EVP_MD* md, std::span<const std::uint8_t> key,
 
 }  // namespace
 
-Sha256Digest sha256(std::span<const std::uint8_t> data) { return digest<32>(EVP_sha256(), data); }
-Sha256Digest sha256(std::string_view data) { return sha256(as_bytes(data)); }
+Sha256Digest sha256(std::span<const std::uint8_t> data) {
+    return digest<32>(EVP_sha256(), data);
+}
+Sha256Digest sha256(std::string_view data) {
+    return sha256(as_bytes(data));
+}
 
 Ripemd160Digest ripemd160(std::span<const std::uint8_t> data) {
     Ripemd160Digest out{};
@@ -68,8 +72,8 @@ SecureBytes pbkdf2_hmac_sha512(std::span<const std::uint8_t> password,
     if (PKCS5_PBKDF2_HMAC(password.empty() ? reinterpret_cast<const char*>(&kEmpty)
                                            : reinterpret_cast<const char*>(password.data()),
                           static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
-                          static_cast<int>(salt.size()), static_cast<int>(iterations),
-                          EVP_sha512(), static_cast<int>(out_len), out.data()) != 1)
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha512(),
+                          static_cast<int>(out_len), out.data()) != 1)
         std::abort();
     return out;
 }
@@ -80,7 +84,9 @@ Sha256Stream::Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
         std::abort();
 }
 
-Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+Sha256Stream::~Sha256Stream() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
 
 Sha256Stream& Sha256Stream::update(std::span<const std::uint8_t> data) {
     if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data.data(), data.size()) != 1)
@@ -88,7 +94,9 @@ Sha256Stream& Sha256Stream::update(std::span<const std::uint8_t> data) {
     return *this;
 }
 
-Sha256Stream& Sha256Stream::update(std::string_view data) { return update(as_bytes(data)); }
+Sha256Stream& Sha256Stream::update(std::string_view data) {
+    return update(as_bytes(data));
+}
 
 Sha256Digest Sha256Stream::finish() {
     Sha256Digest out{};

@@ -29,7 +29,7 @@ SecureBytes pbkdf2_hmac_sha512(std::span<const std::uint8_t> password,
 
 // Incremental SHA-256 for texts assembled in parts.
 class Sha256Stream {
-public:
+  public:
     Sha256Stream();
     ~Sha256Stream();
     Sha256Stream(const Sha256Stream&) = delete;
@@ -38,7 +38,7 @@ public:
     Sha256Stream& update(std::string_view data);
     Sha256Digest finish();
 
-private:
+  private:
     void* ctx_;
 };
 
