@@ -6,9 +6,14 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "ipc/recovery_words.h"
 #include "ipc/security_core.h"
+#include "server_auth/send_authorization.h"
+#include "server_auth/send_binding.h"
 #include "support/core_harness.h"
+#include "support/restore_grants.h"
 #include "support/security_core_peer.h"
 
 namespace ombrevale {
@@ -20,6 +25,17 @@ using test::password;
 using Peer = test::SecurityCorePeer;
 
 const std::string kServerId = "123e4567-e89b-12d3-a456-426614174000";
+// A phrase none of the harness's sealed wallets uses.
+constexpr std::string_view kRestorePhrase =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+    "about";
+// An address the harness's vault does not watch yet.
+constexpr std::string_view kSignetAddress =
+    "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7";
+// A balance-route binding for the bound server wallet, expiring in 2030,
+// so a signing request passes its own checks and reaches the send check.
+const std::string kBinding =
+    R"({"kind":"balance_route","walletId":")" + kServerId + R"(","expiresAt":1893456000})";
 
 struct Row {
     const char* what;
@@ -44,6 +60,71 @@ void profile_expiring(CoreHarness& h, SecurityCore& core) {
 }
 void hold(CoreHarness&, SecurityCore& core) {
     core.security_event_lock();
+}
+void creation_pending(CoreHarness&, SecurityCore& core) {
+    ASSERT_TRUE(core.create_wallet(password(), "New"));
+}
+void restore_prepared(CoreHarness&, SecurityCore& core) {
+    ASSERT_TRUE(core.prepare_wallet_restore(SecureString(kRestorePhrase), SecureString(""),
+                                            password(), "Restored"));
+}
+void profile_pending(CoreHarness& h, SecurityCore& core) {
+    Peer::pending_profile_name(core).emplace(
+        PendingProfileName{"p", "n", h.clock().monotonic_now() + seconds(10)});
+}
+// Unlocked, bound, and holding a capability for kBinding.
+void send_capability(CoreHarness& h, SecurityCore& core) {
+    h.arrange_unlocked(core);
+    Peer::bound_server_wallet_id(core) = kServerId;
+    Peer::pending_send_challenge(core).emplace(PendingSendChallenge{
+        SecureString("capability"), server_auth::binding_hash(kBinding).value(),
+        h.wallets().full_verified_id, h.clock().monotonic_now() + seconds(120)});
+}
+// The capability still held, but the idle limit reached: the guard locks.
+void send_capability_idle(CoreHarness& h, SecurityCore& core) {
+    send_capability(h, core);
+    h.clock().advance(seconds(900));
+}
+// Locked with the bound server wallet kept, as lock_wallet leaves it.
+void send_locked(CoreHarness& h, SecurityCore& core) {
+    send_capability(h, core);
+    core.lock_wallet();
+}
+
+// The three words the pending creation asks for, or one of them wrong.
+void confirm_creation(SecurityCore& core, bool right) {
+    const PendingCreation& pending = *Peer::pending_creation(core);
+    const std::string id = pending.wallet.info.wallet_id;
+    const auto indices = pending.verification_indices;
+    const auto phrase = recovery_words(pending.wallet.keys.mnemonic());
+    std::vector<SecureString> words;
+    for (std::uint64_t p : indices) words.emplace_back(phrase.at(p - 1));
+    if (!right) words[1] = SecureString("zoo?");
+    ASSERT_EQ(bool(core.verify_recovery_words(id, indices, std::move(words))), right);
+}
+
+// Commits the pending restore under a valid grant for its request.
+void commit_granted_restore(SecurityCore& core) {
+    const PendingRestore& pending = *Peer::pending_restore(core);
+    const std::string attempt_id = pending.attempt_id;
+    test::GrantTerms terms;
+    terms.request_hash = pending.request_hash;
+    terms.issued = Peer::unix_now_ms(core).value() - 100;
+    terms.expires = terms.issued + 30000;
+    const auto grant = test::sign_restore_grant(test::restore_grant_json(terms));
+    const auto info =
+        core.commit_wallet_restore(attempt_id, grant.payload_base64, grant.signature_base64);
+    ASSERT_TRUE(info) << info.error().to_string();
+}
+
+// A signing request that reaches the send check with a token that never
+// holds; the check must stop at `stage`.
+std::function<void(CoreHarness&, SecurityCore&)> send_check_stops_at(std::uint8_t stage) {
+    return [stage](CoreHarness&, SecurityCore& core) {
+        ASSERT_FALSE(
+            core.sign_authorized_canonical_authorization("{}", kBinding, "capability", "token"));
+        EXPECT_EQ(int(Peer::send_failure_stage(core)), int(stage));
+    };
 }
 
 TEST(CoreGeneration, EveryChangeTheCoreMakesAdvancesItAsListed) {
@@ -114,6 +195,36 @@ TEST(CoreGeneration, EveryChangeTheCoreMakesAdvancesItAsListed) {
         {"verify_active_password", unlocked,
          [](auto&, SecurityCore& c) { ASSERT_TRUE(Peer::verify_active_password(c, password())); },
          0},
+        // Creation: its lock, once more after it, and the confirmation.
+        {"create_wallet", unlocked,
+         [](auto&, SecurityCore& c) { ASSERT_TRUE(c.create_wallet(password(), "New")); }, 2},
+        {"create_wallet, password too short", unlocked,
+         [](auto&, SecurityCore& c) { ASSERT_FALSE(c.create_wallet(password("short"), "New")); },
+         0},
+        {"verify_recovery_words confirming the creation", creation_pending,
+         [](auto&, SecurityCore& c) { confirm_creation(c, true); }, 1},
+        {"verify_recovery_words, a wrong word", creation_pending,
+         [](auto&, SecurityCore& c) { confirm_creation(c, false); }, 0},
+        // Restore and watch-only import.
+        {"commit_wallet_restore", restore_prepared,
+         [](auto&, SecurityCore& c) { commit_granted_restore(c); }, 1},
+        {"import_watch_only_wallet", unlocked,
+         [](auto&, SecurityCore& c) {
+             ASSERT_TRUE(c.import_watch_only_wallet(kSignetAddress, "address", "signet", "Cold"));
+         },
+         2},
+        // The profile name's cancel, with and without a request to drop.
+        {"cancel_profile_name (pending)", profile_pending,
+         [](auto&, SecurityCore& c) { c.cancel_profile_name(); }, 1},
+        {"cancel_profile_name (none pending)", nothing,
+         [](auto&, SecurityCore& c) { c.cancel_profile_name(); }, 1},
+        // The send check: its guard's refusal purges; a later refusal does not.
+        {"send check, guard finds the idle limit", send_capability_idle,
+         send_check_stops_at(server_auth::send_stage::kWalletLocked), 1},
+        {"send check, guard finds the core locked", send_locked,
+         send_check_stops_at(server_auth::send_stage::kWalletLocked), 1},
+        {"send check, token refused after the guard", send_capability,
+         send_check_stops_at(server_auth::send_stage::kTokenUnusable), 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
