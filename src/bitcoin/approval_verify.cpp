@@ -5,6 +5,7 @@
 
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
+#include "primitives/encoding/ascii.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 
@@ -12,17 +13,7 @@ namespace ombrevale::bitcoin {
 
 namespace {
 
-constexpr char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
+using encoding::equal_ignoring_ascii_case;
 
 bool is_supported_network(std::string_view word) {
     return word == "mainnet" || word == "signet" || word == "regtest";

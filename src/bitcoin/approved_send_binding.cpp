@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "primitives/encoding/ascii.h"
 #include "primitives/encoding/base64.h"
 #include "server_auth/canonical_json.h"
 #include "server_auth/send_binding.h"
@@ -45,16 +46,11 @@ bool text_equals(const json::Value& binding, std::string_view name, std::string_
     return v != nullptr && v->is_string() && v->as_string() == expected;
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool text_equals_ignoring_case(const json::Value& binding, std::string_view name,
                                std::string_view expected) {
     const json::Value* v = binding.find(name);
-    if (v == nullptr || !v->is_string() || v->as_string().size() != expected.size()) return false;
-    return std::ranges::equal(v->as_string(), expected,
-                              [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return v != nullptr && v->is_string() &&
+           encoding::equal_ignoring_ascii_case(v->as_string(), expected);
 }
 
 bool member_equals(const json::Value& binding, std::string_view name, const json::Value& expected) {

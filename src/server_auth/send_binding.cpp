@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "primitives/crypto/hash.h"
+#include "primitives/encoding/ascii.h"
 #include "primitives/encoding/hex.h"
 #include "primitives/json/reader.h"
 #include "server_auth/canonical_json.h"
@@ -23,17 +24,7 @@ SecurityError invalid() {
     return ErrorKind::InvalidSigningRequest;
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
+using encoding::equal_ignoring_ascii_case;
 
 bool is_hex64(const json::Value* v) {
     if (v == nullptr || !v->is_string() || v->as_string().size() != 64) return false;

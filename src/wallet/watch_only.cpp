@@ -6,6 +6,7 @@
 #include "primitives/bitcoin/address.h"
 #include "primitives/bitcoin/bip32.h"
 #include "primitives/bitcoin/secp256k1_context.h"
+#include "primitives/encoding/ascii.h"
 #include "primitives/encoding/utf8.h"
 #include "wallet/wallet_identifier.h"
 
@@ -41,13 +42,9 @@ Unexpected<SecurityError> refuse(std::string_view detail) {
     return unexpected(SecurityError::invalid_watch_only_import(std::string(detail)));
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool has_private_marker(std::string_view source) {
     std::string lowered(source);
-    for (char& c : lowered) c = ascii_lower(c);
+    for (char& c : lowered) c = encoding::ascii_lower(c);
     for (const auto marker : kPrivateMarkers)
         if (lowered.find(marker) != std::string::npos) return true;
     return false;
