@@ -12,6 +12,7 @@
 #include "primitives/bitcoin/secp256k1_context.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
+#include "security/server_keys.h"
 
 namespace ombrevale::bitcoin {
 
@@ -40,16 +41,6 @@ Result<std::uint64_t> unix_seconds(const Clock& clock) {
     }
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
-Result<std::array<std::uint8_t, 32>> decode_approval_key(std::string_view hex) {
-    const auto bytes = encoding::hex_decode(hex);
-    if (!bytes || bytes->size() != 32) {
-        return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
-    }
-    std::array<std::uint8_t, 32> key{};
-    std::copy(bytes->begin(), bytes->end(), key.begin());
-    return key;
 }
 
 // The wallet's master key with its fingerprint, for one call.
@@ -305,11 +296,12 @@ Result<std::string> sign_approved_psbt(
     std::string_view recovery_phrase, std::string_view passphrase, const ApprovalEnvelope& envelope,
     std::string_view psbt_base64, std::string_view bound_server_wallet_id,
     std::string_view approval_key_hex, const Clock& clock, RandomSource& random) {
-    OV_TRY(const auto approval_key, decode_approval_key(approval_key_hex));
+    const auto approval_key = decode_server_key(approval_key_hex);
+    if (!approval_key) return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
     OV_TRY(const std::uint64_t now, unix_seconds(clock));
-    OV_TRY(
-        const ApprovalPayload payload,
-        verify_approval_envelope(envelope, psbt_base64, bound_server_wallet_id, now, approval_key));
+    OV_TRY(const ApprovalPayload payload,
+           verify_approval_envelope(envelope, psbt_base64, bound_server_wallet_id, now,
+                                    *approval_key));
     OV_TRY(const btc::Psbt psbt, decode_psbt(psbt_base64));
     if (psbt.input_count() != payload.inputs.size()) {
         return unexpected(detail("approval input count does not match PSBT"));
