@@ -73,11 +73,6 @@ struct CoreServices {
     static CoreServices system();
 };
 
-// Wall-clock Unix milliseconds of `wall`: whole seconds times 1000 plus the
-// whole milliseconds of the fraction. InvalidSigningRequest (9) for a time
-// before 1970-01-01T00:00:00Z or beyond the signed 64-bit range.
-Result<std::int64_t> unix_ms_of(std::chrono::system_clock::time_point wall);
-
 // True when `id` has the shape of the wallet service's wallet identifier:
 // exactly 36 bytes, each '-' or an ASCII hexadecimal digit of either case
 // (the hyphens may stand anywhere).

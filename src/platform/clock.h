@@ -3,6 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+
+#include "security/security_error.h"
 
 namespace ombrevale {
 
@@ -24,5 +27,10 @@ class SystemClock final : public Clock {
         return std::chrono::steady_clock::now();
     }
 };
+
+// Wall-clock Unix milliseconds of `wall`: whole seconds times 1000 plus the
+// whole milliseconds of the fraction. InvalidSigningRequest (9) for a time
+// before 1970-01-01T00:00:00Z or beyond the signed 64-bit range.
+Result<std::int64_t> unix_ms_of(std::chrono::system_clock::time_point wall);
 
 }  // namespace ombrevale

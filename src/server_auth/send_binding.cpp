@@ -65,13 +65,6 @@ bool same_nonzero_amount(const json::Value& payload, const json::Value& binding,
     return mine && *mine != 0 && theirs && *theirs == *mine;
 }
 
-std::optional<std::int64_t> unix_now_ms(const Clock& clock) {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(clock.wall_now().time_since_epoch()).count();
-    if (ms < 0) return std::nullopt;
-    return static_cast<std::int64_t>(ms);
-}
-
 // The payload's expiry lies after now and at most 15 minutes ahead.
 bool payload_expiry_in_window(const json::Value& payload, std::int64_t now_ms) {
     const auto seconds = json_decimal_u64(payload, "expiresAt");
@@ -181,7 +174,7 @@ Result<void> validate_send_binding(std::string_view canonical_payload, const jso
         return unexpected(invalid());
     }
 
-    const auto now_ms = unix_now_ms(clock);
+    const auto now_ms = unix_ms_of(clock.wall_now());
     if (!now_ms) return unexpected(invalid());
     if (!payload_expiry_in_window(payload, *now_ms)) return unexpected(invalid());
 
