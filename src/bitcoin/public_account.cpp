@@ -56,9 +56,13 @@ Result<PublicBitcoinAccount> export_public_bitcoin_account(std::string_view reco
     PublicBitcoinAccount result;
     result.network = std::string(network_word);
     result.account_xpub = btc::encode_extended_public_key(account->neuter(ctx));
-    const std::string origin = "[" +
-                               encoding::hex_lower(btc::key_fingerprint(master.public_key(ctx))) +
-                               "/84'/" + std::to_string(coin) + "'/0']";
+    // Appended piece by piece: g++ 12 at -O3 wrongly warns (-Wrestrict) on a
+    // string literal + std::string chain.
+    std::string origin = "[";
+    origin += encoding::hex_lower(btc::key_fingerprint(master.public_key(ctx)));
+    origin += "/84'/";
+    origin += std::to_string(coin);
+    origin += "'/0']";
     result.receive_descriptor = "wpkh(" + origin + result.account_xpub + "/0/*)";
     result.change_descriptor = "wpkh(" + origin + result.account_xpub + "/1/*)";
     OV_TRY(result.first_receive_address, first_address(ctx, *account, 0, network));
