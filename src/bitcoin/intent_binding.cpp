@@ -1,8 +1,8 @@
-#include "server_auth/intent_binding.h"
+#include "bitcoin/intent_binding.h"
 
 #include <algorithm>
 
-namespace ombrevale::server_auth {
+namespace ombrevale::bitcoin {
 namespace {
 
 using U128 = unsigned __int128;
@@ -114,4 +114,4 @@ bool binding_wallet_matches_bound(const json::Value& binding,
     return member->as_string() == *bound_server_wallet_id;
 }
 
-}  // namespace ombrevale::server_auth
+}  // namespace ombrevale::bitcoin

@@ -12,7 +12,7 @@
 #include "bitcoin/signing_request.h"
 #include "primitives/json/value.h"
 
-namespace ombrevale::server_auth {
+namespace ombrevale::bitcoin {
 
 // The largest canonical payload a balance-route authorisation signs.
 inline constexpr std::size_t kMaxCanonicalPayloadBytes = 16384;
@@ -58,4 +58,4 @@ bool pooled_binding_matches(const json::Value& binding, const btc::BitcoinWithdr
 bool binding_wallet_matches_bound(const json::Value& binding,
                                   std::optional<std::string_view> bound_server_wallet_id);
 
-}  // namespace ombrevale::server_auth
+}  // namespace ombrevale::bitcoin

@@ -20,10 +20,10 @@
 
 #include "bitcoin/approval.h"
 #include "platform/clock.h"
-#include "platform/random.h"
 #include "primitives/bitcoin/bip32.h"
 #include "primitives/bitcoin/network.h"
 #include "primitives/bitcoin/psbt.h"
+#include "primitives/random.h"
 #include "security/security_error.h"
 
 namespace ombrevale::bitcoin {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/random.h"
+#include "primitives/random.h"
 #include "security/security_error.h"
 
 namespace ombrevale::bitcoin {

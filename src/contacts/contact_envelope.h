@@ -20,11 +20,11 @@
 #include <string_view>
 
 #include "contacts/contact_book.h"
-#include "platform/random.h"
+#include "platform/protection_provider.h"
 #include "primitives/json/json_error.h"
 #include "primitives/json/value.h"
+#include "primitives/random.h"
 #include "primitives/result.h"
-#include "vault/protection_provider.h"
 #include "wallet/wallet_keys.h"
 
 namespace ombrevale::contacts {

@@ -17,10 +17,10 @@
 #include "contacts/contact_book.h"
 #include "contacts/contact_envelope.h"
 #include "platform/files.h"
-#include "platform/random.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 #include "primitives/result.h"
 #include "primitives/secure_memory.h"
-#include "vault/protection_provider.h"
 #include "vault/vault_store.h"
 #include "wallet/wallet_keys.h"
 

@@ -5,6 +5,7 @@
 
 #include "bitcoin/approved_send_binding.h"
 #include "bitcoin/approved_send_stage.h"
+#include "bitcoin/intent_binding.h"
 #include "bitcoin/intent_text.h"
 #include "bitcoin/psbt_signer.h"
 #include "bitcoin/public_account.h"
@@ -12,7 +13,6 @@
 #include "ipc/send_challenge.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/utf8.h"
-#include "server_auth/intent_binding.h"
 #include "server_auth/send_authorization.h"
 #include "server_auth/send_binding.h"
 
@@ -90,10 +90,10 @@ Result<std::string> SecurityCore::sign_authorized_transaction(const btc::Transac
                                                               std::string_view authorization) {
     OV_TRY(const std::string text, btc::transaction_intent_text(intent));
     const std::string digest = btc::intent_digest(text);
-    const auto total = server_auth::total_debit_text(intent.amount_sats, intent.service_fee_sats);
+    const auto total = bitcoin::total_debit_text(intent.amount_sats, intent.service_fee_sats);
     if (!total) return unexpected(invalid());
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
-    if (!server_auth::private_binding_matches(parsed, intent, digest, *total)) {
+    if (!bitcoin::private_binding_matches(parsed, intent, digest, *total)) {
         return unexpected(invalid());
     }
 
@@ -112,7 +112,7 @@ Result<std::string> SecurityCore::sign_authorized_bitcoin_withdrawal(
     OV_TRY(const std::string text, btc::withdrawal_intent_text(intent));
     const std::string digest = btc::intent_digest(text);
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
-    if (!server_auth::pooled_binding_matches(parsed, intent, digest)) return unexpected(invalid());
+    if (!bitcoin::pooled_binding_matches(parsed, intent, digest)) return unexpected(invalid());
 
     OV_TRY_VOID(verify_send_authorization(capability, binding, authorization, "pooled"));
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
@@ -127,7 +127,7 @@ Result<std::string> SecurityCore::sign_authorized_canonical_authorization(
     std::string_view canonical_payload, std::string_view binding, std::string_view capability,
     std::string_view authorization) {
     if (canonical_payload.empty() ||
-        canonical_payload.size() > server_auth::kMaxCanonicalPayloadBytes) {
+        canonical_payload.size() > bitcoin::kMaxCanonicalPayloadBytes) {
         return unexpected(invalid());
     }
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
@@ -137,7 +137,7 @@ Result<std::string> SecurityCore::sign_authorized_canonical_authorization(
     }
     std::optional<std::string_view> bound;
     if (bound_server_wallet_id_) bound = *bound_server_wallet_id_;
-    if (!server_auth::binding_wallet_matches_bound(parsed, bound)) return unexpected(invalid());
+    if (!bitcoin::binding_wallet_matches_bound(parsed, bound)) return unexpected(invalid());
     const auto expiry = server_auth::parse_binding_expiry(parsed);
     if (!expiry) return unexpected(invalid());
     OV_TRY(const std::int64_t now_ms, unix_now_ms());

@@ -5,6 +5,7 @@
 
 #include "ipc/security_core.h"
 #include "ipc/shared_core.h"
+#include "platform/random.h"
 
 namespace ombrevale {
 
@@ -121,7 +122,9 @@ PublicWalletInfo SecurityCore::open_session(std::string_view wallet_id, Unlocked
 }
 
 Result<std::int64_t> SecurityCore::unix_now_ms() const {
-    return unix_ms_of(services_.clock->wall_now());
+    const auto ms = unix_ms_of(services_.clock->wall_now());
+    if (!ms) return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
+    return *ms;
 }
 
 SecureBytes SecurityCore::random_32_bytes() {

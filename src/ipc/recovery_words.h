@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/random.h"
+#include "primitives/random.h"
 
 namespace ombrevale {
 

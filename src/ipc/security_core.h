@@ -642,8 +642,8 @@ class SecurityCore {
 
     // The monotonic now.
     MonotonicInstant now() const { return services_.clock->monotonic_now(); }
-    // Wall-clock Unix milliseconds now (unix_ms_of); its error is the only
-    // way the wall clock fails.
+    // Wall-clock Unix milliseconds now (unix_ms_of); a wall clock outside
+    // that range is InvalidSigningRequest (9), the only way it fails.
     Result<std::int64_t> unix_now_ms() const;
     // 32 bytes from the core's cryptographically secure random source.
     SecureBytes random_32_bytes();

@@ -4,8 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
-
-#include "security/security_error.h"
+#include <optional>
 
 namespace ombrevale {
 
@@ -29,8 +28,8 @@ class SystemClock final : public Clock {
 };
 
 // Wall-clock Unix milliseconds of `wall`: whole seconds times 1000 plus the
-// whole milliseconds of the fraction. InvalidSigningRequest (9) for a time
-// before 1970-01-01T00:00:00Z or beyond the signed 64-bit range.
-Result<std::int64_t> unix_ms_of(std::chrono::system_clock::time_point wall);
+// whole milliseconds of the fraction. nullopt for a time before
+// 1970-01-01T00:00:00Z or beyond the signed 64-bit range.
+std::optional<std::int64_t> unix_ms_of(std::chrono::system_clock::time_point wall);
 
 }  // namespace ombrevale

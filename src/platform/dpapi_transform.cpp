@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "vault/protection_provider.h"
-
 namespace ombrevale::dpapi {
 namespace {
 
@@ -13,27 +11,27 @@ bool fits_a_blob(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-SecurityError call_failure(Direction direction, std::uint32_t last_error) {
+ProtectionError call_failure(Direction direction, std::uint32_t last_error) {
     if (direction == Direction::Unprotect &&
         (last_error == kNteBadKeyState || last_error == kErrorInvalidData)) {
-        return ErrorKind::DpapiAccountMismatch;
+        return ProtectionError::AccountMismatch;
     }
-    return ErrorKind::OsProtectionUnavailable;
+    return ProtectionError::Unavailable;
 }
 
-Result<SecureBytes> transform(const DpapiSystem& system, Direction direction,
-                              std::span<const std::uint8_t> data,
-                              std::span<const std::uint8_t> entropy) {
+ProtectionResult<SecureBytes> transform(const DpapiSystem& system, Direction direction,
+                                        std::span<const std::uint8_t> data,
+                                        std::span<const std::uint8_t> entropy) {
     if (data.empty() || entropy.empty() || !fits_a_blob(data) || !fits_a_blob(entropy)) {
-        return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+        return unexpected(ProtectionError::Unavailable);
     }
     CallOutcome outcome = system.call(direction, data, entropy);
     if (!outcome.succeeded) return unexpected(call_failure(direction, outcome.last_error));
-    if (!outcome.has_output) return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+    if (!outcome.has_output) return unexpected(ProtectionError::Unavailable);
     const bool usable = direction == Direction::Protect
                             ? !outcome.output.empty()
                             : outcome.output.size() == kProtectedSecretSize;
-    if (!usable) return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+    if (!usable) return unexpected(ProtectionError::Unavailable);
     return std::move(outcome.output);
 }
 

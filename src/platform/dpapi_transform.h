@@ -1,6 +1,6 @@
 // The platform-independent half of Windows data protection for the current
 // user: input checks, the mapping of the system's error codes to
-// SecurityErrors and the checks of its output. The system call itself sits
+// ProtectionErrors and the checks of its output. The system call itself sits
 // behind DpapiSystem, so all of this is tested on every platform with a
 // scripted system; the real one is in windows_dpapi_provider_win.cpp.
 #pragma once
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/protection_provider.h"
 #include "primitives/secure_memory.h"
-#include "security/security_error.h"
 
 namespace ombrevale::dpapi {
 
@@ -37,18 +37,18 @@ class DpapiSystem {
                              std::span<const std::uint8_t> entropy) const = 0;
 };
 
-// The error of a failed system call: DpapiAccountMismatch (16) for an
-// unprotect that failed with kNteBadKeyState or kErrorInvalidData,
-// OsProtectionUnavailable (15) for every other code and for every protect.
-SecurityError call_failure(Direction direction, std::uint32_t last_error);
+// The error of a failed system call: AccountMismatch for an unprotect that
+// failed with kNteBadKeyState or kErrorInvalidData, Unavailable for every
+// other code and for every protect.
+ProtectionError call_failure(Direction direction, std::uint32_t last_error);
 
 // Protects or unprotects through `system`. Empty data or entropy, and inputs
-// too long for the system's 32-bit lengths, fail with 15 before any call. A
-// failed call gives call_failure. A successful call without an output buffer,
-// a protect with an empty output (it could never be unprotected) and an
-// unprotect output other than 32 bytes fail with 15.
-Result<SecureBytes> transform(const DpapiSystem& system, Direction direction,
-                              std::span<const std::uint8_t> data,
-                              std::span<const std::uint8_t> entropy);
+// too long for the system's 32-bit lengths, fail with Unavailable before any
+// call. A failed call gives call_failure. A successful call without an output
+// buffer, a protect with an empty output (it could never be unprotected) and
+// an unprotect output other than 32 bytes fail with Unavailable.
+ProtectionResult<SecureBytes> transform(const DpapiSystem& system, Direction direction,
+                                        std::span<const std::uint8_t> data,
+                                        std::span<const std::uint8_t> entropy);
 
 }  // namespace ombrevale::dpapi

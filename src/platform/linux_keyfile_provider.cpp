@@ -21,11 +21,11 @@ constexpr std::size_t kMasterKeySize = crypto::kAesKeySize;
 constexpr std::size_t kHeaderSize = kMagic.size() + crypto::kGcmNonceSize;
 constexpr std::size_t kMinimumSize = kHeaderSize + crypto::kGcmTagSize;
 
-SecurityError unavailable() {
-    return ErrorKind::OsProtectionUnavailable;
+constexpr ProtectionError unavailable() {
+    return ProtectionError::Unavailable;
 }
-SecurityError mismatch() {
-    return ErrorKind::DpapiAccountMismatch;
+constexpr ProtectionError mismatch() {
+    return ProtectionError::AccountMismatch;
 }
 
 std::vector<std::uint8_t> associated_data(std::span<const std::uint8_t> entropy) {
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> associated_data(std::span<const std::uint8_t> entropy)
 
 // The master key, or nullopt when the file does not exist; an error for a
 // file that exists but must not be trusted or used.
-Expected<std::optional<SecureBytes>, SecurityError> load_key(const std::filesystem::path& path) {
+ProtectionResult<std::optional<SecureBytes>> load_key(const std::filesystem::path& path) {
     auto opened = open_for_reading(path);
     if (!opened) return unexpected(unavailable());
     if (!*opened) return std::optional<SecureBytes>();
@@ -65,7 +65,7 @@ std::string_view LinuxUserKeyfileProvider::status_label() const {
     return "LINUX_USER_KEYFILE_IMPLEMENTED";
 }
 
-Result<SecureBytes> LinuxUserKeyfileProvider::load_or_create_key() const {
+ProtectionResult<SecureBytes> LinuxUserKeyfileProvider::load_or_create_key() const {
     OV_TRY(auto existing, load_key(key_file_));
     if (existing) return std::move(*existing);
 
@@ -91,8 +91,8 @@ Result<SecureBytes> LinuxUserKeyfileProvider::load_or_create_key() const {
     return std::move(*winner);
 }
 
-Result<SecureBytes> LinuxUserKeyfileProvider::protect(std::span<const std::uint8_t> data,
-                                                      std::span<const std::uint8_t> entropy) const {
+ProtectionResult<SecureBytes> LinuxUserKeyfileProvider::protect(
+    std::span<const std::uint8_t> data, std::span<const std::uint8_t> entropy) const {
     if (data.empty() || entropy.empty()) return unexpected(unavailable());
     OV_TRY(const SecureBytes key, load_or_create_key());
     std::array<std::uint8_t, crypto::kGcmNonceSize> nonce{};
@@ -106,7 +106,7 @@ Result<SecureBytes> LinuxUserKeyfileProvider::protect(std::span<const std::uint8
     return out;
 }
 
-Result<SecureBytes> LinuxUserKeyfileProvider::unprotect(
+ProtectionResult<SecureBytes> LinuxUserKeyfileProvider::unprotect(
     std::span<const std::uint8_t> protected_data, std::span<const std::uint8_t> entropy) const {
     if (protected_data.empty() || entropy.empty()) return unexpected(unavailable());
     if (protected_data.size() < kMinimumSize ||

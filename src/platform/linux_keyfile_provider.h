@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/random.h"
-#include "vault/protection_provider.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 
 namespace ombrevale {
 
@@ -36,28 +36,28 @@ class LinuxUserKeyfileProvider final : public ProtectionProvider {
     // "OMBREVALE-LINUX-USER-PROTECT-v1" || 0x00 || entropy) || 16-byte tag.
     // The first protect creates the master key file (random key, mode 0600,
     // folder 0700, flushed; a key file another process created meanwhile is
-    // used instead). Fails with OsProtectionUnavailable (15) for empty data or
+    // used instead). Fails with Unavailable for empty data or
     // entropy and for a master key file that cannot be created or is
     // unusable (see unprotect).
-    Result<SecureBytes> protect(std::span<const std::uint8_t> data,
-                                std::span<const std::uint8_t> entropy) const override;
+    ProtectionResult<SecureBytes> protect(std::span<const std::uint8_t> data,
+                                          std::span<const std::uint8_t> entropy) const override;
     // Opens a value made by protect with the same master key and entropy.
-    // Fails with OsProtectionUnavailable (15) for empty input, a missing master
+    // Fails with Unavailable for empty input, a missing master
     // key file (never created here), one that is not a regular file owned by
     // this user, without group or other permissions and exactly 32 bytes
     // long, and for an opened value that is not 32 bytes long; with
-    // DpapiAccountMismatch (16) for a value shorter than 32 bytes or without
+    // AccountMismatch for a value shorter than 32 bytes or without
     // the "OVP1" prefix, and when authentication fails (other entropy,
     // another user's key, damage).
-    Result<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
-                                  std::span<const std::uint8_t> entropy) const override;
+    ProtectionResult<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
+                                            std::span<const std::uint8_t> entropy) const override;
     // kLinuxKeyfileProviderId.
     std::string_view provider_id() const override { return kLinuxKeyfileProviderId; }
     // Always false.
     bool allows_password_only() const override { return false; }
 
   private:
-    Result<SecureBytes> load_or_create_key() const;
+    ProtectionResult<SecureBytes> load_or_create_key() const;
 
     const std::filesystem::path vault_path_;
     const std::filesystem::path key_file_;

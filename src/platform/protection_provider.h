@@ -12,8 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "primitives/result.h"
 #include "primitives/secure_memory.h"
-#include "security/security_error.h"
 
 namespace ombrevale {
 
@@ -27,6 +27,20 @@ inline constexpr std::string_view kPasswordOnlyProviderId = "password-only-test-
 
 // Every value this system protects is this long; unprotect refuses others.
 inline constexpr std::size_t kProtectedSecretSize = 32;
+
+// Why a value could not be protected or opened. The stores built on a
+// provider turn these into their own errors.
+enum class ProtectionError : std::uint8_t {
+    // The system cannot protect or unprotect now, the input is empty or too
+    // long, or the output is unusable.
+    Unavailable,
+    // The value does not open for this user and entropy (another user's
+    // value, other entropy, damage).
+    AccountMismatch,
+};
+
+template <typename T>
+using ProtectionResult = Expected<T, ProtectionError>;
 
 class ProtectionProvider {
   public:
@@ -42,17 +56,18 @@ class ProtectionProvider {
     virtual bool is_available() const = 0;
     // The protected form of `data`, bound to `entropy` (both non-empty): only
     // unprotect with the same entropy, for the same user, gives `data` back.
-    // Fails with OsProtectionUnavailable (15) for empty data or entropy and
-    // when the system cannot protect; never returns an empty value.
-    virtual Result<SecureBytes> protect(std::span<const std::uint8_t> data,
-                                        std::span<const std::uint8_t> entropy) const = 0;
+    // Fails with Unavailable for empty data or entropy and when the system
+    // cannot protect; never returns an empty value.
+    virtual ProtectionResult<SecureBytes> protect(std::span<const std::uint8_t> data,
+                                                  std::span<const std::uint8_t> entropy) const = 0;
     // The exactly 32 bytes that protect was given with this entropy. Fails
-    // with DpapiAccountMismatch (16) when the value is found not to open for
-    // this user and entropy (other entropy, another user's value, damage),
-    // and with OsProtectionUnavailable (15) for empty input, any other system
-    // failure, or an opened value that is not 32 bytes long.
-    virtual Result<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
-                                          std::span<const std::uint8_t> entropy) const = 0;
+    // with AccountMismatch when the value is found not to open for this user
+    // and entropy (other entropy, another user's value, damage), and with
+    // Unavailable for empty input, any other system failure, or an opened
+    // value that is not 32 bytes long.
+    virtual ProtectionResult<SecureBytes> unprotect(
+        std::span<const std::uint8_t> protected_data,
+        std::span<const std::uint8_t> entropy) const = 0;
     // A fixed identifier stored beside every protected value; never changes
     // for a given implementation.
     virtual std::string_view provider_id() const = 0;

@@ -1,20 +1,12 @@
-// The one random source. Everything that needs randomness takes a
-// RandomSource& so tests can script it; production code uses OsRandom.
+// The operating system's random source behind the RandomSource interface.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-namespace ombrevale {
+#include "primitives/random.h"
 
-class RandomSource {
-  public:
-    virtual ~RandomSource() = default;
-    // Fills `out` completely with cryptographically secure random bytes.
-    // Never fails: an operating system that cannot supply randomness aborts
-    // the process rather than hand out predictable keys.
-    virtual void fill(std::span<std::uint8_t> out) = 0;
-};
+namespace ombrevale {
 
 // getrandom(2), looped until the buffer is full.
 class OsRandom final : public RandomSource {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/dpapi_transform.h"
-#include "vault/protection_provider.h"
+#include "platform/protection_provider.h"
 
 namespace ombrevale {
 
@@ -33,11 +33,11 @@ class WindowsDpapiProvider final : public ProtectionProvider {
     // Always true.
     bool is_available() const override { return true; }
     // dpapi::transform in the protect direction (errors there).
-    Result<SecureBytes> protect(std::span<const std::uint8_t> data,
-                                std::span<const std::uint8_t> entropy) const override;
+    ProtectionResult<SecureBytes> protect(std::span<const std::uint8_t> data,
+                                          std::span<const std::uint8_t> entropy) const override;
     // dpapi::transform in the unprotect direction (errors there).
-    Result<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
-                                  std::span<const std::uint8_t> entropy) const override;
+    ProtectionResult<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
+                                            std::span<const std::uint8_t> entropy) const override;
     // kWindowsDpapiProviderId.
     std::string_view provider_id() const override { return kWindowsDpapiProviderId; }
     // Always false.

@@ -62,13 +62,13 @@ std::string_view WindowsDpapiProvider::status_label() const {
     return "WINDOWS_DPAPI_CURRENT_USER_IMPLEMENTED";
 }
 
-Result<SecureBytes> WindowsDpapiProvider::protect(std::span<const std::uint8_t> data,
-                                                  std::span<const std::uint8_t> entropy) const {
+ProtectionResult<SecureBytes> WindowsDpapiProvider::protect(
+    std::span<const std::uint8_t> data, std::span<const std::uint8_t> entropy) const {
     return dpapi::transform(*system_, dpapi::Direction::Protect, data, entropy);
 }
 
-Result<SecureBytes> WindowsDpapiProvider::unprotect(std::span<const std::uint8_t> protected_data,
-                                                    std::span<const std::uint8_t> entropy) const {
+ProtectionResult<SecureBytes> WindowsDpapiProvider::unprotect(
+    std::span<const std::uint8_t> protected_data, std::span<const std::uint8_t> entropy) const {
     return dpapi::transform(*system_, dpapi::Direction::Unprotect, protected_data, entropy);
 }
 

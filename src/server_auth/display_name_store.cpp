@@ -11,6 +11,7 @@
 #include "primitives/json/json.h"
 #include "primitives/secure_memory.h"
 #include "server_auth/profile_name.h"
+#include "vault/protection_failure.h"
 
 namespace ombrevale::server_auth {
 namespace {
@@ -158,7 +159,8 @@ class Sealer {
         if (!wrapped || wrapped->empty() || wrapped->size() > kMaxWrappedFileKeyBytes) {
             return invalid();
         }
-        OV_TRY(SecureBytes key, provider_->unprotect(*wrapped, bytes_of(context)));
+        OV_TRY(SecureBytes key,
+               with_security_error(provider_->unprotect(*wrapped, bytes_of(context))));
         if (key.size() != crypto::kAesKeySize) return invalid();
         return key;
     }
@@ -186,7 +188,8 @@ class Sealer {
                                      SecureBytes& key) const {
         key.assign(crypto::kAesKeySize, 0);
         random.fill(key);
-        OV_TRY(const SecureBytes wrapped, provider_->protect(key, bytes_of(context)));
+        OV_TRY(const SecureBytes wrapped,
+               with_security_error(provider_->protect(key, bytes_of(context))));
         return encoding::base64_encode(wrapped);
     }
 

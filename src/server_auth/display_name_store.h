@@ -26,9 +26,9 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/random.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 #include "security/security_error.h"
-#include "vault/protection_provider.h"
 #include "vault/vault_store.h"
 #include "wallet/public_wallet_info.h"
 

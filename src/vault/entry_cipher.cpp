@@ -4,6 +4,7 @@
 
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/encoding/base64.h"
+#include "vault/protection_failure.h"
 #include "vault/vault_key.h"
 
 namespace ombrevale {
@@ -42,7 +43,7 @@ Result<SecureBytes> entry_key(const SealedSecretView& sealed, SecureBytes passwo
     const auto protected_key = encoding::base64_decode(*sealed.os_protected_key);
     if (!protected_key) return unexpected(error(ErrorKind::VaultAuthenticationFailed));
     OV_TRY(const SecureBytes masked,
-           provider.unprotect(*protected_key, bytes_of(sealed.wallet_id)));
+           with_security_error(provider.unprotect(*protected_key, bytes_of(sealed.wallet_id))));
     if (masked.size() != kVaultKeySize) {
         return unexpected(error(ErrorKind::VaultAuthenticationFailed));
     }
@@ -73,7 +74,8 @@ Result<SealedSecret> seal_entry_secret(std::span<const std::uint8_t> plaintext,
     const SecureBytes* encryption_key = &password_key;
     if (provider.is_available()) {
         const SecureBytes masked = xor_keys(password_key, random_key);
-        OV_TRY(const SecureBytes protected_key, provider.protect(masked, bytes_of(wallet_id)));
+        OV_TRY(const SecureBytes protected_key,
+               with_security_error(provider.protect(masked, bytes_of(wallet_id))));
         if (protected_key.empty()) return unexpected(error(ErrorKind::OsProtectionUnavailable));
         sealed.os_protected_key = encoding::base64_encode(protected_key);
         sealed.protection_provider = std::string(provider.provider_id());

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/random.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 #include "primitives/secure_memory.h"
 #include "security/security_error.h"
-#include "vault/protection_provider.h"
 
 namespace ombrevale {
 

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/protection_provider.h"
 #include "primitives/json/json.h"
 #include "primitives/result.h"
 #include "primitives/secure_memory.h"
 #include "security/auto_lock_policy.h"
 #include "security/security_error.h"
-#include "vault/protection_provider.h"
 #include "wallet/public_wallet_info.h"
 
 namespace ombrevale {

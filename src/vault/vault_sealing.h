@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "platform/random.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 #include "security/security_error.h"
-#include "vault/protection_provider.h"
 #include "vault/vault_records.h"
 #include "wallet/wallet_keys.h"
 

@@ -9,6 +9,7 @@
 #include "platform/linux_keyfile_provider.h"
 #include "platform/user_folders.h"
 #endif
+#include "platform/random.h"
 #include "primitives/encoding/base64.h"
 #include "vault/entry_cipher.h"
 #include "vault/vault_sealing.h"

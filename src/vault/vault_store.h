@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/random.h"
+#include "platform/protection_provider.h"
+#include "primitives/random.h"
 #include "security/auto_lock_policy.h"
 #include "security/security_error.h"
-#include "vault/protection_provider.h"
 #include "vault/vault_records.h"
 #include "wallet/public_wallet_info.h"
 #include "wallet/wallet_keys.h"

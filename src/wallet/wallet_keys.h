@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/random.h"
 #include "primitives/bitcoin/bip39.h"
 #include "primitives/crypto/ed25519.h"
+#include "primitives/random.h"
 #include "primitives/secure_memory.h"
 #include "security/security_error.h"
 #include "wallet/public_wallet_info.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/random.h"
 #include "primitives/crypto/hash.h"
+#include "primitives/random.h"
 #include "security/security_error.h"
 #include "wallet/public_wallet_info.h"
 

@@ -1,4 +1,4 @@
-#include "server_auth/intent_binding.h"
+#include "bitcoin/intent_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "primitives/json/reader.h"
 
-namespace ombrevale::server_auth {
+namespace ombrevale::bitcoin {
 namespace {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -242,4 +242,4 @@ TEST(BindingWalletMatchesBound, NeedsBothAbsentOrBothEqual) {
 }
 
 }  // namespace
-}  // namespace ombrevale::server_auth
+}  // namespace ombrevale::bitcoin

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/random.h"
 #include "primitives/bitcoin/psbt.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/random.h"
 #include "primitives/bitcoin/address.h"
 #include "primitives/bitcoin/base58.h"
 #include "primitives/bitcoin/bip32.h"

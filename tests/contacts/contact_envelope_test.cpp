@@ -183,14 +183,14 @@ TEST_F(ContactSealing, RefusesABookWithoutRevisionOrTooLong) {
 }
 
 TEST_F(ContactSealing, ProviderFailuresAreUnavailable) {
-    provider_.fail_next_protect(ErrorKind::OsProtectionUnavailable);
+    provider_.fail_next_protect(ProtectionError::Unavailable);
     const auto refused =
         encrypt_contact_book(provider_, wallet_.view(), scope_, sample_book(), nullptr, random_);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), ContactError::Unavailable);
 
     const Envelope stored = seal(sample_book());
-    provider_.fail_next_unprotect(ErrorKind::DpapiAccountMismatch);
+    provider_.fail_next_unprotect(ProtectionError::AccountMismatch);
     EXPECT_FALSE(
         encrypt_contact_book(provider_, wallet_.view(), scope_, sample_book(), &stored, random_));
     provider_.next_unprotect_output(SecureBytes(31, 1));

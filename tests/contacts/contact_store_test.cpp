@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contacts/contact_samples.h"
+#include "platform/random.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/hex.h"
 #include "primitives/json/writer.h"
@@ -294,14 +295,14 @@ TEST_F(ContactStore, FailureOfTheFirstWriteLeavesNoBook) {
     FailAt fault(WriteStep::Place);
     EXPECT_EQ(answer_text(write(std::nullopt, contacts_text(1), &fault)), "unavailable");
     EXPECT_EQ(answer_text(read()), R"({"contacts":[],"revision":null})");
-    provider_.fail_next_protect(ErrorKind::OsProtectionUnavailable);
+    provider_.fail_next_protect(ProtectionError::Unavailable);
     EXPECT_EQ(answer_text(write(std::nullopt, contacts_text(1))), "unavailable");
     EXPECT_FALSE(fs::exists(paths().book));
 }
 
 TEST_F(ContactStore, FailedReadBackIsUnavailableButTheNewBookStays) {
     // The first write unprotects only when it reads its own file back.
-    provider_.fail_next_unprotect(ErrorKind::OsProtectionUnavailable);
+    provider_.fail_next_unprotect(ProtectionError::Unavailable);
     EXPECT_EQ(answer_text(write(std::nullopt, contacts_text(2))), "unavailable");
     const auto now = read();
     ASSERT_TRUE(now);

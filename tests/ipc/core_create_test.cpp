@@ -253,7 +253,7 @@ TEST(CoreCreateConfirm, KeepsThePendingCreationUnchangedWhenTheVaultRefuses) {
     auto core = h.lock();
     const auto created = core->create_wallet(password(), "W");
     ASSERT_TRUE(created);
-    h.provider().fail_next_protect(SecurityError(ErrorKind::OsProtectionUnavailable));
+    h.provider().fail_next_protect(ProtectionError::Unavailable);
     const auto result =
         core->verify_recovery_words(created->wallet.wallet_id, created->verification_indices,
                                     words_at(pending_phrase(*core), created->verification_indices));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ipc/security_core.h"
+#include "platform/random.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/argon2id.h"
 #include "primitives/crypto/ed25519.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ipc/security_core.h"
+#include "platform/random.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"

@@ -352,8 +352,7 @@ TEST(CoreState, UnixMillisecondsFromTheWallClock) {
     EXPECT_EQ(*unix_ms_of(system_clock::time_point(std::chrono::microseconds(1234999))), 1234);
     EXPECT_EQ(*unix_ms_of(system_clock::time_point()), 0);
     const auto before_epoch = unix_ms_of(system_clock::time_point(milliseconds(-1)));
-    ASSERT_FALSE(before_epoch);
-    EXPECT_EQ(before_epoch.error().kind(), ErrorKind::InvalidSigningRequest);
+    EXPECT_FALSE(before_epoch);
 
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();

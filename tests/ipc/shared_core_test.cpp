@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/random.h"
 #include "support/fake_clock.h"
 #include "support/fake_provider.h"
 #include "support/temp_dir.h"

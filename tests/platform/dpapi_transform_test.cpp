@@ -48,13 +48,13 @@ const std::vector<std::uint8_t> kEntropy(32, 'a');
 TEST(DpapiTransform, MapsSystemOutcomes) {
     constexpr auto P = Direction::Protect;
     constexpr auto U = Direction::Unprotect;
-    constexpr auto k15 = ErrorKind::OsProtectionUnavailable;
-    constexpr auto k16 = ErrorKind::DpapiAccountMismatch;
+    constexpr auto k15 = ProtectionError::Unavailable;
+    constexpr auto k16 = ProtectionError::AccountMismatch;
     struct Case {
         const char* what;
         Direction direction;
         CallOutcome outcome;
-        std::optional<ErrorKind> error;  // nullopt: success
+        std::optional<ProtectionError> error;  // nullopt: success
     } cases[] = {
         {"protect output of any length", P, success(230), std::nullopt},
         {"protect with an empty output can never be opened", P, success(0), k15},
@@ -79,7 +79,7 @@ TEST(DpapiTransform, MapsSystemOutcomes) {
         EXPECT_EQ(system.calls, 1) << c.what;
         if (c.error) {
             ASSERT_FALSE(result) << c.what;
-            EXPECT_EQ(result.error().kind(), *c.error) << c.what;
+            EXPECT_EQ(result.error(), *c.error) << c.what;
         } else {
             ASSERT_TRUE(result) << c.what;
             EXPECT_EQ(result->size(), expected_size) << c.what;
@@ -95,7 +95,7 @@ TEST(DpapiTransform, EmptyInputNeverReachesTheSystem) {
             ScriptedSystem system(success(32));
             auto result = transform(system, direction, *data, *entropy);
             ASSERT_FALSE(result);
-            EXPECT_EQ(result.error().kind(), ErrorKind::OsProtectionUnavailable);
+            EXPECT_EQ(result.error(), ProtectionError::Unavailable);
             EXPECT_EQ(system.calls, 0);
         }
     }

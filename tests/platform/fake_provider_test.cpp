@@ -8,8 +8,8 @@ namespace ombrevale {
 namespace {
 
 using test::FakeProvider;
-constexpr auto k15 = ErrorKind::OsProtectionUnavailable;
-constexpr auto k16 = ErrorKind::DpapiAccountMismatch;
+constexpr auto k15 = ProtectionError::Unavailable;
+constexpr auto k16 = ProtectionError::AccountMismatch;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
@@ -25,9 +25,9 @@ const std::vector<std::uint8_t> kSecret = pattern(32, 0x40);
 const std::vector<std::uint8_t> kEntropy = bytes_of("0123456789abcdef0123456789abcdef");
 const std::vector<std::uint8_t> kOtherEntropy = bytes_of("fedcba9876543210fedcba9876543210");
 
-std::optional<ErrorKind> error_of(const Result<SecureBytes>& result) {
+std::optional<ProtectionError> error_of(const ProtectionResult<SecureBytes>& result) {
     if (result) return std::nullopt;
-    return result.error().kind();
+    return result.error();
 }
 
 TEST(FakeProvider, KeepsTheProviderContract) {
@@ -68,8 +68,8 @@ TEST(FakeProvider, ScriptsFailuresAndOutputsOnce) {
     EXPECT_EQ(error_of(unavailable.protect(kSecret, kEntropy)), k15);
 
     FakeProvider fake;
-    fake.fail_next_protect(ErrorKind::CryptoFailure);
-    EXPECT_EQ(error_of(fake.protect(kSecret, kEntropy)), ErrorKind::CryptoFailure);
+    fake.fail_next_protect(k16);
+    EXPECT_EQ(error_of(fake.protect(kSecret, kEntropy)), k16);
     auto sealed = fake.protect(kSecret, kEntropy);
     ASSERT_TRUE(sealed) << "a scripted failure happens once";
 

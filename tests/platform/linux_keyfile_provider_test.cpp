@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-constexpr auto k15 = ErrorKind::OsProtectionUnavailable;
-constexpr auto k16 = ErrorKind::DpapiAccountMismatch;
+constexpr auto k15 = ProtectionError::Unavailable;
+constexpr auto k16 = ProtectionError::AccountMismatch;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
@@ -45,9 +45,9 @@ const std::vector<std::uint8_t> kSecret = pattern(32, 0x40);
 const std::vector<std::uint8_t> kEntropy = bytes_of("0123456789abcdef0123456789abcdef");
 const std::vector<std::uint8_t> kOtherEntropy = bytes_of("fedcba9876543210fedcba9876543210");
 
-std::optional<ErrorKind> error_of(const Result<SecureBytes>& result) {
+std::optional<ProtectionError> error_of(const ProtectionResult<SecureBytes>& result) {
     if (result) return std::nullopt;
-    return result.error().kind();
+    return result.error();
 }
 
 class KeyfileProviderTest : public ::testing::Test {
@@ -149,7 +149,7 @@ TEST_F(KeyfileProviderTest, UnprotectRefusals) {
         const char* what;
         SecureBytes value;
         std::vector<std::uint8_t> entropy;
-        ErrorKind error;
+        ProtectionError error;
     } cases[] = {
         {"other entropy", sealed, kOtherEntropy, k16},
         {"entropy with one more byte", sealed, bytes_of("0123456789abcdef0123456789abcdef0"), k16},

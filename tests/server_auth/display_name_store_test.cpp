@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
@@ -550,9 +551,9 @@ TEST_F(DisplayNameStoreTest, RefusesToWorkWithoutAnAvailableProvider) {
 
 TEST_F(DisplayNameStoreTest, PassesTheProvidersErrorsOn) {
     ASSERT_TRUE(write("Alice"));
-    provider_->fail_next_unprotect(ErrorKind::DpapiAccountMismatch);
+    provider_->fail_next_unprotect(ProtectionError::AccountMismatch);
     expect_error(read(), ErrorKind::DpapiAccountMismatch);
-    provider_->fail_next_unprotect(ErrorKind::OsProtectionUnavailable);
+    provider_->fail_next_unprotect(ProtectionError::Unavailable);
     expect_error(write("Bob"), ErrorKind::OsProtectionUnavailable);
     provider_->next_unprotect_output(SecureBytes(31, 1));
     expect_error(read(), ErrorKind::InvalidSigningRequest);
@@ -560,14 +561,14 @@ TEST_F(DisplayNameStoreTest, PassesTheProvidersErrorsOn) {
 }
 
 TEST_F(DisplayNameStoreTest, AFirstWriteThatCannotProtectItsKeyStoresNothing) {
-    provider_->fail_next_protect(ErrorKind::OsProtectionUnavailable);
+    provider_->fail_next_protect(ProtectionError::Unavailable);
     expect_error(write("Alice"), ErrorKind::OsProtectionUnavailable);
     EXPECT_FALSE(fs::exists(paths().label));
 
     // A protected form that does not open again fails the check before writing.
     provider_->next_protect_output(SecureBytes{});
     expect_error(write("Alice"), ErrorKind::InvalidSigningRequest);
-    provider_->fail_next_unprotect(ErrorKind::DpapiAccountMismatch);
+    provider_->fail_next_unprotect(ProtectionError::AccountMismatch);
     expect_error(write("Alice"), ErrorKind::DpapiAccountMismatch);
     EXPECT_FALSE(fs::exists(paths().label));
     EXPECT_TRUE(fs::exists(paths().lock));

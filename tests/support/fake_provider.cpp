@@ -62,12 +62,12 @@ std::optional<T> take(std::optional<T>& slot) {
 
 }  // namespace
 
-Result<SecureBytes> FakeProvider::protect(std::span<const std::uint8_t> data,
-                                          std::span<const std::uint8_t> entropy) const {
+ProtectionResult<SecureBytes> FakeProvider::protect(std::span<const std::uint8_t> data,
+                                                    std::span<const std::uint8_t> entropy) const {
     ++protect_calls_;
-    if (auto failure = take(protect_failure_)) return unexpected(std::move(*failure));
+    if (auto failure = take(protect_failure_)) return unexpected(*failure);
     if (!options_.available || data.empty() || entropy.empty()) {
-        return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+        return unexpected(ProtectionError::Unavailable);
     }
     if (auto output = take(protect_output_)) return std::move(*output);
     SecureBytes out(kMagic.begin(), kMagic.end());
@@ -78,27 +78,27 @@ Result<SecureBytes> FakeProvider::protect(std::span<const std::uint8_t> data,
     return out;
 }
 
-Result<SecureBytes> FakeProvider::unprotect(std::span<const std::uint8_t> protected_data,
-                                            std::span<const std::uint8_t> entropy) const {
+ProtectionResult<SecureBytes> FakeProvider::unprotect(std::span<const std::uint8_t> protected_data,
+                                                      std::span<const std::uint8_t> entropy) const {
     ++unprotect_calls_;
-    if (auto failure = take(unprotect_failure_)) return unexpected(std::move(*failure));
+    if (auto failure = take(unprotect_failure_)) return unexpected(*failure);
     if (!options_.available || protected_data.empty() || entropy.empty()) {
-        return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+        return unexpected(ProtectionError::Unavailable);
     }
     if (protected_data.size() < kMagic.size() + kMacSize ||
         !std::equal(kMagic.begin(), kMagic.end(), protected_data.begin())) {
-        return unexpected(SecurityError(ErrorKind::DpapiAccountMismatch));
+        return unexpected(ProtectionError::AccountMismatch);
     }
     const auto body =
         protected_data.subspan(kMagic.size(), protected_data.size() - kMagic.size() - kMacSize);
     const auto tag = protected_data.last(kMacSize);
     SecureBytes data = mask(options_.id, entropy, body);
     if (!ct_equal(mac(options_.id, entropy, data), tag)) {
-        return unexpected(SecurityError(ErrorKind::DpapiAccountMismatch));
+        return unexpected(ProtectionError::AccountMismatch);
     }
     if (auto output = take(unprotect_output_)) return std::move(*output);
     if (data.size() != kProtectedSecretSize) {
-        return unexpected(SecurityError(ErrorKind::OsProtectionUnavailable));
+        return unexpected(ProtectionError::Unavailable);
     }
     return data;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "vault/protection_provider.h"
+#include "platform/protection_provider.h"
 
 namespace ombrevale::test {
 
@@ -29,21 +29,21 @@ class FakeProvider final : public ProtectionProvider {
     std::filesystem::path vault_path() const override { return options_.vault_path; }
     bool is_available() const override { return options_.available; }
     // "FAKE" || data XOR a keystream of (id, entropy) || 16-byte MAC over
-    // (id, entropy, data). Deterministic. Fails with 15 for empty input or
-    // when unavailable.
-    Result<SecureBytes> protect(std::span<const std::uint8_t> data,
-                                std::span<const std::uint8_t> entropy) const override;
-    // 16 for a value that is not this fake's (other entropy, other id,
-    // damage), 15 for empty input, when unavailable or for a value that does
-    // not open to 32 bytes.
-    Result<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
-                                  std::span<const std::uint8_t> entropy) const override;
+    // (id, entropy, data). Deterministic. Fails with Unavailable for empty
+    // input or when unavailable.
+    ProtectionResult<SecureBytes> protect(std::span<const std::uint8_t> data,
+                                          std::span<const std::uint8_t> entropy) const override;
+    // AccountMismatch for a value that is not this fake's (other entropy,
+    // other id, damage), Unavailable for empty input, when unavailable or for
+    // a value that does not open to 32 bytes.
+    ProtectionResult<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
+                                            std::span<const std::uint8_t> entropy) const override;
     std::string_view provider_id() const override { return options_.id; }
     bool allows_password_only() const override { return options_.password_only; }
 
     // The next call fails with `error` (once).
-    void fail_next_protect(SecurityError error) { protect_failure_ = std::move(error); }
-    void fail_next_unprotect(SecurityError error) { unprotect_failure_ = std::move(error); }
+    void fail_next_protect(ProtectionError error) { protect_failure_ = error; }
+    void fail_next_unprotect(ProtectionError error) { unprotect_failure_ = error; }
     // The next successful call answers `output` instead of its real result
     // (e.g. an empty protected value, or 31 bytes from unprotect), once.
     void next_protect_output(SecureBytes output) { protect_output_ = std::move(output); }
@@ -55,8 +55,8 @@ class FakeProvider final : public ProtectionProvider {
 
   private:
     Options options_;
-    mutable std::optional<SecurityError> protect_failure_;
-    mutable std::optional<SecurityError> unprotect_failure_;
+    mutable std::optional<ProtectionError> protect_failure_;
+    mutable std::optional<ProtectionError> unprotect_failure_;
     mutable std::optional<SecureBytes> protect_output_;
     mutable std::optional<SecureBytes> unprotect_output_;
     mutable int protect_calls_ = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/random.h"
 #include "primitives/encoding/base64.h"
 #include "support/fake_provider.h"
 
@@ -86,7 +87,7 @@ TEST_F(EntryCipher, ProtectsTheMaskedKeyBoundToTheWalletId) {
     EXPECT_TRUE(provider.unprotect(*protected_key, bytes_of(kWalletId)));
     auto other = provider.unprotect(*protected_key, bytes_of(kOtherWalletId));
     ASSERT_FALSE(other);
-    EXPECT_EQ(other.error().kind(), ErrorKind::DpapiAccountMismatch);
+    EXPECT_EQ(other.error(), ProtectionError::AccountMismatch);
 }
 
 TEST_F(EntryCipher, TwoSealsOfTheSameSecretShareNothing) {
@@ -109,7 +110,7 @@ TEST_F(EntryCipher, SealRefusals) {
     EXPECT_EQ(short_password.error().kind(), ErrorKind::PasswordTooShort);
     EXPECT_EQ(provider.protect_calls(), 0);
 
-    provider.fail_next_protect(ErrorKind::DpapiAccountMismatch);
+    provider.fail_next_protect(ProtectionError::AccountMismatch);
     auto refused = seal_entry_secret(bytes_of(kPlaintext), kPassword, kWalletId, provider, random);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::DpapiAccountMismatch);
@@ -150,10 +151,10 @@ TEST_F(EntryCipher, OpeningTable) {
          [](SealedSecret& s) { s.os_protected_key = "not base64!"; }, quiet, pw, kWalletId,
          ErrorKind::VaultAuthenticationFailed},
         {"unprotect refused for this account", true, provider_options(true), none,
-         [](FakeProvider& p) { p.fail_next_unprotect(ErrorKind::DpapiAccountMismatch); }, pw,
+         [](FakeProvider& p) { p.fail_next_unprotect(ProtectionError::AccountMismatch); }, pw,
          kWalletId, ErrorKind::DpapiAccountMismatch},
         {"unprotect fails otherwise", true, provider_options(true), none,
-         [](FakeProvider& p) { p.fail_next_unprotect(ErrorKind::OsProtectionUnavailable); }, pw,
+         [](FakeProvider& p) { p.fail_next_unprotect(ProtectionError::Unavailable); }, pw,
          kWalletId, ErrorKind::OsProtectionUnavailable},
         {"unprotect gives 31 bytes", true, provider_options(true), none,
          [](FakeProvider& p) { p.next_unprotect_output(SecureBytes(31, 7)); }, pw, kWalletId,

@@ -27,6 +27,7 @@
 #include <filesystem>
 
 #include "platform/linux_keyfile_provider.h"
+#include "platform/random.h"
 #include "support/fake_provider.h"
 #include "support/temp_dir.h"
 #include "vault/vault_store.h"

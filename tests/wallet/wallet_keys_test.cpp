@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/random.h"
 #include "primitives/bitcoin/address.h"
 #include "primitives/bitcoin/bech32.h"
 #include "primitives/bitcoin/bip32.h"

@@ -1,4 +1,5 @@
 #include "wallet/watch_only.h"
+#include "platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using ombrevale::ErrorKind;
-using ombrevale::Result;
+using ombrevale::ProtectionError;
+using ombrevale::ProtectionResult;
 using ombrevale::SecureBytes;
 using ombrevale::WindowsDpapiProvider;
 using ombrevale::WindowsDpapiSystem;
@@ -49,15 +49,15 @@ std::vector<std::uint8_t> text(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
-bool fails_with(const Result<SecureBytes>& result, ErrorKind kind) {
-    return !result && result.error().kind() == kind;
+bool fails_with(const ProtectionResult<SecureBytes>& result, ProtectionError error) {
+    return !result && result.error() == error;
 }
 
 // Wine's error codes are not those of Windows, so a refusal may be either
 // of the two variants; the code mapping itself is tested on every platform.
-bool refused(const Result<SecureBytes>& result) {
-    return fails_with(result, ErrorKind::DpapiAccountMismatch) ||
-           fails_with(result, ErrorKind::OsProtectionUnavailable);
+bool refused(const ProtectionResult<SecureBytes>& result) {
+    return fails_with(result, ProtectionError::AccountMismatch) ||
+           fails_with(result, ProtectionError::Unavailable);
 }
 
 }  // namespace
@@ -87,15 +87,15 @@ int main() {
         auto other_size = provider.protect(bytes(size, 1), entropy);
         check(other_size.has_value(), "protect a value of another length");
         if (other_size) {
-            check(fails_with(provider.unprotect(*other_size, entropy),
-                             ErrorKind::OsProtectionUnavailable),
-                  "unprotect refuses a value that is not 32 bytes long");
+            check(
+                fails_with(provider.unprotect(*other_size, entropy), ProtectionError::Unavailable),
+                "unprotect refuses a value that is not 32 bytes long");
         }
     }
 
     const int calls_before = system->calls;
     const std::vector<std::uint8_t> empty;
-    constexpr auto k15 = ErrorKind::OsProtectionUnavailable;
+    constexpr auto k15 = ProtectionError::Unavailable;
     check(fails_with(provider.protect(empty, entropy), k15), "protect of empty data");
     check(fails_with(provider.protect(secret, empty), k15), "protect with empty entropy");
     check(fails_with(provider.unprotect(empty, entropy), k15), "unprotect of empty data");

@@ -4,7 +4,7 @@
 
 #include <secp256k1.h>
 
-#include "platform/random.h"
+#include "primitives/random.h"
 
 namespace ombrevale::btc {
 
