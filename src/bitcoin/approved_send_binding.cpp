@@ -12,10 +12,6 @@ namespace {
 
 using Amount = std::optional<std::uint64_t>;
 
-SecurityError invalid() {
-    return ErrorKind::InvalidSigningRequest;
-}
-
 // a + b, or none when either is none or the sum does not fit.
 Amount add(Amount a, Amount b) {
     std::uint64_t sum = 0;
@@ -137,11 +133,11 @@ Result<ApprovalAmounts> approval_amounts(const ApprovalPayload& payload) {
     ApprovalAmounts amounts;
     for (const ApprovalInput& input : payload.inputs) {
         if (__builtin_add_overflow(amounts.input_total, input.amount_sats, &amounts.input_total)) {
-            return unexpected(invalid());
+            return unexpected(invalid_signing_request());
         }
     }
     const std::uint64_t change = payload.change ? payload.change->amount_sats : 0;
-    if (change > amounts.input_total) return unexpected(invalid());
+    if (change > amounts.input_total) return unexpected(invalid_signing_request());
     amounts.debit = amounts.input_total - change;
     if (const ApprovalOutput* fee = first_with_role(payload, "service_fee")) {
         amounts.service_fee = fee->amount_sats;
@@ -153,7 +149,7 @@ Result<bool> noncustodial_binding_matches(const json::Value& binding,
                                           const ApprovalPayload& payload,
                                           const ApprovalAmounts& amounts) {
     const ApprovalOutput* recipient = first_with_role(payload, "recipient");
-    if (recipient == nullptr) return unexpected(invalid());
+    if (recipient == nullptr) return unexpected(invalid_signing_request());
     return text_equals(binding, "walletId", payload.wallet_id) &&
            text_equals(binding, "approvalId", payload.approval_id) &&
            text_equals_ignoring_case(binding, "psbtSha256", payload.psbt_sha256) &&
@@ -201,14 +197,14 @@ Result<std::string> match_binding_to_approval(std::string_view binding_text,
                                               const ApprovalEnvelope& envelope) {
     OV_TRY(const json::Value binding, server_auth::read_binding_json(binding_text));
     const auto payload_bytes = encoding::base64_decode(envelope.payload_base64);
-    if (!payload_bytes) return unexpected(invalid());
+    if (!payload_bytes) return unexpected(invalid_signing_request());
     const auto payload = ApprovalPayload::deserialize(*payload_bytes);
-    if (!payload) return unexpected(invalid());
+    if (!payload) return unexpected(invalid_signing_request());
     OV_TRY(const ApprovalAmounts amounts, approval_amounts(*payload));
 
     const json::Value* kind = binding.find("kind");
     if (!binding.is_object() || kind == nullptr || !kind->is_string()) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     bool matches = false;
     if (kind->as_string() == "noncustodial") {

@@ -19,10 +19,6 @@ constexpr std::size_t kMaxTierIdBytes = 120;
 constexpr std::size_t kMaxTimingTextBytes = 120;
 constexpr std::uint16_t kMaxWithdrawalFeeBps = 1000;
 
-SecurityError invalid() {
-    return ErrorKind::InvalidSigningRequest;
-}
-
 bool is_ascii_digits(std::string_view text) {
     if (text.empty()) return false;
     for (const char c : text) {
@@ -121,25 +117,28 @@ bool is_positive_decimal(std::string_view text) {
 }
 
 Result<std::string> transaction_intent_text(const TransactionIntent& t) {
-    if (t.protocol_version != 1) return unexpected(invalid());
-    if (t.network != kTransactionNetwork) return unexpected(invalid());
-    if (t.fee_bps > kMaxTransactionFeeBps) return unexpected(invalid());
-    if (!within_bytes(t.tier_id, kMaxTierIdBytes)) return unexpected(invalid());
-    if (t.completion_delay_seconds > kMaxCompletionDelaySeconds) return unexpected(invalid());
-    if (!within_bytes(t.timing_text, kMaxTimingTextBytes)) return unexpected(invalid());
-    if (!is_positive_decimal(t.fee_policy_version)) return unexpected(invalid());
-    if (!is_positive_decimal(t.amount_sats)) return unexpected(invalid());
-    if (!is_canonical_decimal(t.service_fee_sats)) return unexpected(invalid());
-    if (!is_positive_decimal(t.fee_rate_gbp_minor_per_btc)) return unexpected(invalid());
+    if (t.protocol_version != 1) return unexpected(invalid_signing_request());
+    if (t.network != kTransactionNetwork) return unexpected(invalid_signing_request());
+    if (t.fee_bps > kMaxTransactionFeeBps) return unexpected(invalid_signing_request());
+    if (!within_bytes(t.tier_id, kMaxTierIdBytes)) return unexpected(invalid_signing_request());
+    if (t.completion_delay_seconds > kMaxCompletionDelaySeconds)
+        return unexpected(invalid_signing_request());
+    if (!within_bytes(t.timing_text, kMaxTimingTextBytes))
+        return unexpected(invalid_signing_request());
+    if (!is_positive_decimal(t.fee_policy_version)) return unexpected(invalid_signing_request());
+    if (!is_positive_decimal(t.amount_sats)) return unexpected(invalid_signing_request());
+    if (!is_canonical_decimal(t.service_fee_sats)) return unexpected(invalid_signing_request());
+    if (!is_positive_decimal(t.fee_rate_gbp_minor_per_btc))
+        return unexpected(invalid_signing_request());
     if (t.fee_exemption_revision.has_value() != t.fee_exempt.has_value()) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     if (t.fee_exemption_revision && !is_positive_decimal(*t.fee_exemption_revision)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     if (!free_of_line_breaks({t.sender_wallet_id, t.recipient, t.tier_id, t.timing_text,
                               t.payment_intent_id, t.nonce, t.issued_at, t.expires_at})) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     Lines text;
@@ -169,16 +168,18 @@ Result<std::string> transaction_intent_text(const TransactionIntent& t) {
 
 Result<std::string> withdrawal_intent_text(const BitcoinWithdrawalIntent& w) {
     const auto network = withdrawal_network(w.network);
-    if (!network) return unexpected(invalid());
-    if (!is_canonical_recipient(w.recipient, network->network)) return unexpected(invalid());
-    if (w.protocol_version != 1) return unexpected(invalid());
-    if (w.fee_bps < 1 || w.fee_bps > kMaxWithdrawalFeeBps) return unexpected(invalid());
-    if (!is_positive_decimal(w.amount_sats)) return unexpected(invalid());
+    if (!network) return unexpected(invalid_signing_request());
+    if (!is_canonical_recipient(w.recipient, network->network))
+        return unexpected(invalid_signing_request());
+    if (w.protocol_version != 1) return unexpected(invalid_signing_request());
+    if (w.fee_bps < 1 || w.fee_bps > kMaxWithdrawalFeeBps)
+        return unexpected(invalid_signing_request());
+    if (!is_positive_decimal(w.amount_sats)) return unexpected(invalid_signing_request());
     if (!free_of_line_breaks({w.sender_wallet_id, w.payment_intent_id, w.nonce, w.issued_at,
                               w.expires_at, w.quote_id, w.tier_id, w.policy_version,
                               w.service_fee_sats, w.network_fee_sats, w.service_fee_cap_gbp_minor,
                               w.fee_rate_gbp_minor_per_btc})) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     Lines text;

@@ -7,6 +7,7 @@
 #include "primitives/bitcoin/address.h"
 #include "primitives/bitcoin/bech32.h"
 #include "primitives/bitcoin/network.h"
+#include "primitives/encoding/hex.h"
 #include "primitives/encoding/utf8.h"
 #include "primitives/json/reader.h"
 #include "primitives/json/record.h"
@@ -19,10 +20,6 @@ using json::JsonError;
 using json::Value;
 
 constexpr std::string_view kPrivateAddressHrp = "umbra";
-
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -122,19 +119,11 @@ std::string_view contact_error_text(ContactError error) {
     return "unavailable";
 }
 
-bool is_hex_of_length(std::string_view text, std::size_t length) {
-    if (text.size() != length) return false;
-    for (char c : text) {
-        if (!is_hex_digit(c)) return false;
-    }
-    return true;
-}
-
 bool is_uuid_shaped(std::string_view text) {
     if (text.size() != 36) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash_position = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash_position ? text[i] != '-' : !is_hex_digit(text[i])) return false;
+        if (dash_position ? text[i] != '-' : !encoding::is_hex_digit(text[i])) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -21,10 +22,6 @@ constexpr std::size_t kWalletIdHexDigits = 32;
 constexpr std::size_t kRevisionHexDigits = 64;
 constexpr std::size_t kDevicePublicKeySize = 32;
 constexpr std::size_t kDeviceSeedSize = 32;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 Unexpected<ContactError> unavailable() {
     return unexpected(ContactError::Unavailable);
@@ -64,7 +61,7 @@ ContactWallet contact_wallet(const UnlockedWallet& wallet) {
 Expected<std::string, ContactError> contact_scope(const ContactWallet& wallet,
                                                   std::string_view server_wallet_id) {
     if (!is_uuid_shaped(server_wallet_id)) return unavailable();
-    if (!is_hex_of_length(wallet.wallet_id, kWalletIdHexDigits)) return unavailable();
+    if (!encoding::is_hex(wallet.wallet_id, kWalletIdHexDigits)) return unavailable();
     if (wallet.device_public_key.size() != kDevicePublicKeySize) return unavailable();
     std::string scope;
     scope.append(kContactScopeTag);
@@ -148,7 +145,7 @@ Expected<Book, ContactError> decrypt_contact_book(const ProtectionProvider& prov
     if (envelope.version != kContactEnvelopeVersion) return unavailable();
     if (!provider.is_available()) return unavailable();
     if (envelope.provider != provider.provider_id()) return unavailable();
-    if (!is_hex_of_length(envelope.revision, kRevisionHexDigits)) return unavailable();
+    if (!encoding::is_hex(envelope.revision, kRevisionHexDigits)) return unavailable();
 
     const auto wrapped = encoding::base64_decode(envelope.wrapped);
     if (!wrapped || wrapped->empty() || wrapped->size() > kMaxWrappedKeyBytes) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/hex.h"
 
@@ -18,10 +19,6 @@ constexpr std::size_t kTempNameRandomBytes = 16;
 
 Unexpected<ContactError> unavailable() {
     return unexpected(ContactError::Unavailable);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Held for the whole operation, read-back included; released by closing.
@@ -127,7 +124,7 @@ Expected<SecureString, ContactError> write_contact_book(const ContactVault& vaul
                                                         WriteFaults* faults) {
     const auto invalid = unexpected(ContactError::Invalid);
     if (contacts.size() > kMaxContactsTextBytes) return invalid;
-    if (expected && !is_hex_of_length(*expected, kRevisionHexDigits)) return invalid;
+    if (expected && !encoding::is_hex(*expected, kRevisionHexDigits)) return invalid;
     auto list = read_contact_list_json(contacts);
     if (!list || !validate_contacts(*list)) return invalid;
 

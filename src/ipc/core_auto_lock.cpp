@@ -8,18 +8,10 @@
 
 namespace ombrevale {
 
-namespace {
-
-SecurityError invalid() {
-    return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
-}  // namespace
-
 Result<void> SecurityCore::set_auto_lock_policy(AutoLockPolicy policy) {
     OV_TRY_VOID(guard());
     // "never" comes only from a signed policy.
-    if (policy == AutoLockPolicy::Never) return unexpected(invalid());
+    if (policy == AutoLockPolicy::Never) return unexpected(invalid_signing_request());
     auto_lock_sync_nonce_.reset();
     if (policy == activity_.auto_lock) return {};
     if (!active_wallet_id_) return unexpected(SecurityError(ErrorKind::WalletNotFound));
@@ -40,14 +32,14 @@ Result<std::string> SecurityCore::begin_auto_lock_policy_sync() {
 Result<std::string> SecurityCore::sign_auto_lock_proof(std::string_view proof,
                                                        SecureString password) {
     const auto now_ms = unix_now_ms();
-    if (!now_ms) return unexpected(invalid());
+    if (!now_ms) return unexpected(invalid_signing_request());
     OV_TRY(const server_auth::AutoLockProofTerms terms,
            server_auth::read_auto_lock_proof(proof, *now_ms, bound_server_wallet_id_));
     OV_TRY(const UnlockedWallet reopened, verify_active_password(std::move(password)));
     OV_TRY_VOID(guard());
     if (!reopened.info.capabilities.can_authenticate ||
         terms.device_public_key != reopened.info.device_public_key) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     return reopened.keys.sign_with_device_key(proof);
 }
@@ -62,7 +54,7 @@ Expected<std::string, ProofRefusal> SecurityCore::prove_auto_lock_never(std::str
 Result<void> SecurityCore::apply_signed_auto_lock_policy(std::string_view payload,
                                                          std::string_view signature) {
     OV_TRY_VOID(guard());
-    if (!auto_lock_sync_nonce_) return unexpected(invalid());
+    if (!auto_lock_sync_nonce_) return unexpected(invalid_signing_request());
     const auto key_a = decode_server_key(services_.server_keys.key_a_hex);
     const std::span<const std::uint8_t> key =
         key_a ? std::span<const std::uint8_t>(*key_a) : std::span<const std::uint8_t>();

@@ -13,14 +13,6 @@
 
 namespace ombrevale {
 
-namespace {
-
-SecurityError invalid() {
-    return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
-}  // namespace
-
 Expected<ProfileNameProof, ProofRefusal> SecurityCore::prove_profile_name(
     std::uint64_t generation_snapshot, std::string_view proof, std::string_view challenge_signature,
     std::string_view name, std::string_view salt, SecureString password) {
@@ -31,7 +23,7 @@ Expected<ProfileNameProof, ProofRefusal> SecurityCore::prove_profile_name(
     auto proved = [&]() -> Result<ProfileNameProof> {
         // The core changed since the caller looked (page load, lock, another
         // wallet or server binding, cancel): whatever that left stays as is.
-        if (generation_snapshot != generation_) return unexpected(invalid());
+        if (generation_snapshot != generation_) return unexpected(invalid_signing_request());
         pending_profile_name_.reset();
         OV_TRY_VOID(guard());
         OV_TRY(const json::Value challenge,
@@ -48,13 +40,13 @@ Expected<ProfileNameProof, ProofRefusal> SecurityCore::prove_profile_name(
             active_wallet_id_ != info.wallet_id ||
             terms.device_public_key != info.device_public_key || !unlocked_wallet_ ||
             unlocked_wallet_->info.device_public_key != info.device_public_key) {
-            return unexpected(invalid());
+            return unexpected(invalid_signing_request());
         }
         OV_TRY(const std::int64_t later_ms, unix_now_ms());
         std::int64_t remaining_ms = 0;
         if (__builtin_sub_overflow(terms.expires_at, later_ms, &remaining_ms) ||
             remaining_ms <= 0) {
-            return unexpected(invalid());
+            return unexpected(invalid_signing_request());
         }
         // A wall clock stepped back between the two readings must not stretch
         // the request past the longest life a proof may have.
@@ -78,19 +70,19 @@ Result<std::string> SecurityCore::apply_profile_name(std::string_view name, std:
                                                      std::string_view payload,
                                                      std::string_view signature) {
     const auto key_a = decode_server_key(services_.server_keys.key_a_hex);
-    if (!key_a) return unexpected(invalid());
+    if (!key_a) return unexpected(invalid_signing_request());
     OV_TRY_VOID(guard());
     if (lockout_active()) return unexpected(SecurityError(ErrorKind::SecurityHoldActive));
-    if (!pending_profile_name_) return unexpected(invalid());
+    if (!pending_profile_name_) return unexpected(invalid_signing_request());
     // One grant per proof: the request is gone whatever follows.
     const PendingProfileName pending = std::move(*pending_profile_name_);
     pending_profile_name_.reset();
-    if (now() >= pending.expires_at) return unexpected(invalid());
+    if (now() >= pending.expires_at) return unexpected(invalid_signing_request());
 
     auto grant = server_auth::verify_profile_name_grant(payload, signature, *key_a);
-    if (!grant) return unexpected(invalid());
+    if (!grant) return unexpected(invalid_signing_request());
     const auto now_ms = unix_now_ms();
-    if (!now_ms) return unexpected(invalid());
+    if (!now_ms) return unexpected(invalid_signing_request());
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
     const PublicWalletInfo& session = unlocked_wallet_->info;
     if (session.wallet_kind != WalletKind::Full || active_wallet_id_ != session.wallet_id ||
@@ -99,10 +91,11 @@ Result<std::string> SecurityCore::apply_profile_name(std::string_view name, std:
         !server_auth::profile_name_grant_in_time(*grant, *now_ms) ||
         grant->proofHash != pending.proof_hash ||
         grant->nameCommitment != pending.name_commitment) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     const auto commitment = server_auth::name_commitment(name, salt);
-    if (!commitment || *commitment != grant->nameCommitment) return unexpected(invalid());
+    if (!commitment || *commitment != grant->nameCommitment)
+        return unexpected(invalid_signing_request());
     OV_TRY_VOID(server_auth::DisplayNameStore(vault_, *services_.random)
                     .write(session, *key_a, name, salt, payload, signature));
     return std::string(name);
@@ -116,7 +109,7 @@ Result<std::string> SecurityCore::profile_display_name() {
     OV_TRY_VOID(guard());
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
     const auto key_a = decode_server_key(services_.server_keys.key_a_hex);
-    if (!key_a) return unexpected(invalid());
+    if (!key_a) return unexpected(invalid_signing_request());
     OV_TRY(auto stored, server_auth::DisplayNameStore(vault_, *services_.random)
                             .read(unlocked_wallet_->info, *key_a));
     if (stored) return std::move(*stored);

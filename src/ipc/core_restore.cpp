@@ -10,6 +10,7 @@
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "server_auth/restore_grant.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 
@@ -17,10 +18,6 @@ namespace {
 
 SecurityError refused() {
     return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace

@@ -17,14 +17,6 @@
 #include "server_auth/send_binding.h"
 
 namespace ombrevale {
-namespace {
-
-SecurityError invalid() {
-    return ErrorKind::InvalidSigningRequest;
-}
-
-}  // namespace
-
 bool challenge_matches(const PendingSendChallenge& challenge, std::string_view capability,
                        std::string_view binding_hash,
                        const std::optional<std::string>& active_wallet_id, MonotonicInstant now) {
@@ -34,7 +26,7 @@ bool challenge_matches(const PendingSendChallenge& challenge, std::string_view c
 }
 
 Result<SecureString> SecurityCore::authorize_send(std::string_view binding, SecureString password) {
-    if (encoding::utf8_trim(binding).empty()) return unexpected(invalid());
+    if (encoding::utf8_trim(binding).empty()) return unexpected(invalid_signing_request());
     {
         // Only the password's proof is wanted; the second copy is wiped here.
         OV_TRY_VOID(verify_active_password(std::move(password)));
@@ -79,7 +71,7 @@ Result<void> SecurityCore::verify_send_authorization(std::string_view capability
     if (!challenge ||
         !challenge_matches(*challenge, capability, *checked, active_wallet_id_, now())) {
         send_failure_stage_ = stage::kCapabilityInvalid;
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     return {};
 }
@@ -91,17 +83,17 @@ Result<std::string> SecurityCore::sign_authorized_transaction(const btc::Transac
     OV_TRY(const std::string text, btc::transaction_intent_text(intent));
     const std::string digest = btc::intent_digest(text);
     const auto total = bitcoin::total_debit_text(intent.amount_sats, intent.service_fee_sats);
-    if (!total) return unexpected(invalid());
+    if (!total) return unexpected(invalid_signing_request());
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
     if (!bitcoin::private_binding_matches(parsed, intent, digest, *total)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     OV_TRY_VOID(verify_send_authorization(capability, binding, authorization, "private"));
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
     if (!unlocked_wallet_->info.capabilities.can_sign || !bound_server_wallet_id_ ||
         *bound_server_wallet_id_ != intent.sender_wallet_id) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     return btc::sign_transaction_intent(unlocked_wallet_->keys.transaction_key(), intent);
 }
@@ -112,13 +104,14 @@ Result<std::string> SecurityCore::sign_authorized_bitcoin_withdrawal(
     OV_TRY(const std::string text, btc::withdrawal_intent_text(intent));
     const std::string digest = btc::intent_digest(text);
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
-    if (!bitcoin::pooled_binding_matches(parsed, intent, digest)) return unexpected(invalid());
+    if (!bitcoin::pooled_binding_matches(parsed, intent, digest))
+        return unexpected(invalid_signing_request());
 
     OV_TRY_VOID(verify_send_authorization(capability, binding, authorization, "pooled"));
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
     if (!unlocked_wallet_->info.capabilities.can_withdraw || !bound_server_wallet_id_ ||
         *bound_server_wallet_id_ != intent.sender_wallet_id) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     return btc::sign_withdrawal_intent(unlocked_wallet_->keys.transaction_key(), intent);
 }
@@ -128,25 +121,27 @@ Result<std::string> SecurityCore::sign_authorized_canonical_authorization(
     std::string_view authorization) {
     if (canonical_payload.empty() ||
         canonical_payload.size() > bitcoin::kMaxCanonicalPayloadBytes) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     OV_TRY(const json::Value parsed, server_auth::read_binding_json(binding));
     const json::Value* kind = parsed.find("kind");
     if (kind == nullptr || !kind->is_string() || kind->as_string() != "balance_route") {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     std::optional<std::string_view> bound;
     if (bound_server_wallet_id_) bound = *bound_server_wallet_id_;
-    if (!bitcoin::binding_wallet_matches_bound(parsed, bound)) return unexpected(invalid());
+    if (!bitcoin::binding_wallet_matches_bound(parsed, bound))
+        return unexpected(invalid_signing_request());
     const auto expiry = server_auth::parse_binding_expiry(parsed);
-    if (!expiry) return unexpected(invalid());
+    if (!expiry) return unexpected(invalid_signing_request());
     OV_TRY(const std::int64_t now_ms, unix_now_ms());
-    if (*expiry <= now_ms) return unexpected(invalid());
+    if (*expiry <= now_ms) return unexpected(invalid_signing_request());
 
     OV_TRY_VOID(verify_send_authorization(capability, binding, authorization, "balance_route"));
     if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
     const WalletKeys& keys = unlocked_wallet_->keys;
-    if (!unlocked_wallet_->info.capabilities.can_withdraw) return unexpected(invalid());
+    if (!unlocked_wallet_->info.capabilities.can_withdraw)
+        return unexpected(invalid_signing_request());
     OV_TRY_VOID(server_auth::validate_send_binding(canonical_payload, parsed,
                                                    keys.device_public_key(), *services_.clock));
     // The payload's bytes as received: the service verifies exactly those.
@@ -166,7 +161,7 @@ Result<std::string> SecurityCore::sign_authorized_approved_bitcoin(
         if (!unlocked_wallet_->info.capabilities.can_sign) {
             return unexpected(SecurityError(ErrorKind::WatchOnlyNotAllowed));
         }
-        if (!bound_server_wallet_id_) return unexpected(invalid());
+        if (!bound_server_wallet_id_) return unexpected(invalid_signing_request());
         const WalletKeys& keys = unlocked_wallet_->keys;
         return bitcoin::sign_approved_psbt(
             keys.mnemonic(), keys.bip39_passphrase(), envelope, psbt, *bound_server_wallet_id_,

@@ -5,21 +5,9 @@
 #include "ipc/security_core.h"
 #include "primitives/encoding/utf8.h"
 #include "server_auth/display_name_store.h"
+#include "wallet/wallet_identifier.h"
 
 namespace ombrevale {
-
-namespace {
-
-bool is_ascii_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-}  // namespace
-
-bool is_server_wallet_id(std::string_view id) {
-    return id.size() == 36 &&
-           std::ranges::all_of(id, [](char c) { return c == '-' || is_ascii_hex_digit(c); });
-}
 
 Result<PublicWalletInfo> SecurityCore::unlock_wallet(std::string_view wallet_id,
                                                      SecureString password) {

@@ -73,11 +73,6 @@ struct CoreServices {
     static CoreServices system();
 };
 
-// True when `id` has the shape of the wallet service's wallet identifier:
-// exactly 36 bytes, each '-' or an ASCII hexadecimal digit of either case
-// (the hyphens may stand anywhere).
-bool is_server_wallet_id(std::string_view id);
-
 class SecurityCore {
   public:
     SecurityCore(const SecurityCore&) = delete;

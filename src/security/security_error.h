@@ -75,4 +75,10 @@ using Result = Expected<T, SecurityError>;
 
 using ErrorKind = SecurityError::Kind;
 
+// InvalidSigningRequest (9): the answer to every refused request, statement
+// or text.
+[[nodiscard]] inline SecurityError invalid_signing_request() {
+    return ErrorKind::InvalidSigningRequest;
+}
+
 }  // namespace ombrevale

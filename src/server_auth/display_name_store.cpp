@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -36,25 +37,6 @@ struct Label {
     SecureString payload;
     SecureString signature;
 };
-
-Unexpected<SecurityError> invalid() {
-    return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-bool is_hex(std::string_view text, std::size_t length) {
-    if (text.size() != length) return false;
-    for (const char c : text) {
-        const bool digit = c >= '0' && c <= '9';
-        const bool lower = c >= 'a' && c <= 'f';
-        const bool upper = c >= 'A' && c <= 'F';
-        if (!digit && !lower && !upper) return false;
-    }
-    return true;
-}
 
 // Both records refuse members of other names, as well as missing and
 // repeated ones, so that a file is either exactly what this store wrote or
@@ -125,11 +107,12 @@ SecureString label_json(const Label& label) {
 Result<void> verify_label(const Label& label, const PublicWalletInfo& wallet,
                           std::span<const std::uint8_t> server_key_a) {
     auto grant = verify_profile_name_grant(label.payload, label.signature, server_key_a);
-    if (!grant) return invalid();
-    if (grant->devicePublicKey != wallet.device_public_key) return invalid();
+    if (!grant) return unexpected(invalid_signing_request());
+    if (grant->devicePublicKey != wallet.device_public_key)
+        return unexpected(invalid_signing_request());
     auto commitment = name_commitment(label.name, label.salt);
-    if (!commitment) return invalid();
-    if (*commitment != grant->nameCommitment) return invalid();
+    if (!commitment) return unexpected(invalid_signing_request());
+    if (*commitment != grant->nameCommitment) return unexpected(invalid_signing_request());
     return {};
 }
 
@@ -137,7 +120,7 @@ Result<void> verify_label(const Label& label, const PublicWalletInfo& wallet,
 Result<std::optional<Envelope>> read_envelope(const std::filesystem::path& label_path) {
     OV_TRY(const auto bytes, read_file(label_path, kMaxLabelFileBytes + 1));
     if (!bytes) return std::optional<Envelope>();
-    if (bytes->size() > kMaxLabelFileBytes) return invalid();
+    if (bytes->size() > kMaxLabelFileBytes) return unexpected(invalid_signing_request());
     OV_TRY(Envelope envelope, read_envelope_json(*bytes));
     return std::optional<Envelope>(std::move(envelope));
 }
@@ -153,15 +136,15 @@ class Sealer {
     Result<SecureBytes> file_key(const Envelope& envelope, std::string_view context) const {
         if (!available() || envelope.version != kDisplayNameEnvelopeVersion ||
             envelope.provider != provider_->provider_id()) {
-            return invalid();
+            return unexpected(invalid_signing_request());
         }
         const auto wrapped = encoding::base64_decode(envelope.wrapped);
         if (!wrapped || wrapped->empty() || wrapped->size() > kMaxWrappedFileKeyBytes) {
-            return invalid();
+            return unexpected(invalid_signing_request());
         }
         OV_TRY(SecureBytes key,
                with_security_error(provider_->unprotect(*wrapped, bytes_of(context))));
-        if (key.size() != crypto::kAesKeySize) return invalid();
+        if (key.size() != crypto::kAesKeySize) return unexpected(invalid_signing_request());
         return key;
     }
 
@@ -172,12 +155,14 @@ class Sealer {
                        std::span<const std::uint8_t> server_key_a) const {
         OV_TRY(const SecureBytes key, file_key(envelope, context));
         const auto nonce = encoding::base64_decode(envelope.nonce);
-        if (!nonce || nonce->size() != crypto::kGcmNonceSize) return invalid();
+        if (!nonce || nonce->size() != crypto::kGcmNonceSize)
+            return unexpected(invalid_signing_request());
         const auto sealed = encoding::base64_decode(envelope.ciphertext);
-        if (!sealed || sealed->size() > kMaxLabelCiphertextBytes) return invalid();
+        if (!sealed || sealed->size() > kMaxLabelCiphertextBytes)
+            return unexpected(invalid_signing_request());
         const std::string aad = label_aad(context, envelope.provider);
         const auto plaintext = crypto::aes256_gcm_open(key, *nonce, *sealed, bytes_of(aad));
-        if (!plaintext) return invalid();
+        if (!plaintext) return unexpected(invalid_signing_request());
         OV_TRY(Label label, read_label_json(*plaintext));
         OV_TRY_VOID(verify_label(label, wallet, server_key_a));
         return label;
@@ -202,8 +187,9 @@ class Sealer {
 }  // namespace
 
 Result<std::string> label_context(const PublicWalletInfo& wallet) {
-    if (!is_hex(wallet.wallet_id, kWalletIdHexDigits) || wallet.device_public_key.empty()) {
-        return invalid();
+    if (!encoding::is_hex(wallet.wallet_id, kWalletIdHexDigits) ||
+        wallet.device_public_key.empty()) {
+        return unexpected(invalid_signing_request());
     }
     std::string context(kLabelContextTag);
     context += '\n';
@@ -234,7 +220,8 @@ DisplayNameStore::DisplayNameStore(const VaultStore& vault, RandomSource& random
 
 Result<DisplayNamePaths> DisplayNameStore::path(const std::filesystem::path& vault_path,
                                                 std::string_view context) {
-    if (!vault_path.has_filename() || !vault_path.has_parent_path()) return invalid();
+    if (!vault_path.has_filename() || !vault_path.has_parent_path())
+        return unexpected(invalid_signing_request());
     const std::string digest = encoding::hex_lower(crypto::sha256(context));
     DisplayNamePaths paths;
     paths.folder = vault_path.parent_path() / kDisplayNamesFolder;
@@ -259,7 +246,7 @@ Result<void> DisplayNameStore::write(const PublicWalletInfo& wallet,
                                      std::string_view name, std::string_view salt,
                                      std::string_view payload, std::string_view signature) const {
     const Sealer sealer(provider_.get());
-    if (!sealer.available()) return invalid();
+    if (!sealer.available()) return unexpected(invalid_signing_request());
     const Label label{SecureString(name), SecureString(salt), SecureString(payload),
                       SecureString(signature)};
     OV_TRY_VOID(verify_label(label, wallet, server_key_a));
@@ -272,7 +259,7 @@ Result<void> DisplayNameStore::write(const PublicWalletInfo& wallet,
     auto lock = FileLock::try_acquire(paths.lock);
     if (!lock) {
         // Tried once, never waited for: another writer means this one stops.
-        if (lock.error().opened) return invalid();
+        if (lock.error().opened) return unexpected(invalid_signing_request());
         return unexpected(SecurityError(std::move(lock).error().io));
     }
     const FileLock held = std::move(*lock);  // released on every return below
@@ -294,7 +281,7 @@ Result<void> DisplayNameStore::write(const PublicWalletInfo& wallet,
     random_->fill(nonce);
     const std::string provider_id(sealer.provider_id());
     const SecureString plaintext = label_json(label);
-    if (key.size() != crypto::kAesKeySize) return invalid();
+    if (key.size() != crypto::kAesKeySize) return unexpected(invalid_signing_request());
     const std::string aad = label_aad(context, provider_id);
     const std::vector<std::uint8_t> sealed =
         crypto::aes256_gcm_seal(key, nonce, plaintext.bytes(), bytes_of(aad));
@@ -303,7 +290,7 @@ Result<void> DisplayNameStore::write(const PublicWalletInfo& wallet,
 
     // What is written must read back as this name before it replaces anything.
     OV_TRY(const Label reopened, sealer.open(fresh, context, wallet, server_key_a));
-    if (reopened.name.view() != name) return invalid();
+    if (reopened.name.view() != name) return unexpected(invalid_signing_request());
 
     std::array<std::uint8_t, kTempNameRandomBytes> temp_random{};
     random_->fill(temp_random);

@@ -77,10 +77,6 @@ Result<std::string> name_commitment(std::string_view name, std::string_view salt
 
 namespace {
 
-SecurityError invalid() {
-    return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
 // Every member required and given once; an unknown member is refused, so a
 // grant cannot carry terms the reader would silently drop.
 Expected<ProfileNameGrant, json::JsonError> read_profile_name_grant(
@@ -124,22 +120,22 @@ Result<ProfileNameGrant> verify_profile_name_grant(std::string_view payload,
                                                    std::string_view signature,
                                                    std::span<const std::uint8_t> server_key_a) {
     if (payload.size() > kMaxGrantPayloadChars || signature.size() > kMaxGrantSignatureChars) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     const auto payload_bytes = encoding::base64_decode(payload);
     const auto signature_bytes = encoding::base64_decode(signature);
-    if (!payload_bytes || !signature_bytes) return unexpected(invalid());
+    if (!payload_bytes || !signature_bytes) return unexpected(invalid_signing_request());
     if (signature_bytes->size() != crypto::kEd25519SignatureSize ||
         server_key_a.size() != crypto::kEd25519PublicKeySize ||
         !crypto::ed25519_is_valid_point(server_key_a)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     if (!crypto::ed25519_verify_strict(server_key_a, *payload_bytes, *signature_bytes)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     // The reader's message is dropped: every unreadable grant is the same refusal.
     auto grant = read_profile_name_grant(*payload_bytes);
-    if (!grant || !grant_content_is_valid(*grant)) return unexpected(invalid());
+    if (!grant || !grant_content_is_valid(*grant)) return unexpected(invalid_signing_request());
     return std::move(*grant);
 }
 

@@ -1,5 +1,6 @@
 #include "server_auth/profile_name_proof.h"
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -8,36 +9,24 @@
 
 namespace ombrevale::server_auth {
 
-namespace {
-
-SecurityError invalid() {
-    return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
-
 Result<json::Value> verify_profile_name_challenge(std::string_view proof,
                                                   std::string_view challenge_signature,
                                                   std::span<const std::uint8_t> server_key_a) {
     if (proof.size() > kMaxProfileNameProofBytes ||
         challenge_signature.size() > kMaxChallengeSignatureChars) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     const auto signature = encoding::base64_decode(challenge_signature);
     if (!signature || signature->size() != crypto::kEd25519SignatureSize) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     if (server_key_a.size() != crypto::kEd25519PublicKeySize ||
         !crypto::ed25519_is_valid_point(server_key_a) ||
         !crypto::ed25519_verify_strict(server_key_a, bytes_of(proof), *signature)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     auto value = read_tagged_json(proof, kProfileNameProofTagLine);
-    if (!value) return unexpected(invalid());
+    if (!value) return unexpected(invalid_signing_request());
     return std::move(*value);
 }
 
@@ -46,13 +35,14 @@ Result<ProfileNameProofTerms> check_profile_name_proof(
     const std::optional<std::string>& bound_server_wallet_id, std::string_view commitment) {
     const auto expires_at = i64_member(proof, "expiresAt");
     if (!expires_at || !proof_expiry_acceptable(*expires_at, now_unix_ms)) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     const auto wallet_id = string_member(proof, "walletId");
     if (!bound_server_wallet_id || wallet_id != *bound_server_wallet_id) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
-    if (string_member(proof, "nameCommitment") != commitment) return unexpected(invalid());
+    if (string_member(proof, "nameCommitment") != commitment)
+        return unexpected(invalid_signing_request());
     return ProfileNameProofTerms{*expires_at, string_member(proof, "devicePublicKey")};
 }
 

@@ -20,10 +20,6 @@ constexpr std::uint64_t kMaxExpirySeconds = 10000000000ULL;
 constexpr std::int64_t kMaxPayloadLifetimeMs = 900000;  // 15 minutes
 constexpr std::uint64_t kMaxFeeRateSatVb = 20;
 
-SecurityError invalid() {
-    return ErrorKind::InvalidSigningRequest;
-}
-
 using encoding::equal_ignoring_ascii_case;
 
 bool is_hex64(const json::Value* v) {
@@ -78,7 +74,7 @@ bool payload_expiry_in_window(const json::Value& payload, std::int64_t now_ms) {
 
 Result<json::Value> read_binding_json(std::string_view text) {
     auto parsed = json::parse(text);
-    if (!parsed) return unexpected(invalid());
+    if (!parsed) return unexpected(invalid_signing_request());
     return std::move(*parsed);
 }
 
@@ -171,69 +167,71 @@ Result<void> validate_send_binding(std::string_view canonical_payload, const jso
     } else if (is_string(binding.find("network"), "regtest")) {
         payload_network = "regtest";
     } else {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     const auto now_ms = unix_ms_of(clock.wall_now());
-    if (!now_ms) return unexpected(invalid());
-    if (!payload_expiry_in_window(payload, *now_ms)) return unexpected(invalid());
+    if (!now_ms) return unexpected(invalid_signing_request());
+    if (!payload_expiry_in_window(payload, *now_ms)) return unexpected(invalid_signing_request());
 
     for (const std::string_view hash : {"psbtHash", "outputsPolicyHash", "changePolicyHash"}) {
-        if (!is_hex64(payload.find(hash))) return unexpected(invalid());
+        if (!is_hex64(payload.find(hash))) return unexpected(invalid_signing_request());
     }
 
     if (const json::Value* operation = binding.find("operationId")) {
         const json::Value* theirs = payload.find("operationId");
         if (theirs == nullptr || !same_json_value(*operation, *theirs)) {
-            return unexpected(invalid());
+            return unexpected(invalid_signing_request());
         }
     }
 
     if (const json::Value* policy = binding.find("customerPolicySha256")) {
         const std::string payload_hash = encoding::hex_lower(crypto::sha256(canonical_payload));
         if (!policy->is_string() || !equal_ignoring_ascii_case(policy->as_string(), payload_hash)) {
-            return unexpected(invalid());
+            return unexpected(invalid_signing_request());
         }
     }
 
     const json::Value* version = payload.find("version");
     if (version == nullptr || !version->is_number() ||
         version->number_kind() != json::Value::NumberKind::U64 || version->as_u64() != 1) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
-    if (!is_string(payload.find("kind"), "customer")) return unexpected(invalid());
+    if (!is_string(payload.find("kind"), "customer")) return unexpected(invalid_signing_request());
 
     const json::Value* direction = binding.find("routeDirection");
     if (!is_string(direction, "MIXED_TO_MAINNET") && !is_string(direction, "PRIVATE_TO_MAINNET")) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     if (!same_optional_member(payload, binding, "walletId") ||
         !same_optional_member(payload, binding, "recipient")) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
-    if (!is_string(payload.find("network"), payload_network)) return unexpected(invalid());
+    if (!is_string(payload.find("network"), payload_network))
+        return unexpected(invalid_signing_request());
 
     if (!same_nonzero_amount(payload, binding, "amountSats") ||
         !same_nonzero_amount(payload, binding, "maxFeeSats")) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     const auto fee_rate = json_decimal_u64(payload, "maxFeeRateSatVb");
-    if (!fee_rate || *fee_rate < 1 || *fee_rate > kMaxFeeRateSatVb) return unexpected(invalid());
+    if (!fee_rate || *fee_rate < 1 || *fee_rate > kMaxFeeRateSatVb)
+        return unexpected(invalid_signing_request());
 
     const json::Value* customer_key = payload.find("customerPublicKey");
     if (customer_key == nullptr || !customer_key->is_string() ||
         !equal_ignoring_ascii_case(customer_key->as_string(),
                                    encoding::hex_lower(device_public_key))) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
 
     const json::Value* operation_id = payload.find("operationId");
     if (operation_id == nullptr || !operation_id->is_string() ||
         operation_id->as_string().empty()) {
-        return unexpected(invalid());
+        return unexpected(invalid_signing_request());
     }
     return {};
 }

@@ -6,13 +6,10 @@
 #include "primitives/encoding/base64.h"
 #include "vault/protection_failure.h"
 #include "vault/vault_key.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 SecureBytes xor_keys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     SecureBytes out(a.size());

@@ -7,16 +7,13 @@
 #include "vault/vault_key.h"
 #include "vault/vault_sealing.h"
 #include "vault/vault_store.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
 
 constexpr std::string_view kPortableBackupSuite = "OMBREVALE-PORTABLE-BACKUP-v1";
 constexpr std::uint8_t kPortableBackupVersion = 1;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // {"public":<description>,"private":<payload>}, in wiping storage.
 SecureString backup_plaintext(const UnlockedWallet& wallet) {

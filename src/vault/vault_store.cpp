@@ -11,6 +11,7 @@
 #endif
 #include "platform/random.h"
 #include "primitives/encoding/base64.h"
+#include "primitives/encoding/hex.h"
 #include "vault/entry_cipher.h"
 #include "vault/vault_sealing.h"
 #include "wallet/wallet_identifier.h"
@@ -26,12 +27,8 @@ bool is_vault_file_name(const std::filesystem::path& path) {
     return path.has_filename() && path.filename().native() == kVaultFileName;
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_wallet_id_shape(std::string_view id) {
-    return id.size() == kWalletIdLength && std::all_of(id.begin(), id.end(), is_hex_digit);
+    return encoding::is_hex(id, kWalletIdLength);
 }
 
 // Lookups take the first entry with the identifier, byte for byte.

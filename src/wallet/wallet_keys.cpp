@@ -7,6 +7,7 @@
 #include "primitives/bitcoin/bech32.h"
 #include "primitives/bitcoin/bip32.h"
 #include "primitives/bitcoin/secp256k1_context.h"
+#include "primitives/bytes.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
 #include "wallet/wallet_identifier.h"
@@ -17,15 +18,10 @@ namespace {
 constexpr std::size_t kEntropySize = 32;  // 24 words
 constexpr std::size_t kAddressHashSize = 20;
 constexpr std::uint8_t kAddressVersion = 1;
-constexpr std::size_t kEnrollmentWalletIdSize = 36;
 
 SecurityError crypto_failure() {
     return SecurityError(ErrorKind::CryptoFailure);
 }
-SecurityError invalid_signing_request() {
-    return SecurityError(ErrorKind::InvalidSigningRequest);
-}
-
 // BIP39 allows 15 and 21 words too; wallets are made only of these sizes.
 bool accepted_word_count(std::size_t count) {
     return count == 12 || count == 18 || count == 24;
@@ -35,14 +31,6 @@ std::string signature_text(const crypto::Ed25519KeyPair& key,
                            std::span<const std::uint8_t> message) {
     const auto signature = key.sign(message);
     return encoding::base64_encode(signature);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-bool is_ascii_hex_or_hyphen(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
 }
 
 bool has_c0_control(std::string_view text) {
@@ -150,9 +138,7 @@ Result<std::string> WalletKeys::sign_recovery_enrollment(std::string_view wallet
                                                          std::string_view device_public_key,
                                                          std::string_view nonce,
                                                          std::string_view expires_at) const {
-    if (wallet_id.size() != kEnrollmentWalletIdSize ||
-        !std::all_of(wallet_id.begin(), wallet_id.end(), is_ascii_hex_or_hyphen))
-        return unexpected(invalid_signing_request());
+    if (!is_server_wallet_id(wallet_id)) return unexpected(invalid_signing_request());
     if (!is_single_line_value(device_public_key) || !is_single_line_value(nonce) ||
         !is_single_line_value(expires_at))
         return unexpected(invalid_signing_request());

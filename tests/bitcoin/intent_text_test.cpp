@@ -7,6 +7,7 @@
 #include <string>
 
 #include "primitives/encoding/base64.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::btc {
 namespace {
@@ -131,10 +132,6 @@ crypto::Ed25519KeyPair test_key() {
         return s;
     }();
     return crypto::Ed25519KeyPair::from_seed(seed);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 TEST(IntentText, TransactionWithoutExemptionHas17Lines) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contacts/contact_samples.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::contacts {
 namespace {
@@ -16,10 +17,6 @@ using test::make_contact;
 using test::private_address;
 using test::sample_contact;
 using test::segwit_address;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // A name of `count` copies of one UTF-8 character.
 std::string repeated(std::string_view character, std::size_t count) {

@@ -12,6 +12,7 @@
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "support/fake_provider.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::contacts {
 namespace {
@@ -20,10 +21,6 @@ using ombrevale::test::FakeProvider;
 using test::kServerWalletId;
 using test::sample_contact;
 using test::SampleWallet;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 const std::string kRevision(64, 'a');
 

@@ -23,7 +23,6 @@ namespace ombrevale {
 namespace {
 
 using std::chrono::seconds;
-using test::bytes_of;
 using test::CoreHarness;
 using test::password;
 using Peer = test::SecurityCorePeer;

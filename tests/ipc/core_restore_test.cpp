@@ -100,7 +100,7 @@ TEST(CoreRestore, PreparesASignedRequestAndKeepsTheWalletPending) {
     ASSERT_TRUE(identity && proof);
     EXPECT_EQ(prepared->proof.size(), 88u);
     EXPECT_TRUE(
-        crypto::ed25519_verify_strict(*identity, test::bytes_of(prepared->request), *proof));
+        crypto::ed25519_verify_strict(*identity, bytes_of(prepared->request), *proof));
 
     EXPECT_EQ(restore_preparation_json(*prepared),
               "{\"attemptId\":\"" + prepared->attempt_id +

@@ -1,4 +1,5 @@
 #include "support/fake_provider.h"
+#include "support/vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,9 @@ namespace ombrevale {
 namespace {
 
 using test::FakeProvider;
+using testing::byte_vector;
 constexpr auto k15 = ProtectionError::Unavailable;
 constexpr auto k16 = ProtectionError::AccountMismatch;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
-}
 
 std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t first) {
     std::vector<std::uint8_t> out(size);
@@ -22,8 +20,8 @@ std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t first) {
 }
 
 const std::vector<std::uint8_t> kSecret = pattern(32, 0x40);
-const std::vector<std::uint8_t> kEntropy = bytes_of("0123456789abcdef0123456789abcdef");
-const std::vector<std::uint8_t> kOtherEntropy = bytes_of("fedcba9876543210fedcba9876543210");
+const std::vector<std::uint8_t> kEntropy = byte_vector("0123456789abcdef0123456789abcdef");
+const std::vector<std::uint8_t> kOtherEntropy = byte_vector("fedcba9876543210fedcba9876543210");
 
 std::optional<ProtectionError> error_of(const ProtectionResult<SecureBytes>& result) {
     if (result) return std::nullopt;

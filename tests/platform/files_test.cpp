@@ -11,6 +11,7 @@
 
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::FailAt;
 using test::TempDir;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());

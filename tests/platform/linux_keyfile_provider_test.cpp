@@ -10,18 +10,16 @@
 #include "platform/files.h"
 #include "platform/linux_keyfile_provider.h"
 #include "support/temp_dir.h"
+#include "support/vectors.h"
 
 namespace ombrevale {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::byte_vector;
 using test::TempDir;
 constexpr auto k15 = ProtectionError::Unavailable;
 constexpr auto k16 = ProtectionError::AccountMismatch;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
-}
 
 std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t first) {
     std::vector<std::uint8_t> out(size);
@@ -42,8 +40,8 @@ class CountingRandom final : public RandomSource {
 };
 
 const std::vector<std::uint8_t> kSecret = pattern(32, 0x40);
-const std::vector<std::uint8_t> kEntropy = bytes_of("0123456789abcdef0123456789abcdef");
-const std::vector<std::uint8_t> kOtherEntropy = bytes_of("fedcba9876543210fedcba9876543210");
+const std::vector<std::uint8_t> kEntropy = byte_vector("0123456789abcdef0123456789abcdef");
+const std::vector<std::uint8_t> kOtherEntropy = byte_vector("fedcba9876543210fedcba9876543210");
 
 std::optional<ProtectionError> error_of(const ProtectionResult<SecureBytes>& result) {
     if (result) return std::nullopt;
@@ -152,7 +150,7 @@ TEST_F(KeyfileProviderTest, UnprotectRefusals) {
         ProtectionError error;
     } cases[] = {
         {"other entropy", sealed, kOtherEntropy, k16},
-        {"entropy with one more byte", sealed, bytes_of("0123456789abcdef0123456789abcdef0"), k16},
+        {"entropy with one more byte", sealed, byte_vector("0123456789abcdef0123456789abcdef0"), k16},
         {"damaged magic", flip(0), kEntropy, k16},
         {"damaged nonce", flip(4), kEntropy, k16},
         {"damaged ciphertext", flip(20), kEntropy, k16},

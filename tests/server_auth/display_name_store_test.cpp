@@ -27,6 +27,7 @@
 #include "support/fake_provider.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::server_auth {
 namespace {
@@ -37,10 +38,6 @@ using test::FakeProvider;
 const std::string kSalt(64, 'a');
 const std::string kOtherSalt(64, 'b');
 constexpr std::int64_t kIssuedAt = 1700000000000;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include "primitives/encoding/hex.h"
 #include "server_auth/profile_name.h"
 #include "support/dev_keys.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::server_auth {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 constexpr std::int64_t kIssued = 1700000000000;
 const std::string kProofHash = "5f0c6a8e" + std::string(56, 'b');
 const std::string kCommitment = "c22dc50547c3cef6f27874c1afd415622783a7b2246a4399b2d8f47c97754634";
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // The wallet service's side: signs with the development server key A.
 class GrantFixture : public ::testing::Test {

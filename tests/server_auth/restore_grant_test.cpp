@@ -16,7 +16,6 @@
 namespace ombrevale::server_auth {
 namespace {
 
-using test::bytes_of;
 using test::GrantTerms;
 using test::restore_grant_json;
 using test::sign_restore_grant;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "primitives/crypto/hash.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::test {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kMagic = {'F', 'A', 'K', 'E'};
 constexpr std::size_t kMacSize = 16;
 constexpr std::string_view kFixedKey = "fake provider key, tests only";
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Length-prefixed, so that no two (id, entropy, data) triples share an input.
 void add_field(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> field) {

@@ -12,12 +12,9 @@
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "support/dev_keys.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::test {
-
-inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 inline const crypto::Ed25519KeyPair& dev_server_key_b() {
     static const crypto::Ed25519KeyPair key =

@@ -8,13 +8,10 @@
 #include "primitives/json/value.h"
 #include "primitives/json/writer.h"
 #include "support/dev_keys.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::testing {
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 json::Member member(std::string_view key, json::Value value) {
     json::Member m;

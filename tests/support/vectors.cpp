@@ -103,7 +103,7 @@ std::vector<std::uint8_t> unhex(std::string_view hex) {
     return out;
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
+std::vector<std::uint8_t> byte_vector(std::string_view text) {
     return {text.begin(), text.end()};
 }
 

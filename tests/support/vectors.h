@@ -43,7 +43,7 @@ VectorValue load_vectors(std::string_view name);
 VectorValue parse_vectors(std::string_view json);
 // Decodes hexadecimal digits of either case; throws on bad input.
 std::vector<std::uint8_t> unhex(std::string_view hex);
-// The bytes of a text.
-std::vector<std::uint8_t> bytes_of(std::string_view text);
+// A copy of the bytes of a text.
+std::vector<std::uint8_t> byte_vector(std::string_view text);
 
 }  // namespace ombrevale::testing

@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "primitives/encoding/base64.h"
 #include "support/fake_provider.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
@@ -20,10 +21,6 @@ constexpr std::string_view kOtherWalletId = "ffeeddccbbaa99887766554433221100";
 constexpr std::string_view kPassword = "correct horse battery";
 constexpr std::string_view kPlaintext = R"({"mnemonic":"abandon ...","device":"x"})";
 constexpr std::string_view kFakeId = "fake-protection-v1";
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 FakeProvider::Options provider_options(bool available, bool password_only = false,
                                        std::string id = std::string(kFakeId)) {

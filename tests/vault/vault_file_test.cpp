@@ -416,7 +416,7 @@ TEST(PrivatePayloadJson, ReadingTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto payload = parse_private_payload(test::bytes_of(c.text));
+        auto payload = parse_private_payload(bytes_of(c.text));
         ASSERT_EQ(payload.has_value(), c.ok);
         if (c.ok) {
             EXPECT_EQ(payload->mnemonic.view(), "m");

@@ -5,13 +5,10 @@
 #include <string>
 
 #include "primitives/encoding/hex.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Known answers of Argon2id v19 at 65536 KiB, 3 passes, 1 lane, 32 bytes,
 // computed once with the reference implementation's command-line tool

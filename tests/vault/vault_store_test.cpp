@@ -543,7 +543,7 @@ TEST_F(VaultStoreTest, PortableBackupOpensWithThePasswordAlone) {
     ASSERT_EQ(nonce->size(), 12u);
     auto key = derive_vault_key("backup password 1", *salt);
     auto plaintext = crypto::aes256_gcm_open(*key, *nonce, *ciphertext,
-                                             test::bytes_of("OMBREVALE-PORTABLE-BACKUP-v1"));
+                                             bytes_of("OMBREVALE-PORTABLE-BACKUP-v1"));
     ASSERT_TRUE(plaintext);
     auto inner = json::parse(*plaintext);
     ASSERT_TRUE(inner);
@@ -589,7 +589,7 @@ TEST_F(VaultStoreTest, PortableBackupOfAFlaggedWalletLeavesOutThePassphrase) {
     auto plaintext =
         crypto::aes256_gcm_open(*key, *encoding::base64_decode(record->find("nonce")->as_string()),
                                 *encoding::base64_decode(record->find("ciphertext")->as_string()),
-                                test::bytes_of("OMBREVALE-PORTABLE-BACKUP-v1"));
+                                bytes_of("OMBREVALE-PORTABLE-BACKUP-v1"));
     ASSERT_TRUE(plaintext);
     auto inner = json::parse(*plaintext);
     EXPECT_EQ(inner->find("private")->find("bip39_passphrase"), nullptr);

@@ -14,6 +14,7 @@
 #include "wallet/public_wallet_info.h"
 #include "wallet/wallet_keys.h"
 #include "wallet/watch_only.h"
+#include "primitives/bytes.h"
 
 namespace ombrevale::test {
 
@@ -59,10 +60,6 @@ inline std::optional<std::string> file_bytes(const std::filesystem::path& path) 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace ombrevale::test

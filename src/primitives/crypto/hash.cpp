@@ -1,4 +1,5 @@
 #include "primitives/crypto/hash.h"
+#include "primitives/bytes.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -7,10 +8,6 @@
 
 namespace ombrevale::crypto {
 namespace {
-
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 template <std::size_t N>
 std::array<std::uint8_t, N> digest(const EVP_MD* md, std::span<const std::uint8_t> data) {
@@ -41,7 +38,7 @@ Sha256Digest sha256(std::span<const std::uint8_t> data) {
     return digest<32>(EVP_sha256(), data);
 }
 Sha256Digest sha256(std::string_view data) {
-    return sha256(as_bytes(data));
+    return sha256(bytes_of(data));
 }
 
 Ripemd160Digest ripemd160(std::span<const std::uint8_t> data) {
@@ -95,7 +92,7 @@ Sha256Stream& Sha256Stream::update(std::span<const std::uint8_t> data) {
 }
 
 Sha256Stream& Sha256Stream::update(std::string_view data) {
-    return update(as_bytes(data));
+    return update(bytes_of(data));
 }
 
 Sha256Digest Sha256Stream::finish() {

@@ -45,6 +45,13 @@ std::optional<std::vector<std::uint8_t>> hex_decode_lower(std::string_view text)
     return decode(text, false);
 }
 
+bool is_hex(std::string_view text, std::size_t length) {
+    if (text.size() != length) return false;
+    for (const char c : text)
+        if (!is_hex_digit(c)) return false;
+    return true;
+}
+
 bool is_lower_hex(std::string_view text, std::size_t length) {
     if (text.size() != length) return false;
     for (const char c : text)

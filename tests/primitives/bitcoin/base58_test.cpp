@@ -7,7 +7,7 @@
 namespace ombrevale::btc {
 namespace {
 
-using testing::bytes_of;
+using testing::byte_vector;
 using testing::unhex;
 
 TEST(Base58, EncodesAndDecodesKnownValues) {
@@ -32,7 +32,7 @@ TEST(Base58, EncodesAndDecodesKnownValues) {
         EXPECT_EQ(base58_encode(unhex(c.hex)), c.text);
         EXPECT_EQ(base58_decode(c.text, 100), unhex(c.hex));
     }
-    EXPECT_EQ(base58_encode(bytes_of("hello world")), "StV1DL6CwTryKyV");
+    EXPECT_EQ(base58_encode(byte_vector("hello world")), "StV1DL6CwTryKyV");
 }
 
 TEST(Base58, DecodeRefusesForeignCharactersAndOversizedResults) {

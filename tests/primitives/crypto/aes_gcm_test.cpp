@@ -56,15 +56,15 @@ class AesGcmSealed : public ::testing::Test {
   protected:
     const std::vector<std::uint8_t> key_ = std::vector<std::uint8_t>(32, 0x42);
     const std::vector<std::uint8_t> nonce_ = std::vector<std::uint8_t>(12, 0x24);
-    const std::vector<std::uint8_t> aad_ = testing::bytes_of("OMBREVALE-TEST-v1");
-    const std::vector<std::uint8_t> plain_ = testing::bytes_of("a wallet entry");
+    const std::vector<std::uint8_t> aad_ = testing::byte_vector("OMBREVALE-TEST-v1");
+    const std::vector<std::uint8_t> plain_ = testing::byte_vector("a wallet entry");
     const std::vector<std::uint8_t> sealed_ = aes256_gcm_seal(key_, nonce_, plain_, aad_);
 };
 
 TEST_F(AesGcmSealed, OpensOnlyWithTheSameAssociatedData) {
     ASSERT_EQ(sealed_.size(), plain_.size() + kGcmTagSize);
     ASSERT_TRUE(aes256_gcm_open(key_, nonce_, sealed_, aad_).has_value());
-    EXPECT_FALSE(aes256_gcm_open(key_, nonce_, sealed_, testing::bytes_of("OMBREVALE-TEST-v2")));
+    EXPECT_FALSE(aes256_gcm_open(key_, nonce_, sealed_, testing::byte_vector("OMBREVALE-TEST-v2")));
     EXPECT_FALSE(aes256_gcm_open(key_, nonce_, sealed_, {}));
 }
 

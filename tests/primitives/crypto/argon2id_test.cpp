@@ -11,7 +11,7 @@
 namespace ombrevale::crypto {
 namespace {
 
-using testing::bytes_of;
+using testing::byte_vector;
 using testing::load_vectors;
 using testing::unhex;
 
@@ -58,18 +58,18 @@ TEST(Argon2id, PublishedAnswersAndTheWrapperAgreeWithLibsodium) {
                                   static_cast<std::uint32_t>(v["t_cost"].integer()),
                                   static_cast<std::uint32_t>(v["parallelism"].integer())};
         const auto tag = unhex(v["hash_hex"].str());
-        ASSERT_EQ(encoded(params, bytes_of(v["salt"].str()), tag), v["encoded"].str());
+        ASSERT_EQ(encoded(params, byte_vector(v["salt"].str()), tag), v["encoded"].str());
         EXPECT_TRUE(sodium_accepts(v["encoded"].str(), password));
 
         if (params.parallelism != 1) {
-            EXPECT_FALSE(argon2id(bytes_of(password), bytes_of("somesaltsomesalt"), params, 32));
+            EXPECT_FALSE(argon2id(byte_vector(password), byte_vector("somesaltsomesalt"), params, 32));
             continue;
         }
         // The second link, kept to the primary answer and the small-memory one
         // for speed, is enough to pin the mapping.
         if (i != 0 && params.memory_kib != 256) continue;
-        const auto salt = bytes_of(v["salt"].str() + v["salt"].str());  // 16 bytes
-        const auto out = argon2id(bytes_of(password), salt, params, 32);
+        const auto salt = byte_vector(v["salt"].str() + v["salt"].str());  // 16 bytes
+        const auto out = argon2id(byte_vector(password), salt, params, 32);
         ASSERT_TRUE(out.has_value());
         EXPECT_TRUE(sodium_accepts(encoded(params, salt, *out), password));
         ++wrapper_runs;
@@ -78,23 +78,23 @@ TEST(Argon2id, PublishedAnswersAndTheWrapperAgreeWithLibsodium) {
 }
 
 TEST(Argon2id, RefusesWhatLibsodiumCannotComputeFaithfully) {
-    const auto password = bytes_of("password");
-    const auto salt = bytes_of("0123456789abcdef");
+    const auto password = byte_vector("password");
+    const auto salt = byte_vector("0123456789abcdef");
     const Argon2Params ok{256, 2, 1};
     ASSERT_TRUE(argon2id(password, salt, ok, 32).has_value());
     EXPECT_TRUE(argon2id(password, salt, ok, 16).has_value());
 
     EXPECT_FALSE(argon2id(password, salt, {256, 2, 2}, 32)) << "two lanes";
     EXPECT_FALSE(argon2id(password, salt, {256, 2, 0}, 32)) << "no lanes";
-    EXPECT_FALSE(argon2id(password, bytes_of("somesalt"), ok, 32)) << "8-byte salt";
-    EXPECT_FALSE(argon2id(password, bytes_of("0123456789abcdefg"), ok, 32)) << "17-byte salt";
+    EXPECT_FALSE(argon2id(password, byte_vector("somesalt"), ok, 32)) << "8-byte salt";
+    EXPECT_FALSE(argon2id(password, byte_vector("0123456789abcdefg"), ok, 32)) << "17-byte salt";
     EXPECT_FALSE(argon2id(password, salt, ok, 15)) << "short output";
     EXPECT_FALSE(argon2id(password, salt, {256, 0, 1}, 32)) << "no passes";
     EXPECT_FALSE(argon2id(password, salt, {7, 2, 1}, 32)) << "below 8 KiB";
 }
 
 TEST(Argon2id, EmptyPasswordIsAnInput) {
-    const auto salt = bytes_of("0123456789abcdef");
+    const auto salt = byte_vector("0123456789abcdef");
     const auto out = argon2id({}, salt, {256, 1, 1}, 32);
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(sodium_accepts(encoded({256, 1, 1}, salt, *out), ""));

@@ -121,7 +121,7 @@ TEST(Ed25519, SmallOrderKeyAndRSeparateTheForms) {
     signature[0] = 0x01;
     for (const char* text : {"", "any message", "OMBREVALE-SEND-AUTH-v1"}) {
         SCOPED_TRACE(text);
-        const auto message = testing::bytes_of(text);
+        const auto message = testing::byte_vector(text);
         EXPECT_TRUE(ed25519_verify_plain(public_key, message, signature));
         EXPECT_FALSE(ed25519_verify_strict(public_key, message, signature));
     }
@@ -129,7 +129,7 @@ TEST(Ed25519, SmallOrderKeyAndRSeparateTheForms) {
 
 TEST(Ed25519, WrongSizesAreRefusedByBothForms) {
     const auto pair = Ed25519KeyPair::from_seed(std::vector<std::uint8_t>(32, 7));
-    const auto message = testing::bytes_of("m");
+    const auto message = testing::byte_vector("m");
     const auto signature = pair.sign(message);
     const auto key = pair.public_key();
     ASSERT_TRUE(ed25519_verify_plain(key, message, signature));

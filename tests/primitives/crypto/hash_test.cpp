@@ -9,7 +9,7 @@
 namespace ombrevale::crypto {
 namespace {
 
-using testing::bytes_of;
+using testing::byte_vector;
 using testing::load_vectors;
 using testing::unhex;
 
@@ -38,8 +38,8 @@ TEST(Hash, Sha256AndRipemd160KnownAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.size());
         EXPECT_EQ(vec(sha256(c.input)), unhex(c.sha256_hex));
-        EXPECT_EQ(vec(sha256(bytes_of(c.input))), unhex(c.sha256_hex));
-        EXPECT_EQ(vec(ripemd160(bytes_of(c.input))), unhex(c.ripemd160_hex));
+        EXPECT_EQ(vec(sha256(byte_vector(c.input))), unhex(c.sha256_hex));
+        EXPECT_EQ(vec(ripemd160(byte_vector(c.input))), unhex(c.ripemd160_hex));
     }
 }
 
@@ -86,7 +86,7 @@ TEST(Hash, Pbkdf2HmacSha512Bip39Seeds) {
         const auto& mnemonic = v.items()[1].str();
         SCOPED_TRACE(mnemonic);
         const auto seed =
-            pbkdf2_hmac_sha512(bytes_of(mnemonic), bytes_of("mnemonicTREZOR"), 2048, 64);
+            pbkdf2_hmac_sha512(byte_vector(mnemonic), byte_vector("mnemonicTREZOR"), 2048, 64);
         EXPECT_EQ(vec(seed), unhex(v.items()[2].str()));
         ++ran;
     }

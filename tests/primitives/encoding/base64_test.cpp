@@ -7,7 +7,7 @@
 namespace ombrevale::encoding {
 namespace {
 
-using testing::bytes_of;
+using testing::byte_vector;
 
 struct Case {
     std::string_view text;
@@ -57,8 +57,8 @@ TEST(Base64, StandardDecodingIsStrict) {
         ASSERT_EQ(decoded.has_value(), c.bytes.has_value());
         ASSERT_EQ(secure.has_value(), c.bytes.has_value());
         if (!c.bytes) continue;
-        EXPECT_EQ(*decoded, bytes_of(*c.bytes));
-        EXPECT_EQ(std::vector<std::uint8_t>(secure->begin(), secure->end()), bytes_of(*c.bytes));
+        EXPECT_EQ(*decoded, byte_vector(*c.bytes));
+        EXPECT_EQ(std::vector<std::uint8_t>(secure->begin(), secure->end()), byte_vector(*c.bytes));
         EXPECT_EQ(base64_encode(*decoded), c.text);
     }
 }
@@ -86,7 +86,7 @@ TEST(Base64, UrlSafeUnpaddedDecodingIsStrict) {
         const auto decoded = base64url_decode_unpadded(c.text);
         ASSERT_EQ(decoded.has_value(), c.bytes.has_value());
         if (!c.bytes) continue;
-        EXPECT_EQ(*decoded, bytes_of(*c.bytes));
+        EXPECT_EQ(*decoded, byte_vector(*c.bytes));
         EXPECT_EQ(base64url_encode_unpadded(*decoded), c.text);
     }
 }
