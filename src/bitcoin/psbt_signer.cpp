@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "bitcoin/approval_verify.h"
 #include "bitcoin/bip84_keys.h"
@@ -41,6 +42,20 @@ Result<std::uint64_t> unix_seconds(const Clock& clock) {
     }
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+// True when two inputs of `tx` spend the same outpoint. Such a transaction is
+// invalid, and each copy would add the amount to the input total again.
+bool spends_an_outpoint_twice(const btc::Transaction& tx) {
+    std::vector<const btc::OutPoint*> outpoints;
+    outpoints.reserve(tx.inputs.size());
+    for (const btc::TxIn& input : tx.inputs) outpoints.push_back(&input.prevout);
+    std::sort(outpoints.begin(), outpoints.end(), [](const auto* a, const auto* b) {
+        return std::tie(a->txid, a->index) < std::tie(b->txid, b->index);
+    });
+    return std::adjacent_find(outpoints.begin(), outpoints.end(), [](const auto* a, const auto* b) {
+               return *a == *b;
+           }) != outpoints.end();
 }
 
 // The wallet's account keys with the master key's fingerprint, for one call.
@@ -179,6 +194,7 @@ Result<btc::Psbt> decode_psbt(std::string_view psbt_base64) {
     auto parsed = btc::Psbt::parse(*bytes);
     if (!parsed) return unexpected(detail("malformed PSBT"));
     const btc::Transaction& tx = parsed->unsigned_tx();
+    if (spends_an_outpoint_twice(tx)) return unexpected(detail("malformed PSBT"));
     for (std::size_t i = 0; i < parsed->input_count(); ++i) {
         const auto previous = parsed->non_witness_utxo(i);
         if (!previous) continue;

@@ -91,7 +91,9 @@ Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
                                            std::uint64_t miner_fee_sats, RandomSource& random);
 
 // Decodes standard padded Base64 ("PSBT is not base64") and parses a BIP174
-// version 0 PSBT ("malformed PSBT"). An input that carries its full previous
+// version 0 PSBT ("malformed PSBT"). No two inputs may spend the same
+// outpoint ("malformed PSBT"): such a transaction is invalid, and the fee
+// check would count the amount twice. An input that carries its full previous
 // transaction must agree with it: that transaction's id must be the input's
 // outpoint, the outpoint's index must exist in it and, when the input also
 // carries a witness UTXO, that output must equal it in amount and script;
