@@ -45,15 +45,31 @@ bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network netwo
            (path[3] == 0 || path[3] == 1) && path[4] < kHardened;
 }
 
-Result<OwnedKey> derive_owned_bip84_key(const btc::Secp256k1Context& ctx,
-                                        const btc::ExtendedPrivateKey& master, btc::Network network,
+Bip84Account::Bip84Account(const btc::Secp256k1Context& ctx, const btc::ExtendedPrivateKey& master,
+                           btc::Network network)
+    : ctx_(ctx), network_(network) {
+    const std::uint32_t account_path[] = {84 | kHardened, bip84_coin_type(network) | kHardened,
+                                          0 | kHardened};
+    const auto account = master.derive_path(ctx, account_path);
+    if (!account) return;
+    for (std::uint32_t index = 0; index < branches_.size(); ++index) {
+        auto branch = account->derive_child(ctx, index);
+        if (branch) branches_[index] = std::move(*branch);
+    }
+}
+
+Result<OwnedKey> derive_owned_bip84_key(const Bip84Account& account,
                                         std::span<const std::uint32_t> path) {
-    if (!is_owned_bip84_path(path, network)) {
+    if (!is_owned_bip84_path(path, account.network())) {
         return unexpected(SecurityError::invalid_bitcoin_psbt("input is not an owned BIP84 key"));
     }
-    auto key = master.derive_path(ctx, path);
-    if (!key) return unexpected(SecurityError::invalid_bitcoin_psbt("input derivation is invalid"));
-    const btc::CompressedPublicKey public_key = key->public_key(ctx);
+    const auto invalid =
+        unexpected(SecurityError::invalid_bitcoin_psbt("input derivation is invalid"));
+    const auto& branch = account.branch(path[3]);
+    if (!branch) return invalid;
+    auto key = branch->derive_child(account.context(), path[4]);
+    if (!key) return invalid;
+    const btc::CompressedPublicKey public_key = key->public_key(account.context());
     return OwnedKey{public_key, std::move(*key)};
 }
 

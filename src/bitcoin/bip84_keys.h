@@ -3,7 +3,10 @@
 // owned-path rule and the address network rule.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "primitives/bitcoin/address.h"
@@ -42,11 +45,38 @@ struct OwnedKey {
     btc::ExtendedPrivateKey private_key;
 };
 
-// The key at `path` below `master`. Errors (SecurityError 20): a path that
-// is_owned_bip84_path refuses, "input is not an owned BIP84 key"; a
-// derivation that BIP32 declares invalid, "input derivation is invalid".
-Result<OwnedKey> derive_owned_bip84_key(const btc::Secp256k1Context& ctx,
-                                        const btc::ExtendedPrivateKey& master, btc::Network network,
+// The wallet's first BIP84 account of one network, m/84'/c'/0', held as its
+// receive (0) and change (1) branch keys so that each owned key below costs
+// one child step instead of five from the master. Derived once per call; the
+// private keys are wiped when this is released. Refers to the caller's
+// context, which must outlive it.
+class Bip84Account {
+  public:
+    // Derives both branches below `master`. A node that BIP32 declares
+    // invalid is not an error here: every key asked for below it fails as its
+    // derivation from the master would.
+    Bip84Account(const btc::Secp256k1Context& ctx, const btc::ExtendedPrivateKey& master,
+                 btc::Network network);
+
+    const btc::Secp256k1Context& context() const { return ctx_; }
+    btc::Network network() const { return network_; }
+    // The key of branch 0 or 1; nullopt when its derivation was invalid.
+    const std::optional<btc::ExtendedPrivateKey>& branch(std::uint32_t index) const {
+        return branches_.at(index);
+    }
+
+  private:
+    const btc::Secp256k1Context& ctx_;
+    btc::Network network_;
+    std::array<std::optional<btc::ExtendedPrivateKey>, 2> branches_;
+};
+
+// The key at `path` below the master key of `account`, the same key as a
+// derivation along the whole path from the master. Errors (SecurityError
+// 20): a path that is_owned_bip84_path refuses for the account's network,
+// "input is not an owned BIP84 key"; a derivation that BIP32 declares
+// invalid, "input derivation is invalid".
+Result<OwnedKey> derive_owned_bip84_key(const Bip84Account& account,
                                         std::span<const std::uint32_t> path);
 
 // The standard network rule: a segwit address whose human-readable part is

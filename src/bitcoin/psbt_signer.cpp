@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "bitcoin/approval_verify.h"
 #include "bitcoin/bip84_keys.h"
@@ -43,22 +44,48 @@ Result<std::uint64_t> unix_seconds(const Clock& clock) {
         std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
-// The wallet's master key with its fingerprint, for one call.
+// True when two inputs of `tx` spend the same outpoint. Such a transaction is
+// invalid, and each copy would add the amount to the input total again.
+bool spends_an_outpoint_twice(const btc::Transaction& tx) {
+    std::vector<const btc::OutPoint*> outpoints;
+    outpoints.reserve(tx.inputs.size());
+    for (const btc::TxIn& input : tx.inputs) outpoints.push_back(&input.prevout);
+    std::sort(outpoints.begin(), outpoints.end(), [](const auto* a, const auto* b) {
+        return std::tie(a->txid, a->index) < std::tie(b->txid, b->index);
+    });
+    return std::adjacent_find(outpoints.begin(), outpoints.end(), [](const auto* a, const auto* b) {
+               return *a == *b;
+           }) != outpoints.end();
+}
+
+// The wallet's account keys with the master key's fingerprint, for one call.
 struct WalletRoot {
-    const btc::Secp256k1Context& ctx;
-    const btc::ExtendedPrivateKey& master;
+    const Bip84Account& account;
     btc::Fingerprint fingerprint;
-    btc::Network network;
+};
+
+// What the ownership proof of one input found, kept for its signature so
+// that the key is derived once: the key (wiped on release) and the spent
+// output.
+struct OwnedInput {
+    OwnedKey key;
+    btc::TxOut utxo;
+};
+
+struct OwnedInputs {
+    std::vector<OwnedInput> inputs;  // in input order
+    std::uint64_t total = 0;         // of the spent amounts
 };
 
 // Every input spends a P2WPKH output of a key of this wallet, proven by
-// deriving the key again; returns the total of the spent amounts.
-Result<std::uint64_t> check_inputs_owned(const btc::Psbt& psbt, const WalletRoot& root) {
-    std::uint64_t input_total = 0;
+// deriving the key again.
+Result<OwnedInputs> check_inputs_owned(const btc::Psbt& psbt, const WalletRoot& root) {
+    OwnedInputs owned;
+    owned.inputs.reserve(psbt.input_count());
     for (std::size_t i = 0; i < psbt.input_count(); ++i) {
         const auto utxo = psbt.witness_utxo(i);
         if (!utxo) return unexpected(detail("every input needs a witness UTXO"));
-        if (!add_checked(input_total, utxo->amount))
+        if (!add_checked(owned.total, utxo->amount))
             return unexpected(detail("input value overflow"));
         const auto derivations = psbt.input_bip32_derivations(i);
         if (derivations.size() != 1) {
@@ -68,14 +95,14 @@ Result<std::uint64_t> check_inputs_owned(const btc::Psbt& psbt, const WalletRoot
         if (record.fingerprint != root.fingerprint) {
             return unexpected(detail("input is from another wallet"));
         }
-        OV_TRY(const OwnedKey key,
-               derive_owned_bip84_key(root.ctx, root.master, root.network, record.path));
+        OV_TRY(OwnedKey key, derive_owned_bip84_key(root.account, record.path));
         if (key.public_key != record.public_key ||
             p2wpkh_script_of(key.public_key) != utxo->script_pubkey) {
             return unexpected(detail("input is not owned by this wallet"));
         }
+        owned.inputs.push_back({std::move(key), std::move(*utxo)});
     }
-    return input_total;
+    return owned;
 }
 
 // An output that matched no approved output must be the approved change,
@@ -97,8 +124,7 @@ Result<void> check_change_output(const btc::Psbt& psbt, std::size_t k, const btc
     if (record.fingerprint != root.fingerprint || record.path != change->path) {
         return unexpected(detail("change derivation is not wallet branch 1"));
     }
-    OV_TRY(const OwnedKey key,
-           derive_owned_bip84_key(root.ctx, root.master, root.network, record.path));
+    OV_TRY(const OwnedKey key, derive_owned_bip84_key(root.account, record.path));
     if (key.public_key != record.public_key ||
         p2wpkh_script_of(key.public_key) != output.script_pubkey) {
         return unexpected(detail("false change metadata"));
@@ -141,23 +167,21 @@ Result<void> match_transaction_outputs(const btc::Psbt& psbt,
     return {};
 }
 
-// Adds a BIP143 SIGHASH_ALL signature of every input under its one
-// derivation key. The digests shared by all inputs are computed once.
-Result<void> sign_inputs(btc::Psbt& psbt, const WalletRoot& root) {
+// Adds a BIP143 SIGHASH_ALL signature of every input under the key its
+// ownership proof derived, which is the key of its one derivation record.
+// The digests shared by all inputs are computed once.
+Result<void> sign_inputs(btc::Psbt& psbt, std::span<const OwnedInput> owned,
+                         const btc::Secp256k1Context& ctx) {
     const btc::Bip143Hashes hashes = btc::bip143_hashes(psbt.unsigned_tx());
     for (std::size_t i = 0; i < psbt.input_count(); ++i) {
-        const btc::Bip32Derivation record = psbt.input_bip32_derivations(i).front();
-        const btc::TxOut utxo = *psbt.witness_utxo(i);
-        OV_TRY(const OwnedKey key,
-               derive_owned_bip84_key(root.ctx, root.master, root.network, record.path));
-        const auto sighash = btc::bip143_p2wpkh_sighash_all(psbt.unsigned_tx(), hashes, i,
-                                                            utxo.script_pubkey, utxo.amount);
+        const OwnedInput& input = owned[i];
+        const auto sighash = btc::bip143_p2wpkh_sighash_all(
+            psbt.unsigned_tx(), hashes, i, input.utxo.script_pubkey, input.utxo.amount);
         if (!sighash) return unexpected(detail("unable to compute sighash"));
-        const SecureBytes secret = secure_bytes(key.private_key.secret_key());
-        auto signature = btc::ecdsa_sign_der(root.ctx, *sighash, secret);
+        auto signature = btc::ecdsa_sign_der(ctx, *sighash, input.key.private_key.secret_key());
         if (!signature) return unexpected(SecurityError(ErrorKind::CryptoFailure));
         signature->push_back(static_cast<std::uint8_t>(btc::kSighashAll));
-        psbt.set_partial_signature(i, record.public_key, *signature);
+        psbt.set_partial_signature(i, input.key.public_key, *signature);
     }
     return {};
 }
@@ -170,6 +194,7 @@ Result<btc::Psbt> decode_psbt(std::string_view psbt_base64) {
     auto parsed = btc::Psbt::parse(*bytes);
     if (!parsed) return unexpected(detail("malformed PSBT"));
     const btc::Transaction& tx = parsed->unsigned_tx();
+    if (spends_an_outpoint_twice(tx)) return unexpected(detail("malformed PSBT"));
     for (std::size_t i = 0; i < parsed->input_count(); ++i) {
         const auto previous = parsed->non_witness_utxo(i);
         if (!previous) continue;
@@ -283,12 +308,13 @@ Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
     const btc::Secp256k1Context ctx(random);
     OV_TRY(const btc::ExtendedPrivateKey master,
            derive_master_key(recovery_phrase, passphrase, network, ctx));
-    const WalletRoot root{ctx, master, btc::key_fingerprint(master.public_key(ctx)), network};
+    const Bip84Account account(ctx, master, network);
+    const WalletRoot root{account, btc::key_fingerprint(master.public_key(ctx))};
 
-    OV_TRY(const std::uint64_t input_total, check_inputs_owned(psbt, root));
-    OV_TRY_VOID(match_transaction_outputs(psbt, expected, approved_change, input_total,
+    OV_TRY(const OwnedInputs owned, check_inputs_owned(psbt, root));
+    OV_TRY_VOID(match_transaction_outputs(psbt, expected, approved_change, owned.total,
                                           miner_fee_sats, root));
-    OV_TRY_VOID(sign_inputs(psbt, root));
+    OV_TRY_VOID(sign_inputs(psbt, owned.inputs, ctx));
     return encode_psbt_base64(psbt.serialize());
 }
 

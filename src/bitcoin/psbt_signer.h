@@ -73,12 +73,14 @@ Result<std::string> sign_approved_psbt(
 //  2. decode_psbt ("PSBT is not base64", "malformed PSBT");
 //  3. resolve_expected_outputs;
 //  4. one randomised secp256k1 context for the call;
-//  5. derive_master_key (once), its error unchanged;
-//  6. check_inputs_owned, giving the input total;
+//  5. derive_master_key (once), its error unchanged, and the BIP84 account
+//     keys below it (once);
+//  6. check_inputs_owned, giving the input total and each input's key,
+//     derived once for its ownership proof and its signature;
 //  7-8. match_transaction_outputs, giving the output total;
 //  9. every expected output used, the approved change (if any) taken, and
 //     inputs - outputs == miner fee exactly ("fee or output mismatch");
-//  10. sign_inputs;
+//  10. sign_inputs with the keys of step 6;
 //  11. the serialised PSBT in standard Base64.
 Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
                                            std::string_view passphrase,
@@ -89,7 +91,9 @@ Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
                                            std::uint64_t miner_fee_sats, RandomSource& random);
 
 // Decodes standard padded Base64 ("PSBT is not base64") and parses a BIP174
-// version 0 PSBT ("malformed PSBT"). An input that carries its full previous
+// version 0 PSBT ("malformed PSBT"). No two inputs may spend the same
+// outpoint ("malformed PSBT"): such a transaction is invalid, and the fee
+// check would count the amount twice. An input that carries its full previous
 // transaction must agree with it: that transaction's id must be the input's
 // outpoint, the outpoint's index must exist in it and, when the input also
 // carries a witness UTXO, that output must equal it in amount and script;

@@ -48,6 +48,15 @@ void set_input_path(ApprovedSend& s, std::size_t i, std::string_view text) {
     s.approval.inputs[i].path = std::string(text);
 }
 
+// Moves input i's outpoint, in the PSBT and in the approval alike, to output
+// `vout` of the transaction input j spends from.
+void spend_from_txid_of(ApprovedSend& s, std::size_t i, std::size_t j, std::uint32_t vout) {
+    s.psbt.inputs[i].prev_txid = s.psbt.inputs[j].prev_txid;
+    s.psbt.inputs[i].vout = vout;
+    s.approval.inputs[i].txid = s.approval.inputs[j].txid;
+    s.approval.inputs[i].vout = vout;
+}
+
 // Makes input i spend the P2WPKH output of `key` in the PSBT and approval.
 void spend_script_of(ApprovedSend& s, std::size_t i, const testing::WalletKey& key) {
     s.psbt.inputs[i].script = key.script;
@@ -221,6 +230,8 @@ TEST(ApprovedPsbtSigning, SignsApprovedSends) {
                  {Bytes{btc::kPsbtInSighashType}, Bytes{0x83, 0x00, 0x00, 0x00}});
          },
          nullptr},
+        {"two outputs of one previous transaction",
+         [](ApprovedSend& s) { spend_from_txid_of(s, 1, 0, s.psbt.inputs[0].vout + 1); }, nullptr},
         {"previous transactions that agree",
          [](ApprovedSend& s) {
              s.attach_previous_transaction(0);
@@ -481,6 +492,9 @@ TEST(ApprovedPsbtSigning, RefusesEveryDeviationWithItsDetail) {
              s.psbt.inputs[0].extra.push_back({key, Bytes{0x30, 0x00, 0x01}});
          },
          "malformed PSBT"},
+        {"two inputs spending one outpoint",
+         [](ApprovedSend& s) { spend_from_txid_of(s, 1, 0, s.psbt.inputs[0].vout); },
+         "malformed PSBT"},
         {"previous transaction of another outpoint",
          [](ApprovedSend& s) {
              s.attach_previous_transaction(0);
@@ -586,6 +600,20 @@ TEST(ValidateAndSignPsbt, RefusesWhatTheApprovalCheckWouldHaveCaught) {
                                                 pairs, change, fee, random);
     EXPECT_EQ(no_utxo.error().to_string(),
               "invalid bitcoin PSBT: every input needs a witness UTXO");
+}
+
+TEST(ValidateAndSignPsbt, RefusesAnOutpointSpentTwice) {
+    // The second parsing refuses it too: its input total would count the
+    // outpoint's amount twice, so the fee check alone would not notice.
+    ApprovedSend send = make_approved_send();
+    spend_from_txid_of(send, 1, 0, send.psbt.inputs[0].vout);
+    OsRandom random;
+    const auto result = validate_and_sign_psbt(send.phrase, "", "signet", send.psbt_base64(),
+                                               *collect_approved_outputs(send.approval.outputs),
+                                               *parse_approved_change(*send.approval.change),
+                                               send.approval.miner_fee_sats, random);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), "invalid bitcoin PSBT: malformed PSBT");
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ std::uint32_t get_be32(const std::uint8_t* in) {
            (std::uint32_t{in[2]} << 8) | std::uint32_t{in[3]};
 }
 
+// The public key of a valid secret key, which cannot fail.
+CompressedPublicKey public_key_of(const Secp256k1Context& ctx, const SecureBytes& secret_key) {
+    auto key = public_key_from_secret(ctx, secret_key);
+    if (!key) std::abort();
+    return *key;
+}
+
 CompressedPublicKey serialize_compressed(const secp256k1_context* ctx,
                                          const secp256k1_pubkey& point) {
     CompressedPublicKey out{};
@@ -51,14 +58,16 @@ Expected<ExtendedPrivateKey, Bip32Error> ExtendedPrivateKey::from_seed(
     const SecureBytes i = crypto::hmac_sha512(hmac_key, seed);
     if (secp256k1_ec_seckey_verify(ctx.get(), i.data()) != 1)
         return unexpected(Bip32Error::InvalidKey);
-    return ExtendedPrivateKey(SecureBytes(i.begin(), i.begin() + kKeySize),
-                              SecureBytes(i.begin() + kKeySize, i.end()), kind);
+    SecureBytes key(i.begin(), i.begin() + kKeySize);
+    const CompressedPublicKey public_key = public_key_of(ctx, key);
+    return ExtendedPrivateKey(std::move(key), SecureBytes(i.begin() + kKeySize, i.end()),
+                              public_key, kind);
 }
 
 Expected<void, Bip32Error> ExtendedPrivateKey::step(const Secp256k1Context& ctx,
                                                     std::uint32_t index, SecureBytes& scratch) {
     if (depth_ == kMaxDepth) return unexpected(Bip32Error::DepthExceeded);
-    const CompressedPublicKey parent = public_key(ctx);
+    const CompressedPublicKey parent = public_key_;
     // Data: 0x00 || k_par || ser32(i) when hardened, serP(K_par) || ser32(i) otherwise.
     scratch.assign(37, 0);
     if (index >= kHardened) {
@@ -72,6 +81,7 @@ Expected<void, Bip32Error> ExtendedPrivateKey::step(const Secp256k1Context& ctx,
     if (secp256k1_ec_seckey_tweak_add(ctx.get(), key_.data(), i.data()) != 1)
         return unexpected(Bip32Error::InvalidKey);
     std::copy(i.begin() + kKeySize, i.end(), chain_code_.begin());
+    public_key_ = public_key_of(ctx, key_);
     const auto parent_hash = hash160(parent);
     std::copy_n(parent_hash.begin(), parent_fingerprint_.size(), parent_fingerprint_.begin());
     child_number_ = index;
@@ -93,21 +103,14 @@ Expected<ExtendedPrivateKey, Bip32Error> ExtendedPrivateKey::derive_path(
     return key;
 }
 
-CompressedPublicKey ExtendedPrivateKey::public_key(const Secp256k1Context& ctx) const {
-    // The key is valid by construction, so this cannot fail.
-    auto key = public_key_from_secret(ctx, key_);
-    if (!key) std::abort();
-    return *key;
-}
-
-ExtendedPublicKey ExtendedPrivateKey::neuter(const Secp256k1Context& ctx) const {
+ExtendedPublicKey ExtendedPrivateKey::neuter(const Secp256k1Context&) const {
     ExtendedPublicKey out;
     out.kind = kind_;
     out.depth = depth_;
     out.parent_fingerprint = parent_fingerprint_;
     out.child_number = child_number_;
     std::copy(chain_code_.begin(), chain_code_.end(), out.chain_code.begin());
-    out.key = public_key(ctx);
+    out.key = public_key_;
     return out;
 }
 

@@ -73,8 +73,12 @@ class ExtendedPrivateKey {
     Expected<ExtendedPrivateKey, Bip32Error> derive_path(const Secp256k1Context& ctx,
                                                          std::span<const std::uint32_t> path) const;
 
-    // The public key, compressed (33 bytes).
-    CompressedPublicKey public_key(const Secp256k1Context& ctx) const;
+    // The public key, compressed (33 bytes). It is computed once, when this
+    // key is made: every child step needs its parent's, for the fingerprint
+    // and the unhardened data, so deriving many children of one key costs one
+    // point multiplication each. The context is no longer needed here (nor
+    // by neuter); the parameter stays so that callers are unchanged.
+    CompressedPublicKey public_key(const Secp256k1Context&) const { return public_key_; }
     // The extended public key of this key (BIP32 neutering).
     ExtendedPublicKey neuter(const Secp256k1Context& ctx) const;
 
@@ -89,14 +93,19 @@ class ExtendedPrivateKey {
     const SecureBytes& chain_code() const { return chain_code_; }
 
   private:
-    ExtendedPrivateKey(SecureBytes key, SecureBytes chain_code, KeyKind kind)
-        : key_(std::move(key)), chain_code_(std::move(chain_code)), kind_(kind) {}
+    ExtendedPrivateKey(SecureBytes key, SecureBytes chain_code, CompressedPublicKey public_key,
+                       KeyKind kind)
+        : key_(std::move(key)),
+          chain_code_(std::move(chain_code)),
+          public_key_(public_key),
+          kind_(kind) {}
     // Replaces this key with its child at index; on error this key is unusable.
     Expected<void, Bip32Error> step(const Secp256k1Context& ctx, std::uint32_t index,
                                     SecureBytes& scratch);
 
-    SecureBytes key_;         // 32 bytes
-    SecureBytes chain_code_;  // 32 bytes
+    SecureBytes key_;                 // 32 bytes
+    SecureBytes chain_code_;          // 32 bytes
+    CompressedPublicKey public_key_;  // of key_
     KeyKind kind_;
     std::uint8_t depth_ = 0;
     Fingerprint parent_fingerprint_{};

@@ -217,10 +217,24 @@ T checked(WireResult<T> decoded) {
     return std::move(decoded).value();
 }
 
+// A derivation entry that parse() accepted. Its key is a point already and a
+// 33-byte key is its own compressed form, so only a 65-byte one goes through
+// libsecp256k1 again; the signer reads every input's records more than once.
+Bip32Derivation checked_derivation(const PsbtEntry& entry) {
+    Bip32Derivation origin = checked(decode_key_origin(entry.value));
+    const auto key = key_data(entry);
+    if (key.size() == origin.public_key.size()) {
+        std::copy(key.begin(), key.end(), origin.public_key.begin());
+    } else {
+        origin.public_key = checked(decode_public_key(key));
+    }
+    return origin;
+}
+
 std::vector<Bip32Derivation> derivations(const PsbtMap& map, std::uint8_t type) {
     std::vector<Bip32Derivation> out;
     for (const auto& entry : map) {
-        if (entry.type() == type) out.push_back(checked(decode_derivation(entry)));
+        if (entry.type() == type) out.push_back(checked_derivation(entry));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return a.public_key < b.public_key; });
