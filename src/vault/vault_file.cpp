@@ -1,6 +1,11 @@
 // VaultStore::load and VaultStore::save: the two file operations every vault
 // operation rests on.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/files.h"
 #include "vault/entry_cipher.h"
@@ -14,12 +19,33 @@ bool supported(const VaultFile& file) {
            file.kdf == kdf_metadata();
 }
 
+SecurityError too_large() {
+    return SecurityError(IoError::from_errno(EFBIG));
+}
+
+// The file's bytes, nullopt when it does not exist. A file over the cap is
+// refused by its size before anything is read, and the read stops one byte
+// past the cap in case the file grew after that check.
+Result<std::optional<std::vector<std::uint8_t>>> read_vault_bytes(
+    const std::filesystem::path& vault_path) {
+    OV_TRY(auto fd, open_for_reading(vault_path));
+    if (!fd) return std::optional<std::vector<std::uint8_t>>();
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0) return unexpected(SecurityError(IoError::from_errno(errno)));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxVaultFileBytes) {
+        return unexpected(too_large());
+    }
+    OV_TRY(auto bytes, read_all(fd->get(), kMaxVaultFileBytes + 1));
+    if (bytes.size() > kMaxVaultFileBytes) return unexpected(too_large());
+    return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+}
+
 }  // namespace
 
 Result<VaultFile> VaultStore::load(const std::filesystem::path& vault_path) {
     // Only "does not exist" means an empty vault: reading an unreadable file
     // as empty would let the next save drop every stored wallet.
-    OV_TRY(auto bytes, read_file(vault_path));
+    OV_TRY(auto bytes, read_vault_bytes(vault_path));
     if (!bytes) return VaultFile::empty();
     OV_TRY(VaultFile file, parse_vault_file(*bytes));
     if (!supported(file)) return unexpected(SecurityError(ErrorKind::UnsupportedVaultFormat));
@@ -36,6 +62,8 @@ Result<void> VaultStore::save(const std::filesystem::path& vault_path, const Vau
     if (!folder.empty()) OV_TRY_VOID(create_private_directories(folder));
 
     const std::string text = vault_file_json(file);
+    // A file load would refuse must not replace one it accepts.
+    if (text.size() > kMaxVaultFileBytes) return unexpected(too_large());
     WriteOptions options;
     options.temp_name = vault_path.filename().string() + ".tmp";
     options.faults = faults;

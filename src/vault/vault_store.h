@@ -54,7 +54,8 @@ class VaultStore {
     // Reads and checks the whole vault file. Only a file that does not exist
     // reads as VaultFile::empty() (nothing is created); any other failure to
     // reach or read it is a StorageError (17), never an empty vault, so that
-    // the next save cannot replace wallets it failed to read. Not JSON, empty,
+    // the next save cannot replace wallets it failed to read; so is a file
+    // over kMaxVaultFileBytes, refused before it is read. Not JSON, empty,
     // or a bad record: SerializationError (18). Version other than 1, suite
     // other than "OMBREVALE-NATIVE-VAULT-v1", or kdf other than kdf_metadata():
     // UnsupportedVaultFormat (7). Entries are not examined.
@@ -65,8 +66,8 @@ class VaultStore {
     // ".tmp" appended (mode 0600), flushes it to stable storage, renames it
     // over the vault file and flushes the folder. A path without a file name
     // is InvalidVaultPath (8); folder creation, write, flush or rename
-    // failures are StorageError (17) and leave the previous file untouched
-    // and no temporary file behind.
+    // failures, and a text over kMaxVaultFileBytes, are StorageError (17) and
+    // leave the previous file untouched and no temporary file behind.
     static Result<void> save(const std::filesystem::path& vault_path, const VaultFile& file,
                              WriteFaults* faults = nullptr);
 

@@ -91,6 +91,34 @@ TEST_F(VaultFileLoad, UnreadableFileIsAStorageError) {
     }
 }
 
+// A vault holds small entries; a file far beyond that is refused as a
+// storage error before it is read, sparse ones (no disk space, any length)
+// included, instead of exhausting memory.
+TEST_F(VaultFileLoad, FileOverTheSizeCapIsAStorageErrorBeforeItIsRead) {
+    constexpr std::uint64_t kCap = 64ull * 1024 * 1024;
+    struct Case {
+        std::string name;
+        std::uint64_t size;
+        ErrorKind error;
+    };
+    const Case cases[] = {
+        {"exactly the cap (read, then not JSON)", kCap, ErrorKind::SerializationError},
+        {"one byte over the cap", kCap + 1, ErrorKind::StorageError},
+        {"a terabyte", 1ull << 40, ErrorKind::StorageError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path());
+        const int fd = ::open(path().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+        ::close(fd);
+        auto file = VaultStore::load(path());
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind(), c.error) << file.error().to_string();
+    }
+}
+
 TEST_F(VaultFileLoad, FormatTable) {
     struct Case {
         std::string name;
@@ -359,6 +387,21 @@ TEST_F(VaultFileSave, FailureAtEachStepKeepsThePreviousVault) {
         ASSERT_TRUE(reloaded);
         EXPECT_EQ(reloaded->security.auto_lock_by_wallet.count("a"), 1u);
     }
+}
+
+// What load would refuse is never written over a vault it accepts.
+TEST_F(VaultFileSave, VaultOverTheSizeCapIsNotWritten) {
+    ASSERT_TRUE(VaultStore::save(path(), VaultFile::empty()));
+    VaultFile huge = VaultFile::empty();
+    VaultEntry entry;
+    entry.wallet_id = std::string(kId);
+    entry.public_info.wallet_id = std::string(kId);
+    entry.public_info.wallet_name = std::string(kMaxVaultFileBytes, 'n');
+    huge.wallets.push_back(std::move(entry));
+    auto saved = VaultStore::save(path(), huge);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), ErrorKind::StorageError);
+    EXPECT_EQ(file_bytes(path()), kEmptyVaultText);
 }
 
 TEST(PrivatePayloadJson, WritesMembersInOrderAndLeavesOutAMissingPassphrase) {
