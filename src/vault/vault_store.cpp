@@ -74,19 +74,21 @@ Result<std::shared_ptr<ProtectionProvider>> platform_provider(
 }
 #endif
 
-// The public keys of the opened seeds and the identifier they define must be
-// the ones stored in clear beside them: the associated data covers only the
-// identifier, so an edited file could otherwise pair these secrets with
-// another wallet's public half.
-bool public_half_matches(const VaultEntry& entry, const WalletKeys& keys) {
+// The public keys of the opened seeds and the identifier and address they
+// define must be the ones stored in clear beside them: the associated data
+// covers only the identifier, so an edited file could otherwise pair these
+// secrets with another wallet's public half.
+Result<bool> public_half_matches(const VaultEntry& entry, const WalletKeys& keys) {
     const PublicWalletInfo& info = entry.public_info;
     const auto& identity = keys.identity_key().public_key();
     const std::string wallet_id = sha256_hex_of_32_bytes(identity);
+    OV_TRY(const std::string address, encode_private_address(identity));
     return encoding::base64_encode(identity) == info.wallet_identity_public_key &&
            encoding::base64_encode(keys.transaction_key().public_key()) ==
                info.transaction_public_key &&
            encoding::base64_encode(keys.device_key().public_key()) == info.device_public_key &&
-           entry.wallet_id == wallet_id && info.wallet_id == wallet_id;
+           entry.wallet_id == wallet_id && info.wallet_id == wallet_id &&
+           address == info.ombrevale_address;
 }
 
 }  // namespace
@@ -241,19 +243,27 @@ Result<UnlockedWallet> VaultStore::open_entry(const VaultEntry& entry,
     UnlockedWallet wallet{entry.public_info,
                           WalletKeys::from_seeds(std::move(payload.mnemonic), std::move(passphrase),
                                                  identity_seed, transaction_seed, device_seed)};
-    if (!public_half_matches(entry, wallet.keys)) {
-        return unexpected(error(ErrorKind::VaultAuthenticationFailed));
-    }
+    OV_TRY(const bool matches, public_half_matches(entry, wallet.keys));
+    if (!matches) return unexpected(error(ErrorKind::VaultAuthenticationFailed));
 
+    // The phrase with the sealed passphrase (the empty one when none was
+    // sealed) gives the Bitcoin account to compare with the stored one.
+    OV_TRY(const UnlockedWallet derived,
+           derive_wallet(wallet.keys.mnemonic(), wallet.keys.bip39_passphrase(), *random_));
     if (!passphrase_stored) {
         // Wallets stored before the passphrase was sealed: their keys tell
         // whether they had one.
-        OV_TRY(const UnlockedWallet derived, derive_wallet(wallet.keys.mnemonic(), "", *random_));
         const bool same_keys =
             derived.info.wallet_identity_public_key ==
                 entry.public_info.wallet_identity_public_key &&
             derived.info.transaction_public_key == entry.public_info.transaction_public_key;
         wallet.keys.set_passphrase_migration_required(!same_keys);
+    }
+    // A wallet awaiting migration had another passphrase, so its account is
+    // unknown until migrate_passphrase compares it.
+    if (!wallet.keys.passphrase_migration_required() &&
+        derived.info.bitcoin_test_account != entry.public_info.bitcoin_test_account) {
+        return unexpected(error(ErrorKind::VaultAuthenticationFailed));
     }
     return wallet;
 }

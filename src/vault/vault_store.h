@@ -123,14 +123,17 @@ class VaultStore {
     // 10), then open_entry_secret's checks (see entry_cipher.h). The payload
     // must be a PrivatePayload with three strict-Base64 32-byte seeds, the
     // public keys of those seeds must equal the stored identity, transaction
-    // and device keys, and the identifier (of the entry and of its
-    // description) must be the first 16 bytes of SHA-256 of the identity key
-    // in lowercase hex; any of these failing is VaultAuthenticationFailed (6),
-    // so an edited file cannot pair sealed keys with another public half.
-    // For a payload without `bip39_passphrase` the phrase is derived again
-    // with the empty passphrase (its errors end the call) and
-    // passphrase_migration_required is set when its identity or transaction
-    // key differs from the stored one. Never writes the file.
+    // and device keys, the identifier (of the entry and of its description)
+    // must be the first 16 bytes of SHA-256 of the identity key in lowercase
+    // hex, and `ombrevale_address` the identity key's private address; any of
+    // these failing is VaultAuthenticationFailed (6), so an edited file cannot
+    // pair sealed keys with another public half. Then the phrase is derived
+    // again with the sealed passphrase, the empty one for a payload without
+    // `bip39_passphrase` (derivation errors end the call). For such a payload
+    // passphrase_migration_required is set when the derived identity or
+    // transaction key differs from the stored one. Unless the flag is set,
+    // the derived `bitcoin_test_account` must equal the stored one (else
+    // VaultAuthenticationFailed). Never writes the file.
     Result<UnlockedWallet> unlock_wallet(std::string_view wallet_id,
                                          std::string_view password) const;
 

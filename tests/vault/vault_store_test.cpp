@@ -463,39 +463,64 @@ TEST_F(VaultStoreTest, UpdatePublicInfoReplacesOnlyTheDescription) {
 }
 
 // The sealed keys must belong to the public half stored beside them: the
-// associated data covers only the identifier.
+// associated data covers only the identifier. The address follows from the
+// identity key; the Bitcoin account from the phrase and passphrase, known
+// only for a wallet that awaits no passphrase migration.
 TEST_F(VaultStoreTest, EditedPublicHalfIsRefused) {
     struct Case {
         std::string name;
+        std::size_t entry;  // index in the fixture's vault
         std::function<void(VaultEntry&)> edit;
+        bool opens = false;
     };
-    const Case cases[] = {
-        {"another wallet's description",
+    const PublicWalletInfo& other = f().unverified.info;
+    const std::vector<Case> cases = {
+        {"another wallet's description", 0,
          [](VaultEntry& e) {
              const std::string id = e.wallet_id;
              e.public_info = f().unverified.info;
              e.public_info.wallet_id = id;
          }},
-        {"another device key",
-         [](VaultEntry& e) {
-             e.public_info.device_public_key = f().unverified.info.device_public_key;
+        {"another device key", 0,
+         [&](VaultEntry& e) { e.public_info.device_public_key = other.device_public_key; }},
+        {"another transaction key", 0,
+         [&](VaultEntry& e) {
+             e.public_info.transaction_public_key = other.transaction_public_key;
          }},
-        {"another transaction key",
-         [](VaultEntry& e) {
-             e.public_info.transaction_public_key = f().unverified.info.transaction_public_key;
-         }},
-        {"another identifier in the description",
+        {"another identifier in the description", 0,
          [](VaultEntry& e) { e.public_info.wallet_id = std::string(kUnknownId); }},
+        {"another address", 0,
+         [&](VaultEntry& e) { e.public_info.ombrevale_address = other.ombrevale_address; }},
+        {"another Bitcoin account", 0,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; }},
+        {"another Bitcoin account, stored without passphrase and needing none", 4,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; }},
+        {"another address of a wallet awaiting migration", 3,
+         [&](VaultEntry& e) { e.public_info.ombrevale_address = other.ombrevale_address; }},
+        // Its account comes from the passphrase not yet stored, so it cannot
+        // be checked; migration compares it once the passphrase is given.
+        {"any Bitcoin account of a wallet awaiting migration", 3,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(path(), f().vault_bytes);
         VaultFile file = stored();
-        c.edit(file.wallets.at(0));
+        VaultEntry& entry = file.wallets.at(c.entry);
+        const std::string id = entry.wallet_id;
+        c.edit(entry);
         write_vault(file);
-        auto opened = store().unlock_wallet(id_of(f().verified), kPassword);
-        ASSERT_FALSE(opened);
-        EXPECT_EQ(opened.error().kind(), ErrorKind::VaultAuthenticationFailed);
+        auto opened = store().unlock_wallet(id, kPassword);
+        if (c.opens) {
+            ASSERT_TRUE(opened) << opened.error().to_string();
+            EXPECT_TRUE(opened->keys.passphrase_migration_required());
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        if (!opened) {
+            EXPECT_EQ(opened.error().kind(), ErrorKind::VaultAuthenticationFailed);
+        }
     }
 }
 
