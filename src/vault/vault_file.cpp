@@ -2,17 +2,26 @@
 // operation rests on.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/random.h"
+#include "primitives/encoding/hex.h"
 #include "vault/entry_cipher.h"
 #include "vault/vault_store.h"
 
 namespace ombrevale {
 namespace {
+
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::chrono::milliseconds kLockRetryPause{10};
+constexpr std::size_t kTempNameRandomBytes = 16;
 
 bool supported(const VaultFile& file) {
     return file.version == kVaultVersion && file.crypto_suite == kVaultCryptoSuite &&
@@ -52,20 +61,40 @@ Result<VaultFile> VaultStore::load(const std::filesystem::path& vault_path) {
     return file;
 }
 
-Result<void> VaultStore::save(const std::filesystem::path& vault_path, const VaultFile& file,
-                              WriteFaults* faults) {
+Result<FileLock> VaultStore::lock(const std::filesystem::path& vault_path,
+                                  std::chrono::milliseconds wait) {
     if (!vault_path.has_filename()) {
         return unexpected(SecurityError(ErrorKind::InvalidVaultPath));
     }
     // A bare file name lives in the current folder, which exists.
     const std::filesystem::path folder = vault_path.parent_path();
     if (!folder.empty()) OV_TRY_VOID(create_private_directories(folder));
+    std::filesystem::path lock_path = vault_path;
+    lock_path += kLockSuffix;
+    // The file layer's lock never waits; another instance holds it for a
+    // moment only, so a few seconds of polling let both changes land.
+    for (std::chrono::milliseconds waited{0};; waited += kLockRetryPause) {
+        auto held = FileLock::try_acquire(lock_path);
+        if (held) return std::move(*held);
+        if (!held.error().held_elsewhere || waited >= wait) {
+            return unexpected(SecurityError(std::move(held).error().io));
+        }
+        std::this_thread::sleep_for(kLockRetryPause);
+    }
+}
 
+Result<void> VaultStore::write(const FileLock& /*held*/, const std::filesystem::path& vault_path,
+                               const VaultFile& file, RandomSource& random, WriteFaults* faults) {
     const std::string text = vault_file_json(file);
     // A file load would refuse must not replace one it accepts.
     if (text.size() > kMaxVaultFileBytes) return unexpected(too_large());
+    std::array<std::uint8_t, kTempNameRandomBytes> suffix{};
+    random.fill(suffix);
     WriteOptions options;
-    options.temp_name = vault_path.filename().string() + ".tmp";
+    // A fresh name, created exclusively: a file or link left or planted at
+    // any name is never written through.
+    options.temp_name = vault_path.filename().string() + "." + encoding::hex_lower(suffix) + ".tmp";
+    options.exclusive_temp = true;
     options.faults = faults;
     // The file layer flushes the temporary file before the rename and the
     // folder after it, so a crash leaves the old vault or the new one whole.
@@ -74,6 +103,13 @@ Result<void> VaultStore::save(const std::filesystem::path& vault_path, const Vau
                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                              options));
     return {};
+}
+
+Result<void> VaultStore::save(const std::filesystem::path& vault_path, const VaultFile& file,
+                              WriteFaults* faults) {
+    OV_TRY(const FileLock held, lock(vault_path, kVaultLockWait));
+    OsRandom random;
+    return write(held, vault_path, file, random, faults);
 }
 
 }  // namespace ombrevale
