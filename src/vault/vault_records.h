@@ -10,6 +10,7 @@
 // ("struct VaultFile with 5 elements", "struct VaultEntry", ...).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,6 +31,10 @@ namespace ombrevale {
 
 inline constexpr std::string_view kVaultFileName = "ombrevale-vault.json";
 inline constexpr std::uint8_t kVaultVersion = 1;
+// The largest vault file that is read or written. Entries are a few KiB, so
+// this is far beyond any real vault; it keeps a huge or sparse file from
+// exhausting memory.
+inline constexpr std::size_t kMaxVaultFileBytes = 64 * 1024 * 1024;
 
 // The password key derivation's parameters, recorded in the vault and in
 // every portable backup. Only the values of kdf_metadata() are accepted.

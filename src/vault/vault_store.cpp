@@ -72,45 +72,52 @@ Result<std::shared_ptr<ProtectionProvider>> platform_provider(
 }
 #endif
 
-// The public keys of the opened seeds and the identifier they define must be
-// the ones stored in clear beside them: the associated data covers only the
-// identifier, so an edited file could otherwise pair these secrets with
-// another wallet's public half.
-bool public_half_matches(const VaultEntry& entry, const WalletKeys& keys) {
+// The public keys of the opened seeds and the identifier and address they
+// define must be the ones stored in clear beside them: the associated data
+// covers only the identifier, so an edited file could otherwise pair these
+// secrets with another wallet's public half.
+Result<bool> public_half_matches(const VaultEntry& entry, const WalletKeys& keys) {
     const PublicWalletInfo& info = entry.public_info;
     const auto& identity = keys.identity_key().public_key();
     const std::string wallet_id = sha256_hex_of_32_bytes(identity);
+    OV_TRY(const std::string address, encode_private_address(identity));
     return encoding::base64_encode(identity) == info.wallet_identity_public_key &&
            encoding::base64_encode(keys.transaction_key().public_key()) ==
                info.transaction_public_key &&
            encoding::base64_encode(keys.device_key().public_key()) == info.device_public_key &&
-           entry.wallet_id == wallet_id && info.wallet_id == wallet_id;
+           entry.wallet_id == wallet_id && info.wallet_id == wallet_id &&
+           address == info.ombrevale_address;
 }
 
 }  // namespace
 
 VaultStore::VaultStore(std::filesystem::path vault_path,
                        std::shared_ptr<ProtectionProvider> provider,
-                       std::shared_ptr<RandomSource> random, WriteFaults* faults)
+                       std::shared_ptr<RandomSource> random, WriteFaults* faults,
+                       std::chrono::milliseconds lock_wait)
     : vault_path_(std::move(vault_path)),
       provider_(std::move(provider)),
       random_(std::move(random)),
-      faults_(faults) {}
+      faults_(faults),
+      lock_wait_(lock_wait) {}
 
 Result<VaultStore> VaultStore::create(std::filesystem::path vault_path) {
     if (!is_vault_file_name(vault_path)) return unexpected(error(ErrorKind::InvalidVaultPath));
     auto random = std::make_shared<OsRandom>();
     OV_TRY(auto provider, platform_provider(vault_path, random));
-    return VaultStore(std::move(vault_path), std::move(provider), std::move(random), nullptr);
+    return VaultStore(std::move(vault_path), std::move(provider), std::move(random), nullptr,
+                      kVaultLockWait);
 }
 
 Result<VaultStore> VaultStore::create(std::filesystem::path vault_path,
                                       std::shared_ptr<ProtectionProvider> provider,
-                                      std::shared_ptr<RandomSource> random, WriteFaults* faults) {
+                                      std::shared_ptr<RandomSource> random, WriteFaults* faults,
+                                      std::chrono::milliseconds lock_wait) {
     if (!provider) std::abort();  // a caller bug, not a condition to report
     if (!is_vault_file_name(vault_path)) return unexpected(error(ErrorKind::InvalidVaultPath));
     if (!random) random = std::make_shared<OsRandom>();
-    return VaultStore(std::move(vault_path), std::move(provider), std::move(random), faults);
+    return VaultStore(std::move(vault_path), std::move(provider), std::move(random), faults,
+                      lock_wait);
 }
 
 Result<std::vector<PublicWalletInfo>> VaultStore::list_wallets() const {
@@ -129,29 +136,32 @@ Result<AutoLockPolicy> VaultStore::auto_lock_for(std::string_view wallet_id) con
 }
 
 Result<void> VaultStore::set_auto_lock(std::string_view wallet_id, AutoLockPolicy policy) {
+    OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     const bool stored = std::any_of(
         file.wallets.begin(), file.wallets.end(),
         [wallet_id](const VaultEntry& entry) { return entry.public_info.wallet_id == wallet_id; });
     if (!stored) return unexpected(error(ErrorKind::WalletNotFound));
     file.security.auto_lock_by_wallet[std::string(wallet_id)] = policy;
-    return save(file);
+    return save(held, file);
 }
 
 Result<void> VaultStore::add_wallet(const UnlockedWallet& wallet, std::string_view password) {
+    OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     if (first_entry(file, wallet.info.wallet_id) != nullptr) {
         return unexpected(error(ErrorKind::WalletAlreadyStored));
     }
     OV_TRY(VaultEntry entry, seal_wallet_entry(wallet, password, *provider_, *random_));
     file.wallets.push_back(std::move(entry));
-    return save(file);
+    return save(held, file);
 }
 
 Result<void> VaultStore::add_watch_only_wallet(PublicWalletInfo info) {
     if (info.wallet_kind != WalletKind::WatchOnly) {
         return unexpected(SecurityError::invalid_watch_only_import("not watch-only"));
     }
+    OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     if (first_entry(file, info.wallet_id) != nullptr) {
         return unexpected(error(ErrorKind::WalletAlreadyStored));
@@ -162,28 +172,36 @@ Result<void> VaultStore::add_watch_only_wallet(PublicWalletInfo info) {
     entry.os_protected_key.reset();
     entry.protection_provider = std::string(kPasswordOnlyProviderId);
     file.wallets.push_back(std::move(entry));
-    return save(file);
+    return save(held, file);
 }
 
 Result<void> VaultStore::update_public_info(const PublicWalletInfo& info) {
+    OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     auto found =
         std::find_if(file.wallets.begin(), file.wallets.end(),
                      [&info](const VaultEntry& e) { return e.wallet_id == info.wallet_id; });
     if (found == file.wallets.end()) return unexpected(error(ErrorKind::WalletNotFound));
     found->public_info = info;
-    return save(file);
+    return save(held, file);
 }
 
 Result<void> VaultStore::replace_wallet(const UnlockedWallet& wallet, std::string_view password) {
+    OV_TRY(const FileLock held, lock());
+    return replace_wallet(held, wallet, password);
+}
+
+Result<void> VaultStore::replace_wallet(const FileLock& held, const UnlockedWallet& wallet,
+                                        std::string_view password) {
     OV_TRY(VaultFile file, load());
     OV_TRY(VaultEntry entry, seal_wallet_entry(wallet, password, *provider_, *random_));
     remove_entries(file, wallet.info.wallet_id);
     file.wallets.push_back(std::move(entry));
-    return save(file);
+    return save(held, file);
 }
 
 Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_view password) {
+    OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     // The first entry decides, as for every other lookup: a watch-only entry
     // behind a full one must not let a full wallet go without its password.
@@ -194,7 +212,7 @@ Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_v
         std::erase_if(file.wallets, [wallet_id](const VaultEntry& e) {
             return e.wallet_id == wallet_id && e.public_info.wallet_kind == WalletKind::WatchOnly;
         });
-        return save(file);
+        return save(held, file);
     }
     {
         OV_TRY(const UnlockedWallet opened, unlock_wallet(wallet_id, password));
@@ -204,7 +222,7 @@ Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_v
     }
     OV_TRY(file, load());
     if (remove_entries(file, wallet_id) == 0) return unexpected(error(ErrorKind::WalletNotFound));
-    return save(file);
+    return save(held, file);
 }
 
 Result<UnlockedWallet> VaultStore::unlock_wallet(std::string_view wallet_id,
@@ -239,19 +257,27 @@ Result<UnlockedWallet> VaultStore::open_entry(const VaultEntry& entry,
     UnlockedWallet wallet{entry.public_info,
                           WalletKeys::from_seeds(std::move(payload.mnemonic), std::move(passphrase),
                                                  identity_seed, transaction_seed, device_seed)};
-    if (!public_half_matches(entry, wallet.keys)) {
-        return unexpected(error(ErrorKind::VaultAuthenticationFailed));
-    }
+    OV_TRY(const bool matches, public_half_matches(entry, wallet.keys));
+    if (!matches) return unexpected(error(ErrorKind::VaultAuthenticationFailed));
 
+    // The phrase with the sealed passphrase (the empty one when none was
+    // sealed) gives the Bitcoin account to compare with the stored one.
+    OV_TRY(const UnlockedWallet derived,
+           derive_wallet(wallet.keys.mnemonic(), wallet.keys.bip39_passphrase(), *random_));
     if (!passphrase_stored) {
         // Wallets stored before the passphrase was sealed: their keys tell
         // whether they had one.
-        OV_TRY(const UnlockedWallet derived, derive_wallet(wallet.keys.mnemonic(), "", *random_));
         const bool same_keys =
             derived.info.wallet_identity_public_key ==
                 entry.public_info.wallet_identity_public_key &&
             derived.info.transaction_public_key == entry.public_info.transaction_public_key;
         wallet.keys.set_passphrase_migration_required(!same_keys);
+    }
+    // A wallet awaiting migration had another passphrase, so its account is
+    // unknown until migrate_passphrase compares it.
+    if (!wallet.keys.passphrase_migration_required() &&
+        derived.info.bitcoin_test_account != entry.public_info.bitcoin_test_account) {
+        return unexpected(error(ErrorKind::VaultAuthenticationFailed));
     }
     return wallet;
 }
@@ -259,6 +285,9 @@ Result<UnlockedWallet> VaultStore::open_entry(const VaultEntry& entry,
 Result<UnlockedWallet> VaultStore::migrate_passphrase(std::string_view wallet_id,
                                                       std::string_view password,
                                                       std::string_view bip39_passphrase) {
+    // Held from the opening to the replacement, so that the entry replaced
+    // is the one opened.
+    OV_TRY(const FileLock held, lock());
     OV_TRY(const UnlockedWallet opened, unlock_wallet(wallet_id, password));
     if (bip39_passphrase.empty() || !opened.keys.passphrase_migration_required()) {
         return unexpected(error(ErrorKind::PassphraseMigrationRequired));
@@ -277,7 +306,7 @@ Result<UnlockedWallet> VaultStore::migrate_passphrase(std::string_view wallet_id
         WalletKeys::from_seeds(SecureString(derived.keys.mnemonic()),
                                SecureString(bip39_passphrase), derived.keys.identity_seed(),
                                derived.keys.transaction_seed(), opened.keys.device_seed())};
-    OV_TRY_VOID(replace_wallet(migrated, password));
+    OV_TRY_VOID(replace_wallet(held, migrated, password));
     return migrated;
 }
 

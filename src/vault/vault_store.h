@@ -8,9 +8,20 @@
 // file keeps its bytes. Load and save errors (storage, serialization,
 // "vault format is unsupported") pass unchanged from every operation.
 //
+// A second instance of the program may change the same file. Every operation
+// that changes it therefore holds the exclusive lock file beside it (the
+// vault's file name with ".lock" appended, "ombrevale-vault.json.lock"; never
+// removed) from its first load to its save's rename, so that no change is
+// lost. Reads take no lock: the rename replaces the file whole. A lock held
+// elsewhere is waited for, up to the store's lock wait (kVaultLockWait
+// unless a test sets another), then the operation fails with the
+// StorageError (17) of the lock ("Resource temporarily unavailable") and
+// changes nothing.
+//
 // Not thread-safe by itself: the security core calls it under its lock.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +39,12 @@
 
 namespace ombrevale {
 
+// How long a change of the vault waits for another process's lock. Vault
+// operations hold it for at most a few password derivations, so this covers
+// a second instance busy at the same moment without leaving a user waiting
+// on one that hangs.
+inline constexpr std::chrono::milliseconds kVaultLockWait{5000};
+
 class VaultStore {
   public:
     // The store of the running platform: the path must end in the file name
@@ -40,11 +57,13 @@ class VaultStore {
     // The same with a given provider (never null) and random source (tests,
     // other platforms); `random` null means the operating system's. `faults`, for
     // tests only, makes steps of every save fail (see WriteFaults) and must
-    // outlive the store.
+    // outlive the store. `lock_wait`, for tests only, replaces kVaultLockWait
+    // (zero: one try).
     static Result<VaultStore> create(std::filesystem::path vault_path,
                                      std::shared_ptr<ProtectionProvider> provider,
                                      std::shared_ptr<RandomSource> random = nullptr,
-                                     WriteFaults* faults = nullptr);
+                                     WriteFaults* faults = nullptr,
+                                     std::chrono::milliseconds lock_wait = kVaultLockWait);
 
     const std::filesystem::path& vault_path() const { return vault_path_; }
     // The one shared provider (also for the contact-book and display-name
@@ -54,19 +73,24 @@ class VaultStore {
     // Reads and checks the whole vault file. Only a file that does not exist
     // reads as VaultFile::empty() (nothing is created); any other failure to
     // reach or read it is a StorageError (17), never an empty vault, so that
-    // the next save cannot replace wallets it failed to read. Not JSON, empty,
+    // the next save cannot replace wallets it failed to read; so is a file
+    // over kMaxVaultFileBytes, refused before it is read. Not JSON, empty,
     // or a bad record: SerializationError (18). Version other than 1, suite
     // other than "OMBREVALE-NATIVE-VAULT-v1", or kdf other than kdf_metadata():
     // UnsupportedVaultFormat (7). Entries are not examined.
     static Result<VaultFile> load(const std::filesystem::path& vault_path);
 
-    // Replaces the vault file whole: creates the folder (and those above,
-    // mode 0700) when missing, writes the compact JSON to the file name with
-    // ".tmp" appended (mode 0600), flushes it to stable storage, renames it
-    // over the vault file and flushes the folder. A path without a file name
-    // is InvalidVaultPath (8); folder creation, write, flush or rename
-    // failures are StorageError (17) and leave the previous file untouched
-    // and no temporary file behind.
+    // Replaces the vault file whole, holding its lock file (waiting up to
+    // kVaultLockWait): creates the folder (and those above, mode 0700) when
+    // missing, writes the compact JSON to a temporary file of a fresh random
+    // name beside it (the file name, "." 32 random hexadecimal digits and
+    // ".tmp"), created exclusively (mode 0600, never through an existing file
+    // or link), flushes it to stable storage, renames it over the vault file
+    // and flushes the folder. A path without a file name is InvalidVaultPath
+    // (8); a lock not obtained, folder creation, write, flush or rename
+    // failures, and a text over kMaxVaultFileBytes, are StorageError (17) and
+    // leave the previous file untouched and no temporary file behind. The
+    // store's operations save the same way under the lock they already hold.
     static Result<void> save(const std::filesystem::path& vault_path, const VaultFile& file,
                              WriteFaults* faults = nullptr);
 
@@ -122,14 +146,17 @@ class VaultStore {
     // 10), then open_entry_secret's checks (see entry_cipher.h). The payload
     // must be a PrivatePayload with three strict-Base64 32-byte seeds, the
     // public keys of those seeds must equal the stored identity, transaction
-    // and device keys, and the identifier (of the entry and of its
-    // description) must be the first 16 bytes of SHA-256 of the identity key
-    // in lowercase hex; any of these failing is VaultAuthenticationFailed (6),
-    // so an edited file cannot pair sealed keys with another public half.
-    // For a payload without `bip39_passphrase` the phrase is derived again
-    // with the empty passphrase (its errors end the call) and
-    // passphrase_migration_required is set when its identity or transaction
-    // key differs from the stored one. Never writes the file.
+    // and device keys, the identifier (of the entry and of its description)
+    // must be the first 16 bytes of SHA-256 of the identity key in lowercase
+    // hex, and `ombrevale_address` the identity key's private address; any of
+    // these failing is VaultAuthenticationFailed (6), so an edited file cannot
+    // pair sealed keys with another public half. Then the phrase is derived
+    // again with the sealed passphrase, the empty one for a payload without
+    // `bip39_passphrase` (derivation errors end the call). For such a payload
+    // passphrase_migration_required is set when the derived identity or
+    // transaction key differs from the stored one. Unless the flag is set,
+    // the derived `bitcoin_test_account` must equal the stored one (else
+    // VaultAuthenticationFailed). Never writes the file.
     Result<UnlockedWallet> unlock_wallet(std::string_view wallet_id,
                                          std::string_view password) const;
 
@@ -157,16 +184,33 @@ class VaultStore {
 
   private:
     VaultStore(std::filesystem::path vault_path, std::shared_ptr<ProtectionProvider> provider,
-               std::shared_ptr<RandomSource> random, WriteFaults* faults);
+               std::shared_ptr<RandomSource> random, WriteFaults* faults,
+               std::chrono::milliseconds lock_wait);
 
+    // Creates the vault's folder when missing and takes its lock file,
+    // retrying while another holds it, for up to `wait`. InvalidVaultPath (8)
+    // for a path without a file name; StorageError (17) otherwise.
+    static Result<FileLock> lock(const std::filesystem::path& vault_path,
+                                 std::chrono::milliseconds wait);
+    // The write of save(), by a caller that holds `held`, the vault's lock;
+    // the temporary file's name is drawn from `random`.
+    static Result<void> write(const FileLock& held, const std::filesystem::path& vault_path,
+                              const VaultFile& file, RandomSource& random, WriteFaults* faults);
+
+    Result<FileLock> lock() const { return lock(vault_path_, lock_wait_); }
     Result<VaultFile> load() const { return load(vault_path_); }
-    Result<void> save(const VaultFile& file) const { return save(vault_path_, file, faults_); }
+    Result<void> save(const FileLock& held, const VaultFile& file) const {
+        return write(held, vault_path_, file, *random_, faults_);
+    }
+    Result<void> replace_wallet(const FileLock& held, const UnlockedWallet& wallet,
+                                std::string_view password);
     Result<UnlockedWallet> open_entry(const VaultEntry& entry, std::string_view password) const;
 
     std::filesystem::path vault_path_;
     std::shared_ptr<ProtectionProvider> provider_;
     std::shared_ptr<RandomSource> random_;
     WriteFaults* faults_ = nullptr;
+    std::chrono::milliseconds lock_wait_ = kVaultLockWait;
 };
 
 }  // namespace ombrevale

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "primitives/encoding/base64.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
@@ -88,6 +92,34 @@ TEST_F(VaultFileLoad, UnreadableFileIsAStorageError) {
         ASSERT_FALSE(file) << p;
         EXPECT_EQ(file.error().kind(), ErrorKind::StorageError) << p;
         EXPECT_EQ(file.error().to_string().rfind("storage error: ", 0), 0u);
+    }
+}
+
+// A vault holds small entries; a file far beyond that is refused as a
+// storage error before it is read, sparse ones (no disk space, any length)
+// included, instead of exhausting memory.
+TEST_F(VaultFileLoad, FileOverTheSizeCapIsAStorageErrorBeforeItIsRead) {
+    constexpr std::uint64_t kCap = 64ull * 1024 * 1024;
+    struct Case {
+        std::string name;
+        std::uint64_t size;
+        ErrorKind error;
+    };
+    const Case cases[] = {
+        {"exactly the cap (read, then not JSON)", kCap, ErrorKind::SerializationError},
+        {"one byte over the cap", kCap + 1, ErrorKind::StorageError},
+        {"a terabyte", 1ull << 40, ErrorKind::StorageError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path());
+        const int fd = ::open(path().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+        ::close(fd);
+        auto file = VaultStore::load(path());
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind(), c.error) << file.error().to_string();
     }
 }
 
@@ -307,22 +339,26 @@ TEST_F(VaultFileSave, CreatesPrivateFoldersAndFileThroughTheTemporaryName) {
     const auto saved = VaultStore::save(nested, VaultFile::empty(), &watcher);
     ::umask(old_mask);
     ASSERT_TRUE(saved) << saved.error().to_string();
-    EXPECT_EQ(watcher.names, std::vector<std::string>{"ombrevale-vault.json.tmp"});
+    // At the rename: the lock file and one temporary file of a random name.
+    std::sort(watcher.names.begin(), watcher.names.end());
+    ASSERT_EQ(watcher.names.size(), 2u);
+    EXPECT_TRUE(std::regex_match(watcher.names[0],
+                                 std::regex(R"(ombrevale-vault\.json\.[0-9a-f]{32}\.tmp)")))
+        << watcher.names[0];
+    EXPECT_EQ(watcher.names[1], "ombrevale-vault.json.lock");
     for (const auto& folder : {dir_ / "a", dir_ / "a" / "b"}) {
         struct stat st {};
         ASSERT_EQ(::stat(folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(nested.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(file_bytes(nested), kEmptyVaultText);
-    // Only the vault file remains.
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(nested.parent_path())) {
-        names.push_back(e.path().filename().string());
+    for (const auto& file : {nested, dir_ / "a" / "b" / "ombrevale-vault.json.lock"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }
-    EXPECT_EQ(names, std::vector<std::string>{"ombrevale-vault.json"});
+    EXPECT_EQ(file_bytes(nested), kEmptyVaultText);
+    // No temporary file remains.
+    EXPECT_EQ(test::folder_names(nested.parent_path()), test::kVaultAndLock);
 }
 
 TEST_F(VaultFileSave, RefusesAPathWithoutFileName) {
@@ -354,11 +390,78 @@ TEST_F(VaultFileSave, FailureAtEachStepKeepsThePreviousVault) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().kind(), ErrorKind::StorageError);
         EXPECT_EQ(file_bytes(path()), before);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "ombrevale-vault.json.tmp"));
+        EXPECT_EQ(test::folder_names(dir_.path()), test::kVaultAndLock);
         auto reloaded = VaultStore::load(path());
         ASSERT_TRUE(reloaded);
         EXPECT_EQ(reloaded->security.auto_lock_by_wallet.count("a"), 1u);
     }
+}
+
+// A save never writes through a fixed temporary name: a FIFO there (which
+// would block the writer, or swallow the vault) or a hard link to another
+// file (which the write would overwrite) stays as it was.
+TEST_F(VaultFileSave, FilesAtTheOldTemporaryNameAreLeftAlone) {
+    std::filesystem::path folder;  // one per case
+    const auto old_temp = [&] { return folder / "ombrevale-vault.json.tmp"; };
+    UniqueFd fifo_reader;
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(old_temp().c_str(), 0600), 0);
+             // A reader keeps a writer's open from blocking, so a save that
+             // wrote here fails instead of hanging.
+             fifo_reader = UniqueFd(::open(old_temp().c_str(), O_RDONLY | O_NONBLOCK));
+             ASSERT_TRUE(fifo_reader.valid());
+         },
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(::lstat(old_temp().c_str(), &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+             char byte = 0;
+             EXPECT_LE(::read(fifo_reader.get(), &byte, 1), 0) << "something was written";
+         }},
+        {"a hard link to another file",
+         [&] {
+             write_bytes(folder / "victim", "not the vault");
+             ASSERT_EQ(::link((folder / "victim").c_str(), old_temp().c_str()), 0);
+         },
+         [&] {
+             EXPECT_EQ(file_bytes(folder / "victim"), "not the vault");
+             EXPECT_EQ(file_bytes(old_temp()), "not the vault");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = dir_ / c.name;
+        std::filesystem::create_directory(folder);
+        c.plant();
+        const auto vault = folder / "ombrevale-vault.json";
+        const auto saved = VaultStore::save(vault, VaultFile::empty());
+        EXPECT_TRUE(saved) << saved.error().to_string();
+        EXPECT_EQ(file_bytes(vault), kEmptyVaultText);
+        c.check();
+        fifo_reader.reset();
+    }
+}
+
+// What load would refuse is never written over a vault it accepts.
+TEST_F(VaultFileSave, VaultOverTheSizeCapIsNotWritten) {
+    ASSERT_TRUE(VaultStore::save(path(), VaultFile::empty()));
+    VaultFile huge = VaultFile::empty();
+    VaultEntry entry;
+    entry.wallet_id = std::string(kId);
+    entry.public_info.wallet_id = std::string(kId);
+    entry.public_info.wallet_name = std::string(kMaxVaultFileBytes, 'n');
+    huge.wallets.push_back(std::move(entry));
+    auto saved = VaultStore::save(path(), huge);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind(), ErrorKind::StorageError);
+    EXPECT_EQ(file_bytes(path()), kEmptyVaultText);
 }
 
 TEST(PrivatePayloadJson, WritesMembersInOrderAndLeavesOutAMissingPassphrase) {

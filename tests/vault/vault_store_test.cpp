@@ -1,9 +1,15 @@
 // The store's operations on a vault sealed once per suite.
 #include "vault/vault_store.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +41,22 @@ std::shared_ptr<FakeProvider> fake_provider(bool available = true, bool password
     options.password_only = password_only;
     return std::make_shared<FakeProvider>(options);
 }
+
+// Real randomness, except that every 16-byte draw (the temporary file's
+// name; the tests using it seal nothing) is 0xaa bytes.
+class FixedTempNameRandom final : public RandomSource {
+  public:
+    void fill(std::span<std::uint8_t> out) override {
+        if (out.size() == 16) {
+            std::fill(out.begin(), out.end(), 0xaa);
+        } else {
+            os_.fill(out);
+        }
+    }
+
+  private:
+    OsRandom os_;
+};
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -238,11 +260,86 @@ TEST_F(VaultStoreTest, FailedSaveAtEachStepKeepsThePreviousVault) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(), ErrorKind::StorageError);
         EXPECT_EQ(file_bytes(path()), before);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "ombrevale-vault.json.tmp"));
+        EXPECT_EQ(test::folder_names(dir_.path()), test::kVaultAndLock);
         auto listed = s.list_wallets();
         ASSERT_TRUE(listed);
         EXPECT_EQ(listed->size(), 5u);
     }
+}
+
+// Every operation that changes the vault first takes the lock file beside
+// it; while another holds it beyond the wait (here none), the operation is a
+// storage error and the file keeps its bytes. (VaultStoreConcurrency shows
+// the wait.)
+TEST_F(VaultStoreTest, ChangesFailWhileAnotherHoldsTheLock) {
+    const std::string verified = id_of(f().verified);
+    const std::string legacy = id_of(f().legacy);
+    const struct {
+        std::string name;
+        std::function<Result<void>(VaultStore&)> operation;
+    } cases[] = {
+        {"set_auto_lock",
+         [&](VaultStore& s) { return s.set_auto_lock(verified, AutoLockPolicy::Never); }},
+        {"add_wallet",
+         [](VaultStore& s) {
+             return s.add_wallet(test::full_wallet(test::kPhraseD, "other", true), kPassword);
+         }},
+        {"add_watch_only_wallet",
+         [](VaultStore& s) {
+             PublicWalletInfo info = f().watched;
+             info.wallet_id = std::string(kUnknownId);
+             return s.add_watch_only_wallet(std::move(info));
+         }},
+        {"update_public_info",
+         [](VaultStore& s) { return s.update_public_info(f().unverified.info); }},
+        {"replace_wallet", [](VaultStore& s) { return s.replace_wallet(f().verified, kPassword); }},
+        {"remove_wallet", [&](VaultStore& s) { return s.remove_wallet(verified, kPassword); }},
+        {"migrate_passphrase",
+         [&](VaultStore& s) -> Result<void> {
+             auto migrated = s.migrate_passphrase(legacy, kPassword, kLegacyPassphrase);
+             if (!migrated) return unexpected(std::move(migrated).error());
+             return {};
+         }},
+    };
+    const auto before = file_bytes(path());
+    VaultStore s = *VaultStore::create(path(), fake_provider(), nullptr, nullptr,
+                                       std::chrono::milliseconds(0));
+    {
+        // An open-file-description lock: held against this process too.
+        auto held = FileLock::try_acquire(dir_ / "ombrevale-vault.json.lock");
+        ASSERT_TRUE(held);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto result = c.operation(s);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind(), ErrorKind::StorageError) << result.error().to_string();
+            EXPECT_EQ(file_bytes(path()), before);
+        }
+        // Reads need no lock.
+        EXPECT_TRUE(s.list_wallets());
+        EXPECT_TRUE(s.unlock_wallet(verified, kPassword));
+    }
+    EXPECT_TRUE(s.set_auto_lock(verified, AutoLockPolicy::Never)) << "released with its holder";
+}
+
+// The temporary file's name comes from the store's random source, and it is
+// created exclusively: a file already at that name is neither written nor
+// removed, and the save fails instead.
+TEST_F(VaultStoreTest, TemporaryFileHasAFreshNameCreatedExclusively) {
+    const auto random = std::make_shared<FixedTempNameRandom>();
+    VaultStore s = *VaultStore::create(path(), fake_provider(), random);
+    const auto temp = dir_ / ("ombrevale-vault.json." + std::string(32, 'a') + ".tmp");
+    write_bytes(temp, "someone else's");
+    const auto before = file_bytes(path());
+    auto refused = s.set_auto_lock(id_of(f().verified), AutoLockPolicy::Never);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::StorageError);
+    EXPECT_EQ(file_bytes(temp), "someone else's");
+    EXPECT_EQ(file_bytes(path()), before);
+
+    std::filesystem::remove(temp);
+    ASSERT_TRUE(s.set_auto_lock(id_of(f().verified), AutoLockPolicy::Never));
+    EXPECT_EQ(test::folder_names(dir_.path()), test::kVaultAndLock);
 }
 
 TEST(VaultStoreCreate, AcceptsOnlyTheVaultFileName) {
@@ -267,6 +364,60 @@ TEST(VaultStoreCreate, AcceptsOnlyTheVaultFileName) {
     EXPECT_EQ(platform->provider()->provider_id(), "linux-user-keyfile-v1");
     EXPECT_EQ(platform->provider()->vault_path(), dir / "ombrevale-vault.json");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// One process's part of the test below: adds `count` watch-only wallets of
+// its own and answers how many additions failed.
+int add_watch_only_wallets(const std::filesystem::path& path, int process, int count) {
+    auto store = VaultStore::create(path, fake_provider());
+    if (!store) return 255;
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        PublicWalletInfo info;
+        char id[33];
+        std::snprintf(id, sizeof id, "%016x%016x", process, i);
+        info.wallet_id = id;
+        info.wallet_kind = WalletKind::WatchOnly;
+        if (!store->add_watch_only_wallet(std::move(info))) ++failed;
+    }
+    return failed;
+}
+
+// Two instances of the program changing the vault at the same moment: each
+// change that finds the lock taken waits for it, so every change lands, none
+// fails, and the file stays whole.
+TEST(VaultStoreConcurrency, TwoProcessesAddingAtOnceKeepEveryWallet) {
+    constexpr int kProcesses = 2;
+    constexpr int kAddsEach = 30;
+    TempDir dir;
+    const auto path = dir / "ombrevale-vault.json";
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int process = 0; process < kProcesses; ++process) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            // Returns at end of file: when the parent has started every child.
+            while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(std::min(add_watch_only_wallets(path, process, kAddsEach), 255));
+        }
+        if (pid > 0) children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    ASSERT_EQ(children.size(), static_cast<std::size_t>(kProcesses));
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "additions that failed in process " << pid;
+    }
+    auto listed = VaultStore::create(path, fake_provider())->list_wallets();
+    ASSERT_TRUE(listed) << listed.error().to_string();
+    EXPECT_EQ(listed->size(), static_cast<std::size_t>(kProcesses * kAddsEach));
 }
 
 TEST(VaultStoreEmpty, WithoutAFileNothingIsListedAndNothingWritten) {
@@ -463,39 +614,64 @@ TEST_F(VaultStoreTest, UpdatePublicInfoReplacesOnlyTheDescription) {
 }
 
 // The sealed keys must belong to the public half stored beside them: the
-// associated data covers only the identifier.
+// associated data covers only the identifier. The address follows from the
+// identity key; the Bitcoin account from the phrase and passphrase, known
+// only for a wallet that awaits no passphrase migration.
 TEST_F(VaultStoreTest, EditedPublicHalfIsRefused) {
     struct Case {
         std::string name;
+        std::size_t entry;  // index in the fixture's vault
         std::function<void(VaultEntry&)> edit;
+        bool opens = false;
     };
-    const Case cases[] = {
-        {"another wallet's description",
+    const PublicWalletInfo& other = f().unverified.info;
+    const std::vector<Case> cases = {
+        {"another wallet's description", 0,
          [](VaultEntry& e) {
              const std::string id = e.wallet_id;
              e.public_info = f().unverified.info;
              e.public_info.wallet_id = id;
          }},
-        {"another device key",
-         [](VaultEntry& e) {
-             e.public_info.device_public_key = f().unverified.info.device_public_key;
+        {"another device key", 0,
+         [&](VaultEntry& e) { e.public_info.device_public_key = other.device_public_key; }},
+        {"another transaction key", 0,
+         [&](VaultEntry& e) {
+             e.public_info.transaction_public_key = other.transaction_public_key;
          }},
-        {"another transaction key",
-         [](VaultEntry& e) {
-             e.public_info.transaction_public_key = f().unverified.info.transaction_public_key;
-         }},
-        {"another identifier in the description",
+        {"another identifier in the description", 0,
          [](VaultEntry& e) { e.public_info.wallet_id = std::string(kUnknownId); }},
+        {"another address", 0,
+         [&](VaultEntry& e) { e.public_info.ombrevale_address = other.ombrevale_address; }},
+        {"another Bitcoin account", 0,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; }},
+        {"another Bitcoin account, stored without passphrase and needing none", 4,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; }},
+        {"another address of a wallet awaiting migration", 3,
+         [&](VaultEntry& e) { e.public_info.ombrevale_address = other.ombrevale_address; }},
+        // Its account comes from the passphrase not yet stored, so it cannot
+        // be checked; migration compares it once the passphrase is given.
+        {"any Bitcoin account of a wallet awaiting migration", 3,
+         [&](VaultEntry& e) { e.public_info.bitcoin_test_account = other.bitcoin_test_account; },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(path(), f().vault_bytes);
         VaultFile file = stored();
-        c.edit(file.wallets.at(0));
+        VaultEntry& entry = file.wallets.at(c.entry);
+        const std::string id = entry.wallet_id;
+        c.edit(entry);
         write_vault(file);
-        auto opened = store().unlock_wallet(id_of(f().verified), kPassword);
-        ASSERT_FALSE(opened);
-        EXPECT_EQ(opened.error().kind(), ErrorKind::VaultAuthenticationFailed);
+        auto opened = store().unlock_wallet(id, kPassword);
+        if (c.opens) {
+            ASSERT_TRUE(opened) << opened.error().to_string();
+            EXPECT_TRUE(opened->keys.passphrase_migration_required());
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        if (!opened) {
+            EXPECT_EQ(opened.error().kind(), ErrorKind::VaultAuthenticationFailed);
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/random.h"
 #include "wallet/public_wallet_info.h"
@@ -56,6 +58,21 @@ inline std::optional<std::string> file_bytes(const std::filesystem::path& path) 
     out << in.rdbuf();
     return out.str();
 }
+
+// The names in a folder, sorted.
+inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a folder holds after saves, failed ones included: the vault and the
+// lock file beside it, no temporary file.
+inline const std::vector<std::string> kVaultAndLock = {"ombrevale-vault.json",
+                                                       "ombrevale-vault.json.lock"};
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
