@@ -23,12 +23,7 @@ bool password_long_enough(std::string_view password) {
 // position; a position outside the phrase never matches.
 bool words_match(std::string_view phrase, std::span<const std::uint64_t> indices,
                  std::span<const SecureString> typed) {
-    const auto words = recovery_words(phrase);
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (indices[i] == 0 || indices[i] > words.size()) return false;
-        if (!recovery_word_matches(typed[i].view(), words[indices[i] - 1])) return false;
-    }
-    return true;
+    return recovery_words_match(recovery_words(phrase), indices, typed);
 }
 
 bool pairwise_distinct(std::span<const std::uint64_t> indices) {

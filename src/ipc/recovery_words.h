@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "primitives/random.h"
+#include "primitives/secure_memory.h"
 
 namespace ombrevale {
 
@@ -27,7 +29,17 @@ std::array<std::uint64_t, kConfirmedWordCount> choose_verification_positions(
 
 // True when `typed`, without the Unicode White_Space at either end, equals
 // `expected` byte for byte (no case folding, no normalisation), compared in
-// time that depends only on the lengths.
+// time that depends only on the two lengths: neither the bytes of the words
+// nor where the White_Space ends steer a branch or a memory address.
 bool recovery_word_matches(std::string_view typed, std::string_view expected);
+
+// True when, at every place i, typed[i] matches (as recovery_word_matches)
+// the phrase's word at the 1-based position positions[i]; a position of 0 or
+// past the last word never matches, nor do lists of different lengths. All
+// places are compared whatever the earlier ones gave, so the time depends
+// only on the positions and the lengths, not on which word was wrong.
+bool recovery_words_match(std::span<const std::string_view> words,
+                          std::span<const std::uint64_t> positions,
+                          std::span<const SecureString> typed);
 
 }  // namespace ombrevale

@@ -1,11 +1,13 @@
 // Owning containers for secrets. Storage is always on the heap (no small
-// buffer) and every allocation is overwritten with zeros over its whole
-// capacity before it is released, which covers destruction and growth;
-// moving out hands the allocation over and leaves nothing behind.
+// buffer), its pages are locked in memory where the system allows so the
+// secret never reaches swap, and every allocation is overwritten with zeros
+// over its whole capacity before it is released, which covers destruction and
+// growth; moving out hands the allocation over and leaves nothing behind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,15 +22,39 @@ void secure_wipe(void* data, std::size_t size);
 // password that arrived as a plain string) and leaves it empty.
 void secure_wipe(std::string& text);
 
+// Locks the memory pages under [data, data + size) so they are never written
+// to swap. Best effort: where the system refuses (its lock limit reached) the
+// pages stay unlocked and that is not an error. Locks are counted per page, so
+// a page shared by several live secrets stays locked until the last of them is
+// released. Throws std::bad_alloc, with nothing changed, when the count cannot
+// grow. An empty range does nothing.
+void lock_secret_pages(const void* data, std::size_t size);
+
+// Takes back one lock_secret_pages of the same range; pages no other live
+// secret holds are unlocked. Wipe the range first: once unlocked it may be
+// swapped out.
+void unlock_secret_pages(const void* data, std::size_t size) noexcept;
+
+// Allocates from the heap with the pages locked, and wipes, unlocks and frees.
 template <class T>
 struct WipingAllocator {
     using value_type = T;
     WipingAllocator() noexcept = default;
     template <class U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>{}.allocate(n);
+        try {
+            lock_secret_pages(p, n * sizeof(T));
+        } catch (...) {
+            std::allocator<T>{}.deallocate(p, n);
+            throw;
+        }
+        return p;
+    }
     void deallocate(T* p, std::size_t n) noexcept {
         secure_wipe(p, n * sizeof(T));
+        unlock_secret_pages(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
     template <class U>

@@ -7,8 +7,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "primitives/crypto/hash.h"
+#include "primitives/encoding/utf8.h"
 
 namespace ombrevale {
 namespace {
@@ -47,6 +49,61 @@ TEST(RecoveryWords, MatchesATrimmedWordExactly) {
     EXPECT_FALSE(recovery_word_matches("aban don", "abandon"));
     EXPECT_FALSE(recovery_word_matches("abando", "abandon"));
     EXPECT_FALSE(recovery_word_matches("", "abandon"));
+}
+
+// The comparison trims without decoding; it must find the same ends as the
+// decoder's trim on every mix of White_Space, look-alikes (U+200B, U+0086,
+// control characters next to the space range), malformed and truncated bytes
+// and pieces that only together form a space character.
+TEST(RecoveryWords, MatchTrimsExactlyAsTheDecoderDoes) {
+    const std::string_view pieces[] = {
+        "a",      "\xC3\xA9", " ",        "\t",     "\r",       "\x08",   "\x0E",   "\u0085",
+        "\u00a0", "\xC2",     "\xC2\x86", "\u1680", "\u2000",   "\u200a", "\u200b", "\u2028",
+        "\u2029", "\u202f",   "\u205f",   "\u3000", "\xE2\x80", "\x80",   "\x9F",   "\xF0",
+    };
+    std::vector<std::string> texts{""};
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t shorter = texts.size();
+        for (std::size_t i = 0; i < shorter; ++i)
+            for (std::string_view piece : pieces) texts.push_back(texts[i] + std::string(piece));
+    }
+    for (const std::string& typed : texts) {
+        const std::string trimmed(encoding::utf8_trim(typed));
+        ASSERT_TRUE(recovery_word_matches(typed, trimmed)) << testing::PrintToString(typed);
+        ASSERT_FALSE(recovery_word_matches(typed, trimmed + "a")) << testing::PrintToString(typed);
+        ASSERT_EQ(recovery_word_matches(typed, "a"), trimmed == "a")
+            << testing::PrintToString(typed);
+        if (trimmed.empty()) continue;
+        ASSERT_FALSE(recovery_word_matches(typed, trimmed.substr(1)))
+            << testing::PrintToString(typed);
+        ASSERT_FALSE(recovery_word_matches(typed, trimmed.substr(0, trimmed.size() - 1)))
+            << testing::PrintToString(typed);
+    }
+}
+
+TEST(RecoveryWords, ListsMatchOnlyWhenEveryPlaceMatches) {
+    const std::vector<std::string_view> words{"abandon", "ability", "able", "about"};
+    struct Case {
+        std::vector<std::uint64_t> positions;
+        std::vector<std::string_view> typed;
+        bool matches;
+    };
+    const Case cases[] = {
+        {{1, 3, 4}, {"abandon", " able", "about\n"}, true},
+        {{4, 1, 3}, {"about", "abandon", "able"}, true},
+        {{1, 3, 4}, {"abandoN", "able", "about"}, false},
+        {{1, 3, 4}, {"abandon", "ability", "about"}, false},
+        {{1, 3, 4}, {"abandon", "able", "abou"}, false},
+        {{0, 3, 4}, {"abandon", "able", "about"}, false},
+        {{1, 3, 5}, {"abandon", "able", "about"}, false},
+        {{1, 3}, {"abandon", "able", "about"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<SecureString> typed;
+        for (std::string_view word : c.typed) typed.emplace_back(word);
+        EXPECT_EQ(recovery_words_match(words, c.positions, typed), c.matches)
+            << testing::PrintToString(c.positions) << " " << testing::PrintToString(c.typed);
+    }
 }
 
 TEST(VerificationPositions, AreThreeDistinctAscendingPositionsSpreadEvenly) {
