@@ -31,10 +31,18 @@ bool within_bytes(std::string_view text, std::size_t max) {
     return !text.empty() && text.size() <= max;
 }
 
+// Everything a reader of the signed text may take as the end of a line: LF,
+// CR, VT, FF and, in UTF-8, NEL (U+0085), LS (U+2028) and PS (U+2029).
+constexpr std::array<std::string_view, 7> kLineBreaks = {
+    "\n", "\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9",
+};
+
 // A line break inside a copied value would let it forge or move lines.
 bool free_of_line_breaks(std::initializer_list<std::string_view> values) {
     for (const std::string_view v : values) {
-        if (v.find_first_of("\r\n") != std::string_view::npos) return false;
+        for (const std::string_view line_break : kLineBreaks) {
+            if (v.find(line_break) != std::string_view::npos) return false;
+        }
     }
     return true;
 }

@@ -3,9 +3,10 @@
 // no file; the key is read, never copied out.
 //
 // A text is lines joined by single line feeds, with none after the last and
-// no carriage return anywhere. Each line but the withdrawal's first is a
-// fixed key, "=" and the value: texts as received (no escaping, quoting,
-// trimming or case change), integers in plain decimal, flags "true"/"false".
+// no other line break (CR, VT, FF, U+0085, U+2028, U+2029) anywhere. Each
+// line but the withdrawal's first is a fixed key, "=" and the value: texts as
+// received (no escaping, quoting, trimming or case change), integers in plain
+// decimal, flags "true"/"false".
 #pragma once
 
 #include <string>
@@ -32,8 +33,9 @@ bool is_positive_decimal(std::string_view text);
 //   service_fee_sats a canonical decimal; fee_exemption_revision and
 //   fee_exempt are both present or both none, and a present revision is a
 //   positive decimal;
-// and finally no text member holds a carriage return or line feed, so that
-// no value can forge or move a line of the signed text.
+// and finally no text member holds a line break (LF, CR, VT, FF, U+0085,
+// U+2028 or U+2029), so that no value can forge or move a line of the
+// signed text for any reader.
 // Lines: protocol, network, sender, recipient, amount_sats, fee_bps, then
 // (with the exemption only) fee_exemption_revision and fee_exempt, then
 // service_fee_sats, fee_rate_gbp_minor_per_btc, tier_id,
@@ -49,7 +51,7 @@ Result<std::string> transaction_intent_text(const TransactionIntent& intent);
 // P2WSH or P2TR) and written exactly in its canonical form (so upper-case
 // bech32 is refused); protocol_version is 1; fee_bps is 1 to 1000;
 // amount_sats is a positive decimal; and finally no text member holds a
-// carriage return or line feed. The other members are not examined.
+// line break (as above). The other members are not examined.
 // Lines: "OMBREVALE-BITCOIN-" + "SIGNET"/"REGTEST"/"MAINNET" +
 // "-WITHDRAWAL-v1", then protocol, network, sender, recipient, amount_sats,
 // fee_bps, payment_intent, nonce, issued_at, expires_at, quote_id, tier_id,

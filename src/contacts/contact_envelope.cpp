@@ -125,8 +125,9 @@ Expected<Envelope, ContactError> encrypt_contact_book(const ProtectionProvider& 
     random.fill(nonce);
     const std::string_view provider_id = provider.provider_id();
     const std::string_view revision = book.revision->view();
-    const std::vector<std::uint8_t> sealed = crypto::aes256_gcm_seal(
+    const auto sealed = crypto::aes256_gcm_seal(
         key, nonce, plaintext.bytes(), bytes_of(contact_aad(scope, revision, provider_id)));
+    if (!sealed) return unavailable();
 
     Envelope envelope;
     envelope.version = kContactEnvelopeVersion;
@@ -134,7 +135,7 @@ Expected<Envelope, ContactError> encrypt_contact_book(const ProtectionProvider& 
     envelope.revision = std::string(revision);
     envelope.wrapped = std::move(wrapped);
     envelope.nonce = encoding::base64_encode(nonce);
-    envelope.ciphertext = encoding::base64_encode(sealed);
+    envelope.ciphertext = encoding::base64_encode(*sealed);
     return envelope;
 }
 

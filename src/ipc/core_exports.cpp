@@ -6,6 +6,7 @@
 
 #include "ipc/security_core.h"
 #include "primitives/encoding/base64.h"
+#include "primitives/encoding/utf8.h"
 #include "server_auth/auto_lock_statements.h"
 #include "server_auth/profile_name_proof.h"
 #include "wallet/watch_only.h"
@@ -26,10 +27,17 @@ constexpr std::array<std::string_view, 2> kProofTagLines = {
 };
 
 // The device key also signs balance-route authorisations, which are JSON
-// objects; login challenges of the wallet service never are.
+// objects; login challenges of the wallet service never are. A lenient
+// reader at the service may skip more than JSON's own white space before the
+// brace, so every White_Space character and the byte-order mark is skipped.
 bool looks_like_json_object(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r");
-    return first != std::string_view::npos && text[first] == '{';
+    constexpr char32_t kByteOrderMark = 0xFEFF;
+    while (const auto scalar = encoding::utf8_decode_next(text)) {
+        if (!encoding::is_unicode_white_space(scalar->value) && scalar->value != kByteOrderMark)
+            break;
+        text.remove_prefix(scalar->length);
+    }
+    return text.starts_with('{');
 }
 
 bool may_be_login_challenge(std::string_view challenge) {

@@ -297,8 +297,9 @@ class SecurityCore {
     // Refuses, before anything else, a challenge that begins with the tag
     // line of an auto-lock proof ("OMBREVALE-AUTO-LOCK-PROOF-v1\n") or a
     // profile-name proof ("OMBREVALE-PROFILE-NAME-PROOF-v1\n"), or whose
-    // first byte after JSON white space is "{" (the device key's
-    // authorisations are JSON objects): InvalidSigningRequest (9). Then the
+    // first character after any Unicode White_Space and byte-order marks
+    // (U+FEFF) is "{" (the device key's authorisations are JSON objects):
+    // InvalidSigningRequest (9). Then the
     // guard (13 / 0); an empty challenge or one over 4096 bytes (9); no
     // unlocked wallet (0); no authenticate capability (WatchOnlyNotAllowed,
     // 10). Changes nothing.

@@ -98,11 +98,12 @@ ProtectionResult<SecureBytes> LinuxUserKeyfileProvider::protect(
     std::array<std::uint8_t, crypto::kGcmNonceSize> nonce{};
     random_.fill(nonce);
     const auto sealed = crypto::aes256_gcm_seal(key, nonce, data, associated_data(entropy));
+    if (!sealed) return unexpected(unavailable());  // the system cannot protect
     SecureBytes out;
-    out.reserve(kHeaderSize + sealed.size());
+    out.reserve(kHeaderSize + sealed->size());
     out.insert(out.end(), kMagic.begin(), kMagic.end());
     out.insert(out.end(), nonce.begin(), nonce.end());
-    out.insert(out.end(), sealed.begin(), sealed.end());
+    out.insert(out.end(), sealed->begin(), sealed->end());
     return out;
 }
 
@@ -118,7 +119,10 @@ ProtectionResult<SecureBytes> LinuxUserKeyfileProvider::unprotect(
     auto opened =
         crypto::aes256_gcm_open(*key, protected_data.subspan(kMagic.size(), crypto::kGcmNonceSize),
                                 protected_data.subspan(kHeaderSize), associated_data(entropy));
-    if (!opened) return unexpected(mismatch());
+    if (!opened) {
+        return unexpected(opened.error() == crypto::GcmError::CipherFailure ? unavailable()
+                                                                            : mismatch());
+    }
     if (opened->size() != kProtectedSecretSize) return unexpected(unavailable());
     return std::move(*opened);
 }

@@ -36,19 +36,19 @@ class LinuxUserKeyfileProvider final : public ProtectionProvider {
     // "OMBREVALE-LINUX-USER-PROTECT-v1" || 0x00 || entropy) || 16-byte tag.
     // The first protect creates the master key file (random key, mode 0600,
     // folder 0700, flushed; a key file another process created meanwhile is
-    // used instead). Fails with Unavailable for empty data or
-    // entropy and for a master key file that cannot be created or is
-    // unusable (see unprotect).
+    // used instead). Fails with Unavailable for empty data or entropy, for
+    // a master key file that cannot be created or is unusable (see
+    // unprotect), and when the cipher cannot be set up or run.
     ProtectionResult<SecureBytes> protect(std::span<const std::uint8_t> data,
                                           std::span<const std::uint8_t> entropy) const override;
     // Opens a value made by protect with the same master key and entropy.
     // Fails with Unavailable for empty input, a missing master
     // key file (never created here), one that is not a regular file owned by
     // this user, without group or other permissions and exactly 32 bytes
-    // long, and for an opened value that is not 32 bytes long; with
-    // AccountMismatch for a value shorter than 32 bytes or without
-    // the "OVP1" prefix, and when authentication fails (other entropy,
-    // another user's key, damage).
+    // long, for a cipher that cannot be set up or run, and for an opened
+    // value that is not 32 bytes long; with AccountMismatch for a value
+    // shorter than 32 bytes or without the "OVP1" prefix, and when
+    // authentication fails (other entropy, another user's key, damage).
     ProtectionResult<SecureBytes> unprotect(std::span<const std::uint8_t> protected_data,
                                             std::span<const std::uint8_t> entropy) const override;
     // kLinuxKeyfileProviderId.

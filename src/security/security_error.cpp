@@ -1,6 +1,9 @@
 #include "security/security_error.h"
 
 #include <cstdlib>
+#include <utility>
+
+#include "primitives/secure_memory.h"
 
 namespace ombrevale {
 namespace {
@@ -77,6 +80,18 @@ SecurityError::SecurityError(IoError error)
 
 SecurityError::SecurityError(json::JsonError error)
     : SecurityError(Kind::SerializationError, std::move(error.message), 0) {}
+
+SecurityError& SecurityError::operator=(SecurityError other) noexcept {
+    // The old detail leaves with `other`, whose destructor wipes it.
+    std::swap(kind_, other.kind_);
+    detail_.swap(other.detail_);
+    std::swap(os_code_, other.os_code_);
+    return *this;
+}
+
+SecurityError::~SecurityError() {
+    secure_wipe(detail_);
+}
 
 SecurityError SecurityError::invalid_watch_only_import(std::string detail) {
     return SecurityError(Kind::InvalidWatchOnlyImport, std::move(detail), 0);

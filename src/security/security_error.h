@@ -48,6 +48,14 @@ class SecurityError {
     static SecurityError invalid_watch_only_import(std::string detail);
     static SecurityError invalid_bitcoin_psbt(std::string detail);
 
+    // The detail text may quote a refused JSON value, which may be part of a
+    // secret: it is wiped whenever the error lets go of it (destruction,
+    // assignment), as JsonError does.
+    SecurityError(const SecurityError&) = default;
+    SecurityError(SecurityError&&) noexcept = default;
+    SecurityError& operator=(SecurityError other) noexcept;
+    ~SecurityError();
+
     Kind kind() const { return kind_; }
     // Position 0..21 in the closed set.
     std::uint8_t code() const { return static_cast<std::uint8_t>(kind_); }

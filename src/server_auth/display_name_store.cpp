@@ -283,10 +283,10 @@ Result<void> DisplayNameStore::write(const PublicWalletInfo& wallet,
     const SecureString plaintext = label_json(label);
     if (key.size() != crypto::kAesKeySize) return unexpected(invalid_signing_request());
     const std::string aad = label_aad(context, provider_id);
-    const std::vector<std::uint8_t> sealed =
-        crypto::aes256_gcm_seal(key, nonce, plaintext.bytes(), bytes_of(aad));
+    const auto sealed = crypto::aes256_gcm_seal(key, nonce, plaintext.bytes(), bytes_of(aad));
+    if (!sealed) return unexpected(invalid_signing_request());
     const Envelope fresh{kDisplayNameEnvelopeVersion, provider_id, std::move(wrapped),
-                         encoding::base64_encode(nonce), encoding::base64_encode(sealed)};
+                         encoding::base64_encode(nonce), encoding::base64_encode(*sealed)};
 
     // What is written must read back as this name before it replaces anything.
     OV_TRY(const Label reopened, sealer.open(fresh, context, wallet, server_key_a));

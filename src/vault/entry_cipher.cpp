@@ -84,9 +84,10 @@ Result<SealedSecret> seal_entry_secret(std::span<const std::uint8_t> plaintext,
     const std::string aad = vault_associated_data(wallet_id);
     const auto ciphertext =
         crypto::aes256_gcm_seal(*encryption_key, nonce, plaintext, bytes_of(aad));
+    if (!ciphertext) return unexpected(error(ErrorKind::CryptoFailure));
     sealed.salt = encoding::base64_encode(salt);
     sealed.nonce = encoding::base64_encode(nonce);
-    sealed.ciphertext = encoding::base64_encode(ciphertext);
+    sealed.ciphertext = encoding::base64_encode(*ciphertext);
     return sealed;
 }
 
@@ -112,7 +113,11 @@ Result<SecureBytes> open_entry_secret(const SealedSecretView& sealed, std::strin
 
     const std::string aad = vault_associated_data(sealed.wallet_id);
     auto plaintext = crypto::aes256_gcm_open(key, *nonce, *ciphertext, bytes_of(aad));
-    if (!plaintext) return unexpected(error(ErrorKind::VaultAuthenticationFailed));
+    if (!plaintext) {
+        return unexpected(error(plaintext.error() == crypto::GcmError::CipherFailure
+                                    ? ErrorKind::CryptoFailure
+                                    : ErrorKind::VaultAuthenticationFailed));
+    }
     return std::move(*plaintext);
 }
 

@@ -55,7 +55,8 @@ struct SealedSecretView {
 // under which such an entry can be opened again. Errors: PasswordTooShort
 // (5) and CryptoFailure (19) of the derivation, and the provider's protect
 // error unchanged; a provider that answers with an empty protected value
-// gives OsProtectionUnavailable (15), since nothing could open that entry.
+// gives OsProtectionUnavailable (15), since nothing could open that entry;
+// a cipher that cannot be set up or run gives CryptoFailure (19).
 // Every key is wiped on every path.
 Result<SealedSecret> seal_entry_secret(std::span<const std::uint8_t> plaintext,
                                        std::string_view password, std::string_view wallet_id,
@@ -77,8 +78,9 @@ Result<SealedSecret> seal_entry_secret(std::span<const std::uint8_t> plaintext,
 //      protected key not strict Base64: VaultAuthenticationFailed (6);
 //      unprotect's errors pass unchanged; a result that is not 32 bytes is
 //        VaultAuthenticationFailed (6);
-//  - AES-256-GCM: a ciphertext shorter than its tag, a wrong key or an
-//    altered entry is VaultAuthenticationFailed (6).
+//  - AES-256-GCM: a cipher that cannot be set up or run is CryptoFailure
+//    (19); a ciphertext shorter than its tag, a wrong key or an altered entry
+//    is VaultAuthenticationFailed (6).
 // Returns the decrypted payload in wiping storage; every key is wiped.
 Result<SecureBytes> open_entry_secret(const SealedSecretView& sealed, std::string_view password,
                                       const ProtectionProvider& provider);

@@ -44,6 +44,7 @@ Result<std::string> VaultStore::export_portable_backup(const UnlockedWallet& wal
     OV_TRY(const SecureBytes key, derive_vault_key(password, salt));
     const auto ciphertext =
         crypto::aes256_gcm_seal(key, nonce, plaintext.bytes(), bytes_of(kPortableBackupSuite));
+    if (!ciphertext) return unexpected(SecurityError(ErrorKind::CryptoFailure));
 
     std::string text;
     json::Writer writer(text);
@@ -54,7 +55,7 @@ Result<std::string> VaultStore::export_portable_backup(const UnlockedWallet& wal
     write_kdf_metadata(writer, kdf_metadata());
     writer.key("salt").string(encoding::base64_encode(salt));
     writer.key("nonce").string(encoding::base64_encode(nonce));
-    writer.key("ciphertext").string(encoding::base64_encode(ciphertext));
+    writer.key("ciphertext").string(encoding::base64_encode(*ciphertext));
     writer.end_object();
     return text;
 }

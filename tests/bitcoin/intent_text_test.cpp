@@ -396,6 +396,56 @@ TEST(IntentText, WithdrawalChecksAtTheirBoundaries) {
     }
 }
 
+// A reader that splits the signed text on any of these would see a value
+// end a line, so none may stand in a copied member; look-alike characters
+// whose UTF-8 shares leading bytes with them stay allowed.
+TEST(IntentText, CopiedMembersHoldNoLineBreakOfAnyReader) {
+    const struct {
+        const char* name;
+        std::string character;
+        bool line_break;
+    } cases[] = {
+        {"LF", "\n", true},
+        {"CR", "\r", true},
+        {"VT", "\v", true},
+        {"FF", "\f", true},
+        {"NEL U+0085", "\xc2\x85", true},
+        {"LS U+2028", "\xe2\x80\xa8", true},
+        {"PS U+2029", "\xe2\x80\xa9", true},
+        {"tab", "\t", false},
+        {"U+0084", "\xc2\x84", false},
+        {"no-break space U+00A0", "\xc2\xa0", false},
+        {"U+2027", "\xe2\x80\xa7", false},
+        {"narrow no-break space U+202F", "\xe2\x80\xaf", false},
+    };
+    for (const auto& c : cases) {
+        const std::string forged = "n" + c.character + "fee_bps=0";
+        const std::function<void(TransactionIntent&)> transaction_edits[] = {
+            [&](TransactionIntent& t) { t.nonce = forged; },
+            [&](TransactionIntent& t) { t.recipient = forged; },
+            [&](TransactionIntent& t) { t.timing_text = forged; },
+            [&](TransactionIntent& t) { t.expires_at = c.character; },
+        };
+        for (const auto& edit : transaction_edits) {
+            TransactionIntent t = transaction();
+            edit(t);
+            EXPECT_EQ(transaction_intent_text(t).has_value(), !c.line_break) << c.name;
+            EXPECT_EQ(sign_transaction_intent(test_key(), t).has_value(), !c.line_break) << c.name;
+        }
+        const std::function<void(BitcoinWithdrawalIntent&)> withdrawal_edits[] = {
+            [&](BitcoinWithdrawalIntent& w) { w.nonce = forged; },
+            [&](BitcoinWithdrawalIntent& w) { w.quote_id = forged; },
+            [&](BitcoinWithdrawalIntent& w) { w.fee_rate_gbp_minor_per_btc = c.character; },
+        };
+        for (const auto& edit : withdrawal_edits) {
+            BitcoinWithdrawalIntent w = withdrawal();
+            edit(w);
+            EXPECT_EQ(withdrawal_intent_text(w).has_value(), !c.line_break) << c.name;
+            EXPECT_EQ(sign_withdrawal_intent(test_key(), w).has_value(), !c.line_break) << c.name;
+        }
+    }
+}
+
 TEST(IntentText, SignaturesAreDeterministicAndVerify) {
     const auto key = test_key();
     const auto first = sign_withdrawal_intent(key, withdrawal());

@@ -130,7 +130,7 @@ class ContactSealing : public ::testing::Test {
         envelope.revision = std::string(revision);
         envelope.wrapped = encoding::base64_encode(*wrapped);
         envelope.nonce = encoding::base64_encode(nonce);
-        envelope.ciphertext = encoding::base64_encode(sealed);
+        envelope.ciphertext = encoding::base64_encode(sealed.value());
         return envelope;
     }
 

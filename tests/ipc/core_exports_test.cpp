@@ -359,7 +359,7 @@ TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
         {" \t\r\n{}", true, "invalid signing request"},
         // Without its line feed the tag is no tag line: the guard answers.
         {"OMBREVALE-AUTO-LOCK-PROOF-v1", true, "wallet is locked"},
-        {"\u00a0{}", true, "wallet is locked"},  // not JSON white space
+        {"\u00a0{}", true, "invalid signing request"},  // white space beyond JSON's
     };
     for (const Case& c : cases) {
         CoreHarness h;
@@ -378,6 +378,45 @@ TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
     const auto signature = core->sign_auth_challenge("challenge");
     ASSERT_FALSE(signature);
     EXPECT_EQ(signature.error().kind(), ErrorKind::WatchOnlyNotAllowed);
+}
+
+// A reader at the service that skips more than JSON's white space must not
+// find an authorisation object in a signed login challenge.
+TEST(CoreExports, RefusesAJsonObjectBehindAnyWhiteSpaceOrByteOrderMark) {
+    struct Case {
+        const char* what;
+        std::string challenge;
+        bool signed_;
+    };
+    const std::vector<Case> cases = {
+        {"byte-order mark", "\ufeff{}", false},
+        {"no-break space", "\u00a0{\"route\":\"balance\"}", false},
+        {"form feed", "\f{}", false},
+        {"vertical tab", "\v{}", false},
+        {"next line", "\u0085{}", false},
+        {"line separator", "\u2028{}", false},
+        {"paragraph separator", "\u2029{}", false},
+        {"ideographic space", "\u3000{}", false},
+        {"ogham and em spaces", "\u1680\u2003{}", false},
+        {"a mix", "\ufeff \u00a0\t\u202f\r\n\u205f\ufeff\v{\"a\":1}", false},
+        {"a letter first", "x{}", true},
+        {"a letter behind the mark", "\ufeffx{}", true},
+        {"a brace later", "\u00a0challenge {\"a\":1}", true},
+        {"white space alone", "\ufeff\u00a0\f\v", true},
+    };
+    CoreHarness h;
+    auto core = h.lock();
+    h.arrange_unlocked(*core);
+    const std::string device_key = Peer::unlocked_wallet(*core)->info.device_public_key;
+    for (const Case& c : cases) {
+        const auto signature = core->sign_auth_challenge(c.challenge);
+        EXPECT_EQ(signature.has_value(), c.signed_) << c.what;
+        if (signature) {
+            EXPECT_TRUE(verifies(device_key, c.challenge, signature->signature)) << c.what;
+        } else {
+            EXPECT_EQ(signature.error().kind(), ErrorKind::InvalidSigningRequest) << c.what;
+        }
+    }
 }
 
 // ----- Recovery-device enrolment -------------------------------------------------

@@ -212,7 +212,7 @@ TEST(JsonRecord, NotIntegersAndOtherKindsAreWrongTypes) {
 TEST(JsonRecord, UnexpectedStringsAreQuotedAsRustDebugDoes) {
     auto parsed = parse(R"("a\"b\\c\n\t\r\u0000\u0001\u00e9\u00a0\u2028\u007f 'q")");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(describe(*parsed),
+    EXPECT_EQ(describe(*parsed).view(),
               "string \"a\\\"b\\\\c\\n\\t\\r\\0\\u{1}\xc3\xa9\\u{a0}\\u{2028}\\u{7f} 'q\"");
 }
 

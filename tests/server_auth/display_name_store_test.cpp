@@ -179,7 +179,8 @@ class DisplayNameStoreTest : public ::testing::Test {
         const std::string aad = label_aad(*label_context(wallet_), e.provider);
         e.nonce = encoding::base64_encode(nonce);
         e.ciphertext = encoding::base64_encode(
-            crypto::aes256_gcm_seal(file_key(e), nonce, bytes_of(plaintext), bytes_of(aad)));
+            crypto::aes256_gcm_seal(file_key(e), nonce, bytes_of(plaintext), bytes_of(aad))
+                .value());
         return e;
     }
     static std::string label_text(std::string_view name, std::string_view salt,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "primitives/encoding/base64.h"
 #include "support/fake_provider.h"
 #include "primitives/bytes.h"
+#include "support/openssl_faults.h"
 
 namespace ombrevale {
 namespace {
@@ -227,6 +230,38 @@ TEST_F(EntryCipher, OpeningTable) {
             EXPECT_EQ(opened.error().kind(), *c.error) << opened.error().to_string();
         }
     }
+}
+
+// Seals and opens an entry while no cipher can be set up: both answer
+// "cryptographic operation failed", and the open is not mistaken for a wrong
+// password. 0 when both did.
+int entry_cipher_without_memory() {
+    const auto failed = [](const char* what) {
+        std::fputs(what, stderr);
+        return 1;
+    };
+    if (!test::route_openssl_allocations()) return failed("OpenSSL allocated before the test");
+    OsRandom random;
+    FakeProvider password_only(provider_options(false));
+    // Made while OpenSSL can start up, which it does once per process.
+    const auto entry =
+        seal_entry_secret(bytes_of(kPlaintext), kPassword, kWalletId, password_only, random);
+    if (!entry) return failed("seal before the faults");
+
+    const test::OpenSslAllocationsFail no_memory;
+    const auto sealed =
+        seal_entry_secret(bytes_of(kPlaintext), kPassword, kWalletId, password_only, random);
+    if (sealed || sealed.error().to_string() != "cryptographic operation failed")
+        return failed("seal");
+    const auto opened = open_entry_secret(view_of(*entry), kPassword, password_only);
+    if (opened || opened.error().to_string() != "cryptographic operation failed")
+        return failed("open");
+    return 0;
+}
+
+TEST(EntryCipherFaults, ACipherThatCannotBeSetUpIsACryptoFailure) {
+    const test::FreshProcessDeathTests fresh_process;
+    EXPECT_EXIT(std::exit(entry_cipher_without_memory()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VaultAssociatedData, IsTheSuiteColonAndTheIdentifier) {

@@ -1,16 +1,33 @@
 #include "primitives/json/json_error.h"
 
+#include <charconv>
+
+#include "primitives/secure_memory.h"
+
 namespace ombrevale::json {
+namespace {
+
+void append_decimal(SecureString& out, std::size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+}  // namespace
+
+JsonError::~JsonError() {
+    secure_wipe(message);
+}
 
 JsonError error_at(std::string_view message, Position where) {
-    JsonError error{std::string(message)};
+    SecureString text(message);
     if (where.known()) {
-        error.message += " at line ";
-        error.message += std::to_string(where.line);
-        error.message += " column ";
-        error.message += std::to_string(where.column);
+        text.append(" at line ");
+        append_decimal(text, where.line);
+        text.append(" column ");
+        append_decimal(text, where.column);
     }
-    return error;
+    return JsonError(std::string(text.view()));
 }
 
 }  // namespace ombrevale::json

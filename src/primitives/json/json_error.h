@@ -5,11 +5,28 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ombrevale::json {
 
+// A message may quote the offending value (record.h), and that value may be
+// part of a secret (a contact, a decrypted payload). The error therefore
+// wipes the message's whole capacity whenever it lets go of it: on
+// destruction and on assignment. Moving out of `message` hands the text to
+// storage that does not; only error types that wipe take it that way.
 struct JsonError {
     std::string message;
+
+    JsonError() = default;
+    explicit JsonError(std::string text) : message(std::move(text)) {}
+    JsonError(const JsonError&) = default;
+    JsonError(JsonError&&) noexcept = default;
+    // By value: the old text leaves with `other`, which wipes it.
+    JsonError& operator=(JsonError other) noexcept {
+        message.swap(other.message);
+        return *this;
+    }
+    ~JsonError();
 
     bool operator==(const JsonError&) const = default;
 };
@@ -28,6 +45,7 @@ struct Position {
 
 // The error `message` at `where`: the message followed by
 // " at line L column C", or the bare message when the place is unknown.
+// The text is put together in wiping storage and copied once into the error.
 JsonError error_at(std::string_view message, Position where);
 
 }  // namespace ombrevale::json

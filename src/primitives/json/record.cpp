@@ -1,6 +1,7 @@
 #include "primitives/json/record.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -44,9 +45,10 @@ std::size_t sequence_length(unsigned char lead) {
     return 1;
 }
 
-// Rust's `{:?}` of a str.
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
+// Rust's `{:?}` of a str, appended to `out`.
+void append_debug_quoted(SecureString& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t length = std::min(sequence_length(lead), text.size() - i);
@@ -56,40 +58,49 @@ std::string debug_quoted(std::string_view text) {
         }
         switch (cp) {
             case '\0':
-                out += "\\0";
+                out.append("\\0");
                 break;
             case '\t':
-                out += "\\t";
+                out.append("\\t");
                 break;
             case '\r':
-                out += "\\r";
+                out.append("\\r");
                 break;
             case '\n':
-                out += "\\n";
+                out.append("\\n");
                 break;
             case '\\':
-                out += "\\\\";
+                out.append("\\\\");
                 break;
             case '"':
-                out += "\\\"";
+                out.append("\\\"");
                 break;
             default:
                 if (invisible(cp)) {
-                    static const char kHex[] = "0123456789abcdef";
-                    std::string digits;
+                    // Hex digits of the code point, most significant first.
+                    char digits[8];
+                    std::size_t n = 0;
                     do {
-                        digits.insert(digits.begin(), kHex[cp & 0xF]);
+                        digits[sizeof digits - ++n] = kHex[cp & 0xF];
                         cp >>= 4;
                     } while (cp != 0);
-                    out += "\\u{" + digits + "}";
+                    out.append("\\u{");
+                    out.append(std::string_view(digits + sizeof digits - n, n));
+                    out.push_back('}');
                 } else {
                     out.append(text.substr(i, length));
                 }
         }
         i += length;
     }
-    out += '"';
-    return out;
+    out.push_back('"');
+}
+
+// `text` in backticks, appended to `out`.
+void append_backticked(SecureString& out, std::string_view text) {
+    out.push_back('`');
+    out.append(text);
+    out.push_back('`');
 }
 
 std::string backticked(std::string_view text) {
@@ -97,6 +108,76 @@ std::string backticked(std::string_view text) {
     out.append(text);
     out += '`';
     return out;
+}
+
+template <class Int>
+void append_integer(SecureString& out, Int n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// <unexpected> of the header comment, appended to `out`.
+void append_description(SecureString& out, const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null:
+            out.append("null");
+            return;
+        case Value::Kind::Bool:
+            out.append(value.as_bool() ? "boolean `true`" : "boolean `false`");
+            return;
+        case Value::Kind::String:
+            out.append("string ");
+            append_debug_quoted(out, value.as_string());
+            return;
+        case Value::Kind::Array:
+            out.append("sequence");
+            return;
+        case Value::Kind::Object:
+            out.append("map");
+            return;
+        case Value::Kind::Number:
+            switch (value.number_kind()) {
+                case Value::NumberKind::U64:
+                    out.append("integer `");
+                    append_integer(out, value.as_u64());
+                    out.push_back('`');
+                    return;
+                case Value::NumberKind::I64:
+                    out.append("integer `");
+                    append_integer(out, value.as_i64());
+                    out.push_back('`');
+                    return;
+                case Value::NumberKind::F64: {
+                    std::string text = format_double(value.as_double());
+                    out.append("floating point `");
+                    out.append(text);
+                    out.push_back('`');
+                    secure_wipe(text);
+                    return;
+                }
+            }
+    }
+}
+
+// "<kind>: <unexpected>, expected <expected>" at the value's error place.
+JsonError unexpected_value(std::string_view kind, const Value& value, std::string_view expected) {
+    SecureString text(kind);
+    text.append(": ");
+    append_description(text, value);
+    text.append(", expected ");
+    text.append(expected);
+    return error_at(text.view(), error_position(value));
+}
+
+// "<what> `<name>`<rest>" at `where`; `name` may come from the input.
+JsonError named_error(std::string_view what, std::string_view name, std::string_view rest,
+                      Position where) {
+    SecureString text(what);
+    text.push_back(' ');
+    append_backticked(text, name);
+    text.append(rest);
+    return error_at(text.view(), where);
 }
 
 template <class Int>
@@ -203,29 +284,10 @@ Expected<void, JsonError> read_array_record(const Value& value, const RecordPoli
 
 // ---- serde's words --------------------------------------------------------
 
-std::string describe(const Value& value) {
-    switch (value.kind()) {
-        case Value::Kind::Null:
-            return "null";
-        case Value::Kind::Bool:
-            return value.as_bool() ? "boolean `true`" : "boolean `false`";
-        case Value::Kind::String:
-            return "string " + debug_quoted(value.as_string());
-        case Value::Kind::Array:
-            return "sequence";
-        case Value::Kind::Object:
-            return "map";
-        case Value::Kind::Number:
-            switch (value.number_kind()) {
-                case Value::NumberKind::U64:
-                    return "integer `" + std::to_string(value.as_u64()) + "`";
-                case Value::NumberKind::I64:
-                    return "integer `" + std::to_string(value.as_i64()) + "`";
-                case Value::NumberKind::F64:
-                    return "floating point `" + format_double(value.as_double()) + "`";
-            }
-    }
-    return "";
+SecureString describe(const Value& value) {
+    SecureString out;
+    append_description(out, value);
+    return out;
 }
 
 Position error_position(const Value& value) {
@@ -244,13 +306,11 @@ std::string one_of(std::span<const std::string_view> names) {
 }
 
 JsonError invalid_type(const Value& value, std::string_view expected) {
-    return error_at("invalid type: " + describe(value) + ", expected " + std::string(expected),
-                    error_position(value));
+    return unexpected_value("invalid type", value, expected);
 }
 
 JsonError invalid_value(const Value& value, std::string_view expected) {
-    return error_at("invalid value: " + describe(value) + ", expected " + std::string(expected),
-                    error_position(value));
+    return unexpected_value("invalid value", value, expected);
 }
 
 JsonError invalid_length(std::size_t length, std::string_view expected, Position where) {
@@ -259,28 +319,25 @@ JsonError invalid_length(std::size_t length, std::string_view expected, Position
 }
 
 JsonError missing_field(std::string_view name, Position where) {
-    return error_at("missing field " + backticked(name), where);
+    return named_error("missing field", name, "", where);
 }
 
 JsonError duplicate_field(std::string_view name, Position where) {
-    return error_at("duplicate field " + backticked(name), where);
+    return named_error("duplicate field", name, "", where);
 }
 
 JsonError unknown_field(std::string_view name, std::span<const std::string_view> expected,
                         Position where) {
-    if (expected.empty()) {
-        return error_at("unknown field " + backticked(name) + ", there are no fields", where);
-    }
-    return error_at("unknown field " + backticked(name) + ", expected " + one_of(expected), where);
+    if (expected.empty()) return named_error("unknown field", name, ", there are no fields", where);
+    return named_error("unknown field", name, ", expected " + one_of(expected), where);
 }
 
 JsonError unknown_variant(std::string_view text, std::span<const std::string_view> expected,
                           Position where) {
     if (expected.empty()) {
-        return error_at("unknown variant " + backticked(text) + ", there are no variants", where);
+        return named_error("unknown variant", text, ", there are no variants", where);
     }
-    return error_at("unknown variant " + backticked(text) + ", expected " + one_of(expected),
-                    where);
+    return named_error("unknown variant", text, ", expected " + one_of(expected), where);
 }
 
 // ---- values ---------------------------------------------------------------

@@ -28,10 +28,11 @@
 // unknown variant given as an object key; at the first byte of the first surplus element for
 // "trailing characters".
 //
-// Error messages may quote the offending value (serde does). Records that
-// hold secrets only have text members, so a wrong type there quotes a number,
-// boolean or container, never the secret; keep it that way when adding
-// members to such records.
+// Error messages may quote the offending value or member name (serde does),
+// and either may be part of a secret: a contact list given a text where a
+// record belongs, or an unknown member name, quotes the input. So every text
+// that holds a quoted value is put together in wiping storage, and the
+// JsonError that carries it wipes it when released (json_error.h).
 //
 // A record reader reads like a table of its members:
 //
@@ -69,8 +70,9 @@ namespace ombrevale::json {
 
 // ---- serde's words --------------------------------------------------------
 
-// <unexpected> of the header comment for `value`.
-std::string describe(const Value& value);
+// <unexpected> of the header comment for `value`, in wiping storage since it
+// may quote the value.
+SecureString describe(const Value& value);
 // Where serde_json reports a wrong type or value of `value`: its end for a
 // scalar, its start for an array or object.
 Position error_position(const Value& value);

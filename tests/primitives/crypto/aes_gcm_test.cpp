@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/openssl_faults.h"
 #include "support/vectors.h"
 
 namespace ombrevale::crypto {
@@ -37,13 +42,14 @@ TEST(AesGcm, Wycheproof) {
             sealed.insert(sealed.end(), tag.begin(), tag.end());
             const auto opened = aes256_gcm_open(key, iv, sealed, aad);
             if (t["result"].str() == "valid") {
-                EXPECT_EQ(aes256_gcm_seal(key, iv, msg, aad), sealed);
+                EXPECT_EQ(aes256_gcm_seal(key, iv, msg, aad).value(), sealed);
                 ASSERT_TRUE(opened.has_value());
                 EXPECT_EQ(vec(*opened), msg);
                 ++valid;
             } else {
                 ASSERT_EQ(t["result"].str(), "invalid");
-                EXPECT_FALSE(opened.has_value());
+                ASSERT_FALSE(opened.has_value());
+                EXPECT_EQ(opened.error(), GcmError::NotAuthentic);
                 ++invalid;
             }
         }
@@ -58,7 +64,7 @@ class AesGcmSealed : public ::testing::Test {
     const std::vector<std::uint8_t> nonce_ = std::vector<std::uint8_t>(12, 0x24);
     const std::vector<std::uint8_t> aad_ = testing::byte_vector("OMBREVALE-TEST-v1");
     const std::vector<std::uint8_t> plain_ = testing::byte_vector("a wallet entry");
-    const std::vector<std::uint8_t> sealed_ = aes256_gcm_seal(key_, nonce_, plain_, aad_);
+    const std::vector<std::uint8_t> sealed_ = aes256_gcm_seal(key_, nonce_, plain_, aad_).value();
 };
 
 TEST_F(AesGcmSealed, OpensOnlyWithTheSameAssociatedData) {
@@ -71,12 +77,14 @@ TEST_F(AesGcmSealed, OpensOnlyWithTheSameAssociatedData) {
 TEST_F(AesGcmSealed, InputShorterThanTheTagIsRefused) {
     for (std::size_t n : {0, 1, 15}) {
         SCOPED_TRACE(n);
-        EXPECT_FALSE(aes256_gcm_open(key_, nonce_, std::span(sealed_).first(n), aad_));
+        const auto opened = aes256_gcm_open(key_, nonce_, std::span(sealed_).first(n), aad_);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error(), GcmError::NotAuthentic);
     }
     // The tag alone is a valid sealing of the empty text.
     const auto empty = aes256_gcm_seal(key_, nonce_, {}, aad_);
-    ASSERT_EQ(empty.size(), kGcmTagSize);
-    const auto opened = aes256_gcm_open(key_, nonce_, empty, aad_);
+    ASSERT_EQ(empty.value().size(), kGcmTagSize);
+    const auto opened = aes256_gcm_open(key_, nonce_, *empty, aad_);
     ASSERT_TRUE(opened.has_value());
     EXPECT_TRUE(opened->empty());
 }
@@ -84,6 +92,54 @@ TEST_F(AesGcmSealed, InputShorterThanTheTagIsRefused) {
 TEST_F(AesGcmSealed, WrongKeyOrNonceSizeIsACallerBug) {
     EXPECT_DEATH(aes256_gcm_seal(std::span(key_).first(16), nonce_, plain_, aad_), "");
     EXPECT_DEATH(aes256_gcm_open(key_, std::span(nonce_).first(8), sealed_, aad_), "");
+}
+
+int failed(const char* what) {
+    std::fputs(what, stderr);
+    return 1;
+}
+
+// Seals and opens with OpenSSL's allocations failing from the first, the
+// second, ... onward, until both calls get all they need: every step of
+// setting up and running the cipher fails in turn. Each call must then answer
+// CipherFailure (never NotAuthentic, which would read as a wrong key) or its
+// normal result. 0 when every answer was right.
+int cipher_without_memory() {
+    if (!test::route_openssl_allocations()) return failed("OpenSSL allocated before the test");
+    const std::vector<std::uint8_t> key(32, 0x42);
+    const std::vector<std::uint8_t> nonce(12, 0x24);
+    const std::vector<std::uint8_t> aad = testing::byte_vector("OMBREVALE-TEST-v1");
+    const std::vector<std::uint8_t> plain = testing::byte_vector("a wallet entry");
+    // OpenSSL's one-time start-up needs memory of its own; a failure there
+    // would break every later call in the process, whatever this code does.
+    const auto reference = aes256_gcm_seal(key, nonce, plain, aad);
+    if (!reference) return failed("seal before the faults");
+
+    bool both_worked = false;
+    for (long allowed = 0; allowed < 256 && !both_worked; ++allowed) {
+        const test::OpenSslAllocationsFail short_of_memory(allowed);
+        const auto sealed = aes256_gcm_seal(key, nonce, plain, aad);
+        if (!sealed && sealed.error() != GcmError::CipherFailure) return failed("seal error");
+        if (sealed && *sealed != *reference) return failed("sealed text");
+        const auto opened = aes256_gcm_open(key, nonce, *reference, aad);
+        if (!opened && opened.error() != GcmError::CipherFailure) return failed("open error");
+        if (opened && !std::equal(opened->begin(), opened->end(), plain.begin(), plain.end()))
+            return failed("opened text");
+        if (allowed == 0 && (sealed || opened)) return failed("worked without memory");
+        both_worked = sealed && opened;
+    }
+    if (!both_worked) return failed("never had memory enough");
+
+    // Too short for a tag: refused before any cipher is set up.
+    const test::OpenSslAllocationsFail no_memory;
+    const auto cut = aes256_gcm_open(key, nonce, std::span(*reference).first(15), aad);
+    if (cut || cut.error() != GcmError::NotAuthentic) return failed("short open");
+    return 0;
+}
+
+TEST(AesGcmFaults, ACipherThatCannotBeSetUpIsAnErrorNotAnAbort) {
+    const test::FreshProcessDeathTests fresh_process;
+    EXPECT_EXIT(std::exit(cipher_without_memory()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
