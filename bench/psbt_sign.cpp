@@ -44,10 +44,17 @@ double median_ms(std::size_t inputs, int runs) {
 }  // namespace
 
 int main() {
+    // The fixed cost (envelope check, seed and master key) is paid once per
+    // call; the cost of one more input is the slope between 1 and 100 inputs.
     std::printf("%8s %12s %16s\n", "inputs", "median ms", "ms per input");
+    double one = 0;
+    double hundred = 0;
     for (const std::size_t inputs : {1, 10, 100}) {
         const double ms = median_ms(inputs, inputs == 100 ? 15 : 31);
+        if (inputs == 1) one = ms;
+        if (inputs == 100) hundred = ms;
         std::printf("%8zu %12.2f %16.3f\n", inputs, ms, ms / static_cast<double>(inputs));
     }
+    std::printf("each further input: %.3f ms\n", (hundred - one) / 99.0);
     return 0;
 }
