@@ -55,11 +55,10 @@ Result<SecureString> authorize_send(SecurityCore& core, std::string_view binding
 Result<void> verify_send_authorization(SecurityCore& core, std::string_view capability,
                                        std::string_view binding, std::string_view authorization,
                                        std::string_view expected_kind) {
-    namespace stage = server_auth::send_stage;
-    core.send_failure_stage = stage::kNone;
+    core.send_failure_stage = SendFailureStage::None;
     if (auto refused = guard(core); !refused) {
         purge_unlocked_state(core);
-        core.send_failure_stage = stage::kWalletLocked;
+        core.send_failure_stage = SendFailureStage::WalletLocked;
         return refused;
     }
 
@@ -81,7 +80,7 @@ Result<void> verify_send_authorization(SecurityCore& core, std::string_view capa
     core.auto_lock_sync_nonce.reset();
     if (!challenge ||
         !challenge_matches(*challenge, capability, *checked, core.active_wallet_id, now(core))) {
-        core.send_failure_stage = stage::kCapabilityInvalid;
+        core.send_failure_stage = SendFailureStage::CapabilityInvalid;
         return unexpected(invalid());
     }
     return {};
@@ -165,7 +164,7 @@ Result<std::string> sign_authorized_canonical_authorization(SecurityCore& core,
 Result<std::string> sign_authorized_approved_bitcoin(
     SecurityCore& core, const bitcoin::ApprovalEnvelope& envelope, std::string_view psbt,
     std::string_view binding, std::string_view capability, std::string_view authorization) {
-    core.send_failure_stage = server_auth::send_stage::kNone;
+    core.send_failure_stage = SendFailureStage::None;
     const auto send = [&]() -> Result<std::string> {
         // Compared before the approval's signature is verified: a request
         // that cannot match is refused before it spends the capability.
@@ -182,14 +181,14 @@ Result<std::string> sign_authorized_approved_bitcoin(
             core.services.server_keys.key_c_hex, *core.services.clock, *core.services.random);
     };
     auto signed_psbt = send();
-    if (!signed_psbt && core.send_failure_stage == server_auth::send_stage::kNone) {
+    if (!signed_psbt && core.send_failure_stage == SendFailureStage::None) {
         core.send_failure_stage = bitcoin::approved_send_failure_stage(signed_psbt.error());
     }
     return signed_psbt;
 }
 
-std::uint8_t take_send_failure_stage(SecurityCore& core) {
-    return std::exchange(core.send_failure_stage, server_auth::send_stage::kNone);
+SendFailureStage take_send_failure_stage(SecurityCore& core) {
+    return std::exchange(core.send_failure_stage, SendFailureStage::None);
 }
 
 Result<bitcoin::PublicBitcoinAccount> get_public_bitcoin_account(SecurityCore& core,

@@ -12,6 +12,7 @@
 #include "bitcoin/signing_request.h"
 #include "primitives/secure_memory.h"
 #include "security/security_error.h"
+#include "security/send_failure_stage.h"
 
 namespace ombrevale {
 
@@ -73,21 +74,21 @@ Result<std::string> sign_authorized_canonical_authorization(SecurityCore& core,
 
 // Signs a PSBT the wallet service prepared and approved; returns it
 // partially signed, as standard Base64. Records in send_failure_stage,
-// which starts at 255: match_binding_to_approval (9, or 20 for a
+// which starts at None: match_binding_to_approval (9, or 20 for a
 // mismatch) before anything is spent; verify_send_authorization with the
 // binding's kind (which records its own stage); no unlocked wallet: 0;
 // no `can_sign`: WatchOnlyNotAllowed (10); no bound server wallet:
 // invalid; sign_approved_psbt with the wallet's phrase and passphrase.
-// A failure that left 255 records approved_send_failure_stage of its
+// A failure that left None records approved_send_failure_stage of its
 // error. A wallet flagged for passphrase migration is not refused here.
 Result<std::string> sign_authorized_approved_bitcoin(
     SecurityCore& core, const bitcoin::ApprovalEnvelope& envelope, std::string_view psbt,
     std::string_view binding, std::string_view capability, std::string_view authorization);
 
-// The stage the last send signing recorded (server_auth::send_stage; 255
-// for none), reset to 255. The approved-send command answers its code
-// (server_auth::send_failure_code) instead of the error's text.
-std::uint8_t take_send_failure_stage(SecurityCore& core);
+// The stage the last send signing recorded (None for none), reset to None.
+// The approved-send command answers its code (send_failure_code) instead
+// of the error's text.
+SendFailureStage take_send_failure_stage(SecurityCore& core);
 
 // The public BIP84 account of the unlocked wallet on `network`
 // ("mainnet", "signet", "regtest"). The guard (13 / 0, not activity); no
@@ -100,14 +101,14 @@ Result<bitcoin::PublicBitcoinAccount> get_public_bitcoin_account(SecurityCore& c
 // The step the four signing operations share (not a command of its own):
 // checks the wallet service's token for `binding` and spends the
 // capability, recording the stage of a failure in send_failure_stage
-// (255 on success). In order: send_failure_stage := 255; the guard,
+// (None on success). In order: send_failure_stage := None; the guard,
 // whose refusal also purges the unlocked state (generation advanced;
 // profile name, unlocked wallet, capability and sync nonce dropped) and
-// records 11; server_auth::check_send_authorization against the bound
+// records WalletLocked; server_auth::check_send_authorization against the bound
 // server wallet, `expected_kind`, server key C and the wall clock (its
 // stage and error); then the capability is taken out and the auto-lock
 // sync nonce dropped, whatever follows, and one that is missing or fails
-// challenge_matches records 7 (invalid). A failure before that last step
+// challenge_matches records CapabilityInvalid (invalid). A failure before that last step
 // leaves the capability for a corrected request.
 Result<void> verify_send_authorization(SecurityCore& core, std::string_view capability,
                                        std::string_view binding, std::string_view authorization,

@@ -49,6 +49,7 @@
 #include "security/activity_state.h"
 #include "security/auto_lock_policy.h"
 #include "security/security_error.h"
+#include "security/send_failure_stage.h"
 #include "security/server_keys.h"
 #include "vault/vault_store.h"
 #include "wallet/public_wallet_info.h"
@@ -94,8 +95,8 @@ class SecurityCore {
     ActivityState activity;
     // The change counter; a two-step operation compares it across its steps.
     std::uint64_t generation = 0;
-    // Stage at which the last send signing failed; 255 means none.
-    std::uint8_t send_failure_stage = 255;
+    // Stage at which the last send signing failed.
+    SendFailureStage send_failure_stage = SendFailureStage::None;
 
     // ----- Injected ---------------------------------------------------------
     CoreServices services;
@@ -104,7 +105,7 @@ class SecurityCore {
     friend class PoisoningMutex<SecurityCore>;
 
     // The initial state: Locked, "15m" in force, no back-off, generation 0,
-    // send_failure_stage 255, nothing pending. Never reads the vault.
+    // send_failure_stage None, nothing pending. Never reads the vault.
     SecurityCore(VaultStore vault, CoreServices services);
 };
 

@@ -123,11 +123,11 @@ void commit_granted_restore(SecurityCore& core) {
 
 // A signing request that reaches the send check with a token that never
 // holds; the check must stop at `stage`.
-std::function<void(CoreHarness&, SecurityCore&)> send_check_stops_at(std::uint8_t stage) {
+std::function<void(CoreHarness&, SecurityCore&)> send_check_stops_at(SendFailureStage stage) {
     return [stage](CoreHarness&, SecurityCore& core) {
         ASSERT_FALSE(
             sign_authorized_canonical_authorization(core, "{}", kBinding, "capability", "token"));
-        EXPECT_EQ(int(core.send_failure_stage), int(stage));
+        EXPECT_EQ(core.send_failure_stage, stage);
     };
 }
 
@@ -223,11 +223,11 @@ TEST(CoreGeneration, EveryChangeTheCoreMakesAdvancesItAsListed) {
          [](auto&, SecurityCore& c) { cancel_profile_name(c); }, 1},
         // The send check: its guard's refusal purges; a later refusal does not.
         {"send check, guard finds the idle limit", send_capability_idle,
-         send_check_stops_at(server_auth::send_stage::kWalletLocked), 1},
+         send_check_stops_at(SendFailureStage::WalletLocked), 1},
         {"send check, guard finds the core locked", send_locked,
-         send_check_stops_at(server_auth::send_stage::kWalletLocked), 1},
+         send_check_stops_at(SendFailureStage::WalletLocked), 1},
         {"send check, token refused after the guard", send_capability,
-         send_check_stops_at(server_auth::send_stage::kTokenUnusable), 0},
+         send_check_stops_at(SendFailureStage::TokenUnusable), 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

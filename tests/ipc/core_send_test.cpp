@@ -41,7 +41,7 @@ using server_auth::SendAuthorizationToken;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::CoreHarness;
-namespace stage = server_auth::send_stage;
+using Stage = SendFailureStage;
 
 const std::string kServerId = "0f3c9a2e-1111-2222-3333-444455556666";
 // The approved sends' wall clock (testing::kSendNowSeconds) in milliseconds.
@@ -221,7 +221,7 @@ struct TokenRow {
     // Edits the attempt, and the core or clock before the call.
     std::function<void(Attempt&, SecurityCore&, CoreHarness&)> edit;
     std::string_view error;  // empty: the verification passes
-    std::uint8_t stage;
+    SendFailureStage stage;
     bool capability_survives;
 };
 
@@ -234,35 +234,35 @@ TEST_F(SendCore, TokenMutations) {
     const std::string binding_before_token =
         "invalid bitcoin PSBT: authorization binding expires before its token";
     const TokenRow rows[] = {
-        {"the good token", [](A&, C&, H&) {}, "", stage::kNone, false},
+        {"the good token", [](A&, C&, H&) {}, "", Stage::None, false},
         {"the array form",
          [](A& a, C&, H&) { a.text = testing::token_text(testing::token_json_array(a.token)); }, "",
-         stage::kNone, false},
+         Stage::None, false},
         {"an unknown member is ignored",
          [](A& a, C&, H&) {
              a.json_edit = [](std::string j) { return "{\"x\":[{}]," + j.substr(1); };
          },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         // The guard refuses and purges.
         {"wallet locked", [](A&, C& c, H&) { lock_wallet(c); }, "wallet is locked",
-         stage::kWalletLocked, false},
+         Stage::WalletLocked, false},
         {"security hold", [](A&, C& c, H&) { security_event_lock(c); }, "security hold is active",
-         stage::kWalletLocked, false},
+         Stage::WalletLocked, false},
         {"idle limit reached", [](A&, C&, H& h) { h.clock().advance(seconds(900)); },
-         "wallet is locked", stage::kWalletLocked, false},
+         "wallet is locked", Stage::WalletLocked, false},
         // The texts.
         {"authorization blank", [](A& a, C&, H&) { a.text = " \t"; }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"authorization Unicode blank", [](A& a, C&, H&) { a.text = "\u3000"; }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"binding blank", [](A& a, C&, H&) { a.binding = "\n "; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"binding not JSON", [](A& a, C&, H&) { a.binding = "abc"; },
          "invalid bitcoin PSBT: authorization binding hash failed: invalid signing request",
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"token text with padding",
          [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "="; }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"token text in the standard alphabet",
          [](A& a, C&, H&) {
              // "?" and ">" put "_" and "-" into the URL-safe text.
@@ -271,18 +271,18 @@ TEST_F(SendCore, TokenMutations) {
              for (char& ch : text) ch = ch == '-' ? '+' : ch == '_' ? '/' : ch;
              a.text = text;
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"token text with whitespace",
          [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "\n"; }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"token not JSON", [](A& a, C&, H&) { a.text = testing::token_text("{"); }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"token of eight values",
          [](A& a, C&, H&) {
              const std::string array = testing::token_json_array(a.token);
              a.text = testing::token_text(array.substr(0, array.rfind(',')) + "]");
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"issuedAtUnixMs as a string",
          [](A& a, C&, H&) {
              const std::string issued = std::to_string(a.token.issued_at_unix_ms);
@@ -290,7 +290,7 @@ TEST_F(SendCore, TokenMutations) {
                  return replace_once(j, ":" + issued + ",", ":\"" + issued + "\",");
              };
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"issuedAtUnixMs as 1.0",
          [](A& a, C&, H&) {
              const std::string issued = std::to_string(a.token.issued_at_unix_ms);
@@ -298,38 +298,38 @@ TEST_F(SendCore, TokenMutations) {
                  return replace_once(j, ":" + issued + ",", ":" + issued + ".0,");
              };
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"a member given twice",
          [](A& a, C&, H&) {
              a.json_edit = [](std::string j) {
                  return "{\"kind\":\"noncustodial\"," + j.substr(1);
              };
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"deviceId blank", [](A& a, C&, H&) { a.token.device_id = "\u00a0 "; }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         // Binding hash and signature.
         {"bindingHash in upper case",
          [](A& a, C&, H&) {
              for (char& ch : a.token.binding_hash) ch = static_cast<char>(std::toupper(ch));
          },
-         kInvalid, stage::kBindingHashMismatch, true},
+         kInvalid, Stage::BindingHashMismatch, true},
         {"bindingHash of another binding",
          [](A& a, C&, H&) { a.token.binding_hash = server_auth::binding_hash("{}").value(); },
-         kInvalid, stage::kBindingHashMismatch, true},
+         kInvalid, Stage::BindingHashMismatch, true},
         {"signature empty",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              a.token.signature.clear();
          },
-         kInvalid, stage::kBindingHashMismatch, true},
+         kInvalid, Stage::BindingHashMismatch, true},
         {"signature in the URL-safe alphabet",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              testing::sign_token(a.token);
              a.token.signature[0] = a.token.signature[0] == '-' ? '_' : '-';
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"signature of 63 bytes",
          [](A& a, C&, H&) {
              a.keep_signature = true;
@@ -338,90 +338,89 @@ TEST_F(SendCore, TokenMutations) {
              bytes.pop_back();
              a.token.signature = encoding::base64_encode(bytes);
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"a member changed after signing",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              testing::sign_token(a.token);
              a.token.requires_totp = !a.token.requires_totp;
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"signed with server key A",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              a.token.signature = signed_by_key_a(a.token);
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"binding without expiry",
          [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial"})"); }, binding_expiry_invalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         // Wallet, identifier, kind.
         {"walletId in another case", [](A& a, C&, H&) { a.token.wallet_id[1] = 'F'; }, kInvalid,
-         stage::kWalletMismatch, true},
+         Stage::WalletMismatch, true},
         {"no bound wallet and walletId empty",
          [](A& a, C& c, H&) {
              c.bound_server_wallet_id.reset();
              a.token.wallet_id.clear();
          },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         {"no bound wallet", [](A&, C& c, H&) { c.bound_server_wallet_id.reset(); }, kInvalid,
-         stage::kWalletMismatch, true},
+         Stage::WalletMismatch, true},
         {"authorizationId empty", [](A& a, C&, H&) { a.token.authorization_id.clear(); }, kInvalid,
-         stage::kTokenUnusable, true},
+         Stage::TokenUnusable, true},
         {"another kind", [](A& a, C&, H&) { a.expected_kind = "balance_route"; }, kInvalid,
-         stage::kKindMismatch, true},
+         Stage::KindMismatch, true},
         {"kind in another case", [](A& a, C&, H&) { a.token.kind = "Noncustodial"; }, kInvalid,
-         stage::kKindMismatch, true},
+         Stage::KindMismatch, true},
         // Time, on the fake wall clock.
         {"lifetime 599999 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms -= 1; }, kInvalid,
-         stage::kExpired, true},
+         Stage::Expired, true},
         {"lifetime 600001 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms += 1; }, kInvalid,
-         stage::kExpired, true},
+         Stage::Expired, true},
         {"issued 2000 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2000); },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         {"issued 2001 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2001); },
-         kInvalid, stage::kExpired, true},
+         kInvalid, Stage::Expired, true},
         {"now one ms before expiry",
-         [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 599999); }, "", stage::kNone,
-         false},
+         [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 599999); }, "", Stage::None, false},
         {"now at expiry", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 600000); },
-         kInvalid, stage::kExpired, true},
+         kInvalid, Stage::Expired, true},
         {"issued at 0",
          [](A& a, C&, H& h) {
              a.token.issued_at_unix_ms = 0;
              a.token.expires_at_unix_ms = 600000;
              h.clock().set_wall_unix_ms(1);
          },
-         kInvalid, stage::kExpired, true},
+         kInvalid, Stage::Expired, true},
         {"wall clock before 1970", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(-1); }, kInvalid,
-         stage::kExpired, true},
+         Stage::Expired, true},
         // The token expires at 2027-01-15T08:10:00Z.
         {"binding expiring with the token",
          [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial","expiresAt":1800000600})"); },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         {"binding expiring 1 ms before the token",
          [](A& a, C& c, H&) {
              rebind(a, c, R"({"kind":"noncustodial","expiresAt":"2027-01-15T08:09:59.999Z"})");
          },
-         binding_before_token, stage::kApprovalMismatch, true},
+         binding_before_token, Stage::ApprovalMismatch, true},
         // The capability, spent by every attempt that gets this far.
         {"no capability issued", [](A&, C& c, H&) { c.pending_send_challenge.reset(); }, kInvalid,
-         stage::kCapabilityInvalid, false},
+         Stage::CapabilityInvalid, false},
         {"capability differs", [](A& a, C&, H&) { a.capability.back() = 'A'; }, kInvalid,
-         stage::kCapabilityInvalid, false},
+         Stage::CapabilityInvalid, false},
         {"capability with a blank", [](A& a, C&, H&) { a.capability += " "; }, kInvalid,
-         stage::kCapabilityInvalid, false},
+         Stage::CapabilityInvalid, false},
         {"capability for another binding",
          [](A&, C& c,
             H&) { c.pending_send_challenge->binding_hash = server_auth::binding_hash("{}").value(); },
-         kInvalid, stage::kCapabilityInvalid, false},
+         kInvalid, Stage::CapabilityInvalid, false},
         {"capability of another wallet",
          [](A&, C& c, H&) { c.active_wallet_id = "00112233445566778899aabbccddeeff"; }, kInvalid,
-         stage::kCapabilityInvalid, false},
+         Stage::CapabilityInvalid, false},
         {"capability 119.999 s old", [](A&, C&, H& h) { h.clock().advance(milliseconds(119999)); },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         {"capability 120 s old", [](A&, C&, H& h) { h.clock().advance(seconds(120)); }, kInvalid,
-         stage::kCapabilityInvalid, false},
+         Stage::CapabilityInvalid, false},
     };
 
     for (const TokenRow& row : rows) {
@@ -451,8 +450,8 @@ TEST_F(SendCore, TokenMutations) {
         EXPECT_EQ(core->pending_send_challenge.has_value(), row.capability_survives);
         // The sync nonce goes with the capability once the token holds; a
         // guard refusal purges it too and advances the generation.
-        const bool reached_capability = row.error.empty() || row.stage == stage::kCapabilityInvalid;
-        const bool guard_refused = row.stage == stage::kWalletLocked;
+        const bool reached_capability = row.error.empty() || row.stage == Stage::CapabilityInvalid;
+        const bool guard_refused = row.stage == Stage::WalletLocked;
         EXPECT_EQ(core->auto_lock_sync_nonce.has_value(), !(reached_capability || guard_refused));
         if (guard_refused) {
             EXPECT_FALSE(core->unlocked_wallet.has_value());
@@ -476,16 +475,16 @@ TEST_F(SendCore, ACapabilityWorksOnce) {
     EXPECT_EQ(
         result_text(verify_send_authorization(*core, kCapability, binding, text, "balance_route")),
         kInvalid);
-    EXPECT_EQ(core->send_failure_stage, stage::kKindMismatch);
+    EXPECT_EQ(core->send_failure_stage, Stage::KindMismatch);
     EXPECT_EQ(
         result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
         "");
-    EXPECT_EQ(core->send_failure_stage, stage::kNone);
+    EXPECT_EQ(core->send_failure_stage, Stage::None);
     // The same capability again: spent.
     EXPECT_EQ(
         result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
         kInvalid);
-    EXPECT_EQ(core->send_failure_stage, stage::kCapabilityInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 
     // Spent also when the last step refused it.
     arrange_capability(*core, binding);
@@ -494,7 +493,7 @@ TEST_F(SendCore, ACapabilityWorksOnce) {
     EXPECT_EQ(
         result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
         kInvalid);
-    EXPECT_EQ(core->send_failure_stage, stage::kCapabilityInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 }
 
 TEST_F(SendCore, ANewAuthorisationRetiresThePreviousCapability) {
@@ -512,7 +511,7 @@ TEST_F(SendCore, ANewAuthorisationRetiresThePreviousCapability) {
     EXPECT_EQ(
         result_text(verify_send_authorization(*core, first->view(), binding, text, "noncustodial")),
         kInvalid);
-    EXPECT_EQ(core->send_failure_stage, stage::kCapabilityInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
     EXPECT_EQ(result_text(
                   verify_send_authorization(*core, second->view(), binding, text, "noncustodial")),
               kInvalid);  // taken out by the failed attempt
@@ -562,7 +561,7 @@ TEST_F(SendCore, ApprovedSendFromAuthorisationToSignedPsbt) {
     ASSERT_TRUE(signed_psbt) << signed_psbt.error().to_string();
     // RFC 6979 signatures: the same PSBT as the signer gives on its own.
     EXPECT_EQ(*signed_psbt, request.send.sign().value());
-    EXPECT_EQ(take_send_failure_stage(*core), stage::kNone);
+    EXPECT_EQ(take_send_failure_stage(*core), Stage::None);
     EXPECT_FALSE(core->pending_send_challenge.has_value());
 }
 
@@ -570,7 +569,7 @@ struct ApprovedRow {
     const char* what;
     std::function<void(ApprovedRequest&, SecurityCore&)> edit;
     std::string_view error;
-    std::uint8_t stage;
+    SendFailureStage stage;
     bool capability_survives;
 };
 
@@ -580,28 +579,28 @@ TEST_F(SendCore, ApprovedSendStages) {
     const std::string mismatch =
         "invalid bitcoin PSBT: approved transaction does not match the authorized send binding";
     const ApprovedRow rows[] = {
-        {"a good send", [](R&, C&) {}, "", stage::kNone, false},
+        {"a good send", [](R&, C&) {}, "", Stage::None, false},
         {"a wallet flagged for passphrase migration",
          [](R&, C& c) { c.unlocked_wallet->keys.set_passphrase_migration_required(true); }, "",
-         stage::kNone, false},
+         Stage::None, false},
         // Before the authorisation: nothing is spent.
-        {"binding not JSON", [](R& r, C&) { r.binding = "abc"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+        {"binding not JSON", [](R& r, C&) { r.binding = "abc"; }, kInvalid, Stage::ApprovalMismatch,
+         true},
         {"binding an array", [](R& r, C&) { r.binding = "[" + r.binding + "]"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"binding without kind", [](R& r, C&) { r.binding = R"({"walletId":"x"})"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"payload not base64", [](R& r, C&) { r.envelope.payload_base64 += "="; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"only a service fee output",
          [](R& r, C&) {
              r.send.approval.outputs.erase(r.send.approval.outputs.begin());
              r.rebuild();
          },
-         kInvalid, stage::kApprovalMismatch, true},
+         kInvalid, Stage::ApprovalMismatch, true},
         {"kind pooled",
          [](R& r, C&) { r.binding = replace_once(r.binding, "\"noncustodial\"", "\"pooled\""); },
-         mismatch, stage::kPsbtValidationFailed, true},
+         mismatch, Stage::PsbtValidationFailed, true},
         {"amount one satoshi more",
          [](R& r, C&) {
              const std::string amount = std::to_string(r.send.approval.outputs[0].amount_sats);
@@ -610,41 +609,40 @@ TEST_F(SendCore, ApprovedSendStages) {
                  "\"amountSats\":\"" + std::to_string(r.send.approval.outputs[0].amount_sats + 1) +
                      "\"");
          },
-         mismatch, stage::kPsbtValidationFailed, true},
+         mismatch, Stage::PsbtValidationFailed, true},
         // The authorisation records its own stage.
         {"token of another kind",
          [](R& r, C&) {
              r.token.kind = "balance_route";
              testing::sign_token(r.token);
          },
-         kInvalid, stage::kKindMismatch, true},
+         kInvalid, Stage::KindMismatch, true},
         {"capability already used", [](R&, C& c) { c.pending_send_challenge.reset(); }, kInvalid,
-         stage::kCapabilityInvalid, false},
-        {"wallet locked", [](R&, C& c) { lock_wallet(c); }, "wallet is locked",
-         stage::kWalletLocked, false},
+         Stage::CapabilityInvalid, false},
+        {"wallet locked", [](R&, C& c) { lock_wallet(c); }, "wallet is locked", Stage::WalletLocked,
+         false},
         // After it: the capability is spent.
         {"a wallet that may not sign",
          [](R&, C& c) { c.unlocked_wallet->info.capabilities.can_sign = false; },
-         "watch-only wallets cannot perform this operation", stage::kWatchOnly, false},
+         "watch-only wallets cannot perform this operation", Stage::WatchOnly, false},
         {"no bound server wallet",
          [](R& r, C& c) {
              c.bound_server_wallet_id.reset();
              r.token.wallet_id.clear();
              testing::sign_token(r.token);
          },
-         kInvalid, stage::kApprovalMismatch, false},
+         kInvalid, Stage::ApprovalMismatch, false},
         {"approval signed over other bytes",
          [](R& r, C&) {
              r.envelope.signature_base64 = testing::sign_payload("{}").signature_base64;
          },
-         "invalid bitcoin PSBT: approval signature is invalid", stage::kPsbtValidationFailed,
-         false},
+         "invalid bitcoin PSBT: approval signature is invalid", Stage::PsbtValidationFailed, false},
         {"miner fee one satoshi more",
          [](R& r, C&) {
              r.send.approval.miner_fee_sats += 1;
              r.rebuild();
          },
-         "invalid bitcoin PSBT: fee or output mismatch", stage::kPsbtValidationFailed, false},
+         "invalid bitcoin PSBT: fee or output mismatch", Stage::PsbtValidationFailed, false},
     };
 
     for (const ApprovedRow& row : rows) {
@@ -665,8 +663,8 @@ TEST_F(SendCore, ApprovedSendStages) {
                                                              testing::token_text(request.token));
         EXPECT_EQ(result_text(result), row.error);
         EXPECT_EQ(core->pending_send_challenge.has_value(), row.capability_survives);
-        EXPECT_EQ(int(take_send_failure_stage(*core)), int(row.stage));
-        EXPECT_EQ(int(core->send_failure_stage), int(stage::kNone));
+        EXPECT_EQ(take_send_failure_stage(*core), row.stage);
+        EXPECT_EQ(core->send_failure_stage, Stage::None);
     }
 }
 
@@ -765,13 +763,13 @@ TEST_F(SendCore, SignsAPrivateTransferBoundAndAuthorised) {
 
     // A binding of another kind is refused before the capability is spent,
     // and the stage of the last send stays.
-    core->send_failure_stage = stage::kExpired;
+    core->send_failure_stage = Stage::Expired;
     const std::string pooled = private_binding(intent, "pooled");
     EXPECT_EQ(result_text(sign_authorized_transaction(*core, intent, pooled, kCapability,
                                                       token_for(pooled, "pooled"))),
               kInvalid);
     EXPECT_TRUE(core->pending_send_challenge.has_value());
-    EXPECT_EQ(int(core->send_failure_stage), int(stage::kExpired));
+    EXPECT_EQ(core->send_failure_stage, Stage::Expired);
 
     const auto signature = sign_authorized_transaction(*core, intent, binding, kCapability,
                                                        token_for(binding, "private"));
@@ -797,7 +795,7 @@ TEST_F(SendCore, IntentSigningChecksTheWalletAfterSpendingTheCapability) {
     EXPECT_EQ(
         result_text(sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token)),
         kInvalid);
-    EXPECT_EQ(int(core->send_failure_stage), int(stage::kCapabilityInvalid));
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 
     // Sender, binding and token agree, but the bound wallet is another.
     core->unlocked_wallet->info.capabilities.can_withdraw = true;
@@ -806,7 +804,7 @@ TEST_F(SendCore, IntentSigningChecksTheWalletAfterSpendingTheCapability) {
     EXPECT_EQ(
         result_text(sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token)),
         kInvalid);
-    EXPECT_EQ(int(core->send_failure_stage), int(stage::kWalletMismatch));
+    EXPECT_EQ(core->send_failure_stage, Stage::WalletMismatch);
 
     core->bound_server_wallet_id = kServerId;
     const auto signature =

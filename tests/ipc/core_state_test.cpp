@@ -34,7 +34,7 @@ void arrange_everything_pending(CoreHarness& h, SecurityCore& core) {
     core.pending_profile_name.emplace(
         PendingProfileName{std::string(64, 'e'), std::string(64, 'f'), far});
     core.bound_server_wallet_id = std::string(36, '-');
-    core.send_failure_stage = 7;
+    core.send_failure_stage = SendFailureStage::CapabilityInvalid;
 }
 
 TEST(CoreState, FreshCoreReportsLockedWithFifteenMinutesAndAdvancesTheGeneration) {
@@ -47,7 +47,7 @@ TEST(CoreState, FreshCoreReportsLockedWithFifteenMinutesAndAdvancesTheGeneration
                                             R"("vault_protection":"Argon2id + AES-256-GCM",)"
                                             R"("os_secure_storage":"FAKE_PROTECTION_IMPLEMENTED",)"
                                             R"("auto_lock_seconds":900,"auto_lock_policy":"15m"})");
-    EXPECT_EQ(core->send_failure_stage, 255);
+    EXPECT_EQ(core->send_failure_stage, SendFailureStage::None);
     EXPECT_FALSE(core->active_wallet_id.has_value());
 }
 
@@ -193,7 +193,7 @@ TEST(CoreState, LockAndHoldDropEveryFlowAndKeepIdentifiersPolicyAndBackoff) {
         EXPECT_EQ(core->activity.lockout_until, before.lockout_until);
         EXPECT_EQ(core->activity.failed_password_count, 1);
         EXPECT_EQ(core->activity.last_activity, before.last_activity);
-        EXPECT_EQ(core->send_failure_stage, 7);
+        EXPECT_EQ(core->send_failure_stage, SendFailureStage::CapabilityInvalid);
     }
 }
 
