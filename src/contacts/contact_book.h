@@ -41,11 +41,11 @@ enum class ContactError : std::uint8_t {
 std::string_view contact_error_text(ContactError error);
 
 // True when `text` is exactly `length` hexadecimal digits of either case.
-bool is_hex_of_length(std::string_view text, std::size_t length);
+[[nodiscard]] bool is_hex_of_length(std::string_view text, std::size_t length);
 // True for the shape of a UUID in either letter case: 36 bytes, "-" at
 // positions 8, 13, 18 and 23, a hex digit everywhere else (any version and
 // variant digits).
-bool is_uuid_shaped(std::string_view text);
+[[nodiscard]] bool is_uuid_shaped(std::string_view text);
 
 // One entry of the book. JSON names in order: id, name, privateAddress,
 // bitcoinAddress, network. An absent address is "", never null.

@@ -19,7 +19,7 @@ class SecurityCore;
 // True when `id` has the shape of the wallet service's wallet identifier:
 // exactly 36 bytes, each '-' or an ASCII hexadecimal digit of either case
 // (the hyphens may stand anywhere).
-bool is_server_wallet_id(std::string_view id);
+[[nodiscard]] bool is_server_wallet_id(std::string_view id);
 
 // ----- Lock policy (core_state.cpp) -------------------------------------------
 // None of these fails.

@@ -129,7 +129,7 @@ void register_password_failure(SecurityCore& core);
 
 // The lockout test, made before anything that touches a password: true
 // while the back-off is in force. A refused attempt is not counted.
-bool lockout_active(const SecurityCore& core);
+[[nodiscard]] bool lockout_active(const SecurityCore& core);
 
 // Drops pending flows whose deadline has passed, in this order: the
 // profile name (advancing the generation), the creation, the restore.

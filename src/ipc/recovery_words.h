@@ -28,6 +28,6 @@ std::array<std::uint64_t, kConfirmedWordCount> choose_verification_positions(
 // True when `typed`, without the Unicode White_Space at either end, equals
 // `expected` byte for byte (no case folding, no normalisation), compared in
 // time that depends only on the lengths.
-bool recovery_word_matches(std::string_view typed, std::string_view expected);
+[[nodiscard]] bool recovery_word_matches(std::string_view typed, std::string_view expected);
 
 }  // namespace ombrevale

@@ -69,8 +69,9 @@ std::string send_authorization_signed_text(const SendAuthorizationToken& token);
 // The time rule of a token at wall-clock `now_ms`: issued >= 1; now <
 // expires; expires - issued, computed without overflow, is exactly 600000;
 // issued <= now + 2000, the sum saturating at the largest signed 64-bit value.
-bool send_authorization_time_valid(std::int64_t issued_at_unix_ms, std::int64_t expires_at_unix_ms,
-                                   std::int64_t now_ms);
+[[nodiscard]] bool send_authorization_time_valid(std::int64_t issued_at_unix_ms,
+                                                 std::int64_t expires_at_unix_ms,
+                                                 std::int64_t now_ms);
 
 // A failed check: the stage to record and the error to return.
 struct SendAuthorizationFailure {

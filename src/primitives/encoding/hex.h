@@ -16,6 +16,6 @@ std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text);
 // Only lowercase digits are accepted (pinned keys, identifiers).
 std::optional<std::vector<std::uint8_t>> hex_decode_lower(std::string_view text);
 // True when text is exactly `length` characters, each one of 0-9 and a-f.
-bool is_lower_hex(std::string_view text, std::size_t length);
+[[nodiscard]] bool is_lower_hex(std::string_view text, std::size_t length);
 
 }  // namespace ombrevale::encoding
