@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            kKeyC};
     const auto checked = check_send_authorization(
         request, [] { return Result<std::int64_t>(std::int64_t{1'800'000'000'000}); });
-    if (!checked && checked.error().stage > send_stage::kWatchOnly) std::abort();
+    if (!checked && checked.error().stage > SendFailureStage::WatchOnly) std::abort();
 
     const bitcoin::ApprovalEnvelope envelope{std::string(kPayloadBase64), ""};
     (void)bitcoin::match_binding_to_approval(text, envelope);

@@ -32,7 +32,7 @@ inline constexpr std::string_view kBindingMismatchDetail =
 // the text "150"; arrays element by element in order; objects with the same
 // member names (a repeated name counting once, with its last value) and
 // equal values, in any order.
-bool approval_json_equal(const json::Value& a, const json::Value& b);
+[[nodiscard]] bool approval_json_equal(const json::Value& a, const json::Value& b);
 
 // The amounts the rules compare, taken from the payload.
 struct ApprovalAmounts {
@@ -85,8 +85,9 @@ Result<bool> noncustodial_binding_matches(const json::Value& binding,
 // output; `maximum` is 0; `walletId` and `network` (texts) equal the
 // payload's byte for byte; `policyVersion` (amount) equals the payload's;
 // r + F = D.
-bool balance_route_binding_matches(const json::Value& binding, const ApprovalPayload& payload,
-                                   const ApprovalAmounts& amounts);
+[[nodiscard]] bool balance_route_binding_matches(const json::Value& binding,
+                                                 const ApprovalPayload& payload,
+                                                 const ApprovalAmounts& amounts);
 
 // Compares the binding text with the envelope's unverified payload and
 // returns the binding's `kind` ("noncustodial" or "balance_route"), which

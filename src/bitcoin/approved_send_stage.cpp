@@ -2,20 +2,20 @@
 
 namespace ombrevale::bitcoin {
 
-std::uint8_t approved_send_failure_stage(const SecurityError& error) {
+SendFailureStage approved_send_failure_stage(const SecurityError& error) {
     switch (error.kind()) {
         case ErrorKind::WalletLocked:
         case ErrorKind::SecurityHoldActive:
-            return 11;
+            return SendFailureStage::WalletLocked;
         case ErrorKind::WatchOnlyNotAllowed:
-            return 12;
+            return SendFailureStage::WatchOnly;
         case ErrorKind::CryptoFailure:
         case ErrorKind::PassphraseMigrationRequired:
-            return 10;
+            return SendFailureStage::LocalSigningFailed;
         case ErrorKind::InvalidBitcoinPsbt:
-            return 9;
+            return SendFailureStage::PsbtValidationFailed;
         default:
-            return 8;
+            return SendFailureStage::ApprovalMismatch;
     }
 }
 

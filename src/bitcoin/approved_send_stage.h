@@ -3,16 +3,16 @@
 // check has not recorded one already.
 #pragma once
 
-#include <cstdint>
-
 #include "security/security_error.h"
+#include "security/send_failure_stage.h"
 
 namespace ombrevale::bitcoin {
 
-// 11 for a locked wallet or security hold (SecurityError 0, 13); 12 for a
-// watch-only wallet (10); 10 for local signing (19, 21); 9 for every
-// approval or PSBT check (20); 8 for anything else, 9 ("invalid signing
-// request") included.
-std::uint8_t approved_send_failure_stage(const SecurityError& error);
+// WalletLocked for a locked wallet or security hold (SecurityError 0, 13);
+// WatchOnly for a watch-only wallet (10); LocalSigningFailed for local
+// signing (19, 21); PsbtValidationFailed for every approval or PSBT check
+// (20); ApprovalMismatch for anything else, 9 ("invalid signing request")
+// included.
+SendFailureStage approved_send_failure_stage(const SecurityError& error);
 
 }  // namespace ombrevale::bitcoin

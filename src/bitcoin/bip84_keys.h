@@ -37,7 +37,7 @@ Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phra
 
 // True for m/84'/c'/0'/b/i with c the network's coin type, b 0 or 1 and i any
 // unhardened index; nothing else is a key of the wallet.
-bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network network);
+[[nodiscard]] bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network network);
 
 // A derived wallet key; the private key is wiped when this is released.
 struct OwnedKey {
@@ -82,6 +82,6 @@ Result<OwnedKey> derive_owned_bip84_key(const Bip84Account& account,
 // The standard network rule: a segwit address whose human-readable part is
 // the network's (bc, tb, bcrt; a testnet address passes on signet); a base58
 // address of the main kind on mainnet and of the test kind otherwise.
-bool address_matches_network(const btc::Address& address, btc::Network network);
+[[nodiscard]] bool address_matches_network(const btc::Address& address, btc::Network network);
 
 }  // namespace ombrevale::bitcoin

@@ -42,20 +42,23 @@ std::optional<std::string> total_debit_text(std::string_view amount_sats,
 // issued_at; `intentDigest` a string equal to `intent_digest`. Texts compare
 // byte for byte; a repeated member counts with its last value; a binding
 // that is no object matches nothing.
-bool private_binding_matches(const json::Value& binding, const btc::TransactionIntent& intent,
-                             std::string_view intent_digest, std::string_view total_debit);
+[[nodiscard]] bool private_binding_matches(const json::Value& binding,
+                                           const btc::TransactionIntent& intent,
+                                           std::string_view intent_digest,
+                                           std::string_view total_debit);
 
 // True when, in this order: `kind` is "pooled"; `walletId`, `recipient`,
 // `amountSats` are strings equal to the intent's sender_wallet_id,
 // recipient, amount_sats; `intentDigest` a string equal to `intent_digest`.
 // No other member is looked at.
-bool pooled_binding_matches(const json::Value& binding, const btc::BitcoinWithdrawalIntent& intent,
-                            std::string_view intent_digest);
+[[nodiscard]] bool pooled_binding_matches(const json::Value& binding,
+                                          const btc::BitcoinWithdrawalIntent& intent,
+                                          std::string_view intent_digest);
 
 // True when the binding's `walletId` (no text when absent or not a string)
 // and the bound server wallet id (no text when none is bound) are both no
 // text, or both texts and equal byte for byte.
-bool binding_wallet_matches_bound(const json::Value& binding,
-                                  std::optional<std::string_view> bound_server_wallet_id);
+[[nodiscard]] bool binding_wallet_matches_bound(
+    const json::Value& binding, std::optional<std::string_view> bound_server_wallet_id);
 
 }  // namespace ombrevale::bitcoin

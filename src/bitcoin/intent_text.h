@@ -20,9 +20,9 @@ namespace ombrevale::btc {
 
 // "0", or ASCII digits without a leading zero. No sign, space or other
 // character; no length limit; the empty text is not one.
-bool is_canonical_decimal(std::string_view text);
+[[nodiscard]] bool is_canonical_decimal(std::string_view text);
 // ASCII digits without a leading zero: a canonical decimal other than "0".
-bool is_positive_decimal(std::string_view text);
+[[nodiscard]] bool is_positive_decimal(std::string_view text);
 
 // The private-payment text. Refuses with InvalidSigningRequest (9), without
 // saying which rule failed, unless, checked in this order:

@@ -43,7 +43,7 @@ std::string_view contact_error_text(ContactError error);
 // True for the shape of a UUID in either letter case: 36 bytes, "-" at
 // positions 8, 13, 18 and 23, a hex digit everywhere else (any version and
 // variant digits).
-bool is_uuid_shaped(std::string_view text);
+[[nodiscard]] bool is_uuid_shaped(std::string_view text);
 
 // One entry of the book. JSON names in order: id, name, privateAddress,
 // bitcoinAddress, network. An absent address is "", never null.

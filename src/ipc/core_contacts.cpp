@@ -2,8 +2,10 @@
 // exactly the session's wallet, server wallet and device key, then hands it
 // to the contact-book store. Every refusal is "unavailable", so the answer
 // does not tell a locked wallet from a mismatched identifier.
+#include "ipc/core_contacts.h"
+
 #include "contacts/contact_store.h"
-#include "ipc/security_core.h"
+#include "ipc/core_state.h"
 
 namespace ombrevale {
 
@@ -15,39 +17,40 @@ auto unavailable() {
 
 }  // namespace
 
-Expected<const UnlockedWallet*, contacts::ContactError> SecurityCore::check_contacts_access(
-    std::string_view local_wallet_id, std::string_view server_wallet_id,
+Expected<const UnlockedWallet*, contacts::ContactError> check_contacts_access(
+    SecurityCore& core, std::string_view local_wallet_id, std::string_view server_wallet_id,
     std::string_view device_public_key) {
-    if (lockout_active()) return unavailable();
+    if (lockout_active(core)) return unavailable();
     // Locked, on hold, or idle past the limit (which the guard marks locked).
-    if (!guard()) return unavailable();
-    if (!unlocked_wallet_) return unavailable();
-    const PublicWalletInfo& session = unlocked_wallet_->info;
-    if (active_wallet_id_ != local_wallet_id || bound_server_wallet_id_ != server_wallet_id ||
-        session.wallet_id != local_wallet_id || session.device_public_key != device_public_key ||
-        session.wallet_kind != WalletKind::Full || !session.capabilities.can_bind_server) {
+    if (!guard(core)) return unavailable();
+    if (!core.unlocked_wallet) return unavailable();
+    const PublicWalletInfo& session = core.unlocked_wallet->info;
+    if (core.active_wallet_id != local_wallet_id ||
+        core.bound_server_wallet_id != server_wallet_id || session.wallet_id != local_wallet_id ||
+        session.device_public_key != device_public_key || session.wallet_kind != WalletKind::Full ||
+        !session.capabilities.can_bind_server) {
         return unavailable();
     }
-    return &*unlocked_wallet_;
+    return &*core.unlocked_wallet;
 }
 
-Expected<SecureString, contacts::ContactError> SecurityCore::read_contacts_v2(
-    std::string_view local_wallet_id, std::string_view server_wallet_id,
+Expected<SecureString, contacts::ContactError> read_contacts_v2(
+    SecurityCore& core, std::string_view local_wallet_id, std::string_view server_wallet_id,
     std::string_view device_public_key) {
     OV_TRY(const UnlockedWallet* session,
-           check_contacts_access(local_wallet_id, server_wallet_id, device_public_key));
-    return contacts::read_contact_book(vault_, *session, server_wallet_id);
+           check_contacts_access(core, local_wallet_id, server_wallet_id, device_public_key));
+    return contacts::read_contact_book(core.vault, *session, server_wallet_id);
 }
 
-Expected<SecureString, contacts::ContactError> SecurityCore::write_contacts_v2(
-    std::string_view local_wallet_id, std::string_view server_wallet_id,
+Expected<SecureString, contacts::ContactError> write_contacts_v2(
+    SecurityCore& core, std::string_view local_wallet_id, std::string_view server_wallet_id,
     std::string_view device_public_key, std::optional<std::string_view> expected,
     SecureString contacts) {
     // A refused write drops `contacts` here, which wipes it.
     OV_TRY(const UnlockedWallet* session,
-           check_contacts_access(local_wallet_id, server_wallet_id, device_public_key));
-    return contacts::write_contact_book(vault_, *session, server_wallet_id, expected,
-                                        std::move(contacts), *services_.random);
+           check_contacts_access(core, local_wallet_id, server_wallet_id, device_public_key));
+    return contacts::write_contact_book(core.vault, *session, server_wallet_id, expected,
+                                        std::move(contacts), *core.services.random);
 }
 
 }  // namespace ombrevale

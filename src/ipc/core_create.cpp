@@ -2,11 +2,14 @@
 // typed back three of its recovery words; only then is it sealed into the
 // vault and unlocked. The same confirmation later marks an unlocked
 // wallet's backup as verified.
+#include "ipc/core_create.h"
+
 #include <algorithm>
 #include <utility>
 
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "ipc/recovery_words.h"
-#include "ipc/security_core.h"
 #include "primitives/encoding/utf8.h"
 #include "vault/vault_key.h"
 
@@ -33,22 +36,31 @@ bool pairwise_distinct(std::span<const std::uint64_t> indices) {
     return true;
 }
 
+// The two modes of verify_recovery_words.
+Result<PublicWalletInfo> confirm_pending_creation(SecurityCore& core, std::string_view wallet_id,
+                                                  std::span<const std::uint64_t> indices,
+                                                  std::span<const SecureString> words);
+Result<PublicWalletInfo> confirm_unlocked_backup(SecurityCore& core, std::string_view wallet_id,
+                                                 std::span<const std::uint64_t> indices,
+                                                 std::span<const SecureString> words);
+
 }  // namespace
 
-Result<CreatedWallet> SecurityCore::create_wallet(SecureString password, std::string wallet_name) {
-    pending_creation_.reset();
-    if (lockout_active()) return unexpected(SecurityError(ErrorKind::SecurityHoldActive));
+Result<CreatedWallet> create_wallet(SecurityCore& core, SecureString password,
+                                    std::string wallet_name) {
+    core.pending_creation.reset();
+    if (lockout_active(core)) return unexpected(SecurityError(ErrorKind::SecurityHoldActive));
     if (!password_long_enough(password.view()))
         return unexpected(SecurityError(ErrorKind::PasswordTooShort));
     if (encoding::utf8_trim(wallet_name).empty())
         return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
 
-    lock_wallet();
-    active_wallet_id_.reset();
-    advance_generation();
-    bound_server_wallet_id_.reset();
+    lock_wallet(core);
+    core.active_wallet_id.reset();
+    advance_generation(core);
+    core.bound_server_wallet_id.reset();
 
-    OV_TRY(UnlockedWallet wallet, generate_wallet(*services_.random));
+    OV_TRY(UnlockedWallet wallet, generate_wallet(*core.services.random));
     OV_TRY_VOID(wallet.info.set_wallet_name(std::move(wallet_name)));
 
     CreatedWallet created;
@@ -56,33 +68,35 @@ Result<CreatedWallet> SecurityCore::create_wallet(SecureString password, std::st
     for (std::string_view word : recovery_words(wallet.keys.mnemonic()))
         created.recovery_words.emplace_back(word);
     created.verification_indices =
-        choose_verification_positions(*services_.random, created.recovery_words.size());
+        choose_verification_positions(*core.services.random, created.recovery_words.size());
 
-    pending_creation_.emplace(PendingCreation{std::move(wallet), std::move(password),
-                                              created.verification_indices,
-                                              now() + kPendingCreationLifetime});
+    core.pending_creation.emplace(PendingCreation{std::move(wallet), std::move(password),
+                                                  created.verification_indices,
+                                                  now(core) + kPendingCreationLifetime});
     return created;
 }
 
-Result<PublicWalletInfo> SecurityCore::verify_recovery_words(std::string_view wallet_id,
-                                                             std::span<const std::uint64_t> indices,
-                                                             std::vector<SecureString> words) {
-    if (pending_creation_) return confirm_pending_creation(wallet_id, indices, words);
-    return confirm_unlocked_backup(wallet_id, indices, words);
+Result<PublicWalletInfo> verify_recovery_words(SecurityCore& core, std::string_view wallet_id,
+                                               std::span<const std::uint64_t> indices,
+                                               std::vector<SecureString> words) {
+    if (core.pending_creation) return confirm_pending_creation(core, wallet_id, indices, words);
+    return confirm_unlocked_backup(core, wallet_id, indices, words);
 }
 
-Result<PublicWalletInfo> SecurityCore::confirm_pending_creation(
-    std::string_view wallet_id, std::span<const std::uint64_t> indices,
-    std::span<const SecureString> words) {
-    if (lockout_active()) {
-        pending_creation_.reset();
+namespace {
+
+Result<PublicWalletInfo> confirm_pending_creation(SecurityCore& core, std::string_view wallet_id,
+                                                  std::span<const std::uint64_t> indices,
+                                                  std::span<const SecureString> words) {
+    if (lockout_active(core)) {
+        core.pending_creation.reset();
         return unexpected(SecurityError(ErrorKind::SecurityHoldActive));
     }
-    if (now() >= pending_creation_->expires_at) {
-        pending_creation_.reset();
+    if (now(core) >= core.pending_creation->expires_at) {
+        core.pending_creation.reset();
         return unexpected(SecurityError(ErrorKind::InvalidRecoveryPhrase));
     }
-    PendingCreation& pending = *pending_creation_;
+    PendingCreation& pending = *core.pending_creation;
     // The caller must send back the positions it was given, in their order.
     const bool same_request = wallet_id == pending.wallet.info.wallet_id &&
                               std::ranges::equal(indices, pending.verification_indices) &&
@@ -91,44 +105,46 @@ Result<PublicWalletInfo> SecurityCore::confirm_pending_creation(
         return unexpected(SecurityError(ErrorKind::InvalidRecoveryPhrase));
 
     pending.wallet.info.backup_verified = true;
-    auto stored = vault_.add_wallet(pending.wallet, pending.password.view());
+    auto stored = core.vault.add_wallet(pending.wallet, pending.password.view());
     if (!stored) {
         // The creation stays pending exactly as it was, for another attempt.
         pending.wallet.info.backup_verified = false;
         return unexpected(std::move(stored).error());
     }
-    PendingCreation confirmed = std::move(*pending_creation_);
-    pending_creation_.reset();
+    PendingCreation confirmed = std::move(*core.pending_creation);
+    core.pending_creation.reset();
     const std::string confirmed_id = confirmed.wallet.info.wallet_id;
-    return open_session(confirmed_id, std::move(confirmed.wallet));
+    return open_session(core, confirmed_id, std::move(confirmed.wallet));
 }
 
-Result<PublicWalletInfo> SecurityCore::confirm_unlocked_backup(
-    std::string_view wallet_id, std::span<const std::uint64_t> indices,
-    std::span<const SecureString> words) {
-    if (!unlocked_wallet_) return unexpected(SecurityError(ErrorKind::WalletLocked));
-    if (!active_wallet_id_ || wallet_id != *active_wallet_id_ ||
+Result<PublicWalletInfo> confirm_unlocked_backup(SecurityCore& core, std::string_view wallet_id,
+                                                 std::span<const std::uint64_t> indices,
+                                                 std::span<const SecureString> words) {
+    if (!core.unlocked_wallet) return unexpected(SecurityError(ErrorKind::WalletLocked));
+    if (!core.active_wallet_id || wallet_id != *core.active_wallet_id ||
         indices.size() != kConfirmedWordCount || words.size() != kConfirmedWordCount) {
-        pending_send_challenge_.reset();
-        auto_lock_sync_nonce_.reset();
+        core.pending_send_challenge.reset();
+        core.auto_lock_sync_nonce.reset();
         return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
     }
     if (!pairwise_distinct(indices) ||
-        !words_match(unlocked_wallet_->keys.mnemonic(), indices, words))
+        !words_match(core.unlocked_wallet->keys.mnemonic(), indices, words))
         return unexpected(SecurityError(ErrorKind::InvalidRecoveryPhrase));
 
     // Memory follows the vault: the flag is set in the held wallet only once
     // the stored description carries it.
-    PublicWalletInfo verified = unlocked_wallet_->public_info();
+    PublicWalletInfo verified = core.unlocked_wallet->public_info();
     verified.backup_verified = true;
-    OV_TRY_VOID(vault_.update_public_info(verified));
-    unlocked_wallet_->info.backup_verified = true;
+    OV_TRY_VOID(core.vault.update_public_info(verified));
+    core.unlocked_wallet->info.backup_verified = true;
     return verified;
 }
 
-void SecurityCore::cancel_wallet_creation(std::string_view wallet_id) {
-    if (pending_creation_ && pending_creation_->wallet.info.wallet_id == wallet_id)
-        pending_creation_.reset();
+}  // namespace
+
+void cancel_wallet_creation(SecurityCore& core, std::string_view wallet_id) {
+    if (core.pending_creation && core.pending_creation->wallet.info.wallet_id == wallet_id)
+        core.pending_creation.reset();
 }
 
 }  // namespace ombrevale

@@ -1,9 +1,11 @@
 // The core's state and lock policy: construction, lock, security hold,
 // status, heartbeat, idle tick, and the internal steps every other
 // operation shares.
+#include "ipc/core_state.h"
+
 #include <utility>
 
-#include "ipc/security_core.h"
+#include "ipc/core_session.h"
 #include "ipc/shared_core.h"
 #include "platform/random.h"
 
@@ -18,118 +20,122 @@ SharedCore::SharedCore(VaultStore vault, CoreServices services)
     : core_(std::move(vault), std::move(services)) {}
 
 SecurityCore::SecurityCore(VaultStore vault, CoreServices services)
-    : vault_(std::move(vault)),
-      activity_(ActivityState::initial(services.clock->monotonic_now())),
-      services_(std::move(services)) {}
+    : vault(std::move(vault)),
+      activity(ActivityState::initial(services.clock->monotonic_now())),
+      services(std::move(services)) {}
 
 // ----- Operations -----------------------------------------------------------
 
-void SecurityCore::lock_wallet() {
-    pending_creation_.reset();
-    pending_restore_.reset();
-    purge_unlocked_state();
-    activity_.idle_lock_pending = false;
-    activity_.state = LockState::Locked;
+void lock_wallet(SecurityCore& core) {
+    core.pending_creation.reset();
+    core.pending_restore.reset();
+    purge_unlocked_state(core);
+    core.activity.idle_lock_pending = false;
+    core.activity.state = LockState::Locked;
 }
 
-void SecurityCore::security_event_lock() {
-    pending_creation_.reset();
-    pending_restore_.reset();
-    purge_unlocked_state();
-    activity_.idle_lock_pending = false;
-    activity_.state = LockState::SecurityHold;
+void security_event_lock(SecurityCore& core) {
+    core.pending_creation.reset();
+    core.pending_restore.reset();
+    purge_unlocked_state(core);
+    core.activity.idle_lock_pending = false;
+    core.activity.state = LockState::SecurityHold;
 }
 
-SecurityStatus SecurityCore::security_status() {
-    expire_pending();
+SecurityStatus security_status(SecurityCore& core) {
+    expire_pending(core);
     const bool still_unlocked =
-        activity_.state == LockState::Unlocked && !mark_idle_expiry(activity_, now());
-    if (!still_unlocked) purge_unlocked_state();
-    return SecurityStatus::of(activity_.state, activity_.auto_lock,
-                              vault_.provider()->status_label());
+        core.activity.state == LockState::Unlocked && !mark_idle_expiry(core.activity, now(core));
+    if (!still_unlocked) purge_unlocked_state(core);
+    return SecurityStatus::of(core.activity.state, core.activity.auto_lock,
+                              core.vault.provider()->status_label());
 }
 
-void SecurityCore::activity_heartbeat() {
-    record_heartbeat(activity_, now());
+void activity_heartbeat(SecurityCore& core) {
+    record_heartbeat(core.activity, now(core));
 }
 
-bool SecurityCore::idle_tick() {
-    expire_pending();
-    mark_idle_expiry(activity_, now());
-    const bool idle_lock = std::exchange(activity_.idle_lock_pending, false);
-    if (idle_lock) lock_wallet();
+bool idle_tick(SecurityCore& core) {
+    expire_pending(core);
+    mark_idle_expiry(core.activity, now(core));
+    const bool idle_lock = std::exchange(core.activity.idle_lock_pending, false);
+    if (idle_lock) lock_wallet(core);
     return idle_lock;
 }
 
 // ----- Internal steps -------------------------------------------------------
 
-Result<void> SecurityCore::guard() {
-    return check_session(activity_, now());
+Result<void> guard(SecurityCore& core) {
+    return check_session(core.activity, now(core));
 }
 
-void SecurityCore::apply_auto_lock(AutoLockPolicy policy) {
-    ombrevale::apply_auto_lock(activity_, policy, now());
+void apply_auto_lock(SecurityCore& core, AutoLockPolicy policy) {
+    ombrevale::apply_auto_lock(core.activity, policy, now(core));
 }
 
-void SecurityCore::register_password_failure() {
-    ombrevale::register_password_failure(activity_, now());
+void register_password_failure(SecurityCore& core) {
+    ombrevale::register_password_failure(core.activity, now(core));
 }
 
-bool SecurityCore::lockout_active() const {
-    return ombrevale::lockout_active(activity_, now());
+bool lockout_active(const SecurityCore& core) {
+    return ombrevale::lockout_active(core.activity, now(core));
 }
 
-void SecurityCore::expire_pending() {
-    const MonotonicInstant at = now();
-    if (pending_profile_name_ && at >= pending_profile_name_->expires_at) advance_generation();
-    if (pending_creation_ && at >= pending_creation_->expires_at) pending_creation_.reset();
-    if (pending_restore_ && at >= pending_restore_->expires_at) pending_restore_.reset();
+void expire_pending(SecurityCore& core) {
+    const MonotonicInstant at = now(core);
+    if (core.pending_profile_name && at >= core.pending_profile_name->expires_at)
+        advance_generation(core);
+    if (core.pending_creation && at >= core.pending_creation->expires_at)
+        core.pending_creation.reset();
+    if (core.pending_restore && at >= core.pending_restore->expires_at)
+        core.pending_restore.reset();
 }
 
-void SecurityCore::load_wallet_auto_lock(std::string_view wallet_id) {
-    const auto stored = vault_.auto_lock_for(wallet_id);
+void load_wallet_auto_lock(SecurityCore& core, std::string_view wallet_id) {
+    const auto stored = core.vault.auto_lock_for(wallet_id);
     const bool usable = stored.has_value() && *stored != AutoLockPolicy::Never;
-    apply_auto_lock(usable ? *stored : kDefaultAutoLockPolicy);
+    apply_auto_lock(core, usable ? *stored : kDefaultAutoLockPolicy);
 }
 
-void SecurityCore::advance_generation() {
-    ++generation_;
-    pending_profile_name_.reset();
+void advance_generation(SecurityCore& core) {
+    ++core.generation;
+    core.pending_profile_name.reset();
 }
 
-void SecurityCore::purge_unlocked_state() {
-    advance_generation();
-    unlocked_wallet_.reset();
-    pending_send_challenge_.reset();
-    auto_lock_sync_nonce_.reset();
+void purge_unlocked_state(SecurityCore& core) {
+    advance_generation(core);
+    core.unlocked_wallet.reset();
+    core.pending_send_challenge.reset();
+    core.auto_lock_sync_nonce.reset();
 }
 
-PublicWalletInfo SecurityCore::open_session(std::string_view wallet_id, UnlockedWallet wallet) {
+PublicWalletInfo open_session(SecurityCore& core, std::string_view wallet_id,
+                              UnlockedWallet wallet) {
     PublicWalletInfo info = wallet.public_info();
-    unlocked_wallet_.reset();  // wipe the previous wallet before taking the next
-    unlocked_wallet_.emplace(std::move(wallet));
-    active_wallet_id_ = std::string(wallet_id);
-    load_wallet_auto_lock(wallet_id);
-    advance_generation();
-    bound_server_wallet_id_.reset();
-    pending_send_challenge_.reset();
-    auto_lock_sync_nonce_.reset();
-    activity_.idle_lock_pending = false;
-    activity_.state = LockState::Unlocked;
-    activity_.failed_password_count = 0;
-    activity_.last_activity = now();
+    core.unlocked_wallet.reset();  // wipe the previous wallet before taking the next
+    core.unlocked_wallet.emplace(std::move(wallet));
+    core.active_wallet_id = std::string(wallet_id);
+    load_wallet_auto_lock(core, wallet_id);
+    advance_generation(core);
+    core.bound_server_wallet_id.reset();
+    core.pending_send_challenge.reset();
+    core.auto_lock_sync_nonce.reset();
+    core.activity.idle_lock_pending = false;
+    core.activity.state = LockState::Unlocked;
+    core.activity.failed_password_count = 0;
+    core.activity.last_activity = now(core);
     return info;
 }
 
-Result<std::int64_t> SecurityCore::unix_now_ms() const {
-    const auto ms = unix_ms_of(services_.clock->wall_now());
+Result<std::int64_t> unix_now_ms(const SecurityCore& core) {
+    const auto ms = unix_ms_of(core.services.clock->wall_now());
     if (!ms) return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
     return *ms;
 }
 
-SecureBytes SecurityCore::random_32_bytes() {
+SecureBytes random_32_bytes(SecurityCore& core) {
     SecureBytes bytes(32);
-    services_.random->fill(bytes);
+    core.services.random->fill(bytes);
     return bytes;
 }
 

@@ -31,7 +31,7 @@ std::array<std::uint64_t, kConfirmedWordCount> choose_verification_positions(
 // `expected` byte for byte (no case folding, no normalisation), compared in
 // time that depends only on the two lengths: neither the bytes of the words
 // nor where the White_Space ends steer a branch or a memory address.
-bool recovery_word_matches(std::string_view typed, std::string_view expected);
+[[nodiscard]] bool recovery_word_matches(std::string_view typed, std::string_view expected);
 
 // True when, at every place i, typed[i] matches (as recovery_word_matches)
 // the phrase's word at the 1-based position positions[i]; a position of 0 or

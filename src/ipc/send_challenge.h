@@ -14,8 +14,9 @@ namespace ombrevale {
 // byte for byte (compared in constant time: it is a bearer secret); its
 // binding hash equals `binding_hash`; an active wallet is set and its id is
 // the challenge's wallet id; `now` is before the challenge's expiry.
-bool challenge_matches(const PendingSendChallenge& challenge, std::string_view capability,
-                       std::string_view binding_hash,
-                       const std::optional<std::string>& active_wallet_id, MonotonicInstant now);
+[[nodiscard]] bool challenge_matches(const PendingSendChallenge& challenge,
+                                     std::string_view capability, std::string_view binding_hash,
+                                     const std::optional<std::string>& active_wallet_id,
+                                     MonotonicInstant now);
 
 }  // namespace ombrevale

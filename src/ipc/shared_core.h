@@ -5,7 +5,7 @@
 //
 //   SharedCore shared(std::move(vault), CoreServices::system());
 //   if (auto core = shared.lock()) {
-//       auto info = (*core)->unlock_wallet(wallet_id, std::move(password));
+//       auto info = unlock_wallet(**core, wallet_id, std::move(password));
 //   } else {
 //       // answer kCoreUnavailableText
 //   }
@@ -20,8 +20,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ipc/core_state.h"
 #include "ipc/poisoning_mutex.h"
-#include "ipc/security_core.h"
 
 namespace ombrevale {
 
@@ -30,7 +30,7 @@ inline constexpr std::string_view kCoreUnavailableText = "security core unavaila
 
 class SharedCore {
   public:
-    // Holding one is holding the lock; its -> reaches the core's operations.
+    // Holding one is holding the lock; *lock is the core the operations take.
     using Lock = PoisoningMutex<SecurityCore>::Guard;
 
     // A core in its initial state (Locked, "15m", nothing pending) over the

@@ -1,6 +1,8 @@
 // A small value-or-error type with the interface of std::expected, which
 // clang 14 with libstdc++ 12 does not provide. Accessing the wrong side is a
-// programming error and aborts.
+// programming error and aborts. Both types are [[nodiscard]]: a result
+// dropped unread is an error lost, and unexpected(...) without its return
+// is a refusal that never happens.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +14,7 @@
 namespace ombrevale {
 
 template <class E>
-class Unexpected {
+class [[nodiscard]] Unexpected {
   public:
     explicit Unexpected(E error) : error_(std::move(error)) {}
     const E& error() const& { return error_; }
@@ -29,7 +31,7 @@ Unexpected<std::decay_t<E>> unexpected(E&& error) {
 }
 
 template <class T, class E>
-class Expected {
+class [[nodiscard]] Expected {
   public:
     using value_type = T;
     using error_type = E;
@@ -68,7 +70,7 @@ class Expected {
 };
 
 template <class E>
-class Expected<void, E> {
+class [[nodiscard]] Expected<void, E> {
   public:
     using value_type = void;
     using error_type = E;

@@ -94,7 +94,7 @@ class SecureString {
 };
 
 // Equality of two secrets in time that depends only on their lengths.
-bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
-bool ct_equal(std::string_view a, std::string_view b);
+[[nodiscard]] bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+[[nodiscard]] bool ct_equal(std::string_view a, std::string_view b);
 
 }  // namespace ombrevale

@@ -54,10 +54,10 @@ std::chrono::seconds whole_seconds_between(MonotonicInstant since, MonotonicInst
 
 // True when the policy in force has an idle limit and the whole seconds
 // since last_activity have reached it. Looks at nothing else (not the state).
-bool idle_limit_reached(const ActivityState& activity, MonotonicInstant now);
+[[nodiscard]] bool idle_limit_reached(const ActivityState& activity, MonotonicInstant now);
 
 // The lockout test: true while now is before lockout_until.
-bool lockout_active(const ActivityState& activity, MonotonicInstant now);
+[[nodiscard]] bool lockout_active(const ActivityState& activity, MonotonicInstant now);
 
 // The wait after `failed_count` consecutive wrong passwords:
 // min(failed_count, 10)² seconds (0 for none).

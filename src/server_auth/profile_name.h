@@ -27,7 +27,7 @@ inline constexpr std::int64_t kMaxIssueClockSkewMs = 2000;
 // (U+0020) as first or last byte, at most 40 scalar values, each a space or a
 // letter, digit or mark of the allowed-character table, every mark directly
 // after a letter or another mark, and at least one letter or digit.
-bool is_valid_display_name(std::string_view name);
+[[nodiscard]] bool is_valid_display_name(std::string_view name);
 
 // The commitment to `name` under `salt`: lowercase hex SHA-256 of
 // "OMBREVALE-PROFILE-NAME-v1" LF salt LF name. Refuses, with error 9 (invalid
@@ -69,6 +69,7 @@ Result<ProfileNameGrant> verify_profile_name_grant(std::string_view payload,
 // The time rule of a grant against the wall clock `now_unix_ms`: `issuedAt`
 // at most 2000 ms ahead of now (the sum saturating at the signed 64-bit
 // maximum) and now before `expiresAt`.
-bool profile_name_grant_in_time(const ProfileNameGrant& grant, std::int64_t now_unix_ms);
+[[nodiscard]] bool profile_name_grant_in_time(const ProfileNameGrant& grant,
+                                              std::int64_t now_unix_ms);
 
 }  // namespace ombrevale::server_auth

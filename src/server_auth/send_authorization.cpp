@@ -16,11 +16,11 @@ namespace {
 
 using Failure = SendAuthorizationFailure;
 
-Failure fail(std::uint8_t stage, SecurityError error) {
+Failure fail(SendFailureStage stage, SecurityError error) {
     return Failure{stage, std::move(error)};
 }
 
-Failure invalid_at(std::uint8_t stage) {
+Failure invalid_at(SendFailureStage stage) {
     return fail(stage, ErrorKind::InvalidSigningRequest);
 }
 
@@ -29,37 +29,6 @@ bool blank(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view send_failure_code(std::uint8_t stage) {
-    switch (stage) {
-        case send_stage::kTokenUnusable:
-            return "SEND_AUTH_TOKEN_PARSE_FAILED";
-        case send_stage::kPinnedKeyMissing:
-            return "SEND_AUTH_PINNED_KEY_MISSING";
-        case send_stage::kSignatureInvalid:
-            return "SEND_AUTH_SIGNATURE_INVALID";
-        case send_stage::kBindingHashMismatch:
-            return "SEND_AUTH_BINDING_HASH_MISMATCH";
-        case send_stage::kWalletMismatch:
-            return "SEND_AUTH_WALLET_MISMATCH";
-        case send_stage::kKindMismatch:
-            return "SEND_AUTH_KIND_MISMATCH";
-        case send_stage::kExpired:
-            return "SEND_AUTH_EXPIRED";
-        case send_stage::kCapabilityInvalid:
-            return "SEND_AUTH_CAPABILITY_INVALID";
-        case send_stage::kApprovalMismatch:
-            return "SEND_APPROVAL_MISMATCH";
-        case send_stage::kPsbtValidationFailed:
-            return "SEND_PSBT_VALIDATION_FAILED";
-        case send_stage::kWalletLocked:
-            return "SEND_WALLET_LOCKED";
-        case send_stage::kWatchOnly:
-            return "SEND_WATCH_ONLY";
-        default:
-            return "SEND_LOCAL_SIGNING_FAILED";
-    }
-}
 
 Expected<SendAuthorizationToken, json::JsonError> SendAuthorizationToken::deserialize(
     std::span<const std::uint8_t> json_text) {
@@ -121,60 +90,60 @@ bool send_authorization_time_valid(std::int64_t issued_at_unix_ms, std::int64_t 
 Expected<std::string, SendAuthorizationFailure> check_send_authorization(
     const SendAuthorizationRequest& request,
     const std::function<Result<std::int64_t>()>& unix_now_ms) {
-    using namespace send_stage;
-    if (blank(request.authorization)) return unexpected(invalid_at(kTokenUnusable));
-    if (blank(request.binding)) return unexpected(invalid_at(kApprovalMismatch));
+    using enum SendFailureStage;
+    if (blank(request.authorization)) return unexpected(invalid_at(TokenUnusable));
+    if (blank(request.binding)) return unexpected(invalid_at(ApprovalMismatch));
 
     auto binding = read_binding_json(request.binding);
     if (!binding) {
-        return unexpected(fail(kApprovalMismatch, SecurityError::invalid_bitcoin_psbt(
-                                                      "authorization binding hash failed: " +
-                                                      binding.error().to_string())));
+        return unexpected(fail(ApprovalMismatch, SecurityError::invalid_bitcoin_psbt(
+                                                     "authorization binding hash failed: " +
+                                                     binding.error().to_string())));
     }
     const std::string hash = binding_hash_of(*binding);
 
     const auto key_c = decode_server_key(request.server_key_c_hex);
-    if (!key_c) return unexpected(invalid_at(kSignatureInvalid));
+    if (!key_c) return unexpected(invalid_at(SignatureInvalid));
 
     const auto token = decode_send_authorization(request.authorization);
-    if (!token) return unexpected(invalid_at(kTokenUnusable));
-    if (blank(token->device_id)) return unexpected(invalid_at(kTokenUnusable));
+    if (!token) return unexpected(invalid_at(TokenUnusable));
+    if (blank(token->device_id)) return unexpected(invalid_at(TokenUnusable));
     if (token->binding_hash != hash || token->signature.empty()) {
-        return unexpected(invalid_at(kBindingHashMismatch));
+        return unexpected(invalid_at(BindingHashMismatch));
     }
 
     const auto signature = encoding::base64_decode(token->signature);
     if (!signature || signature->size() != crypto::kEd25519SignatureSize) {
-        return unexpected(invalid_at(kSignatureInvalid));
+        return unexpected(invalid_at(SignatureInvalid));
     }
     const std::string signed_text = send_authorization_signed_text(*token);
     const std::span<const std::uint8_t> message(
         reinterpret_cast<const std::uint8_t*>(signed_text.data()), signed_text.size());
     if (!crypto::ed25519_is_valid_point(*key_c) ||
         !crypto::ed25519_verify_plain(*key_c, message, *signature)) {
-        return unexpected(invalid_at(kSignatureInvalid));
+        return unexpected(invalid_at(SignatureInvalid));
     }
 
     const auto binding_expiry = parse_binding_expiry(*binding);
     if (!binding_expiry) {
-        return unexpected(fail(kApprovalMismatch, SecurityError::invalid_bitcoin_psbt(
-                                                      "authorization binding expiry is invalid")));
+        return unexpected(fail(ApprovalMismatch, SecurityError::invalid_bitcoin_psbt(
+                                                     "authorization binding expiry is invalid")));
     }
     if (token->wallet_id != request.bound_server_wallet_id.value_or(std::string_view())) {
-        return unexpected(invalid_at(kWalletMismatch));
+        return unexpected(invalid_at(WalletMismatch));
     }
-    if (token->authorization_id.empty()) return unexpected(invalid_at(kTokenUnusable));
-    if (token->kind != request.expected_kind) return unexpected(invalid_at(kKindMismatch));
+    if (token->authorization_id.empty()) return unexpected(invalid_at(TokenUnusable));
+    if (token->kind != request.expected_kind) return unexpected(invalid_at(KindMismatch));
 
     auto now_ms = unix_now_ms();
-    if (!now_ms) return unexpected(fail(kExpired, std::move(now_ms).error()));
+    if (!now_ms) return unexpected(fail(Expired, std::move(now_ms).error()));
     if (!send_authorization_time_valid(token->issued_at_unix_ms, token->expires_at_unix_ms,
                                        *now_ms)) {
-        return unexpected(invalid_at(kExpired));
+        return unexpected(invalid_at(Expired));
     }
     if (*binding_expiry < token->expires_at_unix_ms) {
         return unexpected(fail(
-            kApprovalMismatch,
+            ApprovalMismatch,
             SecurityError::invalid_bitcoin_psbt("authorization binding expires before its token")));
     }
     return hash;

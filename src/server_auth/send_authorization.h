@@ -1,7 +1,7 @@
 // The wallet service's send authorisation: the token it signs with server
 // key C for one send binding, the token text the web interface passes on,
-// the text the signature covers, the failure stages every send signing
-// records, and the checks of a token that need nothing of the core's state.
+// the text the signature covers, and the checks of a token that need
+// nothing of the core's state.
 //
 // The core's own part (its guard before these checks, the one-use
 // capability after them) lives with the core's send operations.
@@ -17,6 +17,7 @@
 #include "primitives/json/json_error.h"
 #include "primitives/result.h"
 #include "security/security_error.h"
+#include "security/send_failure_stage.h"
 
 namespace ombrevale::server_auth {
 
@@ -25,49 +26,6 @@ inline constexpr std::string_view kSendAuthorizationTag = "OMBREVALE-BITCOIN-SEN
 inline constexpr std::int64_t kSendAuthorizationLifetimeMs = 600000;
 // How far ahead of the local wall clock a token may have been issued.
 inline constexpr std::int64_t kIssueClockToleranceMs = 2000;
-
-// The stage at which a send signing failed, kept in the core's
-// send_failure_stage for the approved-send command, which answers the code of
-// send_failure_code instead of the error's text.
-namespace send_stage {
-inline constexpr std::uint8_t kNone = 255;
-// Authorisation text blank or undecodable, token unreadable, deviceId blank,
-// authorizationId empty.
-inline constexpr std::uint8_t kTokenUnusable = 0;
-// No check records it; the code exists for the command layer's table.
-inline constexpr std::uint8_t kPinnedKeyMissing = 1;
-// Key C unusable, signature undecodable, not 64 bytes or not verifying.
-inline constexpr std::uint8_t kSignatureInvalid = 2;
-// bindingHash differs or the signature is empty.
-inline constexpr std::uint8_t kBindingHashMismatch = 3;
-inline constexpr std::uint8_t kWalletMismatch = 4;
-inline constexpr std::uint8_t kKindMismatch = 5;
-// Time rule broken or wall clock unreadable.
-inline constexpr std::uint8_t kExpired = 6;
-// Capability missing, used, expired or not matching.
-inline constexpr std::uint8_t kCapabilityInvalid = 7;
-// Binding blank, not JSON, without expiry or expiring before the token; also
-// an approved-send failure that maps to no other stage.
-inline constexpr std::uint8_t kApprovalMismatch = 8;
-// Approval or PSBT check failed (SecurityError 20 in an approved send).
-inline constexpr std::uint8_t kPsbtValidationFailed = 9;
-// Local signing failed (SecurityError 19 or 21 in an approved send).
-inline constexpr std::uint8_t kLocalSigningFailed = 10;
-// Wallet locked or security hold (guard refusal; 0 or 13 in an approved send).
-inline constexpr std::uint8_t kWalletLocked = 11;
-// Watch-only wallet (SecurityError 10 in an approved send).
-inline constexpr std::uint8_t kWatchOnly = 12;
-}  // namespace send_stage
-
-// The fixed code the approved-send command answers for a recorded stage:
-// "SEND_AUTH_TOKEN_PARSE_FAILED" (0), "SEND_AUTH_PINNED_KEY_MISSING" (1),
-// "SEND_AUTH_SIGNATURE_INVALID" (2), "SEND_AUTH_BINDING_HASH_MISMATCH" (3),
-// "SEND_AUTH_WALLET_MISMATCH" (4), "SEND_AUTH_KIND_MISMATCH" (5),
-// "SEND_AUTH_EXPIRED" (6), "SEND_AUTH_CAPABILITY_INVALID" (7),
-// "SEND_APPROVAL_MISMATCH" (8), "SEND_PSBT_VALIDATION_FAILED" (9),
-// "SEND_LOCAL_SIGNING_FAILED" (10 and every value without a stage, 255
-// included), "SEND_WALLET_LOCKED" (11), "SEND_WATCH_ONLY" (12).
-std::string_view send_failure_code(std::uint8_t stage);
 
 // The wallet service's signed authorisation of one send. Members in this
 // order, which is also the position order of the array form.
@@ -111,12 +69,13 @@ std::string send_authorization_signed_text(const SendAuthorizationToken& token);
 // The time rule of a token at wall-clock `now_ms`: issued >= 1; now <
 // expires; expires - issued, computed without overflow, is exactly 600000;
 // issued <= now + 2000, the sum saturating at the largest signed 64-bit value.
-bool send_authorization_time_valid(std::int64_t issued_at_unix_ms, std::int64_t expires_at_unix_ms,
-                                   std::int64_t now_ms);
+[[nodiscard]] bool send_authorization_time_valid(std::int64_t issued_at_unix_ms,
+                                                 std::int64_t expires_at_unix_ms,
+                                                 std::int64_t now_ms);
 
 // A failed check: the stage to record and the error to return.
 struct SendAuthorizationFailure {
-    std::uint8_t stage = send_stage::kNone;
+    SendFailureStage stage = SendFailureStage::None;
     SecurityError error;
 };
 

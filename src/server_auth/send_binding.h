@@ -54,7 +54,7 @@ std::optional<std::uint64_t> json_decimal_u64(const json::Value& object, std::st
 // booleans and strings (bytes) equal; numbers of the same kind (u64, i64 or
 // double) and equal value; arrays element by element; objects with the same
 // distinct keys whose last values are equal, in any order.
-bool same_json_value(const json::Value& a, const json::Value& b);
+[[nodiscard]] bool same_json_value(const json::Value& a, const json::Value& b);
 
 // Checks the canonical payload a balance-route authorisation signs against
 // the binding. Succeeds only when all of these hold, else

@@ -37,6 +37,6 @@ std::optional<std::string> string_member(const json::Value& object, std::string_
 
 // The expiry rule of a proof text: now < expires_at <= now + 125000 (the sum
 // saturating).
-bool proof_expiry_acceptable(std::int64_t expires_at, std::int64_t now_unix_ms);
+[[nodiscard]] bool proof_expiry_acceptable(std::int64_t expires_at, std::int64_t now_unix_ms);
 
 }  // namespace ombrevale::server_auth

@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ipc/security_core.h"
+#include "ipc/core_session.h"
 #include "support/core_harness.h"
 #include "support/dev_server_a.h"
-#include "support/security_core_peer.h"
 
 namespace ombrevale::test {
 
@@ -20,12 +19,10 @@ inline constexpr std::string_view kServerWalletId = "0f8fad5b-d9cb-469f-a165-708
 
 class BoundSession : public ::testing::Test {
   protected:
-    using Peer = SecurityCorePeer;
-
     void SetUp() override {
         auto core = h_.lock();
         h_.arrange_unlocked(*core);
-        ASSERT_TRUE(core->bind_server_wallet(wallet_id(), kServerWalletId));
+        ASSERT_TRUE(bind_server_wallet(*core, wallet_id(), kServerWalletId));
     }
 
     const UnlockedWallet& wallet() const { return *h_.wallets().verified_wallet; }

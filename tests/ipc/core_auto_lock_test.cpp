@@ -10,6 +10,9 @@
 #include <string>
 
 #include "ipc/bound_session.h"
+#include "ipc/core_auto_lock.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
@@ -40,13 +43,12 @@ class AutoLockFlow : public test::BoundSession {
         const std::int64_t issued = now_ms() + terms.issued_offset_ms;
         const std::string json =
             "{\"domain\":\"OMBREVALE-AUTO-LOCK-POLICY-v1\",\"nonce\":\"" +
-            terms.nonce.value_or(Peer::auto_lock_sync_nonce(core).value_or("")) +
-            "\",\"walletId\":\"" + terms.wallet + "\",\"devicePublicKey\":\"" +
-            terms.device.value_or(device_key()) + "\",\"policy\":\"" + terms.policy +
-            "\",\"issuedAt\":" + std::to_string(issued) +
+            terms.nonce.value_or(core.auto_lock_sync_nonce.value_or("")) + "\",\"walletId\":\"" +
+            terms.wallet + "\",\"devicePublicKey\":\"" + terms.device.value_or(device_key()) +
+            "\",\"policy\":\"" + terms.policy + "\",\"issuedAt\":" + std::to_string(issued) +
             ",\"expiresAt\":" + std::to_string(issued + terms.lifetime_ms) + "}";
-        return core.apply_signed_auto_lock_policy(test::DevServerA::payload(json),
-                                                  server_.sign(json));
+        return apply_signed_auto_lock_policy(core, test::DevServerA::payload(json),
+                                             server_.sign(json));
     }
     Result<void> apply(SecurityCore& core) { return apply(core, PolicyTerms{}); }
 
@@ -58,9 +60,9 @@ class AutoLockFlow : public test::BoundSession {
     }
 
     AutoLockPolicy stored(SecurityCore& core) {
-        return Peer::vault(core).auto_lock_for(wallet_id()).value();
+        return core.vault.auto_lock_for(wallet_id()).value();
     }
-    AutoLockPolicy in_force(SecurityCore& core) { return Peer::activity(core).auto_lock; }
+    AutoLockPolicy in_force(SecurityCore& core) { return core.activity.auto_lock; }
 };
 
 TEST_F(AutoLockFlow, TimedChoicesAreSetDirectlyNeverIsRefused) {
@@ -68,30 +70,30 @@ TEST_F(AutoLockFlow, TimedChoicesAreSetDirectlyNeverIsRefused) {
     ASSERT_EQ(stored(*core), AutoLockPolicy::Minutes30);
     ASSERT_EQ(in_force(*core), AutoLockPolicy::Minutes15);
 
-    const std::string nonce = core->begin_auto_lock_policy_sync().value();
-    EXPECT_EQ(core->set_auto_lock_policy(AutoLockPolicy::Never).error().kind(),
+    const std::string nonce = begin_auto_lock_policy_sync(*core).value();
+    EXPECT_EQ(set_auto_lock_policy(*core, AutoLockPolicy::Never).error().kind(),
               ErrorKind::InvalidSigningRequest);
-    EXPECT_EQ(Peer::auto_lock_sync_nonce(*core), nonce) << "a refused never keeps the nonce";
+    EXPECT_EQ(core->auto_lock_sync_nonce, nonce) << "a refused never keeps the nonce";
     EXPECT_EQ(in_force(*core), AutoLockPolicy::Minutes15);
 
     // The choice in force: nothing stored, no activity, the nonce dropped.
     h_.clock().advance(seconds(10));
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
-    ASSERT_TRUE(core->set_auto_lock_policy(AutoLockPolicy::Minutes15));
+    const MonotonicInstant last_activity = core->activity.last_activity;
+    ASSERT_TRUE(set_auto_lock_policy(*core, AutoLockPolicy::Minutes15));
     EXPECT_EQ(stored(*core), AutoLockPolicy::Minutes30);
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core));
+    EXPECT_EQ(core->activity.last_activity, last_activity);
+    EXPECT_FALSE(core->auto_lock_sync_nonce);
 
-    ASSERT_TRUE(core->set_auto_lock_policy(AutoLockPolicy::Hour1));
+    ASSERT_TRUE(set_auto_lock_policy(*core, AutoLockPolicy::Hour1));
     EXPECT_EQ(stored(*core), AutoLockPolicy::Hour1);
-    EXPECT_EQ(core->security_status().auto_lock_seconds, 3600u);
-    EXPECT_EQ(Peer::activity(*core).last_activity, h_.clock().monotonic_now());
+    EXPECT_EQ(security_status(*core).auto_lock_seconds, 3600u);
+    EXPECT_EQ(core->activity.last_activity, h_.clock().monotonic_now());
 
-    Peer::active_wallet_id(*core).reset();
-    EXPECT_EQ(core->set_auto_lock_policy(AutoLockPolicy::Minutes30).error().kind(),
+    core->active_wallet_id.reset();
+    EXPECT_EQ(set_auto_lock_policy(*core, AutoLockPolicy::Minutes30).error().kind(),
               ErrorKind::WalletNotFound);
-    core->lock_wallet();
-    EXPECT_EQ(core->set_auto_lock_policy(AutoLockPolicy::Minutes30).error().kind(),
+    lock_wallet(*core);
+    EXPECT_EQ(set_auto_lock_policy(*core, AutoLockPolicy::Minutes30).error().kind(),
               ErrorKind::WalletLocked);
 }
 
@@ -103,37 +105,37 @@ TEST_F(AutoLockFlow, SyncNonceIsOneUse) {
               ErrorKind::InvalidSigningRequest)
         << "no sync started";
 
-    const std::string first = core->begin_auto_lock_policy_sync().value();
+    const std::string first = begin_auto_lock_policy_sync(*core).value();
     EXPECT_TRUE(encoding::is_lower_hex(first, 64));
-    const std::string second = core->begin_auto_lock_policy_sync().value();
+    const std::string second = begin_auto_lock_policy_sync(*core).value();
     EXPECT_NE(first, second);
     EXPECT_EQ(apply(*core, {.nonce = first}).error().kind(), ErrorKind::InvalidSigningRequest)
         << "the first nonce was replaced";
     EXPECT_EQ(apply(*core, {.policy = "NEVER"}).error().kind(), ErrorKind::InvalidSigningRequest);
     EXPECT_EQ(apply(*core, {.policy = "2h"}).error().kind(), ErrorKind::InvalidSigningRequest);
-    EXPECT_EQ(Peer::auto_lock_sync_nonce(*core), second) << "refusals keep the nonce";
+    EXPECT_EQ(core->auto_lock_sync_nonce, second) << "refusals keep the nonce";
 
     ASSERT_TRUE(apply(*core, {.policy = "1h", .nonce = second}));
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core));
+    EXPECT_FALSE(core->auto_lock_sync_nonce);
     EXPECT_EQ(in_force(*core), AutoLockPolicy::Hour1);
     EXPECT_EQ(apply(*core, {.nonce = second}).error().kind(), ErrorKind::InvalidSigningRequest)
         << "a replay finds no nonce";
 
     // A policy equal to the choice in force consumes the nonce and nothing else.
-    core->begin_auto_lock_policy_sync().value();
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+    begin_auto_lock_policy_sync(*core).value();
+    const MonotonicInstant last_activity = core->activity.last_activity;
     h_.clock().advance(seconds(3));
     ASSERT_TRUE(apply(*core, {.policy = "1h"}));
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core));
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);
+    EXPECT_FALSE(core->auto_lock_sync_nonce);
+    EXPECT_EQ(core->activity.last_activity, last_activity);
 
-    core->begin_auto_lock_policy_sync().value();
-    ASSERT_TRUE(core->set_auto_lock_policy(AutoLockPolicy::Hour1));
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core)) << "dropped by a timed choice";
+    begin_auto_lock_policy_sync(*core).value();
+    ASSERT_TRUE(set_auto_lock_policy(*core, AutoLockPolicy::Hour1));
+    EXPECT_FALSE(core->auto_lock_sync_nonce) << "dropped by a timed choice";
 
-    core->begin_auto_lock_policy_sync().value();
-    core->lock_wallet();
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core)) << "dropped by a lock";
+    begin_auto_lock_policy_sync(*core).value();
+    lock_wallet(*core);
+    EXPECT_FALSE(core->auto_lock_sync_nonce) << "dropped by a lock";
 }
 
 TEST_F(AutoLockFlow, PolicyMustMatchTheSessionAndBeFresh) {
@@ -152,39 +154,39 @@ TEST_F(AutoLockFlow, PolicyMustMatchTheSessionAndBeFresh) {
     };
     auto core = h_.lock();
     for (const auto& c : cases) {
-        core->begin_auto_lock_policy_sync().value();
-        Peer::activity(*core).auto_lock = AutoLockPolicy::Minutes15;
+        begin_auto_lock_policy_sync(*core).value();
+        core->activity.auto_lock = AutoLockPolicy::Minutes15;
         const auto applied = apply(*core, c.terms);
         EXPECT_EQ(applied.has_value(), c.valid) << c.why;
         if (!applied) {
             EXPECT_EQ(applied.error().kind(), ErrorKind::InvalidSigningRequest) << c.why;
             EXPECT_EQ(in_force(*core), AutoLockPolicy::Minutes15) << c.why;
-            EXPECT_TRUE(Peer::auto_lock_sync_nonce(*core)) << c.why;
+            EXPECT_TRUE(core->auto_lock_sync_nonce) << c.why;
         }
     }
 
-    core->begin_auto_lock_policy_sync().value();
+    begin_auto_lock_policy_sync(*core).value();
     const std::string json = "{\"policy\":\"never\"}";
-    EXPECT_EQ(core->apply_signed_auto_lock_policy(test::DevServerA::payload(json),
-                                                  test::DevServerA::payload(json))
+    EXPECT_EQ(apply_signed_auto_lock_policy(*core, test::DevServerA::payload(json),
+                                            test::DevServerA::payload(json))
                   .error()
                   .kind(),
               ErrorKind::InvalidSigningRequest)
         << "no signature";
 
-    Peer::bound_server_wallet_id(*core).reset();
-    EXPECT_EQ(core->begin_auto_lock_policy_sync().error().kind(), ErrorKind::WalletLocked);
-    core->security_event_lock();
-    EXPECT_EQ(core->begin_auto_lock_policy_sync().error().kind(), ErrorKind::SecurityHoldActive);
+    core->bound_server_wallet_id.reset();
+    EXPECT_EQ(begin_auto_lock_policy_sync(*core).error().kind(), ErrorKind::WalletLocked);
+    security_event_lock(*core);
+    EXPECT_EQ(begin_auto_lock_policy_sync(*core).error().kind(), ErrorKind::SecurityHoldActive);
     EXPECT_EQ(apply(*core).error().kind(), ErrorKind::SecurityHoldActive);
 }
 
 TEST_F(AutoLockFlow, AStoreFailureStillConsumesTheNonce) {
     auto core = h_.lock();
-    core->begin_auto_lock_policy_sync().value();
+    begin_auto_lock_policy_sync(*core).value();
     std::filesystem::remove(h_.vault_path());
     EXPECT_EQ(apply(*core).error().kind(), ErrorKind::WalletNotFound);
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core));
+    EXPECT_FALSE(core->auto_lock_sync_nonce);
     EXPECT_EQ(in_force(*core), AutoLockPolicy::Minutes15);
 }
 
@@ -192,32 +194,32 @@ TEST_F(AutoLockFlow, AStoreFailureStillConsumesTheNonce) {
 // wallet is next opened.
 TEST_F(AutoLockFlow, SignedNeverHoldsUntilTheNextUnlock) {
     auto core = h_.lock();
-    core->begin_auto_lock_policy_sync().value();
+    begin_auto_lock_policy_sync(*core).value();
     ASSERT_TRUE(apply(*core));
     EXPECT_EQ(stored(*core), AutoLockPolicy::Never);
-    const SecurityStatus status = core->security_status();
+    const SecurityStatus status = security_status(*core);
     EXPECT_EQ(status.auto_lock_policy, AutoLockPolicy::Never);
     EXPECT_EQ(status.auto_lock_seconds, 0u);
 
     h_.clock().advance(hours(5));
-    EXPECT_FALSE(core->idle_tick());
-    EXPECT_EQ(core->security_status().state, LockState::Unlocked);
+    EXPECT_FALSE(idle_tick(*core));
+    EXPECT_EQ(security_status(*core).state, LockState::Unlocked);
 
-    core->lock_wallet();
-    ASSERT_TRUE(core->unlock_wallet(wallet_id(), password()));
-    EXPECT_EQ(core->security_status().auto_lock_policy, AutoLockPolicy::Minutes15);
+    lock_wallet(*core);
+    ASSERT_TRUE(unlock_wallet(*core, wallet_id(), password()));
+    EXPECT_EQ(security_status(*core).auto_lock_policy, AutoLockPolicy::Minutes15);
     EXPECT_EQ(stored(*core), AutoLockPolicy::Never) << "the vault keeps what was signed";
 }
 
 TEST_F(AutoLockFlow, PasswordProofForNever) {
     auto core = h_.lock();
     const std::string text = proof_text();
-    const auto signature = core->prove_auto_lock_never(text, password());
+    const auto signature = prove_auto_lock_never(*core, text, password());
     ASSERT_TRUE(signature) << code_of(signature);
     EXPECT_TRUE(crypto::ed25519_verify_strict(wallet().keys.device_public_key(),
                                               test::text_bytes(text),
                                               *encoding::base64_decode(*signature)));
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core));
+    EXPECT_FALSE(core->auto_lock_sync_nonce);
 
     const std::string tail = text.substr(text.find('\n'));
     const struct {
@@ -229,22 +231,22 @@ TEST_F(AutoLockFlow, PasswordProofForNever) {
         {proof_text("another device key"), "another device key"},
     };
     for (const auto& c : rejected) {
-        EXPECT_EQ(code_of(core->prove_auto_lock_never(c.proof, password())),
+        EXPECT_EQ(code_of(prove_auto_lock_never(*core, c.proof, password())),
                   "AUTO_LOCK_NATIVE_VERIFICATION_FAILED")
             << c.why;
     }
 
-    EXPECT_EQ(code_of(core->prove_auto_lock_never(text, password("not the password"))),
+    EXPECT_EQ(code_of(prove_auto_lock_never(*core, text, password("not the password"))),
               "AUTO_LOCK_PASSWORD_INCORRECT");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(code_of(core->prove_auto_lock_never(text, password())), "AUTO_LOCK_SECURITY_HOLD");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(code_of(prove_auto_lock_never(*core, text, password())), "AUTO_LOCK_SECURITY_HOLD");
+    EXPECT_EQ(core->activity.failed_password_count, 1);
 
     h_.clock().advance(seconds(1));
-    core->security_event_lock();
-    EXPECT_EQ(code_of(core->prove_auto_lock_never(text, password())), "AUTO_LOCK_SECURITY_HOLD");
-    core->lock_wallet();
-    EXPECT_EQ(code_of(core->prove_auto_lock_never(text, password())),
+    security_event_lock(*core);
+    EXPECT_EQ(code_of(prove_auto_lock_never(*core, text, password())), "AUTO_LOCK_SECURITY_HOLD");
+    lock_wallet(*core);
+    EXPECT_EQ(code_of(prove_auto_lock_never(*core, text, password())),
               "AUTO_LOCK_NATIVE_VERIFICATION_FAILED");
 }
 

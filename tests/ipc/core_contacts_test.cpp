@@ -12,6 +12,9 @@
 
 #include "contacts/contact_samples.h"
 #include "ipc/bound_session.h"
+#include "ipc/core_contacts.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "primitives/json/writer.h"
 
 namespace ombrevale {
@@ -46,12 +49,12 @@ class ContactsAccess : public test::BoundSession {
     Request matching() { return {wallet_id(), std::string(test::kServerWalletId), device_key()}; }
 
     Expected<SecureString, contacts::ContactError> read(SecurityCore& core, const Request& r) {
-        return core.read_contacts_v2(r.local, r.server, r.device);
+        return read_contacts_v2(core, r.local, r.server, r.device);
     }
     Expected<SecureString, contacts::ContactError> write(SecurityCore& core, const Request& r,
                                                          std::optional<std::string_view> expected,
                                                          unsigned count = 1) {
-        return core.write_contacts_v2(r.local, r.server, r.device, expected, contacts_json(count));
+        return write_contacts_v2(core, r.local, r.server, r.device, expected, contacts_json(count));
     }
     bool folder_exists() {
         return std::filesystem::exists(h_.vault_path().parent_path() / "contacts-v2");
@@ -68,25 +71,24 @@ TEST_F(ContactsAccess, EveryRefusalIsUnavailable) {
         Arrange arrange;
         const char* why;
     } cases[] = {
-        {[](SecurityCore& core, Request&) { core.lock_wallet(); }, "locked"},
-        {[](SecurityCore& core, Request&) { core.security_event_lock(); }, "security hold"},
-        {[](SecurityCore& core, Request&) { Peer::register_password_failure(core); },
+        {[](SecurityCore& core, Request&) { lock_wallet(core); }, "locked"},
+        {[](SecurityCore& core, Request&) { security_event_lock(core); }, "security hold"},
+        {[](SecurityCore& core, Request&) { register_password_failure(core); },
          "password back-off"},
-        {[](SecurityCore& core, Request&) { Peer::bound_server_wallet_id(core).reset(); },
+        {[](SecurityCore& core, Request&) { core.bound_server_wallet_id.reset(); },
          "no bound server wallet"},
-        {[](SecurityCore& core, Request&) { Peer::active_wallet_id(core).reset(); },
-         "no active wallet"},
+        {[](SecurityCore& core, Request&) { core.active_wallet_id.reset(); }, "no active wallet"},
         {[&](SecurityCore&, Request& r) { r.local = upper(r.local); },
          "local wallet id in other letter case"},
         {[](SecurityCore&, Request& r) { r.server = "1f8fad5b-d9cb-469f-a165-70867728950e"; },
          "another server wallet"},
         {[](SecurityCore&, Request& r) { r.device = "another device key"; }, "another device key"},
         {[](SecurityCore& core, Request&) {
-             Peer::unlocked_wallet(core)->info.wallet_kind = WalletKind::WatchOnly;
+             core.unlocked_wallet->info.wallet_kind = WalletKind::WatchOnly;
          },
          "not a full wallet"},
         {[](SecurityCore& core, Request&) {
-             Peer::unlocked_wallet(core)->info.capabilities.can_bind_server = false;
+             core.unlocked_wallet->info.capabilities.can_bind_server = false;
          },
          "may not bind a server wallet"},
     };
@@ -95,16 +97,16 @@ TEST_F(ContactsAccess, EveryRefusalIsUnavailable) {
             test::CoreHarness h;
             auto core = h.lock();
             h.arrange_unlocked(*core);
-            ASSERT_TRUE(core->bind_server_wallet(wallet_id(), test::kServerWalletId));
+            ASSERT_TRUE(bind_server_wallet(*core, wallet_id(), test::kServerWalletId));
             Request request = matching();
             c.arrange(*core, request);
-            const std::uint64_t generation = core->generation();
+            const std::uint64_t generation = core->generation;
             const auto answer =
-                writing ? core->write_contacts_v2(request.local, request.server, request.device,
-                                                  std::nullopt, contacts_json(1))
-                        : core->read_contacts_v2(request.local, request.server, request.device);
+                writing ? write_contacts_v2(*core, request.local, request.server, request.device,
+                                            std::nullopt, contacts_json(1))
+                        : read_contacts_v2(*core, request.local, request.server, request.device);
             EXPECT_EQ(text_of(answer), "unavailable") << c.why << (writing ? " (write)" : "");
-            EXPECT_EQ(core->generation(), generation) << c.why;
+            EXPECT_EQ(core->generation, generation) << c.why;
             EXPECT_FALSE(std::filesystem::exists(h.vault_path().parent_path() / "contacts-v2"))
                 << c.why;
         }
@@ -115,15 +117,15 @@ TEST_F(ContactsAccess, IdleLimitPassedLocksTheCore) {
     auto core = h_.lock();
     h_.clock().advance(seconds(900));
     EXPECT_EQ(text_of(read(*core, matching())), "unavailable");
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_TRUE(Peer::activity(*core).idle_lock_pending);
-    EXPECT_TRUE(core->idle_tick());
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_TRUE(core->activity.idle_lock_pending);
+    EXPECT_TRUE(idle_tick(*core));
 }
 
 TEST_F(ContactsAccess, WriteAndReadThroughTheCore) {
     auto core = h_.lock();
     h_.clock().advance(seconds(30));
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+    const MonotonicInstant last_activity = core->activity.last_activity;
 
     EXPECT_EQ(text_of(read(*core, matching())), R"({"contacts":[],"revision":null})");
     const auto written = write(*core, matching(), std::nullopt, 2);
@@ -131,7 +133,7 @@ TEST_F(ContactsAccess, WriteAndReadThroughTheCore) {
     const auto read_back = read(*core, matching());
     EXPECT_EQ(text_of(read_back), text_of(written));
     EXPECT_NE(text_of(written).find("\"revision\":\""), std::string::npos);
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity) << "not activity";
+    EXPECT_EQ(core->activity.last_activity, last_activity) << "not activity";
 
     // The store's own answers pass unchanged.
     EXPECT_EQ(text_of(write(*core, matching(), std::nullopt)), "conflict");

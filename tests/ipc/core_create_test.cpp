@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ipc/core_create.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "ipc/recovery_words.h"
-#include "ipc/security_core.h"
 #include "support/core_harness.h"
-#include "support/security_core_peer.h"
 
 namespace ombrevale {
 namespace {
@@ -19,7 +20,6 @@ namespace {
 using std::chrono::seconds;
 using test::CoreHarness;
 using test::password;
-using Peer = test::SecurityCorePeer;
 
 const std::string kServerId = "123e4567-e89b-12d3-a456-426614174000";
 
@@ -39,11 +39,11 @@ std::vector<SecureString> words_at(std::string_view phrase,
 }
 
 std::string_view pending_phrase(SecurityCore& core) {
-    return Peer::pending_creation(core)->wallet.keys.mnemonic();
+    return core.pending_creation->wallet.keys.mnemonic();
 }
 
 std::size_t stored_count(SecurityCore& core) {
-    return Peer::vault(core).list_wallets().value().size();
+    return core.vault.list_wallets().value().size();
 }
 
 // ----- create_wallet ---------------------------------------------------------
@@ -52,17 +52,17 @@ TEST(CoreCreate, KeepsTheNewWalletPendingAndLocksTheCore) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::bound_server_wallet_id(*core) = kServerId;
-    const std::uint64_t generation = core->generation();
+    core->bound_server_wallet_id = kServerId;
+    const std::uint64_t generation = core->generation;
     const std::size_t stored = stored_count(*core);
 
-    const auto created = core->create_wallet(password(), "  Savings \n");
+    const auto created = create_wallet(*core, password(), "  Savings \n");
     ASSERT_TRUE(created) << created.error().to_string();
     EXPECT_EQ(created->wallet.wallet_name, "Savings");
     EXPECT_FALSE(created->wallet.backup_verified);
     EXPECT_EQ(created->wallet.wallet_kind, WalletKind::Full);
 
-    const auto& pending = Peer::pending_creation(*core);
+    const auto& pending = core->pending_creation;
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->wallet.info, created->wallet);
     EXPECT_EQ(pending->password.view(), test::kVaultPassword);
@@ -73,11 +73,11 @@ TEST(CoreCreate, KeepsTheNewWalletPendingAndLocksTheCore) {
     for (std::size_t i = 0; i < words.size(); ++i)
         EXPECT_EQ(created->recovery_words[i].view(), words[i]);
 
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(Peer::active_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_EQ(core->generation(), generation + 2);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->active_wallet_id.has_value());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_EQ(core->generation, generation + 2);
     EXPECT_EQ(stored_count(*core), stored);  // nothing written yet
 }
 
@@ -86,7 +86,7 @@ TEST(CoreCreate, ChoosesThreeDistinctAscendingPositionsAndEveryPositionOverManyC
     auto core = h.lock();
     std::set<std::uint64_t> seen;
     for (int i = 0; i < 150; ++i) {
-        const auto created = core->create_wallet(password(), "W");
+        const auto created = create_wallet(*core, password(), "W");
         ASSERT_TRUE(created);
         const auto& p = created->verification_indices;
         ASSERT_GE(p[0], 1u);
@@ -129,16 +129,17 @@ TEST(CoreCreate, RefusesBeforeLockingOrAfterAsTheCheckRequires) {
         CoreHarness h;
         auto core = h.lock();
         h.arrange_unlocked(*core);
-        ASSERT_TRUE(core->create_wallet(password(), "first"));  // a creation to drop
+        ASSERT_TRUE(create_wallet(*core, password(), "first"));  // a creation to drop
         h.arrange_unlocked(*core);
-        if (c.back_off) Peer::register_password_failure(*core);
+        if (c.back_off) register_password_failure(*core);
 
-        const auto created = core->create_wallet(SecureString(c.password), c.name);
+        const auto created = create_wallet(*core, SecureString(c.password), c.name);
         ASSERT_FALSE(created) << c.what;
         EXPECT_EQ(created.error().kind(), c.error) << c.what;
-        EXPECT_FALSE(Peer::pending_creation(*core).has_value()) << c.what;
-        EXPECT_EQ(core->lock_state(), c.locks ? LockState::Locked : LockState::Unlocked) << c.what;
-        EXPECT_EQ(Peer::active_wallet_id(*core).has_value(), !c.locks) << c.what;
+        EXPECT_FALSE(core->pending_creation.has_value()) << c.what;
+        EXPECT_EQ(core->activity.state, c.locks ? LockState::Locked : LockState::Unlocked)
+            << c.what;
+        EXPECT_EQ(core->active_wallet_id.has_value(), !c.locks) << c.what;
     }
 }
 
@@ -147,7 +148,7 @@ TEST(CoreCreate, TakesTwelveCharactersOfTwoBytes) {
     auto core = h.lock();
     std::string twelve_e;
     for (int i = 0; i < 12; ++i) twelve_e += "\u00e9";
-    EXPECT_TRUE(core->create_wallet(SecureString(twelve_e), "W"));
+    EXPECT_TRUE(create_wallet(*core, SecureString(twelve_e), "W"));
 }
 
 // ----- confirming a pending creation ------------------------------------------
@@ -155,7 +156,7 @@ TEST(CoreCreate, TakesTwelveCharactersOfTwoBytes) {
 TEST(CoreCreateConfirm, KeepsThePendingCreationThroughWrongAttemptsThenStoresAndUnlocks) {
     CoreHarness h;
     auto core = h.lock();
-    const auto created = core->create_wallet(password(), "Savings");
+    const auto created = create_wallet(*core, password(), "Savings");
     ASSERT_TRUE(created);
     const std::string id = created->wallet.wallet_id;
     const auto positions = created->verification_indices;
@@ -192,36 +193,36 @@ TEST(CoreCreateConfirm, KeepsThePendingCreationThroughWrongAttemptsThenStoresAnd
                      {positions.begin(), positions.end()},
                      right()});
     for (Attempt& a : wrong) {
-        const auto result = core->verify_recovery_words(a.id, a.indices, std::move(a.words));
+        const auto result = verify_recovery_words(*core, a.id, a.indices, std::move(a.words));
         ASSERT_FALSE(result) << a.what;
         EXPECT_EQ(result.error().to_string(), "invalid recovery phrase") << a.what;
-        EXPECT_TRUE(Peer::pending_creation(*core).has_value()) << a.what;
+        EXPECT_TRUE(core->pending_creation.has_value()) << a.what;
     }
 
     // Blanks around a word and a trailing line feed still match.
     auto words = right();
     words[0] = SecureString("  " + std::string(words[0].view()) + "\n");
-    Peer::register_password_failure(*core);
-    Peer::activity(*core).lockout_until = h.clock().monotonic_now();  // failures counted, no wait
-    Peer::activity(*core).auto_lock = AutoLockPolicy::Hour1;
-    Peer::bound_server_wallet_id(*core) = kServerId;
-    const std::uint64_t generation = core->generation();
+    register_password_failure(*core);
+    core->activity.lockout_until = h.clock().monotonic_now();  // failures counted, no wait
+    core->activity.auto_lock = AutoLockPolicy::Hour1;
+    core->bound_server_wallet_id = kServerId;
+    const std::uint64_t generation = core->generation;
     h.clock().advance(seconds(899));
 
-    const auto info = core->verify_recovery_words(id, positions, std::move(words));
+    const auto info = verify_recovery_words(*core, id, positions, std::move(words));
     ASSERT_TRUE(info) << info.error().to_string();
     EXPECT_TRUE(info->backup_verified);
     EXPECT_EQ(info->wallet_id, id);
-    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), id);
-    EXPECT_EQ(Peer::unlocked_wallet(*core)->info, *info);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes15);
-    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_EQ(core->generation(), generation + 1);
-    const auto stored = Peer::vault(*core).list_wallets().value();
+    EXPECT_FALSE(core->pending_creation.has_value());
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->active_wallet_id, id);
+    EXPECT_EQ(core->unlocked_wallet->info, *info);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes15);
+    EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_EQ(core->generation, generation + 1);
+    const auto stored = core->vault.list_wallets().value();
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back(), *info);
 }
@@ -230,57 +231,57 @@ TEST(CoreCreateConfirm, DropsThePendingCreationDuringTheBackOffAndAfterTheDeadli
     for (const bool back_off : {true, false}) {
         CoreHarness h(CoreHarness::Vault::Empty);
         auto core = h.lock();
-        const auto created = core->create_wallet(password(), "W");
+        const auto created = create_wallet(*core, password(), "W");
         ASSERT_TRUE(created);
         if (back_off)
-            Peer::register_password_failure(*core);
+            register_password_failure(*core);
         else
             h.clock().advance(seconds(900));
-        const auto result = core->verify_recovery_words(
-            created->wallet.wallet_id, created->verification_indices,
-            words_at(pending_phrase(*core), created->verification_indices));
+        const auto result =
+            verify_recovery_words(*core, created->wallet.wallet_id, created->verification_indices,
+                                  words_at(pending_phrase(*core), created->verification_indices));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(),
                   back_off ? ErrorKind::SecurityHoldActive : ErrorKind::InvalidRecoveryPhrase);
-        EXPECT_FALSE(Peer::pending_creation(*core).has_value());
+        EXPECT_FALSE(core->pending_creation.has_value());
         EXPECT_EQ(stored_count(*core), 0u);
-        EXPECT_EQ(Peer::activity(*core).failed_password_count, back_off ? 1 : 0);
+        EXPECT_EQ(core->activity.failed_password_count, back_off ? 1 : 0);
     }
 }
 
 TEST(CoreCreateConfirm, KeepsThePendingCreationUnchangedWhenTheVaultRefuses) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    const auto created = core->create_wallet(password(), "W");
+    const auto created = create_wallet(*core, password(), "W");
     ASSERT_TRUE(created);
     h.provider().fail_next_protect(ProtectionError::Unavailable);
     const auto result =
-        core->verify_recovery_words(created->wallet.wallet_id, created->verification_indices,
-                                    words_at(pending_phrase(*core), created->verification_indices));
+        verify_recovery_words(*core, created->wallet.wallet_id, created->verification_indices,
+                              words_at(pending_phrase(*core), created->verification_indices));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::OsProtectionUnavailable);
-    ASSERT_TRUE(Peer::pending_creation(*core).has_value());
-    EXPECT_FALSE(Peer::pending_creation(*core)->wallet.info.backup_verified);
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    ASSERT_TRUE(core->pending_creation.has_value());
+    EXPECT_FALSE(core->pending_creation->wallet.info.backup_verified);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
     EXPECT_EQ(stored_count(*core), 0u);
 }
 
 TEST(CoreCreateConfirm, CancelDropsOnlyTheNamedCreation) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    const auto created = core->create_wallet(password(), "W");
+    const auto created = create_wallet(*core, password(), "W");
     ASSERT_TRUE(created);
-    core->cancel_wallet_creation(h.wallets().full_verified_id);
-    EXPECT_TRUE(Peer::pending_creation(*core).has_value());
+    cancel_wallet_creation(*core, h.wallets().full_verified_id);
+    EXPECT_TRUE(core->pending_creation.has_value());
     std::string upper_id = created->wallet.wallet_id;
     std::ranges::transform(upper_id, upper_id.begin(),
                            [](char c) { return char(std::toupper(c)); });
     if (upper_id != created->wallet.wallet_id) {
-        core->cancel_wallet_creation(upper_id);
-        EXPECT_TRUE(Peer::pending_creation(*core).has_value());
+        cancel_wallet_creation(*core, upper_id);
+        EXPECT_TRUE(core->pending_creation.has_value());
     }
-    core->cancel_wallet_creation(created->wallet.wallet_id);
-    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
+    cancel_wallet_creation(*core, created->wallet.wallet_id);
+    EXPECT_FALSE(core->pending_creation.has_value());
 }
 
 // ----- confirming an unlocked wallet's words later -----------------------------
@@ -288,24 +289,24 @@ TEST(CoreCreateConfirm, CancelDropsOnlyTheNamedCreation) {
 // The unlocked wallet's words at `positions`.
 std::vector<SecureString> unlocked_words(SecurityCore& core,
                                          std::span<const std::uint64_t> positions) {
-    return words_at(Peer::unlocked_wallet(core)->keys.mnemonic(), positions);
+    return words_at(core.unlocked_wallet->keys.mnemonic(), positions);
 }
 
 TEST(CoreCreateLater, RecordsTheConfirmationInTheVaultThenInMemory) {
     CoreHarness h;
     auto core = h.lock();
     const auto& w = h.wallets();
-    ASSERT_TRUE(core->unlock_wallet(w.full_unverified_id, password()));
-    const std::uint64_t generation = core->generation();
+    ASSERT_TRUE(unlock_wallet(*core, w.full_unverified_id, password()));
+    const std::uint64_t generation = core->generation;
     const std::array<std::uint64_t, 3> positions = {12, 1, 7};  // any order the caller likes
-    const auto info = core->verify_recovery_words(w.full_unverified_id, positions,
-                                                  unlocked_words(*core, positions));
+    const auto info = verify_recovery_words(*core, w.full_unverified_id, positions,
+                                            unlocked_words(*core, positions));
     ASSERT_TRUE(info) << info.error().to_string();
     EXPECT_TRUE(info->backup_verified);
-    EXPECT_TRUE(Peer::unlocked_wallet(*core)->info.backup_verified);
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    const auto stored = Peer::vault(*core).list_wallets().value();
+    EXPECT_TRUE(core->unlocked_wallet->info.backup_verified);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    const auto stored = core->vault.list_wallets().value();
     const auto found = std::ranges::find_if(stored, [&](const PublicWalletInfo& info) {
         return info.wallet_id == w.full_unverified_id;
     });
@@ -318,13 +319,13 @@ TEST(CoreCreateLater, LeavesTheHeldWalletUnverifiedWhenTheVaultRefuses) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::unlocked_wallet(*core)->info.backup_verified = false;
+    core->unlocked_wallet->info.backup_verified = false;
     const std::array<std::uint64_t, 3> positions = {1, 2, 3};
-    const auto info = core->verify_recovery_words(h.wallets().full_verified_id, positions,
-                                                  unlocked_words(*core, positions));
+    const auto info = verify_recovery_words(*core, h.wallets().full_verified_id, positions,
+                                            unlocked_words(*core, positions));
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error().kind(), ErrorKind::WalletNotFound);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core)->info.backup_verified);
+    EXPECT_FALSE(core->unlocked_wallet->info.backup_verified);
 }
 
 TEST(CoreCreateLater, RefusesWrongRequests) {
@@ -379,18 +380,18 @@ TEST(CoreCreateLater, RefusesWrongRequests) {
                      "invalid signing request",
                      true});
     for (Case& c : cases) {
-        Peer::pending_send_challenge(*core).emplace(
+        core->pending_send_challenge.emplace(
             PendingSendChallenge{SecureString("c"), "h", id, h.clock().monotonic_now()});
-        Peer::auto_lock_sync_nonce(*core) = "nonce";
-        const auto result = core->verify_recovery_words(c.id, c.indices, std::move(c.words));
+        core->auto_lock_sync_nonce = "nonce";
+        const auto result = verify_recovery_words(*core, c.id, c.indices, std::move(c.words));
         ASSERT_FALSE(result) << c.what;
         EXPECT_EQ(result.error().to_string(), c.error) << c.what;
-        EXPECT_EQ(Peer::pending_send_challenge(*core).has_value(), !c.drops_send_state) << c.what;
-        EXPECT_EQ(Peer::auto_lock_sync_nonce(*core).has_value(), !c.drops_send_state) << c.what;
+        EXPECT_EQ(core->pending_send_challenge.has_value(), !c.drops_send_state) << c.what;
+        EXPECT_EQ(core->auto_lock_sync_nonce.has_value(), !c.drops_send_state) << c.what;
     }
 
-    core->lock_wallet();
-    const auto locked = core->verify_recovery_words(id, ok, typed({"a", "b", "c"}));
+    lock_wallet(*core);
+    const auto locked = verify_recovery_words(*core, id, ok, typed({"a", "b", "c"}));
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.error().kind(), ErrorKind::WalletLocked);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ipc/security_core.h"
+#include "ipc/core_exports.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "platform/random.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/argon2id.h"
@@ -16,7 +18,6 @@
 #include "primitives/json/json.h"
 #include "support/core_harness.h"
 #include "support/restore_grants.h"
-#include "support/security_core_peer.h"
 #include "vault/vault_store.h"
 
 namespace ombrevale {
@@ -25,7 +26,6 @@ namespace {
 using std::chrono::seconds;
 using test::CoreHarness;
 using test::password;
-using Peer = test::SecurityCorePeer;
 
 constexpr std::string_view kBackupPassword = "a different backup password";
 constexpr std::string_view kSignetAddress =
@@ -93,23 +93,23 @@ TEST(CoreExports, ThePortableBackupOpensWithItsPasswordAndHoldsTheWallet) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const std::uint64_t generation = core->generation();
-    const auto backup = core->export_portable_backup(SecureString(kBackupPassword));
+    const std::uint64_t generation = core->generation;
+    const auto backup = export_portable_backup(*core, SecureString(kBackupPassword));
     ASSERT_TRUE(backup) << backup.error().to_string();
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
 
     const auto opened = open_backup(*backup, kBackupPassword);
     ASSERT_TRUE(opened.has_value());
-    expect_holds(*opened, *Peer::unlocked_wallet(*core));
+    expect_holds(*opened, *core->unlocked_wallet);
 }
 
 TEST(CoreExports, EachRecoveryPackageOpensWithItsOwnRecoveryKey) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const auto first = core->export_recovery_package(password());
-    const auto second = core->export_recovery_package(password());
+    const auto first = export_recovery_package(*core, password());
+    const auto second = export_recovery_package(*core, password());
     ASSERT_TRUE(first) << first.error().to_string();
     ASSERT_TRUE(second) << second.error().to_string();
     EXPECT_EQ(first->recovery_key.size(), 44u);
@@ -120,7 +120,7 @@ TEST(CoreExports, EachRecoveryPackageOpensWithItsOwnRecoveryKey) {
     for (const RecoveryPackageExport* exported : {&*first, &*second}) {
         const auto opened = open_backup(exported->package, exported->recovery_key.view());
         ASSERT_TRUE(opened.has_value());
-        expect_holds(*opened, *Peer::unlocked_wallet(*core));
+        expect_holds(*opened, *core->unlocked_wallet);
     }
     EXPECT_EQ(std::string(recovery_package_export_json(*first).view()),
               "{\"package\":" + json::to_json(json::Value::string(first->package)) +
@@ -131,15 +131,15 @@ TEST(CoreExports, AWrongVaultPasswordForTheRecoveryPackageCountsAsAFailure) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const auto exported = core->export_recovery_package(SecureString("not the vault password"));
+    const auto exported = export_recovery_package(*core, SecureString("not the vault password"));
     ASSERT_FALSE(exported);
     EXPECT_EQ(exported.error().to_string(), "vault authentication failed");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
     // The back-off now holds every password attempt, this one included.
-    const auto unlock = core->unlock_wallet(h.wallets().full_verified_id, password());
+    const auto unlock = unlock_wallet(*core, h.wallets().full_verified_id, password());
     ASSERT_FALSE(unlock);
     EXPECT_EQ(unlock.error().kind(), ErrorKind::SecurityHoldActive);
-    const auto again = core->export_recovery_package(password());
+    const auto again = export_recovery_package(*core, password());
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind(), ErrorKind::SecurityHoldActive);
 }
@@ -151,24 +151,23 @@ TEST(CoreExports, BothExportsRunTheGuardAndTheBackOffFirst) {
         ErrorKind error;
     };
     const std::vector<Case> cases = {
-        {"locked", [](CoreHarness&, SecurityCore& c) { c.lock_wallet(); }, ErrorKind::WalletLocked},
-        {"security hold", [](CoreHarness&, SecurityCore& c) { c.security_event_lock(); },
+        {"locked", [](CoreHarness&, SecurityCore& c) { lock_wallet(c); }, ErrorKind::WalletLocked},
+        {"security hold", [](CoreHarness&, SecurityCore& c) { security_event_lock(c); },
          ErrorKind::SecurityHoldActive},
         {"idle limit reached",
          [](CoreHarness& h, SecurityCore&) { h.clock().advance(seconds(900)); },
          ErrorKind::WalletLocked},
         {"idle lock marked, wallet still held",
          [](CoreHarness&, SecurityCore& c) {
-             Peer::activity(c).state = LockState::Locked;
-             Peer::activity(c).idle_lock_pending = true;
+             c.activity.state = LockState::Locked;
+             c.activity.idle_lock_pending = true;
          },
          ErrorKind::WalletLocked},
-        {"password back-off",
-         [](CoreHarness&, SecurityCore& c) { Peer::register_password_failure(c); },
+        {"password back-off", [](CoreHarness&, SecurityCore& c) { register_password_failure(c); },
          ErrorKind::SecurityHoldActive},
         {"active wallet is another",
          [](CoreHarness& h, SecurityCore& c) {
-             Peer::active_wallet_id(c) = h.wallets().full_unverified_id;
+             c.active_wallet_id = h.wallets().full_unverified_id;
          },
          ErrorKind::InvalidSigningRequest},
     };
@@ -177,10 +176,10 @@ TEST(CoreExports, BothExportsRunTheGuardAndTheBackOffFirst) {
         auto core = h.lock();
         h.arrange_unlocked(*core);
         c.arrange(h, *core);
-        const auto backup = core->export_portable_backup(SecureString(kBackupPassword));
+        const auto backup = export_portable_backup(*core, SecureString(kBackupPassword));
         ASSERT_FALSE(backup) << c.what;
         EXPECT_EQ(backup.error().kind(), c.error) << c.what;
-        const auto package = core->export_recovery_package(password());
+        const auto package = export_recovery_package(*core, password());
         ASSERT_FALSE(package) << c.what;
         EXPECT_EQ(package.error().kind(), c.error) << c.what;
     }
@@ -190,11 +189,11 @@ TEST(CoreExports, TheBackupNeedsConfirmedWordsAndALongPassword) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    auto short_password = core->export_portable_backup(SecureString("eleven char"));
+    auto short_password = export_portable_backup(*core, SecureString("eleven char"));
     ASSERT_FALSE(short_password);
     EXPECT_EQ(short_password.error().kind(), ErrorKind::PasswordTooShort);
-    Peer::unlocked_wallet(*core)->info.backup_verified = false;
-    auto unconfirmed = core->export_portable_backup(SecureString(kBackupPassword));
+    core->unlocked_wallet->info.backup_verified = false;
+    auto unconfirmed = export_portable_backup(*core, SecureString(kBackupPassword));
     ASSERT_FALSE(unconfirmed);
     EXPECT_EQ(unconfirmed.error().kind(), ErrorKind::InvalidSigningRequest);
 }
@@ -213,48 +212,48 @@ TEST(CoreExports, PassphraseMigrationCountsOnlyAWrongPassword) {
     ASSERT_TRUE(store);
     ASSERT_TRUE(store->add_wallet(*legacy, test::kVaultPassword));
     const std::string id = legacy->info.wallet_id;
-    Peer::unlocked_wallet(*core).emplace(legacy->clone());
-    Peer::active_wallet_id(*core) = id;
-    Peer::activity(*core).state = LockState::Unlocked;
-    Peer::activity(*core).last_activity = h.clock().monotonic_now();
+    core->unlocked_wallet.emplace(legacy->clone());
+    core->active_wallet_id = id;
+    core->activity.state = LockState::Unlocked;
+    core->activity.last_activity = h.clock().monotonic_now();
 
-    auto result = core->migrate_bip39_passphrase(SecureString("TREZOR"),
-                                                 SecureString("not the vault password"));
+    auto result = migrate_bip39_passphrase(*core, SecureString("TREZOR"),
+                                           SecureString("not the vault password"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::VaultAuthenticationFailed);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    result = core->migrate_bip39_passphrase(SecureString("TREZOR"), password());
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    result = migrate_bip39_passphrase(*core, SecureString("TREZOR"), password());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::SecurityHoldActive);  // the back-off holds
-    Peer::activity(*core).lockout_until = h.clock().monotonic_now();
+    core->activity.lockout_until = h.clock().monotonic_now();
 
     // Another passphrase gives other keys: refused, but not a password failure.
-    result = core->migrate_bip39_passphrase(SecureString("OTHER"), password());
+    result = migrate_bip39_passphrase(*core, SecureString("OTHER"), password());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::VaultAuthenticationFailed);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
 
     h.clock().advance(seconds(60));
-    const std::uint64_t generation = core->generation();
-    result = core->migrate_bip39_passphrase(SecureString("TREZOR"), password());
+    const std::uint64_t generation = core->generation;
+    result = migrate_bip39_passphrase(*core, SecureString("TREZOR"), password());
     ASSERT_TRUE(result) << result.error().to_string();
     EXPECT_EQ(*result, legacy->info);
-    const UnlockedWallet& held = *Peer::unlocked_wallet(*core);
+    const UnlockedWallet& held = *core->unlocked_wallet;
     EXPECT_FALSE(held.keys.passphrase_migration_required());
     EXPECT_EQ(held.keys.bip39_passphrase(), "TREZOR");
     EXPECT_EQ(held.keys.device_public_key(), legacy->keys.device_public_key());
-    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+    EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
 }
 
 TEST(CoreExports, PassphraseMigrationRunsTheGuard) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    core->security_event_lock();
-    const auto result = core->migrate_bip39_passphrase(SecureString("x"), password());
+    security_event_lock(*core);
+    const auto result = migrate_bip39_passphrase(*core, SecureString("x"), password());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "security hold is active");
 }
@@ -267,33 +266,33 @@ TEST(CoreExports, AWatchOnlyImportBecomesTheActiveLockedWallet) {
     h.arrange_unlocked(*core);
     const MonotonicInstant far = h.clock().monotonic_now() + std::chrono::hours(1);
     const auto& wallet = *h.wallets().verified_wallet;
-    Peer::pending_creation(*core).emplace(
+    core->pending_creation.emplace(
         PendingCreation{wallet.clone(), SecureString("pw"), {1, 2, 3}, far});
-    Peer::pending_restore(*core).emplace(
+    core->pending_restore.emplace(
         PendingRestore{"a", "b", wallet.clone(), SecureString("pw"), far, 1});
-    Peer::auto_lock_sync_nonce(*core) = "nonce";
-    Peer::bound_server_wallet_id(*core) = "123e4567-e89b-12d3-a456-426614174000";
-    const std::uint64_t generation = core->generation();
+    core->auto_lock_sync_nonce = "nonce";
+    core->bound_server_wallet_id = "123e4567-e89b-12d3-a456-426614174000";
+    const std::uint64_t generation = core->generation;
 
-    const auto info = core->import_watch_only_wallet(std::string(kSignetAddress) + "\n", "address",
-                                                     "signet", " Cold ");
+    const auto info = import_watch_only_wallet(*core, std::string(kSignetAddress) + "\n", "address",
+                                               "signet", " Cold ");
     ASSERT_TRUE(info) << info.error().to_string();
     EXPECT_EQ(info->wallet_kind, WalletKind::WatchOnly);
     EXPECT_EQ(info->wallet_name, "Cold");
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), info->wallet_id);
-    EXPECT_EQ(core->generation(), generation + 2);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
-    EXPECT_TRUE(Peer::auto_lock_sync_nonce(*core).has_value());
-    EXPECT_EQ(core->get_public_wallet_info().value(), *info);
-    const auto signed_challenge = core->sign_auth_challenge("challenge");
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_EQ(core->active_wallet_id, info->wallet_id);
+    EXPECT_EQ(core->generation, generation + 2);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_FALSE(core->pending_creation.has_value());
+    EXPECT_TRUE(core->pending_restore.has_value());
+    EXPECT_TRUE(core->auto_lock_sync_nonce.has_value());
+    EXPECT_EQ(get_public_wallet_info(*core).value(), *info);
+    const auto signed_challenge = sign_auth_challenge(*core, "challenge");
     ASSERT_FALSE(signed_challenge);
     EXPECT_EQ(signed_challenge.error().to_string(), "wallet is locked");
 
-    const auto again = core->import_watch_only_wallet(kSignetAddress, "address", "signet", "C");
+    const auto again = import_watch_only_wallet(*core, kSignetAddress, "address", "signet", "C");
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind(), ErrorKind::WalletAlreadyStored);
 }
@@ -302,14 +301,14 @@ TEST(CoreExports, ARefusedWatchOnlyImportChangesNothingButThePendingCreation) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const std::uint64_t generation = core->generation();
-    const auto info = core->import_watch_only_wallet(kSignetAddress, "address", "regtest", "C");
+    const std::uint64_t generation = core->generation;
+    const auto info = import_watch_only_wallet(*core, kSignetAddress, "address", "regtest", "C");
     ASSERT_FALSE(info);
     EXPECT_EQ(info.error().to_string(),
               "watch-only import is invalid: address belongs to another network");
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(Peer::active_wallet_id(*core), h.wallets().full_verified_id);
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->active_wallet_id, h.wallets().full_verified_id);
 }
 
 // ----- Login challenges ----------------------------------------------------------
@@ -325,22 +324,22 @@ TEST(CoreExports, SignsLoginChallengesUpTo4096BytesWithTheDeviceKey) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const std::string device_key = Peer::unlocked_wallet(*core)->info.device_public_key;
-    const std::uint64_t generation = core->generation();
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+    const std::string device_key = core->unlocked_wallet->info.device_public_key;
+    const std::uint64_t generation = core->generation;
+    const MonotonicInstant last_activity = core->activity.last_activity;
 
     for (const std::string& challenge :
          {std::string(4096, 'c'), std::string("x{\"a\":1}"), std::string("[1]"),
           std::string("OMBREVALE-AUTO-LOCK-PROOF-v1"), std::string(" \t\r\n")}) {
-        const auto signature = core->sign_auth_challenge(challenge);
+        const auto signature = sign_auth_challenge(*core, challenge);
         ASSERT_TRUE(signature) << challenge;
         EXPECT_EQ(signature->signature.size(), 88u);
         EXPECT_TRUE(verifies(device_key, challenge, signature->signature)) << challenge;
         EXPECT_EQ(signature_result_json(*signature),
                   "{\"signature\":\"" + signature->signature + "\"}");
     }
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.last_activity, last_activity);
 }
 
 TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
@@ -365,8 +364,8 @@ TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
         CoreHarness h;
         auto core = h.lock();
         h.arrange_unlocked(*core);
-        if (c.locked) core->lock_wallet();
-        const auto signature = core->sign_auth_challenge(c.challenge);
+        if (c.locked) lock_wallet(*core);
+        const auto signature = sign_auth_challenge(*core, c.challenge);
         ASSERT_FALSE(signature) << c.challenge;
         EXPECT_EQ(signature.error().to_string(), c.error) << c.challenge;
     }
@@ -374,8 +373,8 @@ TEST(CoreExports, RefusesChallengesThatAreNoLoginChallenge) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::unlocked_wallet(*core)->info.capabilities.can_authenticate = false;
-    const auto signature = core->sign_auth_challenge("challenge");
+    core->unlocked_wallet->info.capabilities.can_authenticate = false;
+    const auto signature = sign_auth_challenge(*core, "challenge");
     ASSERT_FALSE(signature);
     EXPECT_EQ(signature.error().kind(), ErrorKind::WatchOnlyNotAllowed);
 }
@@ -407,9 +406,9 @@ TEST(CoreExports, RefusesAJsonObjectBehindAnyWhiteSpaceOrByteOrderMark) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const std::string device_key = Peer::unlocked_wallet(*core)->info.device_public_key;
+    const std::string device_key = core->unlocked_wallet->info.device_public_key;
     for (const Case& c : cases) {
-        const auto signature = core->sign_auth_challenge(c.challenge);
+        const auto signature = sign_auth_challenge(*core, c.challenge);
         EXPECT_EQ(signature.has_value(), c.signed_) << c.what;
         if (signature) {
             EXPECT_TRUE(verifies(device_key, c.challenge, signature->signature)) << c.what;
@@ -425,10 +424,10 @@ TEST(CoreExports, SignsTheEnrolmentOfTheWalletsOwnDeviceKeyWithTheIdentityKey) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const PublicWalletInfo info = Peer::unlocked_wallet(*core)->info;
+    const PublicWalletInfo info = core->unlocked_wallet->info;
     const std::string server_wallet = "123e4567-e89b-12d3-a456-426614174000";
-    const auto signature = core->sign_recovery_device_enrollment(
-        server_wallet, info.device_public_key, "nonce-1", "2026-01-01T00:05:00Z");
+    const auto signature = sign_recovery_device_enrollment(
+        *core, server_wallet, info.device_public_key, "nonce-1", "2026-01-01T00:05:00Z");
     ASSERT_TRUE(signature) << signature.error().to_string();
     EXPECT_TRUE(verifies(info.wallet_identity_public_key,
                          "OMBREVALE-RECOVERY-DEVICE-ENROLL-v1\n" + server_wallet + "\n" +
@@ -448,18 +447,18 @@ TEST(CoreExports, SignsTheEnrolmentOfTheWalletsOwnDeviceKeyWithTheIdentityKey) {
     };
     for (const Case& c : cases) {
         const auto refused =
-            core->sign_recovery_device_enrollment(c.wallet_id, c.device_key, "n", "e");
+            sign_recovery_device_enrollment(*core, c.wallet_id, c.device_key, "n", "e");
         ASSERT_FALSE(refused) << c.what;
         EXPECT_EQ(refused.error().to_string(), c.error) << c.what;
     }
-    Peer::unlocked_wallet(*core)->info.capabilities.can_sign = false;
+    core->unlocked_wallet->info.capabilities.can_sign = false;
     auto refused =
-        core->sign_recovery_device_enrollment(server_wallet, info.device_public_key, "n", "e");
+        sign_recovery_device_enrollment(*core, server_wallet, info.device_public_key, "n", "e");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::WatchOnlyNotAllowed);
-    core->lock_wallet();
+    lock_wallet(*core);
     refused =
-        core->sign_recovery_device_enrollment(server_wallet, info.device_public_key, "n", "e");
+        sign_recovery_device_enrollment(*core, server_wallet, info.device_public_key, "n", "e");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::WalletLocked);
 }

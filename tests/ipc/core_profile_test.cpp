@@ -8,6 +8,9 @@
 #include <string>
 
 #include "ipc/bound_session.h"
+#include "ipc/core_profile.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -53,8 +56,8 @@ class ProfileNameFlow : public test::BoundSession {
                                                    std::string_view pw = test::kVaultPassword,
                                                    std::string_view name = kName,
                                                    std::string_view salt = kSalt) {
-        return core.prove_profile_name(core.generation(), text, server_.sign(text), name, salt,
-                                       password(pw));
+        return prove_profile_name(core, core.generation, text, server_.sign(text), name, salt,
+                                  password(pw));
     }
 
     struct GrantTerms {
@@ -83,21 +86,21 @@ class ProfileNameFlow : public test::BoundSession {
     Result<std::string> apply(SecurityCore& core, const GrantTerms& terms,
                               std::string_view name = kName) {
         const auto [payload, signature] = grant(terms);
-        return core.apply_profile_name(name, kSalt, payload, signature);
+        return apply_profile_name(core, name, kSalt, payload, signature);
     }
 
     // A pending request as a successful proof leaves it, without Argon2id.
     void arrange_pending(SecurityCore& core, std::string proof_hash,
                          milliseconds life = milliseconds(60000)) {
-        Peer::pending_profile_name(core) = PendingProfileName{
-            std::move(proof_hash), commitment_of(kName), h_.clock().monotonic_now() + life};
+        core.pending_profile_name = PendingProfileName{std::move(proof_hash), commitment_of(kName),
+                                                       h_.clock().monotonic_now() + life};
     }
 };
 
 TEST_F(ProfileNameFlow, ProofGrantAndStoredName) {
     auto core = h_.lock();
-    EXPECT_EQ(core->profile_display_name().value(), wallet().info.wallet_name);
-    const std::uint64_t generation = core->generation();
+    EXPECT_EQ(profile_display_name(*core).value(), wallet().info.wallet_name);
+    const std::uint64_t generation = core->generation;
     // The longest expiry a proof may carry.
     const std::string text = proof_text(ProofTerms{.expires_in_ms = 125000});
 
@@ -109,22 +112,22 @@ TEST_F(ProfileNameFlow, ProofGrantAndStoredName) {
                                               test::text_bytes(signed_text),
                                               *encoding::base64_decode(proof->signature)));
     const std::string proof_hash = encoding::hex_lower(crypto::sha256(signed_text));
-    const auto& pending = Peer::pending_profile_name(*core);
+    const auto& pending = core->pending_profile_name;
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->proof_hash, proof_hash);
     EXPECT_EQ(pending->name_commitment, commitment_of(kName));
     EXPECT_EQ(pending->expires_at, h_.clock().monotonic_now() + milliseconds(125000));
 
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+    const MonotonicInstant last_activity = core->activity.last_activity;
     h_.clock().advance(seconds(5));
     const auto applied = apply(*core, {.proof_hash = proof_hash});
     ASSERT_TRUE(applied) << applied.error().to_string();
     EXPECT_EQ(*applied, kName);
-    EXPECT_FALSE(Peer::pending_profile_name(*core));
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);
-    EXPECT_EQ(core->profile_display_name().value(), kName);
-    EXPECT_EQ(core->list_local_wallets().value().front().wallet_name, kName);
+    EXPECT_FALSE(core->pending_profile_name);
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.last_activity, last_activity);
+    EXPECT_EQ(profile_display_name(*core).value(), kName);
+    EXPECT_EQ(list_local_wallets(*core).value().front().wallet_name, kName);
 }
 
 // The caller reads the generation, releases the lock and proves later: any
@@ -132,24 +135,24 @@ TEST_F(ProfileNameFlow, ProofGrantAndStoredName) {
 // without checking the password.
 TEST_F(ProfileNameFlow, StaleGenerationSnapshotIsRejected) {
     auto core = h_.lock();
-    const std::uint64_t before_reload = core->generation();
-    core->cancel_profile_name();  // the page was reloaded
-    EXPECT_EQ(core->generation(), before_reload + 1);
+    const std::uint64_t before_reload = core->generation;
+    cancel_profile_name(*core);  // the page was reloaded
+    EXPECT_EQ(core->generation, before_reload + 1);
     const std::string text = proof_text();
     arrange_pending(*core, std::string(64, 'b'));
 
-    const auto stale = core->prove_profile_name(before_reload, text, server_.sign(text), kName,
-                                                kSalt, password("wrong password"));
+    const auto stale = prove_profile_name(*core, before_reload, text, server_.sign(text), kName,
+                                          kSalt, password("wrong password"));
     EXPECT_EQ(code_of(stale), "PROFILE_AUTHORIZATION_REJECTED");
-    ASSERT_TRUE(Peer::pending_profile_name(*core)) << "the pending request stays";
-    EXPECT_EQ(Peer::pending_profile_name(*core)->proof_hash, std::string(64, 'b'));
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0) << "the password was not tried";
+    ASSERT_TRUE(core->pending_profile_name) << "the pending request stays";
+    EXPECT_EQ(core->pending_profile_name->proof_hash, std::string(64, 'b'));
+    EXPECT_EQ(core->activity.failed_password_count, 0) << "the password was not tried";
 
-    const std::uint64_t before_lock = core->generation();
-    core->lock_wallet();
+    const std::uint64_t before_lock = core->generation;
+    lock_wallet(*core);
     h_.arrange_unlocked(*core);
-    EXPECT_EQ(code_of(core->prove_profile_name(before_lock, text, server_.sign(text), kName, kSalt,
-                                               password())),
+    EXPECT_EQ(code_of(prove_profile_name(*core, before_lock, text, server_.sign(text), kName, kSalt,
+                                         password())),
               "PROFILE_AUTHORIZATION_REJECTED");
 }
 
@@ -157,16 +160,16 @@ TEST_F(ProfileNameFlow, WrongPasswordThenHold) {
     auto core = h_.lock();
     const std::string text = proof_text();
     EXPECT_EQ(code_of(prove(*core, text, "not the password")), "PROFILE_PASSWORD_INCORRECT");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_FALSE(Peer::pending_profile_name(*core));
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_FALSE(core->pending_profile_name);
 
     // One second of back-off: the right password is refused, not counted.
     EXPECT_EQ(code_of(prove(*core, text)), "PROFILE_SECURITY_HOLD");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
     arrange_pending(*core, std::string(64, 'b'));
     const auto during = apply(*core, {.proof_hash = std::string(64, 'b')});
     EXPECT_EQ(during.error().kind(), ErrorKind::SecurityHoldActive);
-    EXPECT_TRUE(Peer::pending_profile_name(*core)) << "a refused apply leaves the request";
+    EXPECT_TRUE(core->pending_profile_name) << "a refused apply leaves the request";
 
     h_.clock().advance(seconds(1));
     EXPECT_EQ(code_of(prove(*core, text)), "proof");
@@ -203,18 +206,18 @@ TEST_F(ProfileNameFlow, ChallengeRefusals) {
     auto core = h_.lock();
     for (const auto& c : cases) {
         arrange_pending(*core, std::string(64, 'b'));
-        const auto answer = core->prove_profile_name(core->generation(), c.text,
-                                                     c.signature.value_or(server_.sign(c.text)),
-                                                     c.name, c.salt, password());
+        const auto answer = prove_profile_name(*core, core->generation, c.text,
+                                               c.signature.value_or(server_.sign(c.text)), c.name,
+                                               c.salt, password());
         EXPECT_EQ(code_of(answer), "PROFILE_AUTHORIZATION_REJECTED") << c.why;
-        EXPECT_FALSE(Peer::pending_profile_name(*core)) << c.why;
+        EXPECT_FALSE(core->pending_profile_name) << c.why;
     }
 
-    Peer::bound_server_wallet_id(*core).reset();
+    core->bound_server_wallet_id.reset();
     EXPECT_EQ(code_of(prove(*core, good)), "PROFILE_AUTHORIZATION_REJECTED") << "not bound";
-    core->lock_wallet();
+    lock_wallet(*core);
     EXPECT_EQ(code_of(prove(*core, good)), "PROFILE_AUTHORIZATION_REJECTED") << "locked";
-    core->security_event_lock();
+    security_event_lock(*core);
     EXPECT_EQ(code_of(prove(*core, good)), "PROFILE_SECURITY_HOLD") << "security hold";
 }
 
@@ -222,7 +225,7 @@ TEST_F(ProfileNameFlow, ProofForAnotherDeviceKeyIsRejectedAfterThePassword) {
     auto core = h_.lock();
     EXPECT_EQ(code_of(prove(*core, proof_text({.device = "another device key"}))),
               "PROFILE_AUTHORIZATION_REJECTED");
-    EXPECT_FALSE(Peer::pending_profile_name(*core));
+    EXPECT_FALSE(core->pending_profile_name);
 }
 
 TEST_F(ProfileNameFlow, ALaterProofReplacesTheEarlierOne) {
@@ -235,7 +238,7 @@ TEST_F(ProfileNameFlow, ALaterProofReplacesTheEarlierOne) {
         encoding::hex_lower(crypto::sha256(first_text + "\n" + first->nativeNonce));
     EXPECT_EQ(apply(*core, {.proof_hash = first_hash}).error().kind(),
               ErrorKind::InvalidSigningRequest);
-    EXPECT_FALSE(Peer::pending_profile_name(*core)) << "the failed grant consumed the second";
+    EXPECT_FALSE(core->pending_profile_name) << "the failed grant consumed the second";
 }
 
 TEST_F(ProfileNameFlow, GrantChecks) {
@@ -295,7 +298,7 @@ TEST_F(ProfileNameFlow, GrantChecks) {
         } else {
             EXPECT_TRUE(applied) << c.why << ": " << applied.error().to_string();
         }
-        EXPECT_FALSE(Peer::pending_profile_name(*core)) << c.why;
+        EXPECT_FALSE(core->pending_profile_name) << c.why;
     }
 
     EXPECT_EQ(apply(*core, {.proof_hash = hash}).error().kind(), ErrorKind::InvalidSigningRequest)
@@ -305,22 +308,22 @@ TEST_F(ProfileNameFlow, GrantChecks) {
     EXPECT_EQ(apply(*core, {.proof_hash = hash}).error().kind(), ErrorKind::InvalidSigningRequest)
         << "the proof expired although the grant is fresh";
     arrange_pending(*core, hash);
-    core->lock_wallet();
+    lock_wallet(*core);
     EXPECT_EQ(apply(*core, {.proof_hash = hash}).error().kind(), ErrorKind::WalletLocked);
-    EXPECT_EQ(core->profile_display_name().error().kind(), ErrorKind::WalletLocked);
+    EXPECT_EQ(profile_display_name(*core).error().kind(), ErrorKind::WalletLocked);
 }
 
 TEST_F(ProfileNameFlow, CancelWorksInEveryStateAndAdvancesTheGeneration) {
     auto core = h_.lock();
     arrange_pending(*core, std::string(64, 'b'));
-    core->security_event_lock();
+    security_event_lock(*core);
     arrange_pending(*core, std::string(64, 'b'));
-    const std::uint64_t generation = core->generation();
-    core->cancel_profile_name();
-    EXPECT_EQ(core->generation(), generation + 1);
-    EXPECT_FALSE(Peer::pending_profile_name(*core));
-    core->cancel_profile_name();
-    EXPECT_EQ(core->generation(), generation + 2);
+    const std::uint64_t generation = core->generation;
+    cancel_profile_name(*core);
+    EXPECT_EQ(core->generation, generation + 1);
+    EXPECT_FALSE(core->pending_profile_name);
+    cancel_profile_name(*core);
+    EXPECT_EQ(core->generation, generation + 2);
 }
 
 }  // namespace

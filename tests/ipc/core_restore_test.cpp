@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ipc/security_core.h"
+#include "ipc/core_restore.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -14,7 +16,6 @@
 #include "primitives/json/json.h"
 #include "support/core_harness.h"
 #include "support/restore_grants.h"
-#include "support/security_core_peer.h"
 
 namespace ombrevale {
 namespace {
@@ -24,7 +25,6 @@ using std::chrono::seconds;
 using test::CoreHarness;
 using test::GrantTerms;
 using test::password;
-using Peer = test::SecurityCorePeer;
 
 // A phrase that none of the harness's sealed wallets uses.
 constexpr std::string_view kPhrase =
@@ -33,8 +33,8 @@ constexpr std::string_view kPhrase =
 
 Result<RestorePreparation> prepare(SecurityCore& core, std::string_view phrase = kPhrase,
                                    std::string name = "Restored") {
-    return core.prepare_wallet_restore(SecureString(phrase), SecureString(""), password(),
-                                       std::move(name));
+    return prepare_wallet_restore(core, SecureString(phrase), SecureString(""), password(),
+                                  std::move(name));
 }
 
 // A grant for the prepared request, valid at the wall time now_ms and
@@ -50,14 +50,14 @@ GrantTerms grant_for(const RestorePreparation& prepared, std::int64_t now_ms) {
 Result<PublicWalletInfo> commit(SecurityCore& core, const RestorePreparation& prepared,
                                 const GrantTerms& terms) {
     const auto grant = test::sign_restore_grant(test::restore_grant_json(terms));
-    return core.commit_wallet_restore(prepared.attempt_id, grant.payload_base64,
-                                      grant.signature_base64);
+    return commit_wallet_restore(core, prepared.attempt_id, grant.payload_base64,
+                                 grant.signature_base64);
 }
 
 TEST(CoreRestore, PreparesASignedRequestAndKeepsTheWalletPending) {
     CoreHarness h;
     auto core = h.lock();
-    const std::int64_t now_ms = Peer::unix_now_ms(*core).value();
+    const std::int64_t now_ms = unix_now_ms(*core).value();
     const auto prepared = prepare(*core,
                                   "abandon\tabandon abandon  abandon abandon abandon\n"
                                   "abandon abandon abandon abandon abandon about");
@@ -71,7 +71,7 @@ TEST(CoreRestore, PreparesASignedRequestAndKeepsTheWalletPending) {
     EXPECT_FALSE(prepared->request.ends_with("\n"));
     EXPECT_TRUE(prepared->request.ends_with("," + std::to_string(now_ms + 300000) + "]"));
 
-    const auto& pending = Peer::pending_restore(*core);
+    const auto& pending = core->pending_restore;
     ASSERT_TRUE(pending.has_value());
     const PublicWalletInfo& info = pending->wallet.info;
     EXPECT_EQ(info.wallet_name, "Restored");
@@ -99,8 +99,7 @@ TEST(CoreRestore, PreparesASignedRequestAndKeepsTheWalletPending) {
     const auto proof = encoding::base64_decode(prepared->proof);
     ASSERT_TRUE(identity && proof);
     EXPECT_EQ(prepared->proof.size(), 88u);
-    EXPECT_TRUE(
-        crypto::ed25519_verify_strict(*identity, bytes_of(prepared->request), *proof));
+    EXPECT_TRUE(crypto::ed25519_verify_strict(*identity, bytes_of(prepared->request), *proof));
 
     EXPECT_EQ(restore_preparation_json(*prepared),
               "{\"attemptId\":\"" + prepared->attempt_id +
@@ -113,28 +112,27 @@ TEST(CoreRestore, CommitsUnderAValidGrantAndUnlocksTheRestoredWallet) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::bound_server_wallet_id(*core) = "123e4567-e89b-12d3-a456-426614174000";
-    Peer::activity(*core).failed_password_count = 3;
+    core->bound_server_wallet_id = "123e4567-e89b-12d3-a456-426614174000";
+    core->activity.failed_password_count = 3;
     const auto prepared = prepare(*core);
     ASSERT_TRUE(prepared);
-    const std::uint64_t generation = core->generation();
+    const std::uint64_t generation = core->generation;
     h.clock().advance(seconds(299));
 
-    const auto info =
-        commit(*core, *prepared, grant_for(*prepared, Peer::unix_now_ms(*core).value()));
+    const auto info = commit(*core, *prepared, grant_for(*prepared, unix_now_ms(*core).value()));
     ASSERT_TRUE(info) << info.error().to_string();
     EXPECT_TRUE(info->backup_verified);
     EXPECT_EQ(info->wallet_name, "Restored");
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), info->wallet_id);
-    EXPECT_EQ(Peer::unlocked_wallet(*core)->info, *info);
-    EXPECT_EQ(Peer::unlocked_wallet(*core)->keys.mnemonic(), kPhrase);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes15);
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_EQ(core->generation(), generation + 1);
-    EXPECT_EQ(Peer::vault(*core).list_wallets().value().back(), *info);
+    EXPECT_FALSE(core->pending_restore.has_value());
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->active_wallet_id, info->wallet_id);
+    EXPECT_EQ(core->unlocked_wallet->info, *info);
+    EXPECT_EQ(core->unlocked_wallet->keys.mnemonic(), kPhrase);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes15);
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_EQ(core->generation, generation + 1);
+    EXPECT_EQ(core->vault.list_wallets().value().back(), *info);
 }
 
 TEST(CoreRestore, AWrongAttemptLeavesThePendingRestoreAndABadGrantConsumesIt) {
@@ -142,33 +140,33 @@ TEST(CoreRestore, AWrongAttemptLeavesThePendingRestoreAndABadGrantConsumesIt) {
     auto core = h.lock();
     const auto prepared = prepare(*core);
     ASSERT_TRUE(prepared);
-    const GrantTerms terms = grant_for(*prepared, Peer::unix_now_ms(*core).value());
+    const GrantTerms terms = grant_for(*prepared, unix_now_ms(*core).value());
     const auto good = test::sign_restore_grant(test::restore_grant_json(terms));
 
     std::string other_attempt = prepared->attempt_id;
     other_attempt[0] = other_attempt[0] == '0' ? '1' : '0';
     auto result =
-        core->commit_wallet_restore(other_attempt, good.payload_base64, good.signature_base64);
+        commit_wallet_restore(*core, other_attempt, good.payload_base64, good.signature_base64);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "invalid signing request");
-    ASSERT_TRUE(Peer::pending_restore(*core).has_value());
+    ASSERT_TRUE(core->pending_restore.has_value());
 
     const auto key_a =
         crypto::Ed25519KeyPair::from_seed(*encoding::hex_decode(testing::kDevServerSeedAHex));
     const auto foreign = test::sign_restore_grant(test::restore_grant_json(terms), key_a);
-    result = core->commit_wallet_restore(prepared->attempt_id, foreign.payload_base64,
-                                         foreign.signature_base64);
+    result = commit_wallet_restore(*core, prepared->attempt_id, foreign.payload_base64,
+                                   foreign.signature_base64);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::InvalidSigningRequest);
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
+    EXPECT_FALSE(core->pending_restore.has_value());
 
     // The right grant now finds nothing to commit.
-    result = core->commit_wallet_restore(prepared->attempt_id, good.payload_base64,
-                                         good.signature_base64);
+    result = commit_wallet_restore(*core, prepared->attempt_id, good.payload_base64,
+                                   good.signature_base64);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::InvalidSigningRequest);
-    EXPECT_TRUE(Peer::vault(*core).list_wallets().value().empty());
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    EXPECT_TRUE(core->vault.list_wallets().value().empty());
+    EXPECT_EQ(core->activity.state, LockState::Locked);
 }
 
 TEST(CoreRestore, RefusesAndConsumesOnEveryGrantRule) {
@@ -180,8 +178,8 @@ TEST(CoreRestore, RefusesAndConsumesOnEveryGrantRule) {
     const auto none = [](CoreHarness&, SecurityCore&) {};
     const auto keep = [](GrantTerms&, std::int64_t) {};
     const std::vector<Case> cases = {
-        {"back-off in force",
-         [](CoreHarness&, SecurityCore& c) { Peer::register_password_failure(c); }, keep},
+        {"back-off in force", [](CoreHarness&, SecurityCore& c) { register_password_failure(c); },
+         keep},
         {"local deadline passed",
          [](CoreHarness& h, SecurityCore&) { h.clock().advance(seconds(300)); }, keep},
         {"totp without mfa", none, [](GrantTerms& t, std::int64_t) { t.mfa_required = false; }},
@@ -217,14 +215,14 @@ TEST(CoreRestore, RefusesAndConsumesOnEveryGrantRule) {
         const auto prepared = prepare(*core);
         ASSERT_TRUE(prepared) << c.what;
         c.arrange(h, *core);
-        const std::int64_t now_ms = Peer::unix_now_ms(*core).value();
+        const std::int64_t now_ms = unix_now_ms(*core).value();
         GrantTerms terms = grant_for(*prepared, now_ms);
         c.edit(terms, now_ms);
         const auto result = commit(*core, *prepared, terms);
         ASSERT_FALSE(result) << c.what;
         EXPECT_EQ(result.error().kind(), ErrorKind::InvalidSigningRequest) << c.what;
-        EXPECT_FALSE(Peer::pending_restore(*core).has_value()) << c.what;
-        EXPECT_EQ(Peer::activity(*core).failed_password_count,
+        EXPECT_FALSE(core->pending_restore.has_value()) << c.what;
+        EXPECT_EQ(core->activity.failed_password_count,
                   std::string_view(c.what) == "back-off in force" ? 1 : 0)
             << c.what;
     }
@@ -239,13 +237,13 @@ TEST(CoreRestore, TakesAPayloadOf4096Base64CharactersAndRefusesOneOf4097) {
         // Blanks pad the JSON to 3072 bytes, 4096 Base64 characters; one
         // more character makes the text too long before it is decoded.
         std::string json =
-            test::restore_grant_json(grant_for(*prepared, Peer::unix_now_ms(*core).value()));
+            test::restore_grant_json(grant_for(*prepared, unix_now_ms(*core).value()));
         json.append(3072 - json.size(), ' ');
         auto grant = test::sign_restore_grant(json);
         ASSERT_EQ(grant.payload_base64.size(), 4096u);
         if (size == 4097) grant.payload_base64 += "=";
-        const auto result = core->commit_wallet_restore(prepared->attempt_id, grant.payload_base64,
-                                                        grant.signature_base64);
+        const auto result = commit_wallet_restore(*core, prepared->attempt_id, grant.payload_base64,
+                                                  grant.signature_base64);
         EXPECT_EQ(result.has_value(), size == 4096) << size;
     }
 }
@@ -269,12 +267,12 @@ TEST(CoreRestore, PreparationRefusals) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(prepare(*core)) << c.what;  // a pending restore to drop
-        if (c.back_off) Peer::register_password_failure(*core);
+        if (c.back_off) register_password_failure(*core);
         const auto result = prepare(*core, c.phrase, c.name);
         ASSERT_FALSE(result) << c.what;
         EXPECT_EQ(result.error().to_string(), c.error) << c.what;
-        EXPECT_FALSE(Peer::pending_restore(*core).has_value()) << c.what;
-        Peer::activity(*core).lockout_until = h.clock().monotonic_now();
+        EXPECT_FALSE(core->pending_restore.has_value()) << c.what;
+        core->activity.lockout_until = h.clock().monotonic_now();
     }
 }
 
@@ -285,15 +283,15 @@ TEST(CoreRestore, ANewPreparationReplacesTheFormerAndCancelDropsOnlyItsOwn) {
     const auto second = prepare(*core);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->attempt_id, second->attempt_id);
-    EXPECT_EQ(Peer::pending_restore(*core)->attempt_id, second->attempt_id);
-    core->cancel_wallet_restore(first->attempt_id);
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
-    core->cancel_wallet_restore(second->attempt_id);
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
+    EXPECT_EQ(core->pending_restore->attempt_id, second->attempt_id);
+    cancel_wallet_restore(*core, first->attempt_id);
+    EXPECT_TRUE(core->pending_restore.has_value());
+    cancel_wallet_restore(*core, second->attempt_id);
+    EXPECT_FALSE(core->pending_restore.has_value());
 
     ASSERT_TRUE(prepare(*core));
-    core->lock_wallet();
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
+    lock_wallet(*core);
+    EXPECT_FALSE(core->pending_restore.has_value());
 }
 
 }  // namespace

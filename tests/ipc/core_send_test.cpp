@@ -14,7 +14,9 @@
 #include "bitcoin/intent_text.h"
 #include "bitcoin/psbt_signer.h"
 #include "bitcoin/public_account.h"
-#include "ipc/security_core.h"
+#include "ipc/core_send.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "ipc/send_challenge.h"
 #include "platform/random.h"
 #include "primitives/crypto/ed25519.h"
@@ -27,7 +29,6 @@
 #include "support/core_harness.h"
 #include "support/dev_keys.h"
 #include "support/fake_provider.h"
-#include "support/security_core_peer.h"
 #include "support/send_token.h"
 #include "support/temp_dir.h"
 #include "vault/vault_store.h"
@@ -36,12 +37,11 @@
 namespace ombrevale {
 namespace {
 
+using server_auth::SendAuthorizationToken;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::CoreHarness;
-using Peer = test::SecurityCorePeer;
-using server_auth::SendAuthorizationToken;
-namespace stage = server_auth::send_stage;
+using Stage = SendFailureStage;
 
 const std::string kServerId = "0f3c9a2e-1111-2222-3333-444455556666";
 // The approved sends' wall clock (testing::kSendNowSeconds) in milliseconds.
@@ -96,10 +96,10 @@ class SendBench {
     // without paying for Argon2id.
     void unlock(SecurityCore& core) {
         const AbandonVault& vault = AbandonVault::get();
-        Peer::unlocked_wallet(core).emplace(vault.wallet->clone());
-        Peer::active_wallet_id(core) = vault.wallet_id;
-        Peer::bound_server_wallet_id(core) = kServerId;
-        ActivityState& activity = Peer::activity(core);
+        core.unlocked_wallet.emplace(vault.wallet->clone());
+        core.active_wallet_id = vault.wallet_id;
+        core.bound_server_wallet_id = kServerId;
+        ActivityState& activity = core.activity;
         activity.state = LockState::Unlocked;
         activity.idle_lock_pending = false;
         activity.last_activity = h_.clock().monotonic_now();
@@ -107,7 +107,7 @@ class SendBench {
 
     // What authorize_send leaves for `binding`, with a known nonce.
     void arrange_capability(SecurityCore& core, std::string_view binding) {
-        Peer::pending_send_challenge(core).emplace(PendingSendChallenge{
+        core.pending_send_challenge.emplace(PendingSendChallenge{
             SecureString(kCapability), server_auth::binding_hash(binding).value(),
             AbandonVault::get().wallet_id, h_.clock().monotonic_now() + seconds(120)});
     }
@@ -126,14 +126,14 @@ TEST_F(SendCore, AuthorizeSendHandsOutOneCapabilityPerPasswordProof) {
     const std::string binding = R"({"kind":"private","amountSats":"5"})";
 
     // A blank binding is refused before the password is looked at.
-    EXPECT_EQ(result_text(core->authorize_send(" \u3000\n", test::password("wrong"))), kInvalid);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
+    EXPECT_EQ(result_text(authorize_send(*core, " \u3000\n", test::password("wrong"))), kInvalid);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
 
-    const auto first = core->authorize_send(binding, test::password());
+    const auto first = authorize_send(*core, binding, test::password());
     ASSERT_TRUE(first) << first.error().to_string();
     EXPECT_EQ(first->size(), 44u);
     EXPECT_EQ(encoding::base64_decode(first->view())->size(), 32u);
-    const auto& challenge = Peer::pending_send_challenge(*core);
+    const auto& challenge = core->pending_send_challenge;
     ASSERT_TRUE(challenge);
     EXPECT_EQ(challenge->nonce.view(), first->view());
     EXPECT_EQ(challenge->binding_hash, server_auth::binding_hash(binding).value());
@@ -141,19 +141,19 @@ TEST_F(SendCore, AuthorizeSendHandsOutOneCapabilityPerPasswordProof) {
     EXPECT_EQ(challenge->expires_at, h_.clock().monotonic_now() + seconds(120));
 
     // Not JSON: refused after the password check; the capability stays.
-    EXPECT_EQ(result_text(core->authorize_send("abc", test::password())), kInvalid);
-    EXPECT_EQ(Peer::pending_send_challenge(*core)->nonce.view(), first->view());
+    EXPECT_EQ(result_text(authorize_send(*core, "abc", test::password())), kInvalid);
+    EXPECT_EQ(core->pending_send_challenge->nonce.view(), first->view());
 
     // A wrong password counts and leaves the capability as it was.
-    EXPECT_EQ(result_text(core->authorize_send(binding, test::password("wrong"))),
+    EXPECT_EQ(result_text(authorize_send(*core, binding, test::password("wrong"))),
               "vault authentication failed");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(Peer::pending_send_challenge(*core)->nonce.view(), first->view());
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(core->pending_send_challenge->nonce.view(), first->view());
 
     // A locked core answers the guard's error.
-    core->lock_wallet();
+    lock_wallet(*core);
     h_.clock().advance(seconds(2));  // past the back-off
-    EXPECT_EQ(result_text(core->authorize_send(binding, test::password())), "wallet is locked");
+    EXPECT_EQ(result_text(authorize_send(*core, binding, test::password())), "wallet is locked");
 }
 
 TEST(ChallengeMatches, NeedsNonceBindingWalletAndTime) {
@@ -213,7 +213,7 @@ std::string signed_by_key_a(SendAuthorizationToken token) {
 void rebind(Attempt& a, SecurityCore& core, std::string binding) {
     a.binding = std::move(binding);
     a.token.binding_hash = server_auth::binding_hash(a.binding).value();
-    Peer::pending_send_challenge(core)->binding_hash = a.token.binding_hash;
+    core.pending_send_challenge->binding_hash = a.token.binding_hash;
 }
 
 struct TokenRow {
@@ -221,7 +221,7 @@ struct TokenRow {
     // Edits the attempt, and the core or clock before the call.
     std::function<void(Attempt&, SecurityCore&, CoreHarness&)> edit;
     std::string_view error;  // empty: the verification passes
-    std::uint8_t stage;
+    SendFailureStage stage;
     bool capability_survives;
 };
 
@@ -234,69 +234,102 @@ TEST_F(SendCore, TokenMutations) {
     const std::string binding_before_token =
         "invalid bitcoin PSBT: authorization binding expires before its token";
     const TokenRow rows[] = {
-        {"the good token", [](A&, C&, H&) {}, "", stage::kNone, false},
-        {"the array form", [](A& a, C&, H&) { a.text = testing::token_text(testing::token_json_array(a.token)); }, "", stage::kNone, false},
+        {"the good token", [](A&, C&, H&) {}, "", Stage::None, false},
+        {"the array form",
+         [](A& a, C&, H&) { a.text = testing::token_text(testing::token_json_array(a.token)); }, "",
+         Stage::None, false},
         {"an unknown member is ignored",
-         [](A& a, C&, H&) { a.json_edit = [](std::string j) { return "{\"x\":[{}]," + j.substr(1); }; },
-         "", stage::kNone, false},
+         [](A& a, C&, H&) {
+             a.json_edit = [](std::string j) { return "{\"x\":[{}]," + j.substr(1); };
+         },
+         "", Stage::None, false},
         // The guard refuses and purges.
-        {"wallet locked", [](A&, C& c, H&) { c.lock_wallet(); }, "wallet is locked", stage::kWalletLocked, false},
-        {"security hold", [](A&, C& c, H&) { c.security_event_lock(); }, "security hold is active", stage::kWalletLocked, false},
-        {"idle limit reached", [](A&, C&, H& h) { h.clock().advance(seconds(900)); }, "wallet is locked", stage::kWalletLocked, false},
+        {"wallet locked", [](A&, C& c, H&) { lock_wallet(c); }, "wallet is locked",
+         Stage::WalletLocked, false},
+        {"security hold", [](A&, C& c, H&) { security_event_lock(c); }, "security hold is active",
+         Stage::WalletLocked, false},
+        {"idle limit reached", [](A&, C&, H& h) { h.clock().advance(seconds(900)); },
+         "wallet is locked", Stage::WalletLocked, false},
         // The texts.
-        {"authorization blank", [](A& a, C&, H&) { a.text = " \t"; }, kInvalid, stage::kTokenUnusable, true},
-        {"authorization Unicode blank", [](A& a, C&, H&) { a.text = "\u3000"; }, kInvalid, stage::kTokenUnusable, true},
-        {"binding blank", [](A& a, C&, H&) { a.binding = "\n "; }, kInvalid, stage::kApprovalMismatch, true},
+        {"authorization blank", [](A& a, C&, H&) { a.text = " \t"; }, kInvalid,
+         Stage::TokenUnusable, true},
+        {"authorization Unicode blank", [](A& a, C&, H&) { a.text = "\u3000"; }, kInvalid,
+         Stage::TokenUnusable, true},
+        {"binding blank", [](A& a, C&, H&) { a.binding = "\n "; }, kInvalid,
+         Stage::ApprovalMismatch, true},
         {"binding not JSON", [](A& a, C&, H&) { a.binding = "abc"; },
-         "invalid bitcoin PSBT: authorization binding hash failed: invalid signing request", stage::kApprovalMismatch, true},
-        {"token text with padding", [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "="; }, kInvalid, stage::kTokenUnusable, true},
+         "invalid bitcoin PSBT: authorization binding hash failed: invalid signing request",
+         Stage::ApprovalMismatch, true},
+        {"token text with padding",
+         [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "="; }, kInvalid,
+         Stage::TokenUnusable, true},
         {"token text in the standard alphabet",
          [](A& a, C&, H&) {
              // "?" and ">" put "_" and "-" into the URL-safe text.
-             std::string text = testing::token_text("{\"p\":\"?\?\?>>>\"," + testing::token_json(a.token).substr(1));
+             std::string text = testing::token_text("{\"p\":\"?\?\?>>>\"," +
+                                                    testing::token_json(a.token).substr(1));
              for (char& ch : text) ch = ch == '-' ? '+' : ch == '_' ? '/' : ch;
              a.text = text;
          },
-         kInvalid, stage::kTokenUnusable, true},
-        {"token text with whitespace", [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "\n"; }, kInvalid, stage::kTokenUnusable, true},
-        {"token not JSON", [](A& a, C&, H&) { a.text = testing::token_text("{"); }, kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
+        {"token text with whitespace",
+         [](A& a, C&, H&) { a.text = testing::token_text(a.token) + "\n"; }, kInvalid,
+         Stage::TokenUnusable, true},
+        {"token not JSON", [](A& a, C&, H&) { a.text = testing::token_text("{"); }, kInvalid,
+         Stage::TokenUnusable, true},
         {"token of eight values",
          [](A& a, C&, H&) {
              const std::string array = testing::token_json_array(a.token);
              a.text = testing::token_text(array.substr(0, array.rfind(',')) + "]");
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"issuedAtUnixMs as a string",
          [](A& a, C&, H&) {
              const std::string issued = std::to_string(a.token.issued_at_unix_ms);
-             a.json_edit = [issued](std::string j) { return replace_once(j, ":" + issued + ",", ":\"" + issued + "\","); };
+             a.json_edit = [issued](std::string j) {
+                 return replace_once(j, ":" + issued + ",", ":\"" + issued + "\",");
+             };
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"issuedAtUnixMs as 1.0",
          [](A& a, C&, H&) {
              const std::string issued = std::to_string(a.token.issued_at_unix_ms);
-             a.json_edit = [issued](std::string j) { return replace_once(j, ":" + issued + ",", ":" + issued + ".0,"); };
+             a.json_edit = [issued](std::string j) {
+                 return replace_once(j, ":" + issued + ",", ":" + issued + ".0,");
+             };
          },
-         kInvalid, stage::kTokenUnusable, true},
+         kInvalid, Stage::TokenUnusable, true},
         {"a member given twice",
-         [](A& a, C&, H&) { a.json_edit = [](std::string j) { return "{\"kind\":\"noncustodial\"," + j.substr(1); }; },
-         kInvalid, stage::kTokenUnusable, true},
-        {"deviceId blank", [](A& a, C&, H&) { a.token.device_id = "\u00a0 "; }, kInvalid, stage::kTokenUnusable, true},
+         [](A& a, C&, H&) {
+             a.json_edit = [](std::string j) {
+                 return "{\"kind\":\"noncustodial\"," + j.substr(1);
+             };
+         },
+         kInvalid, Stage::TokenUnusable, true},
+        {"deviceId blank", [](A& a, C&, H&) { a.token.device_id = "\u00a0 "; }, kInvalid,
+         Stage::TokenUnusable, true},
         // Binding hash and signature.
         {"bindingHash in upper case",
-         [](A& a, C&, H&) { for (char& ch : a.token.binding_hash) ch = static_cast<char>(std::toupper(ch)); },
-         kInvalid, stage::kBindingHashMismatch, true},
+         [](A& a, C&, H&) {
+             for (char& ch : a.token.binding_hash) ch = static_cast<char>(std::toupper(ch));
+         },
+         kInvalid, Stage::BindingHashMismatch, true},
         {"bindingHash of another binding",
          [](A& a, C&, H&) { a.token.binding_hash = server_auth::binding_hash("{}").value(); },
-         kInvalid, stage::kBindingHashMismatch, true},
-        {"signature empty", [](A& a, C&, H&) { a.keep_signature = true; a.token.signature.clear(); }, kInvalid, stage::kBindingHashMismatch, true},
+         kInvalid, Stage::BindingHashMismatch, true},
+        {"signature empty",
+         [](A& a, C&, H&) {
+             a.keep_signature = true;
+             a.token.signature.clear();
+         },
+         kInvalid, Stage::BindingHashMismatch, true},
         {"signature in the URL-safe alphabet",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              testing::sign_token(a.token);
              a.token.signature[0] = a.token.signature[0] == '-' ? '_' : '-';
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"signature of 63 bytes",
          [](A& a, C&, H&) {
              a.keep_signature = true;
@@ -305,60 +338,89 @@ TEST_F(SendCore, TokenMutations) {
              bytes.pop_back();
              a.token.signature = encoding::base64_encode(bytes);
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"a member changed after signing",
          [](A& a, C&, H&) {
              a.keep_signature = true;
              testing::sign_token(a.token);
              a.token.requires_totp = !a.token.requires_totp;
          },
-         kInvalid, stage::kSignatureInvalid, true},
+         kInvalid, Stage::SignatureInvalid, true},
         {"signed with server key A",
-         [](A& a, C&, H&) { a.keep_signature = true; a.token.signature = signed_by_key_a(a.token); },
-         kInvalid, stage::kSignatureInvalid, true},
+         [](A& a, C&, H&) {
+             a.keep_signature = true;
+             a.token.signature = signed_by_key_a(a.token);
+         },
+         kInvalid, Stage::SignatureInvalid, true},
         {"binding without expiry",
-         [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial"})"); },
-         binding_expiry_invalid, stage::kApprovalMismatch, true},
+         [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial"})"); }, binding_expiry_invalid,
+         Stage::ApprovalMismatch, true},
         // Wallet, identifier, kind.
-        {"walletId in another case",
-         [](A& a, C&, H&) { a.token.wallet_id[1] = 'F'; },
-         kInvalid, stage::kWalletMismatch, true},
+        {"walletId in another case", [](A& a, C&, H&) { a.token.wallet_id[1] = 'F'; }, kInvalid,
+         Stage::WalletMismatch, true},
         {"no bound wallet and walletId empty",
-         [](A& a, C& c, H&) { Peer::bound_server_wallet_id(c).reset(); a.token.wallet_id.clear(); }, "", stage::kNone, false},
-        {"no bound wallet", [](A&, C& c, H&) { Peer::bound_server_wallet_id(c).reset(); }, kInvalid, stage::kWalletMismatch, true},
-        {"authorizationId empty", [](A& a, C&, H&) { a.token.authorization_id.clear(); }, kInvalid, stage::kTokenUnusable, true},
-        {"another kind", [](A& a, C&, H&) { a.expected_kind = "balance_route"; }, kInvalid, stage::kKindMismatch, true},
-        {"kind in another case", [](A& a, C&, H&) { a.token.kind = "Noncustodial"; }, kInvalid, stage::kKindMismatch, true},
+         [](A& a, C& c, H&) {
+             c.bound_server_wallet_id.reset();
+             a.token.wallet_id.clear();
+         },
+         "", Stage::None, false},
+        {"no bound wallet", [](A&, C& c, H&) { c.bound_server_wallet_id.reset(); }, kInvalid,
+         Stage::WalletMismatch, true},
+        {"authorizationId empty", [](A& a, C&, H&) { a.token.authorization_id.clear(); }, kInvalid,
+         Stage::TokenUnusable, true},
+        {"another kind", [](A& a, C&, H&) { a.expected_kind = "balance_route"; }, kInvalid,
+         Stage::KindMismatch, true},
+        {"kind in another case", [](A& a, C&, H&) { a.token.kind = "Noncustodial"; }, kInvalid,
+         Stage::KindMismatch, true},
         // Time, on the fake wall clock.
-        {"lifetime 599999 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms -= 1; }, kInvalid, stage::kExpired, true},
-        {"lifetime 600001 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms += 1; }, kInvalid, stage::kExpired, true},
-        {"issued 2000 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2000); }, "", stage::kNone, false},
-        {"issued 2001 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2001); }, kInvalid, stage::kExpired, true},
-        {"now one ms before expiry", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 599999); }, "", stage::kNone, false},
-        {"now at expiry", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 600000); }, kInvalid, stage::kExpired, true},
+        {"lifetime 599999 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms -= 1; }, kInvalid,
+         Stage::Expired, true},
+        {"lifetime 600001 ms", [](A& a, C&, H&) { a.token.expires_at_unix_ms += 1; }, kInvalid,
+         Stage::Expired, true},
+        {"issued 2000 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2000); },
+         "", Stage::None, false},
+        {"issued 2001 ms ahead", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs - 2001); },
+         kInvalid, Stage::Expired, true},
+        {"now one ms before expiry",
+         [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 599999); }, "", Stage::None, false},
+        {"now at expiry", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(kNowMs + 600000); },
+         kInvalid, Stage::Expired, true},
         {"issued at 0",
-         [](A& a, C&, H& h) { a.token.issued_at_unix_ms = 0; a.token.expires_at_unix_ms = 600000; h.clock().set_wall_unix_ms(1); },
-         kInvalid, stage::kExpired, true},
-        {"wall clock before 1970",
-         [](A&, C&, H& h) { h.clock().set_wall_unix_ms(-1); }, kInvalid, stage::kExpired, true},
+         [](A& a, C&, H& h) {
+             a.token.issued_at_unix_ms = 0;
+             a.token.expires_at_unix_ms = 600000;
+             h.clock().set_wall_unix_ms(1);
+         },
+         kInvalid, Stage::Expired, true},
+        {"wall clock before 1970", [](A&, C&, H& h) { h.clock().set_wall_unix_ms(-1); }, kInvalid,
+         Stage::Expired, true},
         // The token expires at 2027-01-15T08:10:00Z.
         {"binding expiring with the token",
          [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial","expiresAt":1800000600})"); },
-         "", stage::kNone, false},
+         "", Stage::None, false},
         {"binding expiring 1 ms before the token",
-         [](A& a, C& c, H&) { rebind(a, c, R"({"kind":"noncustodial","expiresAt":"2027-01-15T08:09:59.999Z"})"); },
-         binding_before_token, stage::kApprovalMismatch, true},
+         [](A& a, C& c, H&) {
+             rebind(a, c, R"({"kind":"noncustodial","expiresAt":"2027-01-15T08:09:59.999Z"})");
+         },
+         binding_before_token, Stage::ApprovalMismatch, true},
         // The capability, spent by every attempt that gets this far.
-        {"no capability issued", [](A&, C& c, H&) { Peer::pending_send_challenge(c).reset(); }, kInvalid, stage::kCapabilityInvalid, false},
-        {"capability differs", [](A& a, C&, H&) { a.capability.back() = 'A'; }, kInvalid, stage::kCapabilityInvalid, false},
-        {"capability with a blank", [](A& a, C&, H&) { a.capability += " "; }, kInvalid, stage::kCapabilityInvalid, false},
+        {"no capability issued", [](A&, C& c, H&) { c.pending_send_challenge.reset(); }, kInvalid,
+         Stage::CapabilityInvalid, false},
+        {"capability differs", [](A& a, C&, H&) { a.capability.back() = 'A'; }, kInvalid,
+         Stage::CapabilityInvalid, false},
+        {"capability with a blank", [](A& a, C&, H&) { a.capability += " "; }, kInvalid,
+         Stage::CapabilityInvalid, false},
         {"capability for another binding",
-         [](A&, C& c, H&) { Peer::pending_send_challenge(c)->binding_hash = server_auth::binding_hash("{}").value(); },
-         kInvalid, stage::kCapabilityInvalid, false},
-        {"capability of another wallet", [](A&, C& c, H&) { Peer::active_wallet_id(c) = "00112233445566778899aabbccddeeff"; },
-         kInvalid, stage::kCapabilityInvalid, false},
-        {"capability 119.999 s old", [](A&, C&, H& h) { h.clock().advance(milliseconds(119999)); }, "", stage::kNone, false},
-        {"capability 120 s old", [](A&, C&, H& h) { h.clock().advance(seconds(120)); }, kInvalid, stage::kCapabilityInvalid, false},
+         [](A&, C& c,
+            H&) { c.pending_send_challenge->binding_hash = server_auth::binding_hash("{}").value(); },
+         kInvalid, Stage::CapabilityInvalid, false},
+        {"capability of another wallet",
+         [](A&, C& c, H&) { c.active_wallet_id = "00112233445566778899aabbccddeeff"; }, kInvalid,
+         Stage::CapabilityInvalid, false},
+        {"capability 119.999 s old", [](A&, C&, H& h) { h.clock().advance(milliseconds(119999)); },
+         "", Stage::None, false},
+        {"capability 120 s old", [](A&, C&, H& h) { h.clock().advance(seconds(120)); }, kInvalid,
+         Stage::CapabilityInvalid, false},
     };
 
     for (const TokenRow& row : rows) {
@@ -372,8 +434,8 @@ TEST_F(SendCore, TokenMutations) {
         bench.arrange_capability(*core, attempt.binding);
         attempt.token = testing::make_token(
             kServerId, "noncustodial", server_auth::binding_hash(attempt.binding).value(), kNowMs);
-        Peer::auto_lock_sync_nonce(*core) = "sync";
-        const std::uint64_t generation = core->generation();
+        core->auto_lock_sync_nonce = "sync";
+        const std::uint64_t generation = core->generation;
 
         row.edit(attempt, *core, h);
         if (!attempt.keep_signature) testing::sign_token(attempt.token);
@@ -381,22 +443,21 @@ TEST_F(SendCore, TokenMutations) {
         if (attempt.json_edit) json = attempt.json_edit(json);
         const std::string text = attempt.text.value_or(testing::token_text(json));
 
-        const auto result = Peer::verify_send_authorization(
-            *core, attempt.capability, attempt.binding, text, attempt.expected_kind);
+        const auto result = verify_send_authorization(*core, attempt.capability, attempt.binding,
+                                                      text, attempt.expected_kind);
         EXPECT_EQ(result_text(result), row.error);
-        EXPECT_EQ(Peer::send_failure_stage(*core), row.stage);
-        EXPECT_EQ(Peer::pending_send_challenge(*core).has_value(), row.capability_survives);
+        EXPECT_EQ(core->send_failure_stage, row.stage);
+        EXPECT_EQ(core->pending_send_challenge.has_value(), row.capability_survives);
         // The sync nonce goes with the capability once the token holds; a
         // guard refusal purges it too and advances the generation.
-        const bool reached_capability = row.error.empty() || row.stage == stage::kCapabilityInvalid;
-        const bool guard_refused = row.stage == stage::kWalletLocked;
-        EXPECT_EQ(Peer::auto_lock_sync_nonce(*core).has_value(),
-                  !(reached_capability || guard_refused));
+        const bool reached_capability = row.error.empty() || row.stage == Stage::CapabilityInvalid;
+        const bool guard_refused = row.stage == Stage::WalletLocked;
+        EXPECT_EQ(core->auto_lock_sync_nonce.has_value(), !(reached_capability || guard_refused));
         if (guard_refused) {
-            EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-            EXPECT_GT(core->generation(), generation);
+            EXPECT_FALSE(core->unlocked_wallet.has_value());
+            EXPECT_GT(core->generation, generation);
         } else {
-            EXPECT_EQ(core->generation(), generation);
+            EXPECT_EQ(core->generation, generation);
         }
     }
 }
@@ -411,49 +472,48 @@ TEST_F(SendCore, ACapabilityWorksOnce) {
     const std::string text = testing::token_text(token);
 
     // A wrong kind leaves it in place for the corrected request.
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, kCapability, binding, text,
-                                                          "balance_route")),
-              kInvalid);
-    EXPECT_EQ(Peer::send_failure_stage(*core), stage::kKindMismatch);
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, kCapability, binding, text,
-                                                          "noncustodial")),
-              "");
-    EXPECT_EQ(Peer::send_failure_stage(*core), stage::kNone);
+    EXPECT_EQ(
+        result_text(verify_send_authorization(*core, kCapability, binding, text, "balance_route")),
+        kInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::KindMismatch);
+    EXPECT_EQ(
+        result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
+        "");
+    EXPECT_EQ(core->send_failure_stage, Stage::None);
     // The same capability again: spent.
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, kCapability, binding, text,
-                                                          "noncustodial")),
-              kInvalid);
-    EXPECT_EQ(Peer::send_failure_stage(*core), stage::kCapabilityInvalid);
+    EXPECT_EQ(
+        result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
+        kInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 
     // Spent also when the last step refused it.
     arrange_capability(*core, binding);
-    EXPECT_EQ(
-        result_text(Peer::verify_send_authorization(*core, "other", binding, text, "noncustodial")),
-        kInvalid);
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, kCapability, binding, text,
-                                                          "noncustodial")),
+    EXPECT_EQ(result_text(verify_send_authorization(*core, "other", binding, text, "noncustodial")),
               kInvalid);
-    EXPECT_EQ(Peer::send_failure_stage(*core), stage::kCapabilityInvalid);
+    EXPECT_EQ(
+        result_text(verify_send_authorization(*core, kCapability, binding, text, "noncustodial")),
+        kInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 }
 
 TEST_F(SendCore, ANewAuthorisationRetiresThePreviousCapability) {
     auto core = h_.lock();
     unlock(*core);
     const std::string binding = good_binding();
-    const auto first = core->authorize_send(binding, test::password());
+    const auto first = authorize_send(*core, binding, test::password());
     ASSERT_TRUE(first) << first.error().to_string();
-    const auto second = core->authorize_send(binding, test::password());
+    const auto second = authorize_send(*core, binding, test::password());
     ASSERT_TRUE(second) << second.error().to_string();
     ASSERT_NE(first->view(), second->view());
     const std::string text = testing::token_text(testing::make_token(
         kServerId, "noncustodial", server_auth::binding_hash(binding).value(), kNowMs));
 
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, first->view(), binding, text,
-                                                          "noncustodial")),
-              kInvalid);
-    EXPECT_EQ(Peer::send_failure_stage(*core), stage::kCapabilityInvalid);
-    EXPECT_EQ(result_text(Peer::verify_send_authorization(*core, second->view(), binding, text,
-                                                          "noncustodial")),
+    EXPECT_EQ(
+        result_text(verify_send_authorization(*core, first->view(), binding, text, "noncustodial")),
+        kInvalid);
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
+    EXPECT_EQ(result_text(
+                  verify_send_authorization(*core, second->view(), binding, text, "noncustodial")),
               kInvalid);  // taken out by the failed attempt
 }
 
@@ -489,27 +549,27 @@ struct ApprovedRequest {
 TEST_F(SendCore, ApprovedSendFromAuthorisationToSignedPsbt) {
     auto core = h_.lock();
     unlock(*core);
-    Peer::bound_server_wallet_id(*core).reset();
-    ASSERT_TRUE(core->bind_server_wallet(AbandonVault::get().wallet_id, kServerId));
+    core->bound_server_wallet_id.reset();
+    ASSERT_TRUE(bind_server_wallet(*core, AbandonVault::get().wallet_id, kServerId));
     ApprovedRequest request;
-    const auto capability = core->authorize_send(request.binding, test::password());
+    const auto capability = authorize_send(*core, request.binding, test::password());
     ASSERT_TRUE(capability) << capability.error().to_string();
 
-    const auto signed_psbt = core->sign_authorized_approved_bitcoin(
-        request.envelope, request.psbt, request.binding, capability->view(),
-        testing::token_text(request.token));
+    const auto signed_psbt =
+        sign_authorized_approved_bitcoin(*core, request.envelope, request.psbt, request.binding,
+                                         capability->view(), testing::token_text(request.token));
     ASSERT_TRUE(signed_psbt) << signed_psbt.error().to_string();
     // RFC 6979 signatures: the same PSBT as the signer gives on its own.
     EXPECT_EQ(*signed_psbt, request.send.sign().value());
-    EXPECT_EQ(core->take_send_failure_stage(), stage::kNone);
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
+    EXPECT_EQ(take_send_failure_stage(*core), Stage::None);
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
 }
 
 struct ApprovedRow {
     const char* what;
     std::function<void(ApprovedRequest&, SecurityCore&)> edit;
     std::string_view error;
-    std::uint8_t stage;
+    SendFailureStage stage;
     bool capability_survives;
 };
 
@@ -519,28 +579,28 @@ TEST_F(SendCore, ApprovedSendStages) {
     const std::string mismatch =
         "invalid bitcoin PSBT: approved transaction does not match the authorized send binding";
     const ApprovedRow rows[] = {
-        {"a good send", [](R&, C&) {}, "", stage::kNone, false},
+        {"a good send", [](R&, C&) {}, "", Stage::None, false},
         {"a wallet flagged for passphrase migration",
-         [](R&, C& c) { Peer::unlocked_wallet(c)->keys.set_passphrase_migration_required(true); },
-         "", stage::kNone, false},
+         [](R&, C& c) { c.unlocked_wallet->keys.set_passphrase_migration_required(true); }, "",
+         Stage::None, false},
         // Before the authorisation: nothing is spent.
-        {"binding not JSON", [](R& r, C&) { r.binding = "abc"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+        {"binding not JSON", [](R& r, C&) { r.binding = "abc"; }, kInvalid, Stage::ApprovalMismatch,
+         true},
         {"binding an array", [](R& r, C&) { r.binding = "[" + r.binding + "]"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"binding without kind", [](R& r, C&) { r.binding = R"({"walletId":"x"})"; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"payload not base64", [](R& r, C&) { r.envelope.payload_base64 += "="; }, kInvalid,
-         stage::kApprovalMismatch, true},
+         Stage::ApprovalMismatch, true},
         {"only a service fee output",
          [](R& r, C&) {
              r.send.approval.outputs.erase(r.send.approval.outputs.begin());
              r.rebuild();
          },
-         kInvalid, stage::kApprovalMismatch, true},
+         kInvalid, Stage::ApprovalMismatch, true},
         {"kind pooled",
          [](R& r, C&) { r.binding = replace_once(r.binding, "\"noncustodial\"", "\"pooled\""); },
-         mismatch, stage::kPsbtValidationFailed, true},
+         mismatch, Stage::PsbtValidationFailed, true},
         {"amount one satoshi more",
          [](R& r, C&) {
              const std::string amount = std::to_string(r.send.approval.outputs[0].amount_sats);
@@ -549,41 +609,40 @@ TEST_F(SendCore, ApprovedSendStages) {
                  "\"amountSats\":\"" + std::to_string(r.send.approval.outputs[0].amount_sats + 1) +
                      "\"");
          },
-         mismatch, stage::kPsbtValidationFailed, true},
+         mismatch, Stage::PsbtValidationFailed, true},
         // The authorisation records its own stage.
         {"token of another kind",
          [](R& r, C&) {
              r.token.kind = "balance_route";
              testing::sign_token(r.token);
          },
-         kInvalid, stage::kKindMismatch, true},
-        {"capability already used", [](R&, C& c) { Peer::pending_send_challenge(c).reset(); },
-         kInvalid, stage::kCapabilityInvalid, false},
-        {"wallet locked", [](R&, C& c) { c.lock_wallet(); }, "wallet is locked",
-         stage::kWalletLocked, false},
+         kInvalid, Stage::KindMismatch, true},
+        {"capability already used", [](R&, C& c) { c.pending_send_challenge.reset(); }, kInvalid,
+         Stage::CapabilityInvalid, false},
+        {"wallet locked", [](R&, C& c) { lock_wallet(c); }, "wallet is locked", Stage::WalletLocked,
+         false},
         // After it: the capability is spent.
         {"a wallet that may not sign",
-         [](R&, C& c) { Peer::unlocked_wallet(c)->info.capabilities.can_sign = false; },
-         "watch-only wallets cannot perform this operation", stage::kWatchOnly, false},
+         [](R&, C& c) { c.unlocked_wallet->info.capabilities.can_sign = false; },
+         "watch-only wallets cannot perform this operation", Stage::WatchOnly, false},
         {"no bound server wallet",
          [](R& r, C& c) {
-             Peer::bound_server_wallet_id(c).reset();
+             c.bound_server_wallet_id.reset();
              r.token.wallet_id.clear();
              testing::sign_token(r.token);
          },
-         kInvalid, stage::kApprovalMismatch, false},
+         kInvalid, Stage::ApprovalMismatch, false},
         {"approval signed over other bytes",
          [](R& r, C&) {
              r.envelope.signature_base64 = testing::sign_payload("{}").signature_base64;
          },
-         "invalid bitcoin PSBT: approval signature is invalid", stage::kPsbtValidationFailed,
-         false},
+         "invalid bitcoin PSBT: approval signature is invalid", Stage::PsbtValidationFailed, false},
         {"miner fee one satoshi more",
          [](R& r, C&) {
              r.send.approval.miner_fee_sats += 1;
              r.rebuild();
          },
-         "invalid bitcoin PSBT: fee or output mismatch", stage::kPsbtValidationFailed, false},
+         "invalid bitcoin PSBT: fee or output mismatch", Stage::PsbtValidationFailed, false},
     };
 
     for (const ApprovedRow& row : rows) {
@@ -595,17 +654,17 @@ TEST_F(SendCore, ApprovedSendStages) {
         bench.arrange_capability(*core, request.binding);
         row.edit(request, *core);
         // The capability names the binding as the row left it.
-        auto& challenge = Peer::pending_send_challenge(*core);
+        auto& challenge = core->pending_send_challenge;
         if (const auto hash = server_auth::binding_hash(request.binding); challenge && hash) {
             challenge->binding_hash = *hash;
         }
-        const auto result = core->sign_authorized_approved_bitcoin(
-            request.envelope, request.psbt, request.binding, request.capability,
-            testing::token_text(request.token));
+        const auto result = sign_authorized_approved_bitcoin(*core, request.envelope, request.psbt,
+                                                             request.binding, request.capability,
+                                                             testing::token_text(request.token));
         EXPECT_EQ(result_text(result), row.error);
-        EXPECT_EQ(Peer::pending_send_challenge(*core).has_value(), row.capability_survives);
-        EXPECT_EQ(int(core->take_send_failure_stage()), int(row.stage));
-        EXPECT_EQ(int(Peer::send_failure_stage(*core)), int(stage::kNone));
+        EXPECT_EQ(core->pending_send_challenge.has_value(), row.capability_survives);
+        EXPECT_EQ(take_send_failure_stage(*core), row.stage);
+        EXPECT_EQ(core->send_failure_stage, Stage::None);
     }
 }
 
@@ -704,20 +763,20 @@ TEST_F(SendCore, SignsAPrivateTransferBoundAndAuthorised) {
 
     // A binding of another kind is refused before the capability is spent,
     // and the stage of the last send stays.
-    Peer::send_failure_stage(*core) = stage::kExpired;
+    core->send_failure_stage = Stage::Expired;
     const std::string pooled = private_binding(intent, "pooled");
-    EXPECT_EQ(result_text(core->sign_authorized_transaction(intent, pooled, kCapability,
-                                                            token_for(pooled, "pooled"))),
+    EXPECT_EQ(result_text(sign_authorized_transaction(*core, intent, pooled, kCapability,
+                                                      token_for(pooled, "pooled"))),
               kInvalid);
-    EXPECT_TRUE(Peer::pending_send_challenge(*core).has_value());
-    EXPECT_EQ(int(Peer::send_failure_stage(*core)), int(stage::kExpired));
+    EXPECT_TRUE(core->pending_send_challenge.has_value());
+    EXPECT_EQ(core->send_failure_stage, Stage::Expired);
 
-    const auto signature = core->sign_authorized_transaction(intent, binding, kCapability,
-                                                             token_for(binding, "private"));
+    const auto signature = sign_authorized_transaction(*core, intent, binding, kCapability,
+                                                       token_for(binding, "private"));
     ASSERT_TRUE(signature) << signature.error().to_string();
     EXPECT_TRUE(verifies(AbandonVault::get().wallet->keys.transaction_key().public_key(),
                          btc::transaction_intent_text(intent).value(), *signature));
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
 }
 
 TEST_F(SendCore, IntentSigningChecksTheWalletAfterSpendingTheCapability) {
@@ -728,28 +787,28 @@ TEST_F(SendCore, IntentSigningChecksTheWalletAfterSpendingTheCapability) {
     const std::string token = token_for(binding, "pooled");
 
     arrange_capability(*core, binding);
-    Peer::unlocked_wallet(*core)->info.capabilities.can_withdraw = false;
+    core->unlocked_wallet->info.capabilities.can_withdraw = false;
     EXPECT_EQ(
-        result_text(core->sign_authorized_bitcoin_withdrawal(intent, binding, kCapability, token)),
+        result_text(sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token)),
         kInvalid);
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
     EXPECT_EQ(
-        result_text(core->sign_authorized_bitcoin_withdrawal(intent, binding, kCapability, token)),
+        result_text(sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token)),
         kInvalid);
-    EXPECT_EQ(int(Peer::send_failure_stage(*core)), int(stage::kCapabilityInvalid));
+    EXPECT_EQ(core->send_failure_stage, Stage::CapabilityInvalid);
 
     // Sender, binding and token agree, but the bound wallet is another.
-    Peer::unlocked_wallet(*core)->info.capabilities.can_withdraw = true;
+    core->unlocked_wallet->info.capabilities.can_withdraw = true;
     arrange_capability(*core, binding);
-    Peer::bound_server_wallet_id(*core) = "ffffffff-1111-2222-3333-444455556666";
+    core->bound_server_wallet_id = "ffffffff-1111-2222-3333-444455556666";
     EXPECT_EQ(
-        result_text(core->sign_authorized_bitcoin_withdrawal(intent, binding, kCapability, token)),
+        result_text(sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token)),
         kInvalid);
-    EXPECT_EQ(int(Peer::send_failure_stage(*core)), int(stage::kWalletMismatch));
+    EXPECT_EQ(core->send_failure_stage, Stage::WalletMismatch);
 
-    Peer::bound_server_wallet_id(*core) = kServerId;
+    core->bound_server_wallet_id = kServerId;
     const auto signature =
-        core->sign_authorized_bitcoin_withdrawal(intent, binding, kCapability, token);
+        sign_authorized_bitcoin_withdrawal(*core, intent, binding, kCapability, token);
     ASSERT_TRUE(signature) << signature.error().to_string();
     EXPECT_TRUE(verifies(AbandonVault::get().wallet->keys.transaction_key().public_key(),
                          btc::withdrawal_intent_text(intent).value(), *signature));
@@ -773,7 +832,7 @@ TEST_F(SendCore, SignsABalanceRoutePayloadAsReceived) {
         R"(,"routeDirection":"MIXED_TO_MAINNET","operationId":"op-1","amountSats":5000,"maxFeeSats":"300"})";
     const std::string token = token_for(binding, "balance_route");
     const auto sign = [&](std::string_view text, std::string_view bind, std::string_view tok) {
-        return core->sign_authorized_canonical_authorization(text, bind, kCapability, tok);
+        return sign_authorized_canonical_authorization(*core, text, bind, kCapability, tok);
     };
 
     // Refused before the capability is spent.
@@ -787,7 +846,7 @@ TEST_F(SendCore, SignsABalanceRoutePayloadAsReceived) {
                                      {payload, other_wallet},
                                      {payload, replace_once(binding, "balance_route", "pooled")}}) {
         EXPECT_EQ(result_text(sign(text, bind, token)), kInvalid);
-        EXPECT_TRUE(Peer::pending_send_challenge(*core).has_value());
+        EXPECT_TRUE(core->pending_send_challenge.has_value());
     }
 
     // 16384 bytes are accepted; the bytes signed are the bytes received.
@@ -806,7 +865,7 @@ TEST_F(SendCore, SignsABalanceRoutePayloadAsReceived) {
     const std::string wrong_key =
         replace_once(payload, encoding::hex_lower(device), std::string(64, '0'));
     EXPECT_EQ(result_text(sign(wrong_key, binding, token)), kInvalid);
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
 }
 
 // ---------------------------------------------------------------------------
@@ -814,25 +873,25 @@ TEST_F(SendCore, SignsABalanceRoutePayloadAsReceived) {
 
 TEST_F(SendCore, PublicBitcoinAccountOfTheUnlockedWallet) {
     auto core = h_.lock();
-    EXPECT_EQ(result_text(core->get_public_bitcoin_account("signet")), "wallet is locked");
-    core->security_event_lock();
-    EXPECT_EQ(result_text(core->get_public_bitcoin_account("signet")), "security hold is active");
+    EXPECT_EQ(result_text(get_public_bitcoin_account(*core, "signet")), "wallet is locked");
+    security_event_lock(*core);
+    EXPECT_EQ(result_text(get_public_bitcoin_account(*core, "signet")), "security hold is active");
 
     unlock(*core);
     h_.clock().advance(seconds(10));
-    const MonotonicInstant last_activity = Peer::activity(*core).last_activity;
+    const MonotonicInstant last_activity = core->activity.last_activity;
     OsRandom random;
-    const auto account = core->get_public_bitcoin_account("signet");
+    const auto account = get_public_bitcoin_account(*core, "signet");
     ASSERT_TRUE(account) << account.error().to_string();
     EXPECT_EQ(*account,
               bitcoin::export_public_bitcoin_account(testing::kAbandonPhrase, "", "signet", random)
                   .value());
-    EXPECT_EQ(Peer::activity(*core).last_activity, last_activity);  // not activity
-    EXPECT_EQ(result_text(core->get_public_bitcoin_account("testnet")),
+    EXPECT_EQ(core->activity.last_activity, last_activity);  // not activity
+    EXPECT_EQ(result_text(get_public_bitcoin_account(*core, "testnet")),
               "invalid bitcoin PSBT: unknown bitcoin network");
 
-    Peer::unlocked_wallet(*core)->keys.set_passphrase_migration_required(true);
-    EXPECT_EQ(result_text(core->get_public_bitcoin_account("signet")),
+    core->unlocked_wallet->keys.set_passphrase_migration_required(true);
+    EXPECT_EQ(result_text(get_public_bitcoin_account(*core, "signet")),
               "this legacy wallet needs its BIP39 passphrase migrated before Bitcoin operations");
 }
 

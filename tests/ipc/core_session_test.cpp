@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "ipc/security_core.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "platform/random.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
@@ -16,7 +17,6 @@
 #include "server_auth/profile_name.h"
 #include "support/core_harness.h"
 #include "support/dev_keys.h"
-#include "support/security_core_peer.h"
 
 namespace ombrevale {
 namespace {
@@ -24,22 +24,20 @@ namespace {
 using std::chrono::seconds;
 using test::CoreHarness;
 using test::password;
-using Peer = test::SecurityCorePeer;
 
 const std::string kServerId = "123e4567-e89b-12d3-a456-426614174000";
 
 void arrange_flows(CoreHarness& h, SecurityCore& core) {
     const MonotonicInstant far = h.clock().monotonic_now() + std::chrono::hours(1);
     const auto& wallet = *h.wallets().verified_wallet;
-    Peer::pending_creation(core).emplace(
+    core.pending_creation.emplace(
         PendingCreation{wallet.clone(), SecureString("pw"), {1, 2, 3}, far});
-    Peer::pending_restore(core).emplace(
+    core.pending_restore.emplace(
         PendingRestore{"a", "b", wallet.clone(), SecureString("pw"), far, 1});
-    Peer::pending_send_challenge(core).emplace(
-        PendingSendChallenge{SecureString("c"), "h", "w", far});
-    Peer::auto_lock_sync_nonce(core) = "nonce";
-    Peer::pending_profile_name(core).emplace(PendingProfileName{"p", "n", far});
-    Peer::bound_server_wallet_id(core) = kServerId;
+    core.pending_send_challenge.emplace(PendingSendChallenge{SecureString("c"), "h", "w", far});
+    core.auto_lock_sync_nonce = "nonce";
+    core.pending_profile_name.emplace(PendingProfileName{"p", "n", far});
+    core.bound_server_wallet_id = kServerId;
 }
 
 TEST(CoreSession, UnlockOpensTheWalletAndStartsAFreshSession) {
@@ -47,28 +45,28 @@ TEST(CoreSession, UnlockOpensTheWalletAndStartsAFreshSession) {
     auto core = h.lock();
     const auto& w = h.wallets();
     arrange_flows(h, *core);
-    core->security_event_lock();  // unlocking also leaves a hold
+    security_event_lock(*core);  // unlocking also leaves a hold
     arrange_flows(h, *core);
-    Peer::register_password_failure(*core);
+    register_password_failure(*core);
     h.clock().advance(seconds(2));
-    const std::uint64_t generation = core->generation();
+    const std::uint64_t generation = core->generation;
 
-    const auto info = core->unlock_wallet(w.full_verified_id, password());
+    const auto info = unlock_wallet(*core, w.full_verified_id, password());
     ASSERT_TRUE(info) << info.error().to_string();
     EXPECT_EQ(*info, w.verified_wallet->info);
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), w.full_verified_id);
-    EXPECT_EQ(Peer::unlocked_wallet(*core)->info, w.verified_wallet->info);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes30);  // as stored
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
-    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
-    EXPECT_EQ(core->generation(), generation + 1);
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-    EXPECT_FALSE(Peer::pending_profile_name(*core).has_value());
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core).has_value());
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());  // unlock leaves a restore
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->active_wallet_id, w.full_verified_id);
+    EXPECT_EQ(core->unlocked_wallet->info, w.verified_wallet->info);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes30);  // as stored
+    EXPECT_EQ(core->activity.failed_password_count, 0);
+    EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
+    EXPECT_EQ(core->generation, generation + 1);
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_FALSE(core->pending_creation.has_value());
+    EXPECT_FALSE(core->pending_profile_name.has_value());
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
+    EXPECT_FALSE(core->auto_lock_sync_nonce.has_value());
+    EXPECT_TRUE(core->pending_restore.has_value());  // unlock leaves a restore
 }
 
 TEST(CoreSession, UnlockReplacesAnUnlockedWalletAndLoadsAStoredNeverAsFifteenMinutes) {
@@ -76,12 +74,12 @@ TEST(CoreSession, UnlockReplacesAnUnlockedWalletAndLoadsAStoredNeverAsFifteenMin
     auto core = h.lock();
     const auto& w = h.wallets();
     h.arrange_unlocked(*core);
-    Peer::activity(*core).auto_lock = AutoLockPolicy::Hour1;
-    const auto info = core->unlock_wallet(w.full_unverified_id, password());
+    core->activity.auto_lock = AutoLockPolicy::Hour1;
+    const auto info = unlock_wallet(*core, w.full_unverified_id, password());
     ASSERT_TRUE(info) << info.error().to_string();
-    EXPECT_EQ(Peer::unlocked_wallet(*core)->info.wallet_id, w.full_unverified_id);
-    EXPECT_EQ(Peer::active_wallet_id(*core), w.full_unverified_id);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes15);
+    EXPECT_EQ(core->unlocked_wallet->info.wallet_id, w.full_unverified_id);
+    EXPECT_EQ(core->active_wallet_id, w.full_unverified_id);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes15);
 }
 
 TEST(CoreSession, UnlockFailuresPassTheVaultErrorAndCountOnlyAWrongPassword) {
@@ -106,19 +104,19 @@ TEST(CoreSession, UnlockFailuresPassTheVaultErrorAndCountOnlyAWrongPassword) {
         SCOPED_TRACE(c.id);
         auto core = h.lock();
         arrange_flows(h, *core);
-        Peer::activity(*core) = ActivityState::initial(h.clock().monotonic_now());
-        const std::uint64_t generation = core->generation();
-        const auto result = core->unlock_wallet(c.id, password(c.password));
+        core->activity = ActivityState::initial(h.clock().monotonic_now());
+        const std::uint64_t generation = core->generation;
+        const auto result = unlock_wallet(*core, c.id, password(c.password));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind(), c.error);
-        EXPECT_EQ(Peer::activity(*core).failed_password_count, c.counted);
-        EXPECT_EQ(core->lock_state(), LockState::Locked);
-        EXPECT_EQ(core->generation(), generation);
+        EXPECT_EQ(core->activity.failed_password_count, c.counted);
+        EXPECT_EQ(core->activity.state, LockState::Locked);
+        EXPECT_EQ(core->generation, generation);
         // Only the pending creation is dropped, whatever the outcome.
-        EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-        EXPECT_TRUE(Peer::pending_restore(*core).has_value());
-        EXPECT_TRUE(Peer::pending_profile_name(*core).has_value());
-        EXPECT_EQ(Peer::bound_server_wallet_id(*core), kServerId);
+        EXPECT_FALSE(core->pending_creation.has_value());
+        EXPECT_TRUE(core->pending_restore.has_value());
+        EXPECT_TRUE(core->pending_profile_name.has_value());
+        EXPECT_EQ(core->bound_server_wallet_id, kServerId);
     }
 }
 
@@ -126,10 +124,10 @@ TEST(CoreSession, UnlockPassesABrokenVaultsErrorUnchanged) {
     CoreHarness h;
     { std::ofstream(h.vault_path(), std::ios::trunc) << "{not json"; }
     auto core = h.lock();
-    const auto result = core->unlock_wallet(h.wallets().full_verified_id, password());
+    const auto result = unlock_wallet(*core, h.wallets().full_verified_id, password());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::SerializationError);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
 }
 
 TEST(CoreSession, SwitchLocksAndMakesTheChosenWalletActive) {
@@ -139,41 +137,41 @@ TEST(CoreSession, SwitchLocksAndMakesTheChosenWalletActive) {
     h.arrange_unlocked(*core);
     arrange_flows(h, *core);
     h.clock().advance(seconds(30));
-    const std::uint64_t generation = core->generation();
+    const std::uint64_t generation = core->generation;
 
-    ASSERT_TRUE(core->switch_wallet(w.full_unverified_id));
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), w.full_unverified_id);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes15);  // stored "never"
-    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
-    EXPECT_EQ(core->generation(), generation + 2);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
+    ASSERT_TRUE(switch_wallet(*core, w.full_unverified_id));
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_EQ(core->active_wallet_id, w.full_unverified_id);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes15);  // stored "never"
+    EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
+    EXPECT_EQ(core->generation, generation + 2);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_FALSE(core->pending_creation.has_value());
+    EXPECT_FALSE(core->pending_restore.has_value());
 }
 
 TEST(CoreSession, SwitchToTheActiveWalletStillLocks) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    ASSERT_TRUE(core->switch_wallet(h.wallets().full_verified_id));
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes30);
+    ASSERT_TRUE(switch_wallet(*core, h.wallets().full_verified_id));
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes30);
 }
 
 TEST(CoreSession, SwitchToAnUnknownWalletChangesNothing) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::bound_server_wallet_id(*core) = kServerId;
-    const auto result = core->switch_wallet(std::string(32, 'a'));
+    core->bound_server_wallet_id = kServerId;
+    const auto result = switch_wallet(*core, std::string(32, 'a'));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().to_string(), "wallet not found");
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(Peer::active_wallet_id(*core), h.wallets().full_verified_id);
-    EXPECT_EQ(Peer::bound_server_wallet_id(*core), kServerId);
-    EXPECT_EQ(core->generation(), 0u);
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->active_wallet_id, h.wallets().full_verified_id);
+    EXPECT_EQ(core->bound_server_wallet_id, kServerId);
+    EXPECT_EQ(core->generation, 0u);
 }
 
 // Stores `name` as the wallet's granted display name, signed with the
@@ -200,7 +198,7 @@ void store_display_name(const CoreHarness& h, const PublicWalletInfo& wallet,
 TEST(CoreSession, ListGivesTheStoredOrderWithReadableDisplayNames) {
     CoreHarness h;
     const auto& w = h.wallets();
-    auto stored = h.lock()->list_local_wallets();
+    auto stored = list_local_wallets(*h.lock());
     ASSERT_TRUE(stored) << stored.error().to_string();
     ASSERT_EQ(stored->size(), 3u);
     store_display_name(h, (*stored)[0], "Alice");
@@ -211,7 +209,7 @@ TEST(CoreSession, ListGivesTheStoredOrderWithReadableDisplayNames) {
     std::ofstream(paths->label, std::ios::trunc) << "{}";
 
     auto core = h.lock();
-    const auto list = core->list_local_wallets();
+    const auto list = list_local_wallets(*core);
     ASSERT_TRUE(list) << list.error().to_string();
     ASSERT_EQ(list->size(), 3u);
     EXPECT_EQ((*list)[0].wallet_id, w.full_verified_id);
@@ -220,13 +218,13 @@ TEST(CoreSession, ListGivesTheStoredOrderWithReadableDisplayNames) {
     EXPECT_EQ((*list)[1].wallet_name, default_wallet_name());
     EXPECT_EQ((*list)[2].wallet_id, w.watch_only_id);  // no label context at all
     EXPECT_EQ((*list)[2].wallet_name, "Watched");
-    EXPECT_EQ(core->generation(), 0u);
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    EXPECT_EQ(core->generation, 0u);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
 }
 
 TEST(CoreSession, ListWithoutAUsableServerKeyShowsStoredNames) {
     CoreHarness h;
-    const auto first = h.lock()->list_local_wallets();
+    const auto first = list_local_wallets(*h.lock());
     ASSERT_TRUE(first);
     store_display_name(h, (*first)[0], "Alice");
     auto store = VaultStore::create(h.vault_path(), h.provider_ptr());
@@ -235,7 +233,7 @@ TEST(CoreSession, ListWithoutAUsableServerKeyShowsStoredNames) {
     keys.key_a_hex.pop_back();  // 63 digits: not a key
     SharedCore shared(std::move(*store), CoreServices{std::make_shared<test::FakeClock>(),
                                                       std::make_shared<OsRandom>(), keys});
-    const auto list = (*shared.lock())->list_local_wallets();
+    const auto list = list_local_wallets(**shared.lock());
     ASSERT_TRUE(list);
     EXPECT_EQ((*list)[0].wallet_name, default_wallet_name());
 }
@@ -243,32 +241,32 @@ TEST(CoreSession, ListWithoutAUsableServerKeyShowsStoredNames) {
 TEST(CoreSession, ListOfAMissingVaultIsEmptyAndOfABrokenOneAnError) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    const auto empty = core->list_local_wallets();
+    const auto empty = list_local_wallets(*core);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
     { std::ofstream(h.vault_path()) << "[]"; }
-    EXPECT_EQ(core->list_local_wallets().error().kind(), ErrorKind::SerializationError);
+    EXPECT_EQ(list_local_wallets(*core).error().kind(), ErrorKind::SerializationError);
 }
 
 TEST(CoreSession, PublicInfoOfTheUnlockedOrTheLockedWatchOnlyWallet) {
     CoreHarness h;
     auto core = h.lock();
     const auto& w = h.wallets();
-    EXPECT_EQ(core->get_public_wallet_info().error().to_string(), "wallet is locked");
+    EXPECT_EQ(get_public_wallet_info(*core).error().to_string(), "wallet is locked");
 
     h.arrange_unlocked(*core);
-    const auto unlocked = core->get_public_wallet_info();
+    const auto unlocked = get_public_wallet_info(*core);
     ASSERT_TRUE(unlocked);
     EXPECT_EQ(*unlocked, w.verified_wallet->info);
     // The guard is not run: an idle expiry does not hide the description.
     h.clock().advance(seconds(5000));
-    EXPECT_TRUE(core->get_public_wallet_info());
+    EXPECT_TRUE(get_public_wallet_info(*core));
 
-    core->lock_wallet();  // full wallet active, nothing unlocked
-    EXPECT_EQ(core->get_public_wallet_info().error().kind(), ErrorKind::WalletLocked);
+    lock_wallet(*core);  // full wallet active, nothing unlocked
+    EXPECT_EQ(get_public_wallet_info(*core).error().kind(), ErrorKind::WalletLocked);
 
-    ASSERT_TRUE(core->switch_wallet(w.watch_only_id));
-    const auto watched = core->get_public_wallet_info();
+    ASSERT_TRUE(switch_wallet(*core, w.watch_only_id));
+    const auto watched = get_public_wallet_info(*core);
     ASSERT_TRUE(watched);
     EXPECT_EQ(watched->wallet_id, w.watch_only_id);
     EXPECT_EQ(watched->wallet_kind, WalletKind::WatchOnly);
@@ -280,22 +278,22 @@ TEST(CoreSession, RemovingTheActiveWalletLocksAndForgetsIt) {
     const auto& w = h.wallets();
     h.arrange_unlocked(*core);
     arrange_flows(h, *core);
-    const std::uint64_t generation = core->generation();
+    const std::uint64_t generation = core->generation;
 
-    ASSERT_TRUE(core->remove_local_wallet(w.full_verified_id, password()));
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_EQ(core->generation(), generation + 2);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(Peer::active_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
-    EXPECT_FALSE(Peer::pending_profile_name(*core).has_value());
+    ASSERT_TRUE(remove_local_wallet(*core, w.full_verified_id, password()));
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_EQ(core->generation, generation + 2);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->active_wallet_id.has_value());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
+    EXPECT_FALSE(core->pending_profile_name.has_value());
     // Left in place by a removal.
-    EXPECT_TRUE(Peer::pending_creation(*core).has_value());
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
-    EXPECT_TRUE(Peer::pending_send_challenge(*core).has_value());
-    EXPECT_TRUE(Peer::auto_lock_sync_nonce(*core).has_value());
+    EXPECT_TRUE(core->pending_creation.has_value());
+    EXPECT_TRUE(core->pending_restore.has_value());
+    EXPECT_TRUE(core->pending_send_challenge.has_value());
+    EXPECT_TRUE(core->auto_lock_sync_nonce.has_value());
 
-    const auto list = core->list_local_wallets();
+    const auto list = list_local_wallets(*core);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 2u);
 }
@@ -304,10 +302,10 @@ TEST(CoreSession, RemovingAnotherWalletLeavesTheSessionOpen) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    ASSERT_TRUE(core->remove_local_wallet(h.wallets().watch_only_id, password("ignored")));
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
-    EXPECT_EQ(core->generation(), 0u);
-    EXPECT_TRUE(Peer::unlocked_wallet(*core).has_value());
+    ASSERT_TRUE(remove_local_wallet(*core, h.wallets().watch_only_id, password("ignored")));
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    EXPECT_EQ(core->generation, 0u);
+    EXPECT_TRUE(core->unlocked_wallet.has_value());
 }
 
 // Removal is a password check like any other: throttled and counted.
@@ -315,24 +313,24 @@ TEST(CoreSession, RemovalCountsAWrongPasswordAndRespectsTheBackoff) {
     CoreHarness h;
     auto core = h.lock();
     const auto& w = h.wallets();
-    const auto wrong = core->remove_local_wallet(w.full_verified_id, password("guess number one"));
+    const auto wrong = remove_local_wallet(*core, w.full_verified_id, password("guess number one"));
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().kind(), ErrorKind::VaultAuthenticationFailed);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_TRUE(Peer::lockout_active(*core));
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_TRUE(lockout_active(*core));
 
     // During the back-off nothing is removed, not even a watch-only wallet
     // that needs no password, and nothing is counted.
     for (const std::string& id : {w.full_verified_id, w.watch_only_id}) {
-        const auto refused = core->remove_local_wallet(id, password());
+        const auto refused = remove_local_wallet(*core, id, password());
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), ErrorKind::SecurityHoldActive);
     }
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(core->list_local_wallets()->size(), 3u);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(list_local_wallets(*core)->size(), 3u);
 
     h.clock().advance(seconds(1));
-    EXPECT_TRUE(core->remove_local_wallet(w.full_verified_id, password()));
+    EXPECT_TRUE(remove_local_wallet(*core, w.full_verified_id, password()));
 }
 
 TEST(CoreSession, RemovalPassesOtherVaultRefusalsUncounted) {
@@ -340,12 +338,12 @@ TEST(CoreSession, RemovalPassesOtherVaultRefusalsUncounted) {
     auto core = h.lock();
     const auto& w = h.wallets();
     // Recovery words never confirmed: the vault refuses.
-    EXPECT_EQ(core->remove_local_wallet(w.full_unverified_id, password()).error().kind(),
+    EXPECT_EQ(remove_local_wallet(*core, w.full_unverified_id, password()).error().kind(),
               ErrorKind::InvalidSigningRequest);
-    EXPECT_EQ(core->remove_local_wallet(std::string(32, 'b'), password()).error().kind(),
+    EXPECT_EQ(remove_local_wallet(*core, std::string(32, 'b'), password()).error().kind(),
               ErrorKind::WalletNotFound);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
-    EXPECT_EQ(core->list_local_wallets()->size(), 3u);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
+    EXPECT_EQ(list_local_wallets(*core)->size(), 3u);
 }
 
 TEST(CoreSession, BindRecordsAServerIdentifierOfTheRightShape) {
@@ -353,14 +351,14 @@ TEST(CoreSession, BindRecordsAServerIdentifierOfTheRightShape) {
     auto core = h.lock();
     const auto& w = h.wallets();
     h.arrange_unlocked(*core);
-    Peer::pending_profile_name(*core).emplace(
+    core->pending_profile_name.emplace(
         PendingProfileName{"p", "n", h.clock().monotonic_now() + seconds(60)});
-    ASSERT_TRUE(core->bind_server_wallet(w.full_verified_id, std::string(36, '-')));
-    EXPECT_EQ(Peer::bound_server_wallet_id(*core), std::string(36, '-'));
-    EXPECT_EQ(core->generation(), 1u);
-    EXPECT_FALSE(Peer::pending_profile_name(*core).has_value());
-    ASSERT_TRUE(core->bind_server_wallet(w.full_verified_id, kServerId));
-    EXPECT_EQ(Peer::bound_server_wallet_id(*core), kServerId);
+    ASSERT_TRUE(bind_server_wallet(*core, w.full_verified_id, std::string(36, '-')));
+    EXPECT_EQ(core->bound_server_wallet_id, std::string(36, '-'));
+    EXPECT_EQ(core->generation, 1u);
+    EXPECT_FALSE(core->pending_profile_name.has_value());
+    ASSERT_TRUE(bind_server_wallet(*core, w.full_verified_id, kServerId));
+    EXPECT_EQ(core->bound_server_wallet_id, kServerId);
 }
 
 TEST(CoreSession, BindRefusalsDiscardTheSendChallengeAndSyncNonce) {
@@ -377,15 +375,15 @@ TEST(CoreSession, BindRefusalsDiscardTheSendChallengeAndSyncNonce) {
         auto core = h.lock();
         h.arrange_unlocked(*core);
         arrange_flows(h, *core);
-        Peer::bound_server_wallet_id(*core) = "kept";
-        const std::uint64_t generation = core->generation();
-        const auto result = core->bind_server_wallet(local, server);
+        core->bound_server_wallet_id = "kept";
+        const std::uint64_t generation = core->generation;
+        const auto result = bind_server_wallet(*core, local, server);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().to_string(), "invalid signing request");
-        EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
-        EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core).has_value());
-        EXPECT_EQ(Peer::bound_server_wallet_id(*core), "kept");
-        EXPECT_EQ(core->generation(), generation);
+        EXPECT_FALSE(core->pending_send_challenge.has_value());
+        EXPECT_FALSE(core->auto_lock_sync_nonce.has_value());
+        EXPECT_EQ(core->bound_server_wallet_id, "kept");
+        EXPECT_EQ(core->generation, generation);
     }
 }
 
@@ -393,70 +391,68 @@ TEST(CoreSession, BindRunsTheGuardAndTheBindCapability) {
     CoreHarness h;
     auto core = h.lock();
     const auto& w = h.wallets();
-    EXPECT_EQ(core->bind_server_wallet(w.full_verified_id, kServerId).error().kind(),
+    EXPECT_EQ(bind_server_wallet(*core, w.full_verified_id, kServerId).error().kind(),
               ErrorKind::WalletLocked);
 
     h.arrange_unlocked(*core);
     h.clock().advance(seconds(900));
-    EXPECT_EQ(core->bind_server_wallet(w.full_verified_id, kServerId).error().kind(),
+    EXPECT_EQ(bind_server_wallet(*core, w.full_verified_id, kServerId).error().kind(),
               ErrorKind::WalletLocked);
-    EXPECT_TRUE(Peer::activity(*core).idle_lock_pending);
+    EXPECT_TRUE(core->activity.idle_lock_pending);
 
     h.arrange_unlocked(*core);
-    Peer::unlocked_wallet(*core)->info.capabilities.can_bind_server = false;
-    EXPECT_EQ(core->bind_server_wallet(w.full_verified_id, kServerId).error().kind(),
+    core->unlocked_wallet->info.capabilities.can_bind_server = false;
+    EXPECT_EQ(bind_server_wallet(*core, w.full_verified_id, kServerId).error().kind(),
               ErrorKind::WatchOnlyNotAllowed);
-    EXPECT_FALSE(Peer::bound_server_wallet_id(*core).has_value());
+    EXPECT_FALSE(core->bound_server_wallet_id.has_value());
 }
 
 TEST(CoreSession, PasswordRecheckGivesAnIndependentCopyAndChangesNoState) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::register_password_failure(*core);
+    register_password_failure(*core);
     h.clock().advance(seconds(10));
-    const ActivityState before = Peer::activity(*core);
+    const ActivityState before = core->activity;
 
-    auto copy = Peer::verify_active_password(*core, password());
+    auto copy = verify_active_password(*core, password());
     ASSERT_TRUE(copy) << copy.error().to_string();
     EXPECT_EQ(copy->info.wallet_id, h.wallets().full_verified_id);
-    EXPECT_EQ(copy->keys.mnemonic(), Peer::unlocked_wallet(*core)->keys.mnemonic());
-    EXPECT_NE(copy->keys.mnemonic().data(), Peer::unlocked_wallet(*core)->keys.mnemonic().data());
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, before.failed_password_count);
-    EXPECT_EQ(Peer::activity(*core).last_activity, before.last_activity);
-    EXPECT_EQ(core->generation(), 0u);
+    EXPECT_EQ(copy->keys.mnemonic(), core->unlocked_wallet->keys.mnemonic());
+    EXPECT_NE(copy->keys.mnemonic().data(), core->unlocked_wallet->keys.mnemonic().data());
+    EXPECT_EQ(core->activity.failed_password_count, before.failed_password_count);
+    EXPECT_EQ(core->activity.last_activity, before.last_activity);
+    EXPECT_EQ(core->generation, 0u);
 }
 
 TEST(CoreSession, PasswordRecheckRefusals) {
     CoreHarness h;
     auto core = h.lock();
     // Locked: the guard refuses.
-    EXPECT_EQ(Peer::verify_active_password(*core, password()).error().kind(),
-              ErrorKind::WalletLocked);
+    EXPECT_EQ(verify_active_password(*core, password()).error().kind(), ErrorKind::WalletLocked);
 
     h.arrange_unlocked(*core);
     const int unprotects = h.provider().unprotect_calls();
     // Blanks only (Unicode White_Space included): refused without the vault, not counted.
-    const auto blank = Peer::verify_active_password(*core, password(" \t\xE3\x80\x80\n"));
+    const auto blank = verify_active_password(*core, password(" \t\xE3\x80\x80\n"));
     EXPECT_EQ(blank.error().to_string(), "vault authentication failed");
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 0);
+    EXPECT_EQ(core->activity.failed_password_count, 0);
     EXPECT_EQ(h.provider().unprotect_calls(), unprotects);
 
     // A wrong password counts and starts the back-off, which then refuses first.
-    EXPECT_EQ(Peer::verify_active_password(*core, password("wrong but long")).error().kind(),
+    EXPECT_EQ(verify_active_password(*core, password("wrong but long")).error().kind(),
               ErrorKind::VaultAuthenticationFailed);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(Peer::verify_active_password(*core, password()).error().kind(),
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(verify_active_password(*core, password()).error().kind(),
               ErrorKind::SecurityHoldActive);
     h.clock().advance(seconds(1));
 
     // Unlocked without an active wallet (cannot arise through the operations).
-    Peer::active_wallet_id(*core).reset();
-    EXPECT_EQ(Peer::verify_active_password(*core, password()).error().kind(),
-              ErrorKind::WalletLocked);
+    core->active_wallet_id.reset();
+    EXPECT_EQ(verify_active_password(*core, password()).error().kind(), ErrorKind::WalletLocked);
 
-    core->security_event_lock();
-    EXPECT_EQ(Peer::verify_active_password(*core, password()).error().kind(),
+    security_event_lock(*core);
+    EXPECT_EQ(verify_active_password(*core, password()).error().kind(),
               ErrorKind::SecurityHoldActive);
 }
 

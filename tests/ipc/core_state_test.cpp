@@ -6,9 +6,9 @@
 #include <chrono>
 #include <string>
 
-#include "ipc/security_core.h"
+#include "ipc/core_session.h"
+#include "ipc/core_state.h"
 #include "support/core_harness.h"
-#include "support/security_core_peer.h"
 
 namespace ombrevale {
 namespace {
@@ -16,7 +16,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::CoreHarness;
-using Peer = test::SecurityCorePeer;
 
 // Fills every pending flow and the session fields the drops concern, each
 // with a deadline far in the future.
@@ -24,32 +23,32 @@ void arrange_everything_pending(CoreHarness& h, SecurityCore& core) {
     h.arrange_unlocked(core);
     const MonotonicInstant far = h.clock().monotonic_now() + std::chrono::hours(24);
     const auto& sealed = h.wallets();
-    Peer::pending_creation(core).emplace(
+    core.pending_creation.emplace(
         PendingCreation{sealed.verified_wallet->clone(), SecureString("pw"), {3, 9, 17}, far});
-    Peer::pending_restore(core).emplace(PendingRestore{std::string(64, 'a'), std::string(64, 'b'),
-                                                       sealed.verified_wallet->clone(),
-                                                       SecureString("pw"), far, 1});
-    Peer::pending_send_challenge(core).emplace(
+    core.pending_restore.emplace(PendingRestore{std::string(64, 'a'), std::string(64, 'b'),
+                                                sealed.verified_wallet->clone(), SecureString("pw"),
+                                                far, 1});
+    core.pending_send_challenge.emplace(
         PendingSendChallenge{SecureString("nonce"), std::string(64, 'c'), "id", far});
-    Peer::auto_lock_sync_nonce(core) = std::string(64, 'd');
-    Peer::pending_profile_name(core).emplace(
+    core.auto_lock_sync_nonce = std::string(64, 'd');
+    core.pending_profile_name.emplace(
         PendingProfileName{std::string(64, 'e'), std::string(64, 'f'), far});
-    Peer::bound_server_wallet_id(core) = std::string(36, '-');
-    Peer::send_failure_stage(core) = 7;
+    core.bound_server_wallet_id = std::string(36, '-');
+    core.send_failure_stage = SendFailureStage::CapabilityInvalid;
 }
 
 TEST(CoreState, FreshCoreReportsLockedWithFifteenMinutesAndAdvancesTheGeneration) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    EXPECT_EQ(core->generation(), 0u);
-    const SecurityStatus status = core->security_status();
-    EXPECT_EQ(core->generation(), 1u);
+    EXPECT_EQ(core->generation, 0u);
+    const SecurityStatus status = security_status(*core);
+    EXPECT_EQ(core->generation, 1u);
     EXPECT_EQ(security_status_json(status), R"({"state":"LOCKED","native_boundary":true,)"
                                             R"("vault_protection":"Argon2id + AES-256-GCM",)"
                                             R"("os_secure_storage":"FAKE_PROTECTION_IMPLEMENTED",)"
                                             R"("auto_lock_seconds":900,"auto_lock_policy":"15m"})");
-    EXPECT_EQ(Peer::send_failure_stage(*core), 255);
-    EXPECT_FALSE(Peer::active_wallet_id(*core).has_value());
+    EXPECT_EQ(core->send_failure_stage, SendFailureStage::None);
+    EXPECT_FALSE(core->active_wallet_id.has_value());
 }
 
 TEST(CoreState, StatusWritesEachPolicyWithItsSeconds) {
@@ -71,18 +70,18 @@ TEST(CoreState, IdleLimitLocksAtNineHundredSecondsAndTheNextTickReportsItOnce) {
     h.arrange_unlocked(*core);
 
     h.clock().advance(seconds(899) + milliseconds(999));
-    EXPECT_TRUE(Peer::guard(*core));
+    EXPECT_TRUE(guard(*core));
     h.clock().advance(milliseconds(1));
-    const auto refused = Peer::guard(*core);
+    const auto refused = guard(*core);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().to_string(), "wallet is locked");
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
     // Marked only: the wallet stays until the next tick.
-    EXPECT_TRUE(Peer::unlocked_wallet(*core).has_value());
+    EXPECT_TRUE(core->unlocked_wallet.has_value());
 
-    EXPECT_TRUE(core->idle_tick());
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(core->idle_tick());
+    EXPECT_TRUE(idle_tick(*core));
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(idle_tick(*core));
 }
 
 TEST(CoreState, TickFindsAnExpiryByItselfAndAWallClockStepChangesNothing) {
@@ -90,25 +89,25 @@ TEST(CoreState, TickFindsAnExpiryByItselfAndAWallClockStepChangesNothing) {
     auto core = h.lock();
     h.arrange_unlocked(*core);
     h.clock().set_wall_unix_ms(0);  // the user sets the wall clock back
-    EXPECT_FALSE(core->idle_tick());
-    EXPECT_EQ(core->lock_state(), LockState::Unlocked);
+    EXPECT_FALSE(idle_tick(*core));
+    EXPECT_EQ(core->activity.state, LockState::Unlocked);
     h.clock().advance(seconds(900));
-    EXPECT_TRUE(core->idle_tick());
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
+    EXPECT_TRUE(idle_tick(*core));
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
 }
 
 TEST(CoreState, NeverPolicyKeepsTheSessionOpenAndTheHeartbeatRefreshing) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    Peer::activity(*core).auto_lock = AutoLockPolicy::Never;
+    core->activity.auto_lock = AutoLockPolicy::Never;
     h.clock().advance(std::chrono::hours(24 * 30));
-    EXPECT_TRUE(Peer::guard(*core));
-    core->activity_heartbeat();
-    EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
-    EXPECT_FALSE(core->idle_tick());
-    EXPECT_EQ(core->security_status().state, LockState::Unlocked);
+    EXPECT_TRUE(guard(*core));
+    activity_heartbeat(*core);
+    EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
+    EXPECT_FALSE(idle_tick(*core));
+    EXPECT_EQ(security_status(*core).state, LockState::Unlocked);
 }
 
 TEST(CoreState, HeartbeatRefreshesWithinTheLimitAndLocksPastIt) {
@@ -116,30 +115,30 @@ TEST(CoreState, HeartbeatRefreshesWithinTheLimitAndLocksPastIt) {
     auto core = h.lock();
     h.arrange_unlocked(*core);
     h.clock().advance(seconds(600));
-    core->activity_heartbeat();
+    activity_heartbeat(*core);
     h.clock().advance(seconds(600));  // 1200 s since unlock, 600 since the heartbeat
-    EXPECT_TRUE(Peer::guard(*core));
+    EXPECT_TRUE(guard(*core));
 
     h.clock().advance(seconds(300));
-    const MonotonicInstant before = Peer::activity(*core).last_activity;
-    core->activity_heartbeat();
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_TRUE(Peer::activity(*core).idle_lock_pending);
-    EXPECT_EQ(Peer::activity(*core).last_activity, before);
-    EXPECT_TRUE(core->idle_tick());
+    const MonotonicInstant before = core->activity.last_activity;
+    activity_heartbeat(*core);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_TRUE(core->activity.idle_lock_pending);
+    EXPECT_EQ(core->activity.last_activity, before);
+    EXPECT_TRUE(idle_tick(*core));
 }
 
 TEST(CoreState, HeartbeatOutsideUnlockedDoesNothing) {
     CoreHarness h;
     auto core = h.lock();
-    const MonotonicInstant start = Peer::activity(*core).last_activity;
+    const MonotonicInstant start = core->activity.last_activity;
     h.clock().advance(seconds(10));
-    core->activity_heartbeat();
-    EXPECT_EQ(Peer::activity(*core).last_activity, start);
-    core->security_event_lock();
-    core->activity_heartbeat();
-    EXPECT_EQ(Peer::activity(*core).last_activity, start);
-    EXPECT_EQ(core->lock_state(), LockState::SecurityHold);
+    activity_heartbeat(*core);
+    EXPECT_EQ(core->activity.last_activity, start);
+    security_event_lock(*core);
+    activity_heartbeat(*core);
+    EXPECT_EQ(core->activity.last_activity, start);
+    EXPECT_EQ(core->activity.state, LockState::SecurityHold);
 }
 
 TEST(CoreState, StatusInsideTheLimitKeepsTheSessionAndPastItPurgesIt) {
@@ -147,23 +146,23 @@ TEST(CoreState, StatusInsideTheLimitKeepsTheSessionAndPastItPurgesIt) {
     auto core = h.lock();
     arrange_everything_pending(h, *core);
     h.clock().advance(seconds(899));
-    EXPECT_EQ(core->security_status().state, LockState::Unlocked);
-    EXPECT_EQ(core->generation(), 0u);
-    EXPECT_TRUE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_TRUE(Peer::pending_profile_name(*core).has_value());
+    EXPECT_EQ(security_status(*core).state, LockState::Unlocked);
+    EXPECT_EQ(core->generation, 0u);
+    EXPECT_TRUE(core->unlocked_wallet.has_value());
+    EXPECT_TRUE(core->pending_profile_name.has_value());
 
     h.clock().advance(seconds(1));
-    EXPECT_EQ(core->security_status().state, LockState::Locked);
-    EXPECT_EQ(core->generation(), 1u);
-    EXPECT_TRUE(Peer::activity(*core).idle_lock_pending);
-    EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-    EXPECT_FALSE(Peer::pending_profile_name(*core).has_value());
-    EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
-    EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core).has_value());
+    EXPECT_EQ(security_status(*core).state, LockState::Locked);
+    EXPECT_EQ(core->generation, 1u);
+    EXPECT_TRUE(core->activity.idle_lock_pending);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->pending_profile_name.has_value());
+    EXPECT_FALSE(core->pending_send_challenge.has_value());
+    EXPECT_FALSE(core->auto_lock_sync_nonce.has_value());
     // The status clean-up leaves the creation and restore in place.
-    EXPECT_TRUE(Peer::pending_creation(*core).has_value());
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
-    EXPECT_TRUE(core->idle_tick());  // the watcher still reports the idle lock
+    EXPECT_TRUE(core->pending_creation.has_value());
+    EXPECT_TRUE(core->pending_restore.has_value());
+    EXPECT_TRUE(idle_tick(*core));  // the watcher still reports the idle lock
 }
 
 TEST(CoreState, LockAndHoldDropEveryFlowAndKeepIdentifiersPolicyAndBackoff) {
@@ -172,29 +171,29 @@ TEST(CoreState, LockAndHoldDropEveryFlowAndKeepIdentifiersPolicyAndBackoff) {
         CoreHarness h;
         auto core = h.lock();
         arrange_everything_pending(h, *core);
-        Peer::activity(*core).auto_lock = AutoLockPolicy::Hour1;
-        Peer::activity(*core).idle_lock_pending = true;
-        Peer::register_password_failure(*core);
-        const ActivityState before = Peer::activity(*core);
+        core->activity.auto_lock = AutoLockPolicy::Hour1;
+        core->activity.idle_lock_pending = true;
+        register_password_failure(*core);
+        const ActivityState before = core->activity;
 
-        hold ? core->security_event_lock() : core->lock_wallet();
+        hold ? security_event_lock(*core) : lock_wallet(*core);
 
-        EXPECT_EQ(core->lock_state(), hold ? LockState::SecurityHold : LockState::Locked);
-        EXPECT_FALSE(Peer::pending_creation(*core).has_value());
-        EXPECT_FALSE(Peer::pending_restore(*core).has_value());
-        EXPECT_FALSE(Peer::pending_profile_name(*core).has_value());
-        EXPECT_FALSE(Peer::unlocked_wallet(*core).has_value());
-        EXPECT_FALSE(Peer::pending_send_challenge(*core).has_value());
-        EXPECT_FALSE(Peer::auto_lock_sync_nonce(*core).has_value());
-        EXPECT_FALSE(Peer::activity(*core).idle_lock_pending);
+        EXPECT_EQ(core->activity.state, hold ? LockState::SecurityHold : LockState::Locked);
+        EXPECT_FALSE(core->pending_creation.has_value());
+        EXPECT_FALSE(core->pending_restore.has_value());
+        EXPECT_FALSE(core->pending_profile_name.has_value());
+        EXPECT_FALSE(core->unlocked_wallet.has_value());
+        EXPECT_FALSE(core->pending_send_challenge.has_value());
+        EXPECT_FALSE(core->auto_lock_sync_nonce.has_value());
+        EXPECT_FALSE(core->activity.idle_lock_pending);
 
-        EXPECT_EQ(Peer::active_wallet_id(*core), h.wallets().full_verified_id);
-        EXPECT_EQ(Peer::bound_server_wallet_id(*core), std::string(36, '-'));
-        EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Hour1);
-        EXPECT_EQ(Peer::activity(*core).lockout_until, before.lockout_until);
-        EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-        EXPECT_EQ(Peer::activity(*core).last_activity, before.last_activity);
-        EXPECT_EQ(Peer::send_failure_stage(*core), 7);
+        EXPECT_EQ(core->active_wallet_id, h.wallets().full_verified_id);
+        EXPECT_EQ(core->bound_server_wallet_id, std::string(36, '-'));
+        EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Hour1);
+        EXPECT_EQ(core->activity.lockout_until, before.lockout_until);
+        EXPECT_EQ(core->activity.failed_password_count, 1);
+        EXPECT_EQ(core->activity.last_activity, before.last_activity);
+        EXPECT_EQ(core->send_failure_stage, SendFailureStage::CapabilityInvalid);
     }
 }
 
@@ -202,32 +201,32 @@ TEST(CoreState, HoldIsReportedAndRefusesGuardedOperations) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    core->security_event_lock();
-    EXPECT_EQ(core->security_status().state, LockState::SecurityHold);
-    EXPECT_EQ(Peer::guard(*core).error().to_string(), "security hold is active");
-    const auto bind = core->bind_server_wallet(h.wallets().full_verified_id, std::string(36, 'a'));
+    security_event_lock(*core);
+    EXPECT_EQ(security_status(*core).state, LockState::SecurityHold);
+    EXPECT_EQ(guard(*core).error().to_string(), "security hold is active");
+    const auto bind = bind_server_wallet(*core, h.wallets().full_verified_id, std::string(36, 'a'));
     EXPECT_EQ(bind.error().kind(), ErrorKind::SecurityHoldActive);
     // A plain lock leaves the hold.
-    core->lock_wallet();
-    EXPECT_EQ(core->security_status().state, LockState::Locked);
+    lock_wallet(*core);
+    EXPECT_EQ(security_status(*core).state, LockState::Locked);
 }
 
 TEST(CoreState, TickAfterALockReportsNothingAndOnlyExpiresFlows) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    core->lock_wallet();
-    const std::uint64_t generation = core->generation();
+    lock_wallet(*core);
+    const std::uint64_t generation = core->generation;
     const MonotonicInstant deadline = h.clock().monotonic_now() + seconds(300);
-    Peer::pending_restore(*core).emplace(PendingRestore{
-        "a", "b", h.wallets().verified_wallet->clone(), SecureString("pw"), deadline, 1});
-    EXPECT_FALSE(core->idle_tick());
-    EXPECT_TRUE(Peer::pending_restore(*core).has_value());
+    core->pending_restore.emplace(PendingRestore{"a", "b", h.wallets().verified_wallet->clone(),
+                                                 SecureString("pw"), deadline, 1});
+    EXPECT_FALSE(idle_tick(*core));
+    EXPECT_TRUE(core->pending_restore.has_value());
     h.clock().advance(seconds(300));
-    EXPECT_FALSE(core->idle_tick());
-    EXPECT_FALSE(Peer::pending_restore(*core).has_value());
-    EXPECT_EQ(core->generation(), generation);
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
+    EXPECT_FALSE(idle_tick(*core));
+    EXPECT_FALSE(core->pending_restore.has_value());
+    EXPECT_EQ(core->generation, generation);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
 }
 
 TEST(CoreState, PendingFlowsExpireAtTheirDeadlinesExactly) {
@@ -235,12 +234,12 @@ TEST(CoreState, PendingFlowsExpireAtTheirDeadlinesExactly) {
     auto core = h.lock();
     const MonotonicInstant t0 = h.clock().monotonic_now();
     const auto& wallet = *h.wallets().verified_wallet;
-    Peer::pending_creation(*core).emplace(
+    core->pending_creation.emplace(
         PendingCreation{wallet.clone(), SecureString("pw"), {1, 2, 3}, t0 + seconds(900)});
-    Peer::pending_restore(*core).emplace(
+    core->pending_restore.emplace(
         PendingRestore{"a", "b", wallet.clone(), SecureString("pw"), t0 + seconds(300), 1});
-    Peer::pending_profile_name(*core).emplace(PendingProfileName{"p", "n", t0 + seconds(60)});
-    Peer::pending_send_challenge(*core).emplace(
+    core->pending_profile_name.emplace(PendingProfileName{"p", "n", t0 + seconds(60)});
+    core->pending_send_challenge.emplace(
         PendingSendChallenge{SecureString("c"), "h", "w", t0 + seconds(120)});
 
     struct Step {
@@ -254,24 +253,24 @@ TEST(CoreState, PendingFlowsExpireAtTheirDeadlinesExactly) {
     };
     for (const Step& step : steps) {
         h.clock().advance(t0 + step.at - h.clock().monotonic_now());
-        Peer::expire_pending(*core);
+        expire_pending(*core);
         SCOPED_TRACE(step.at.count());
-        EXPECT_EQ(Peer::pending_profile_name(*core).has_value(), step.profile);
-        EXPECT_EQ(Peer::pending_restore(*core).has_value(), step.restore);
-        EXPECT_EQ(Peer::pending_creation(*core).has_value(), step.creation);
-        EXPECT_EQ(core->generation(), step.generation);
+        EXPECT_EQ(core->pending_profile_name.has_value(), step.profile);
+        EXPECT_EQ(core->pending_restore.has_value(), step.restore);
+        EXPECT_EQ(core->pending_creation.has_value(), step.creation);
+        EXPECT_EQ(core->generation, step.generation);
     }
     // The send challenge's deadline is tested where it is used, not here.
-    EXPECT_TRUE(Peer::pending_send_challenge(*core).has_value());
+    EXPECT_TRUE(core->pending_send_challenge.has_value());
 }
 
 TEST(CoreState, BackoffRefusesUnlockWithoutCountingOrExtending) {
     CoreHarness h;
     auto core = h.lock();
     const auto& id = h.wallets().full_verified_id;
-    ASSERT_EQ(core->unlock_wallet(id, test::password("wrong password 1")).error().kind(),
+    ASSERT_EQ(unlock_wallet(*core, id, test::password("wrong password 1")).error().kind(),
               ErrorKind::VaultAuthenticationFailed);
-    const ActivityState after_one = Peer::activity(*core);
+    const ActivityState after_one = core->activity;
     EXPECT_EQ(after_one.failed_password_count, 1);
     EXPECT_EQ(after_one.lockout_until, h.clock().monotonic_now() + seconds(1));
 
@@ -279,18 +278,18 @@ TEST(CoreState, BackoffRefusesUnlockWithoutCountingOrExtending) {
     const int unprotects = h.provider().unprotect_calls();
     for (const std::string_view attempt :
          {std::string_view("wrong password 2"), test::kVaultPassword}) {
-        const auto refused = core->unlock_wallet(id, test::password(attempt));
+        const auto refused = unlock_wallet(*core, id, test::password(attempt));
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), ErrorKind::SecurityHoldActive);
     }
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 1);
-    EXPECT_EQ(Peer::activity(*core).lockout_until, after_one.lockout_until);
+    EXPECT_EQ(core->activity.failed_password_count, 1);
+    EXPECT_EQ(core->activity.lockout_until, after_one.lockout_until);
     EXPECT_EQ(h.provider().unprotect_calls(), unprotects);  // the vault was not opened
 
     h.clock().advance(milliseconds(1));
-    ASSERT_FALSE(core->unlock_wallet(id, test::password("wrong password 3")));
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 2);
-    EXPECT_EQ(Peer::activity(*core).lockout_until, h.clock().monotonic_now() + seconds(4));
+    ASSERT_FALSE(unlock_wallet(*core, id, test::password("wrong password 3")));
+    EXPECT_EQ(core->activity.failed_password_count, 2);
+    EXPECT_EQ(core->activity.lockout_until, h.clock().monotonic_now() + seconds(4));
 }
 
 TEST(CoreState, BackoffOfTheCoreFollowsTheSquaresToOneHundredSeconds) {
@@ -300,16 +299,16 @@ TEST(CoreState, BackoffOfTheCoreFollowsTheSquaresToOneHundredSeconds) {
     int failures = 0;
     for (const auto& [count, wait] : expected) {
         while (failures < count) {
-            Peer::register_password_failure(*core);
+            register_password_failure(*core);
             ++failures;
         }
-        EXPECT_EQ(Peer::activity(*core).lockout_until, h.clock().monotonic_now() + seconds(wait));
-        EXPECT_TRUE(Peer::lockout_active(*core));
+        EXPECT_EQ(core->activity.lockout_until, h.clock().monotonic_now() + seconds(wait));
+        EXPECT_TRUE(lockout_active(*core));
     }
-    for (; failures < 300; ++failures) Peer::register_password_failure(*core);
-    EXPECT_EQ(Peer::activity(*core).failed_password_count, 255);
+    for (; failures < 300; ++failures) register_password_failure(*core);
+    EXPECT_EQ(core->activity.failed_password_count, 255);
     h.clock().advance(seconds(100));
-    EXPECT_FALSE(Peer::lockout_active(*core));
+    EXPECT_FALSE(lockout_active(*core));
 }
 
 TEST(CoreState, LoadingAStoredChoiceFallsBackToFifteenMinutes) {
@@ -322,18 +321,18 @@ TEST(CoreState, LoadingAStoredChoiceFallsBackToFifteenMinutes) {
         {w.watch_only_id, AutoLockPolicy::Minutes15},       // nothing stored
     };
     for (const auto& [id, expected] : cases) {
-        Peer::activity(*core).auto_lock = AutoLockPolicy::Hour1;
+        core->activity.auto_lock = AutoLockPolicy::Hour1;
         h.clock().advance(seconds(5));
-        Peer::load_wallet_auto_lock(*core, id);
-        EXPECT_EQ(Peer::activity(*core).auto_lock, expected) << id;
-        EXPECT_EQ(Peer::activity(*core).last_activity, h.clock().monotonic_now());
+        load_wallet_auto_lock(*core, id);
+        EXPECT_EQ(core->activity.auto_lock, expected) << id;
+        EXPECT_EQ(core->activity.last_activity, h.clock().monotonic_now());
     }
     // A vault that cannot be read loads "15m" as well.
     std::filesystem::remove(h.vault_path());
     std::filesystem::create_directory(h.vault_path());
-    Peer::activity(*core).auto_lock = AutoLockPolicy::Hour1;
-    Peer::load_wallet_auto_lock(*core, w.full_verified_id);
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Minutes15);
+    core->activity.auto_lock = AutoLockPolicy::Hour1;
+    load_wallet_auto_lock(*core, w.full_verified_id);
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Minutes15);
 }
 
 TEST(CoreState, ApplyingAPolicyAfterTheOldLimitLocks) {
@@ -341,10 +340,10 @@ TEST(CoreState, ApplyingAPolicyAfterTheOldLimitLocks) {
     auto core = h.lock();
     h.arrange_unlocked(*core);
     h.clock().advance(seconds(900));
-    Peer::apply_auto_lock(*core, AutoLockPolicy::Hour1);
-    EXPECT_EQ(core->lock_state(), LockState::Locked);
-    EXPECT_TRUE(core->idle_tick());
-    EXPECT_EQ(Peer::activity(*core).auto_lock, AutoLockPolicy::Hour1);
+    apply_auto_lock(*core, AutoLockPolicy::Hour1);
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_TRUE(idle_tick(*core));
+    EXPECT_EQ(core->activity.auto_lock, AutoLockPolicy::Hour1);
 }
 
 TEST(CoreState, UnixMillisecondsFromTheWallClock) {
@@ -356,16 +355,16 @@ TEST(CoreState, UnixMillisecondsFromTheWallClock) {
 
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    EXPECT_EQ(*Peer::unix_now_ms(*core), test::FakeClock::kDefaultWallUnixMs);
+    EXPECT_EQ(*unix_now_ms(*core), test::FakeClock::kDefaultWallUnixMs);
     h.clock().set_wall_unix_ms(-5);
-    EXPECT_EQ(Peer::unix_now_ms(*core).error().kind(), ErrorKind::InvalidSigningRequest);
+    EXPECT_EQ(unix_now_ms(*core).error().kind(), ErrorKind::InvalidSigningRequest);
 }
 
 TEST(CoreState, RandomBytesAreThirtyTwoFreshBytes) {
     CoreHarness h(CoreHarness::Vault::Empty);
     auto core = h.lock();
-    const SecureBytes a = Peer::random_32_bytes(*core);
-    const SecureBytes b = Peer::random_32_bytes(*core);
+    const SecureBytes a = random_32_bytes(*core);
+    const SecureBytes b = random_32_bytes(*core);
     EXPECT_EQ(a.size(), 32u);
     EXPECT_NE(a, b);
 }

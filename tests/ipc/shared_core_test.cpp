@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ipc/core_session.h"
 #include "platform/random.h"
 #include "support/fake_clock.h"
 #include "support/fake_provider.h"
@@ -51,14 +52,14 @@ TEST(SharedCore, AnOperationThatFailsWhileHoldingTheLockPoisonsItForGood) {
     {
         auto core = f.shared->lock();
         ASSERT_TRUE(core);
-        EXPECT_EQ((*core)->security_status().state, LockState::Locked);
+        EXPECT_EQ(security_status(**core).state, LockState::Locked);
     }
     f.clock->armed_ = true;
     EXPECT_THROW(
         {
             auto core = f.shared->lock();
             ASSERT_TRUE(core);
-            (*core)->idle_tick();
+            idle_tick(**core);
         },
         std::runtime_error);
     f.clock->armed_ = false;
@@ -76,11 +77,11 @@ TEST(SharedCore, CallersOnSeveralThreadsAreSerialised) {
             for (int i = 0; i < 250; ++i) {
                 auto core = f.shared->lock();
                 ASSERT_TRUE(core);
-                (*core)->lock_wallet();
+                lock_wallet(**core);
             }
         });
     for (auto& thread : threads) thread.join();
-    EXPECT_EQ((*f.shared->lock())->generation(), 1000u);
+    EXPECT_EQ((*f.shared->lock())->generation, 1000u);
 }
 
 }  // namespace

@@ -164,10 +164,10 @@ TEST(SendFailureCode, NamesEveryStage) {
         "SEND_WATCH_ONLY",
     };
     for (std::uint8_t stage = 0; stage < 13; ++stage) {
-        EXPECT_EQ(send_failure_code(stage), codes[stage]) << int(stage);
+        EXPECT_EQ(send_failure_code(SendFailureStage{stage}), codes[stage]) << int(stage);
     }
-    EXPECT_EQ(send_failure_code(send_stage::kNone), "SEND_LOCAL_SIGNING_FAILED");
-    EXPECT_EQ(send_failure_code(13), "SEND_LOCAL_SIGNING_FAILED");
+    EXPECT_EQ(send_failure_code(SendFailureStage::None), "SEND_LOCAL_SIGNING_FAILED");
+    EXPECT_EQ(send_failure_code(SendFailureStage{13}), "SEND_LOCAL_SIGNING_FAILED");
 }
 
 TEST(CheckSendAuthorization, ReadsTheClockOnlyAfterEveryEarlierCheck) {
@@ -184,13 +184,13 @@ TEST(CheckSendAuthorization, ReadsTheClockOnlyAfterEveryEarlierCheck) {
     SendAuthorizationRequest request{binding, text, "pooled", std::nullopt, key};
     auto result = check_send_authorization(request, clock);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().stage, send_stage::kKindMismatch);
+    EXPECT_EQ(result.error().stage, SendFailureStage::KindMismatch);
     EXPECT_EQ(reads, 0);
     // Right kind: the unreadable clock is stage 6 with its own error.
     request.expected_kind = "private";
     result = check_send_authorization(request, clock);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().stage, send_stage::kExpired);
+    EXPECT_EQ(result.error().stage, SendFailureStage::Expired);
     EXPECT_EQ(result.error().error.to_string(), "invalid signing request");
     EXPECT_EQ(reads, 1);
     // A readable clock inside the token's life: the binding hash comes back.
@@ -217,23 +217,23 @@ TEST(CheckSendAuthorization, AnUnusableServerKeyIsASignatureFailure) {
     const struct {
         std::string key;
         std::string authorization;
-        std::uint8_t stage;
+        SendFailureStage stage;
     } cases[] = {
-        {key, text, send_stage::kNone},
-        {key.substr(2), text, send_stage::kSignatureInvalid},
-        {key + "00", text, send_stage::kSignatureInvalid},
-        {"x" + key.substr(1), text, send_stage::kSignatureInvalid},
-        {off_curve, text, send_stage::kSignatureInvalid},
+        {key, text, SendFailureStage::None},
+        {key.substr(2), text, SendFailureStage::SignatureInvalid},
+        {key + "00", text, SendFailureStage::SignatureInvalid},
+        {"x" + key.substr(1), text, SendFailureStage::SignatureInvalid},
+        {off_curve, text, SendFailureStage::SignatureInvalid},
         // The key is decoded before the token: an unreadable token still says 2.
-        {key.substr(2), "not-a-token", send_stage::kSignatureInvalid},
-        {key, "not-a-token", send_stage::kTokenUnusable},
+        {key.substr(2), "not-a-token", SendFailureStage::SignatureInvalid},
+        {key, "not-a-token", SendFailureStage::TokenUnusable},
     };
     for (const auto& c : cases) {
         const SendAuthorizationRequest request{binding, c.authorization, "private", std::nullopt,
                                                c.key};
         const auto result =
             check_send_authorization(request, [] { return Result<std::int64_t>(kIssued); });
-        EXPECT_EQ(result ? send_stage::kNone : result.error().stage, c.stage) << c.key;
+        EXPECT_EQ(result ? SendFailureStage::None : result.error().stage, c.stage) << c.key;
     }
 }
 

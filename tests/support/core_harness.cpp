@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ipc/core_state.h"
 #include "platform/random.h"
 #include "support/dev_server_a.h"
-#include "support/security_core_peer.h"
 #include "vault/vault_store.h"
 #include "wallet/wallet_keys.h"
 #include "wallet/watch_only.h"
@@ -84,9 +84,9 @@ SharedCore::Lock CoreHarness::lock() {
 
 void CoreHarness::arrange_unlocked(SecurityCore& core) {
     const SealedWallets& sealed = SealedWallets::get();
-    SecurityCorePeer::unlocked_wallet(core).emplace(sealed.verified_wallet->clone());
-    SecurityCorePeer::active_wallet_id(core) = sealed.full_verified_id;
-    ActivityState& activity = SecurityCorePeer::activity(core);
+    core.unlocked_wallet.emplace(sealed.verified_wallet->clone());
+    core.active_wallet_id = sealed.full_verified_id;
+    ActivityState& activity = core.activity;
     activity.state = LockState::Unlocked;
     activity.idle_lock_pending = false;
     activity.last_activity = clock_->monotonic_now();

@@ -4,7 +4,7 @@
 //
 //   CoreHarness h;                       // copy of the sealed vault
 //   auto core = h.lock();
-//   core->unlock_wallet(h.wallets().full_verified_id, password());
+//   unlock_wallet(*core, h.wallets().full_verified_id, password());
 //   h.clock().advance(std::chrono::seconds(900));
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "ipc/core_state.h"
 #include "ipc/shared_core.h"
 #include "primitives/secure_memory.h"
 #include "support/fake_clock.h"

@@ -63,7 +63,7 @@ std::optional<Address> parse_address(std::string_view text);
 // hrp is the network's (so a testnet address is valid on signet and the
 // reverse); a base58 address when it has the Main versions on mainnet and the
 // Test versions on the three test networks.
-bool address_belongs_to(const Address& address, Network network);
+[[nodiscard]] bool address_belongs_to(const Address& address, Network network);
 
 // parse_address, then nullopt unless the address belongs to the network.
 std::optional<Address> parse_address(std::string_view text, Network network);

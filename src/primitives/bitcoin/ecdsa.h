@@ -40,7 +40,8 @@ Expected<std::vector<std::uint8_t>, EcdsaError> ecdsa_sign_der(const Secp256k1Co
 
 // True when `der` is a strict DER, low-S signature of `digest` by
 // `public_key` (33 or 65 bytes). Anything unparsable is false.
-bool ecdsa_verify_der(const Secp256k1Context& ctx, const Hash256& digest,
-                      std::span<const std::uint8_t> der, std::span<const std::uint8_t> public_key);
+[[nodiscard]] bool ecdsa_verify_der(const Secp256k1Context& ctx, const Hash256& digest,
+                                    std::span<const std::uint8_t> der,
+                                    std::span<const std::uint8_t> public_key);
 
 }  // namespace ombrevale::btc

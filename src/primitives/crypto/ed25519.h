@@ -35,14 +35,14 @@ class Ed25519KeyPair {
 };
 
 // Strict verification. False for any bad size, encoding, small-order key or R, or signature.
-bool ed25519_verify_strict(std::span<const std::uint8_t> public_key,
-                           std::span<const std::uint8_t> message,
-                           std::span<const std::uint8_t> signature);
+[[nodiscard]] bool ed25519_verify_strict(std::span<const std::uint8_t> public_key,
+                                         std::span<const std::uint8_t> message,
+                                         std::span<const std::uint8_t> signature);
 // Plain RFC 8032 verification. False for any bad size or signature.
-bool ed25519_verify_plain(std::span<const std::uint8_t> public_key,
-                          std::span<const std::uint8_t> message,
-                          std::span<const std::uint8_t> signature);
+[[nodiscard]] bool ed25519_verify_plain(std::span<const std::uint8_t> public_key,
+                                        std::span<const std::uint8_t> message,
+                                        std::span<const std::uint8_t> signature);
 // True when the 32 bytes decode to a point of the curve.
-bool ed25519_is_valid_point(std::span<const std::uint8_t> public_key);
+[[nodiscard]] bool ed25519_is_valid_point(std::span<const std::uint8_t> public_key);
 
 }  // namespace ombrevale::crypto

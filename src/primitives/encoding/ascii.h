@@ -12,7 +12,7 @@ constexpr char ascii_lower(char c) {
 }
 
 // True when a and b have the same length and differ at most in ASCII letter case.
-constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+[[nodiscard]] constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;

@@ -22,7 +22,7 @@ struct DecodedScalar {
 std::optional<DecodedScalar> utf8_decode_next(std::string_view text);
 
 // True when the whole text is well-formed UTF-8 by the rules above.
-bool is_valid_utf8(std::string_view text);
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
 
 // Number of Unicode scalar values in text; nullopt when it is not valid UTF-8.
 std::optional<std::size_t> utf8_scalar_count(std::string_view text);
@@ -30,7 +30,7 @@ std::optional<std::size_t> utf8_scalar_count(std::string_view text);
 // True for exactly the 25 code points of Unicode's White_Space property:
 // U+0009-U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028,
 // U+2029, U+202F, U+205F and U+3000 (not U+180E nor U+200B).
-bool is_unicode_white_space(char32_t c);
+[[nodiscard]] bool is_unicode_white_space(char32_t c);
 
 // text without its leading and trailing White_Space. Bytes that do not begin
 // a well-formed sequence count as non-space and are kept; callers that need
