@@ -90,8 +90,8 @@ TEST_F(AesGcmSealed, InputShorterThanTheTagIsRefused) {
 }
 
 TEST_F(AesGcmSealed, WrongKeyOrNonceSizeIsACallerBug) {
-    EXPECT_DEATH(aes256_gcm_seal(std::span(key_).first(16), nonce_, plain_, aad_), "");
-    EXPECT_DEATH(aes256_gcm_open(key_, std::span(nonce_).first(8), sealed_, aad_), "");
+    EXPECT_DEATH((void)aes256_gcm_seal(std::span(key_).first(16), nonce_, plain_, aad_), "");
+    EXPECT_DEATH((void)aes256_gcm_open(key_, std::span(nonce_).first(8), sealed_, aad_), "");
 }
 
 int failed(const char* what) {
