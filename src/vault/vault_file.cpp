@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/random.h"
+#include "primitives/bytes.h"
 #include "primitives/encoding/hex.h"
 #include "vault/entry_cipher.h"
 #include "vault/vault_store.h"
@@ -26,6 +27,36 @@ constexpr std::size_t kTempNameRandomBytes = 16;
 bool supported(const VaultFile& file) {
     return file.version == kVaultVersion && file.crypto_suite == kVaultCryptoSuite &&
            file.kdf == kdf_metadata();
+}
+
+std::string temp_name_prefix(const std::filesystem::path& vault_path) {
+    return vault_path.filename().string() + ".";
+}
+
+// "<vault file name>.<32 lowercase hex digits>.tmp", the names write() uses.
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view kTempSuffix = ".tmp";
+    constexpr std::size_t kDigits = 2 * kTempNameRandomBytes;
+    return name.size() == prefix.size() + kDigits + kTempSuffix.size() &&
+           name.starts_with(prefix) && name.ends_with(kTempSuffix) &&
+           encoding::is_lower_hex(name.substr(prefix.size(), kDigits), kDigits);
+}
+
+// Only a lock holder creates temporary files and it renames or removes its
+// own before it lets go, so one found under the lock was left by a writer
+// that died: a whole copy of the vault that nothing else would ever remove.
+// Best effort: a leftover that cannot be removed harms no save.
+void remove_leftover_temp_files(const std::filesystem::path& vault_path) {
+    const std::string prefix = temp_name_prefix(vault_path);
+    const std::filesystem::path folder =
+        vault_path.has_parent_path() ? vault_path.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (is_temp_name(it->path().filename().string(), prefix)) leftovers.push_back(it->path());
+    }
+    for (const auto& leftover : leftovers) std::filesystem::remove(leftover, ec);
 }
 
 SecurityError too_large() {
@@ -93,15 +124,13 @@ Result<void> VaultStore::write(const FileLock& /*held*/, const std::filesystem::
     WriteOptions options;
     // A fresh name, created exclusively: a file or link left or planted at
     // any name is never written through.
-    options.temp_name = vault_path.filename().string() + "." + encoding::hex_lower(suffix) + ".tmp";
+    options.temp_name = temp_name_prefix(vault_path) + encoding::hex_lower(suffix) + ".tmp";
     options.exclusive_temp = true;
     options.faults = faults;
     // The file layer flushes the temporary file before the rename and the
     // folder after it, so a crash leaves the old vault or the new one whole.
-    OV_TRY_VOID(replace_file(vault_path,
-                             std::span<const std::uint8_t>(
-                                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                             options));
+    OV_TRY_VOID(replace_file(vault_path, bytes_of(text), options));
+    remove_leftover_temp_files(vault_path);
     return {};
 }
 

@@ -342,6 +342,16 @@ TEST_F(VaultStoreTest, TemporaryFileHasAFreshNameCreatedExclusively) {
     EXPECT_EQ(test::folder_names(dir_.path()), test::kVaultAndLock);
 }
 
+TEST_F(VaultStoreTest, ASaveRemovesTemporaryFilesLeftByADeadWriter) {
+    const auto leftover = dir_ / ("ombrevale-vault.json." + std::string(32, 'b') + ".tmp");
+    const auto foreign = dir_ / "ombrevale-vault.json.notes.tmp";
+    write_bytes(leftover, "a whole vault copy");
+    write_bytes(foreign, "not ours");
+    ASSERT_TRUE(store().set_auto_lock(id_of(f().verified), AutoLockPolicy::Never));
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(file_bytes(foreign), "not ours");
+}
+
 TEST(VaultStoreCreate, AcceptsOnlyTheVaultFileName) {
     TempDir dir;
     const std::filesystem::path refused[] = {
