@@ -26,20 +26,26 @@ SecurityCore::SecurityCore(VaultStore vault, CoreServices services)
 
 // ----- Operations -----------------------------------------------------------
 
-void lock_wallet(SecurityCore& core) {
+namespace {
+
+// What both locks do: every pending flow and the unlocked wallet dropped,
+// then the state they leave the core in.
+void drop_everything_into(SecurityCore& core, LockState state) {
     core.pending_creation.reset();
     core.pending_restore.reset();
     purge_unlocked_state(core);
     core.activity.idle_lock_pending = false;
-    core.activity.state = LockState::Locked;
+    core.activity.state = state;
+}
+
+}  // namespace
+
+void lock_wallet(SecurityCore& core) {
+    drop_everything_into(core, LockState::Locked);
 }
 
 void security_event_lock(SecurityCore& core) {
-    core.pending_creation.reset();
-    core.pending_restore.reset();
-    purge_unlocked_state(core);
-    core.activity.idle_lock_pending = false;
-    core.activity.state = LockState::SecurityHold;
+    drop_everything_into(core, LockState::SecurityHold);
 }
 
 SecurityStatus security_status(SecurityCore& core) {
