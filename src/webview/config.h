@@ -1,0 +1,44 @@
+// What a web-view application is built from: its identity, its one window,
+// the content-security policy sent with every page, and the table of
+// embedded assets the page is served from. Fixed at build time and owned by
+// the application for the life of the process.
+#pragma once
+
+#include <string>
+
+#include "webview/assets.h"
+
+namespace ombrevale::webview {
+
+// The custom scheme the embedded assets are served on, and the origin of
+// every page of the application ("app://localhost"). The page is a secure
+// context on it; invokes are accepted only from a main frame on it.
+inline constexpr std::string_view kAppScheme = "app";
+inline constexpr std::string_view kAppOrigin = "app://localhost";
+
+struct WindowConfig {
+    std::string label;  // the name hooks and commands know the window by
+    std::string title;
+    std::string start_page;  // a path of the asset table, without the leading "/"
+    int width = 0;           // logical pixels
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+};
+
+struct AppConfig {
+    std::string product_name;
+    std::string version;     // answered to the page's version query
+    std::string identifier;  // the last component of the per-user data folder
+    WindowConfig window;
+    // Sent as the Content-Security-Policy header of every served asset.
+    std::string content_security_policy;
+};
+
+// Everything the framework is started with.
+struct Context {
+    AppConfig config;
+    AssetTable assets;
+};
+
+}  // namespace ombrevale::webview

@@ -1,0 +1,44 @@
+// The real backend: one GTK 3 window holding a WebKitGTK web view that
+// shows the embedded assets on the application's own scheme. The GTK main
+// loop runs on the thread that calls run_gtk; every other thread reaches it
+// through the Runtime operations of AppHandle.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "webview/builder.h"
+
+namespace ombrevale::webview {
+
+struct GtkOptions {
+    // Keep website data (local storage) in memory only; for tests.
+    bool ephemeral = false;
+    // Per-user folders the website data and cache go under, joined with the
+    // identifier; nullopt takes $XDG_DATA_HOME (else ~/.local/share) and
+    // $XDG_CACHE_HOME (else ~/.cache).
+    std::optional<std::filesystem::path> data_home;
+    std::optional<std::filesystem::path> cache_home;
+    // Off in the program users run.
+    bool developer_tools = false;
+    // WebKit's remote automation (WebKitWebDriver); off in the program users
+    // run, where the inspector variables are also cleared before WebKit
+    // starts so no inspector port is ever opened.
+    bool automation = false;
+    // Test builds: called on the main thread once the window exists, with
+    // the GtkWindow* and the WebKitWebView*.
+    std::function<void(void* window, void* web_view)> on_window_created;
+};
+
+// Initialises GTK and the plug-ins, creates the window from the
+// configuration, runs the set-up hook and enters the main loop. It returns
+// only when the application cannot be built (no display, a plug-in's
+// error), with the error's text, before any window exists. Once the loop
+// runs the process ends inside: with 0 when the last window is gone, with
+// the code given to Runtime::exit, and with 101 after printing
+// "Failed to setup app: " and the error when set-up fails.
+[[nodiscard]] std::string run_gtk(Builder builder, Context context, GtkOptions options);
+
+}  // namespace ombrevale::webview

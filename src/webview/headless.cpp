@@ -1,0 +1,176 @@
+#include "webview/headless.h"
+
+#include <utility>
+
+namespace ombrevale::webview {
+
+class HeadlessApp::Backend : public Runtime {
+  public:
+    explicit Backend(std::string window_label) : window_label_(std::move(window_label)) {}
+
+    bool post_to_main(std::function<void()> task) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    bool emit(std::string_view name, std::string_view payload_json) override {
+        Emitted event{std::string(name), std::string(payload_json), std::this_thread::get_id()};
+        std::function<void(const Emitted&)> observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            emitted_.push_back(event);
+            observer = observer_;
+        }
+        if (observer) observer(event);
+        return true;
+    }
+
+    bool set_zoom(std::string_view window_label, double factor) override {
+        if (window_label != window_label_ || !(factor >= 0.25 && factor <= 5.0)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        zooms_.push_back({std::string(window_label), factor});
+        return true;
+    }
+
+    void exit(int code) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!exit_code_) exit_code_ = code;
+    }
+
+    // Runs queued tasks; with wait_for set, blocks until it is true.
+    void run_tasks(const std::function<bool()>& done = {}) {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (tasks_.empty()) {
+                    if (!done) return;
+                    changed_.wait(lock, [&] { return !tasks_.empty() || done(); });
+                    if (tasks_.empty()) return;
+                }
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    void set_observer(std::function<void(const Emitted&)> observer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        observer_ = std::move(observer);
+    }
+    std::vector<Emitted> emitted() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return emitted_;
+    }
+    std::vector<Zoom> zooms() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return zooms_;
+    }
+    std::optional<int> exit_code() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return exit_code_;
+    }
+    void notify() { changed_.notify_all(); }
+
+  private:
+    std::string window_label_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<Emitted> emitted_;
+    std::vector<Zoom> zooms_;
+    std::optional<int> exit_code_;
+    std::function<void(const Emitted&)> observer_;
+};
+
+namespace {
+
+// Delivers the outcome on the main thread, like the real backend.
+class HeadlessReplySink : public ReplySink {
+  public:
+    HeadlessReplySink(std::shared_ptr<Runtime> runtime,
+                      std::shared_ptr<std::optional<ReplyOutcome>> slot,
+                      std::function<void()> notify)
+        : runtime_(std::move(runtime)), slot_(std::move(slot)), notify_(std::move(notify)) {}
+    void complete(ReplyOutcome outcome) override {
+        auto slot = slot_;
+        auto notify = notify_;
+        (void)runtime_->post_to_main([slot, notify, outcome = std::move(outcome)]() mutable {
+            *slot = std::move(outcome);
+            notify();
+        });
+    }
+
+  private:
+    std::shared_ptr<Runtime> runtime_;
+    std::shared_ptr<std::optional<ReplyOutcome>> slot_;
+    std::function<void()> notify_;
+};
+
+}  // namespace
+
+HeadlessApp::HeadlessApp(Builder builder, Context context, PathEnvironment env)
+    : backend_(std::make_shared<Backend>(context.config.window.label)),
+      window_label_(context.config.window.label) {
+    AppHandle app(std::move(context.config), std::move(env), backend_);
+    runner_ = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));
+}
+
+HeadlessApp::~HeadlessApp() = default;
+
+Expected<void, std::string> HeadlessApp::start() {
+    auto plugins = runner_->initialise_plugins();
+    if (!plugins) return plugins;
+    return runner_->run_setup();
+}
+
+ReplyOutcome HeadlessApp::invoke(const std::string& command, const std::string& args_json,
+                                 const std::string& window_label) {
+    // Written only by main-thread tasks, read here on the main thread.
+    auto slot = std::make_shared<std::optional<ReplyOutcome>>();
+    auto backend = backend_;
+    Reply reply(
+        std::make_shared<HeadlessReplySink>(backend_, slot, [backend] { backend->notify(); }));
+    runner_->invoke(command, args_json, window_label, std::move(reply));
+    backend_->run_tasks([&] { return slot->has_value(); });
+    return std::move(**slot);
+}
+
+void HeadlessApp::load_page(const std::string& url, const std::string& window_label) {
+    runner_->page_load({window_label, PageLoadStage::Started, url});
+    runner_->page_load({window_label, PageLoadStage::Finished, url});
+}
+
+void HeadlessApp::window_event(WindowEventKind kind, const std::string& window_label) {
+    runner_->window_event({window_label, kind});
+}
+
+void HeadlessApp::close_window(const std::string& window_label) {
+    window_event(WindowEventKind::CloseRequested, window_label);
+    window_event(WindowEventKind::Destroyed, window_label);
+}
+
+void HeadlessApp::run_main_tasks() {
+    backend_->run_tasks();
+}
+
+void HeadlessApp::on_emit(std::function<void(const Emitted&)> observer) {
+    backend_->set_observer(std::move(observer));
+}
+
+std::vector<HeadlessApp::Emitted> HeadlessApp::emitted() const {
+    return backend_->emitted();
+}
+std::vector<HeadlessApp::Zoom> HeadlessApp::zooms() const {
+    return backend_->zooms();
+}
+std::optional<int> HeadlessApp::exit_code() const {
+    return backend_->exit_code();
+}
+
+}  // namespace ombrevale::webview

@@ -1,0 +1,73 @@
+// A backend without a display, for tests: the calling thread plays the main
+// thread. Tests drive what the window would report (invokes, page loads,
+// close and destroy) and read what the application did (replies, emitted
+// events with the thread that emitted them, zoom calls, the exit code).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webview/builder.h"
+
+namespace ombrevale::webview {
+
+class HeadlessApp {
+  public:
+    struct Emitted {
+        std::string name;
+        std::string payload_json;
+        std::thread::id thread;
+    };
+    struct Zoom {
+        std::string window_label;
+        double factor;
+    };
+
+    // The window of context.config is the one window; nothing runs yet.
+    HeadlessApp(Builder builder, Context context, PathEnvironment env);
+    ~HeadlessApp();
+    HeadlessApp(const HeadlessApp&) = delete;
+    HeadlessApp& operator=(const HeadlessApp&) = delete;
+
+    // What the real loop does when it is ready: the plug-ins, then the
+    // set-up hook. The first error.
+    [[nodiscard]] Expected<void, std::string> start();
+
+    // The page of window_label invokes command with args_json; runs the
+    // main thread's tasks until the reply is delivered and answers it.
+    [[nodiscard]] ReplyOutcome invoke(const std::string& command, const std::string& args_json,
+                                      const std::string& window_label = "main");
+
+    // A page load of url in window_label: Started, then Finished.
+    void load_page(const std::string& url, const std::string& window_label = "main");
+    // One window event, delivered to the window hook.
+    void window_event(WindowEventKind kind, const std::string& window_label = "main");
+    // The user closes the window: CloseRequested, then Destroyed.
+    void close_window(const std::string& window_label = "main");
+
+    // Runs the tasks other threads queued for the main thread.
+    void run_main_tasks();
+
+    // Called on the emitting thread, inside emit, before it returns.
+    void on_emit(std::function<void(const Emitted&)> observer);
+    [[nodiscard]] std::vector<Emitted> emitted() const;
+    [[nodiscard]] std::vector<Zoom> zooms() const;
+    [[nodiscard]] std::optional<int> exit_code() const;
+
+    [[nodiscard]] const AppHandle& app() const { return runner_->app(); }
+
+  private:
+    class Backend;
+    std::shared_ptr<Backend> backend_;
+    std::unique_ptr<HookRunner> runner_;
+    std::string window_label_;
+};
+
+}  // namespace ombrevale::webview
