@@ -87,7 +87,7 @@ constexpr std::string_view kBridgeBody = R"JS(;
       return;
     }
     try {
-      const envelope = await handler.postMessage(JSON.stringify(message));
+      const envelope = await handler.postMessage(message);
       answer(message.id, JSON.parse(envelope));
     } catch (error) {
       answer(message.id, { ok: false, error: String(error && error.message || error) });
@@ -103,7 +103,9 @@ constexpr std::string_view kBridgeBody = R"JS(;
 
 }  // namespace
 
-std::string_view page_api_script() { return kPageApi; }
+std::string_view page_api_script() {
+    return kPageApi;
+}
 
 std::string bridge_script(std::string_view origin) {
     std::string script(kBridgeHead);

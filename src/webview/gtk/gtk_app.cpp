@@ -1,0 +1,504 @@
+#include "webview/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "primitives/json/writer.h"
+#include "primitives/secure_memory.h"
+#include "webview/gtk/page_scripts.h"
+
+namespace ombrevale::webview {
+
+namespace {
+
+using gtk_detail::kBridgeHandler;
+using gtk_detail::kBridgeWorld;
+
+// Every callback from GTK runs through here: an exception that escaped into
+// C code would end the process.
+template <class F>
+void guarded(const char* where, F&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "webview: %s failed: %s\n", where, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "webview: %s failed\n", where);
+    }
+}
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+std::string json_quoted(std::string_view text) {
+    std::string out;
+    json::Writer(out).string(text);
+    return out;
+}
+
+// Takes a string GLib allocated and wipes it before freeing: the JSON of an
+// invoke may hold passwords.
+struct WipedGString {
+    explicit WipedGString(char* text) : text_(text) {}
+    ~WipedGString() {
+        if (text_ != nullptr) {
+            secure_wipe(text_, std::strlen(text_));
+            g_free(text_);
+        }
+    }
+    WipedGString(const WipedGString&) = delete;
+    WipedGString& operator=(const WipedGString&) = delete;
+    std::string_view view() const { return text_ ? std::string_view(text_) : std::string_view(); }
+    char* text_;
+};
+
+// The origin of a URI on the application's scheme ("app://localhost"), or
+// empty for any other URI.
+bool is_app_uri(std::string_view uri) {
+    std::string prefix(kAppOrigin);
+    return uri.substr(0, prefix.size()) == prefix &&
+           (uri.size() == prefix.size() || uri[prefix.size()] == '/');
+}
+
+class GtkRuntime;
+
+// Everything the callbacks need; lives until the process ends.
+struct State {
+    std::unique_ptr<HookRunner> runner;
+    std::shared_ptr<GtkRuntime> runtime;
+    AssetTable assets;
+    std::string policy;
+    std::string version;
+    std::string window_label;
+    GtkOptions options;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* context = nullptr;
+    std::atomic<bool> closing{false};
+};
+
+class GtkRuntime : public Runtime {
+  public:
+    explicit GtkRuntime(State* state) : state_(state) {}
+
+    bool post_to_main(std::function<void()> task) override {
+        auto* boxed = new std::function<void()>(std::move(task));
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* fn = static_cast<std::function<void()>*>(data);
+                guarded("main-thread task", [&] { (*fn)(); });
+                return G_SOURCE_REMOVE;
+            },
+            boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        return true;
+    }
+
+    bool emit(std::string_view name, std::string_view payload_json) override {
+        std::string script = gtk_detail::emit_script(name, payload_json);
+        State* state = state_;
+        return post_to_main([state, script = std::move(script)] {
+            if (state->view == nullptr || state->closing) return;
+            webkit_web_view_evaluate_javascript(state->view, script.c_str(),
+                                                static_cast<gssize>(script.size()), kBridgeWorld,
+                                                nullptr, nullptr, nullptr, nullptr);
+        });
+    }
+
+    bool set_zoom(std::string_view window_label, double factor) override {
+        if (window_label != state_->window_label || !(factor >= 0.25 && factor <= 5.0))
+            return false;
+        State* state = state_;
+        return post_to_main([state, factor] {
+            if (state->view != nullptr) webkit_web_view_set_zoom_level(state->view, factor);
+        });
+    }
+
+    void exit(int code) override {
+        (void)post_to_main([code] { end_process(code); });
+    }
+
+  private:
+    State* state_;
+};
+
+// Answers one script message on the main thread, exactly once.
+class GtkReplySink : public ReplySink {
+  public:
+    GtkReplySink(std::shared_ptr<GtkRuntime> runtime, WebKitScriptMessageReply* reply,
+                 JSCContext* js)
+        : runtime_(std::move(runtime)),
+          reply_(webkit_script_message_reply_ref(reply)),
+          js_(JSC_CONTEXT(g_object_ref(js))) {}
+    ~GtkReplySink() override { release(std::exchange(reply_, nullptr), js_); }
+    GtkReplySink(const GtkReplySink&) = delete;
+    GtkReplySink& operator=(const GtkReplySink&) = delete;
+
+    void complete(ReplyOutcome outcome) override {
+        std::string envelope = outcome.ok
+                                   ? "{\"ok\":true,\"value\":" + outcome.value + "}"
+                                   : "{\"ok\":false,\"error\":" + json_quoted(outcome.value) + "}";
+        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+        JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
+        (void)runtime_->post_to_main([reply, js, envelope = std::move(envelope)] {
+            JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
+    }
+
+  private:
+    // WebKit objects are released on the main thread, where they live.
+    void release(WebKitScriptMessageReply* reply, JSCContext* js) {
+        (void)runtime_->post_to_main([reply, js] {
+            if (reply != nullptr) webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
+    }
+    std::shared_ptr<GtkRuntime> runtime_;
+    WebKitScriptMessageReply* reply_;
+    JSCContext* js_;
+};
+
+void reply_now(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& envelope) {
+    JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+    JSCValue* member = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (jsc_value_is_string(member)) {
+        char* chars = jsc_value_to_string(member);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(member);
+    return text;
+}
+
+// A message from the bridge script: {id, kind, command?, args?}.
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    guarded("invoke", [&] {
+        JSCContext* js = jsc_value_get_context(message);
+        const char* uri = state->view ? webkit_web_view_get_uri(state->view) : nullptr;
+        // Only the bridge script of a top-level document on the application
+        // origin can post here; a page elsewhere is refused all the same.
+        if (!jsc_value_is_object(message) || uri == nullptr || !is_app_uri(uri)) {
+            reply_now(reply, js, R"({"ok":false,"error":"invoke refused"})");
+            return;
+        }
+        std::string kind = string_property(message, "kind");
+        if (kind == "invoke") {
+            std::string command = string_property(message, "command");
+            JSCValue* args = jsc_value_object_get_property(message, "args");
+            WipedGString args_text(jsc_value_to_json(args, 0));
+            g_object_unref(args);
+            SecureString args_json(args_text.view().empty() ? std::string_view("{}")
+                                                            : args_text.view());
+            Reply answer(std::make_shared<GtkReplySink>(state->runtime, reply, js));
+            state->runner->invoke(std::move(command), std::move(args_json), state->window_label,
+                                  std::move(answer));
+        } else if (kind == "app_version") {
+            reply_now(reply, js, "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}");
+        } else if (kind == "close_window") {
+            reply_now(reply, js, R"({"ok":true,"value":null})");
+            if (state->window != nullptr) gtk_window_close(GTK_WINDOW(state->window));
+        } else {
+            reply_now(reply, js, R"({"ok":false,"error":"unknown request"})");
+        }
+    });
+    return TRUE;
+}
+
+void finish_with_asset(WebKitURISchemeRequest* request, const Asset& asset, const State& state) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        asset.bytes.data(), static_cast<gssize>(asset.bytes.size()), nullptr);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.bytes.size()));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // set_http_headers replaces the whole map, so Content-Type goes in it
+    // too; without it nosniff makes WebKit refuse the scripts silently.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    std::string type(mime_type_for(asset.path));
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", state.policy.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // Module scripts are fetched in CORS mode, even from their own origin.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin",
+                                std::string(kAppOrigin).c_str());
+    soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    guarded("asset request", [&] {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        const Asset* asset =
+            (uri != nullptr && is_app_uri(uri) && path != nullptr)
+                ? state->assets.resolve(*path == '\0' ? std::string_view("/") : path)
+                : nullptr;
+        if (asset == nullptr) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        finish_with_asset(request, *asset, *state);
+    });
+}
+
+// Opens an https address in the user's browser: the URI is one argument
+// of the desktop's default handler, never a shell command.
+void open_externally(const char* uri) {
+    if (uri == nullptr || std::strncmp(uri, "https://", 8) != 0) return;
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+}
+
+// The page stays on the application origin: every navigation elsewhere and
+// every new window is denied; a link the user followed to an https address
+// opens in the browser instead.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    gboolean handled = FALSE;
+    guarded("navigation policy", [&] {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return;
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(navigation);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        if (!new_window && uri != nullptr &&
+            (is_app_uri(uri) || std::strcmp(uri, "about:blank") == 0 ||
+             std::strcmp(uri, "about:srcdoc") == 0))
+            return;
+        if (webkit_navigation_action_is_user_gesture(action)) open_externally(uri);
+        webkit_policy_decision_ignore(decision);
+        handled = TRUE;
+    });
+    return handled;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    state->runner->page_load(
+        {state->window_label,
+         event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished,
+         uri ? uri : ""});
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->runner->window_event({state->window_label, WindowEventKind::CloseRequested});
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->closing = true;
+    state->runner->window_event({state->window_label, WindowEventKind::Destroyed});
+    gtk_main_quit();
+}
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->runner->window_event({state->window_label, WindowEventKind::Resized});
+    return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->runner->window_event({state->window_label, WindowEventKind::Focused});
+    return FALSE;
+}
+
+std::filesystem::path home_or(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0' && std::filesystem::path(value).is_absolute())
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "/nonexistent") / fallback;
+}
+
+WebKitWebContext* make_context(State& state, const std::string& identifier) {
+    WebKitWebsiteDataManager* data = nullptr;
+    if (state.options.ephemeral) {
+        data = webkit_website_data_manager_new_ephemeral();
+    } else {
+        std::filesystem::path data_home =
+            state.options.data_home.value_or(home_or("XDG_DATA_HOME", ".local/share"));
+        std::filesystem::path cache_home =
+            state.options.cache_home.value_or(home_or("XDG_CACHE_HOME", ".cache"));
+        std::string data_dir = (data_home / identifier / "webview").string();
+        std::string cache_dir = (cache_home / identifier / "webview").string();
+        data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                               "base-cache-directory", cache_dir.c_str(), nullptr);
+    }
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, &state,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    if (state.options.automation) webkit_web_context_set_automation_allowed(context, TRUE);
+    return context;
+}
+
+WebKitUserContentManager* make_content_manager(State& state) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    std::string bridge = gtk_detail::bridge_script(kAppOrigin);
+    WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
+        bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    std::string page(gtk_detail::page_api_script());
+    WebKitUserScript* page_script =
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, bridge_script);
+    webkit_user_content_manager_add_script(manager, page_script);
+    webkit_user_script_unref(bridge_script);
+    webkit_user_script_unref(page_script);
+    g_signal_connect(manager,
+                     (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                     G_CALLBACK(on_script_message), &state);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler,
+                                                                           kBridgeWorld);
+    return manager;
+}
+
+WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, state.options.developer_tools);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
+                                              "user-content-manager", manager, "settings", settings,
+                                              "is-controlled-by-automation",
+                                              state.options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    return view;
+}
+
+GtkWidget* make_window(State& state, const WindowConfig& config) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &state);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &state);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), &state);
+    return window;
+}
+
+// WebKitWebDriver asks for the view to drive; only test builds allow it.
+GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return GTK_WIDGET(static_cast<State*>(data)->view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, state->runner->app().config().product_name.c_str());
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), state);
+}
+
+// The first start page load happens on an idle callback so that the set-up
+// hook has run before any page can invoke.
+void start_window(State& state, const WindowConfig& config) {
+    gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
+    gtk_widget_show_all(state.window);
+    std::string start = std::string(kAppOrigin) + "/" + config.start_page;
+    webkit_web_view_load_uri(state.view, start.c_str());
+    if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
+}
+
+}  // namespace
+
+std::string run_gtk(Builder builder, Context context, GtkOptions options) {
+    // WebKit opens an inspector port in any program whose environment names
+    // one; only an automated test build may keep it.
+    if (!options.automation) {
+        g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+        g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
+    if (!gtk_init_check(nullptr, nullptr)) return "cannot open display";
+
+    auto* state = new State();  // lives until the process ends
+    state->runtime = std::make_shared<GtkRuntime>(state);
+    state->assets = context.assets;
+    state->policy = context.config.content_security_policy;
+    state->version = context.config.version;
+    state->window_label = context.config.window.label;
+    state->options = std::move(options);
+    WindowConfig window_config = context.config.window;
+    std::string identifier = context.config.identifier;
+    AppHandle app(std::move(context.config), PathEnvironment::from_process(), state->runtime);
+    state->runner = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));
+
+    auto plugins = state->runner->initialise_plugins();
+    if (!plugins) return plugins.error();
+
+    state->context = make_context(*state, identifier);
+    if (state->options.automation)
+        g_signal_connect(state->context, "automation-started", G_CALLBACK(on_automation_started),
+                         state);
+    WebKitUserContentManager* manager = make_content_manager(*state);
+    state->view = make_view(*state, manager);
+    g_object_unref(manager);
+    state->window = make_window(*state, window_config);
+
+    // The window exists before set-up runs; its page loads once set-up is
+    // done, so no invoke can arrive before the application's state.
+    auto setup = state->runner->run_setup();
+    if (!setup) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
+        end_process(101);
+    }
+    start_window(*state, window_config);
+    gtk_main();
+    end_process(0);
+}
+
+}  // namespace ombrevale::webview

@@ -1,0 +1,76 @@
+// Drives the framework from the page side and reports every result to
+// native through invoke("report"). Page errors are forwarded too: WebKit's
+// console prints nothing here.
+const api = window.__WEBVIEW__;
+const report = (name, ok, detail) => api.invoke("report", { name, ok, detail: String(detail ?? "") });
+window.addEventListener("error", (e) => report("page error", false, e.message));
+window.addEventListener("unhandledrejection", (e) => report("unhandled rejection", false, e.reason));
+const violations = [];
+document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective + " " + e.blockedURI));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const settle = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e }));
+
+async function run() {
+  const echo = await settle(api.invoke("echo", { a: 1, text: "é\u2028\"" }));
+  await report("invoke resolves with the reply", echo.ok && echo.v.a === 1 && echo.v.text === "é\u2028\"" && Object.keys(echo.v).length === 2, JSON.stringify(echo));
+  await report("the page world cannot post to native directly", !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bridge), typeof window.webkit);
+  const later = await settle(api.invoke("echo_later", { n: 7 }));
+  await report("a reply from another thread arrives", later.ok && later.v.n === 7, JSON.stringify(later));
+  const failed = await settle(api.invoke("fail", {}));
+  await report("a rejection is a plain string", !failed.ok && failed.e === "it failed", typeof failed.e + " " + failed.e);
+  const unknown = await settle(api.invoke("no_such_command", {}));
+  await report("an unknown command is not found", !unknown.ok && unknown.e === "Command no_such_command not found", unknown.e);
+  const version = await settle(api.appVersion());
+  await report("the app version", version.ok && version.v === "9.8.7", JSON.stringify(version));
+
+  const received = [];
+  const unlisten = await api.listen("native-security-change", (p) => received.push(p));
+  await api.invoke("emit_from_thread", {});
+  for (let i = 0; i < 50 && received.length === 0; i++) await sleep(20);
+  await report("an emitted event reaches the page", received.length === 1 && received[0] === "IDLE_LOCKED", JSON.stringify(received));
+  await unlisten();
+  await api.invoke("emit_from_thread", {});
+  await sleep(200);
+  await report("unlisten stops delivery", received.length === 1, JSON.stringify(received));
+
+  const inline = document.createElement("script");
+  inline.textContent = "window.__inlineRan = true;";
+  document.body.append(inline);
+  await sleep(50);
+  await report("an inline script is refused", window.__inlineRan === undefined, violations.join(", "));
+  const style = document.createElement("div");
+  style.setAttribute("style", "width: 37px");
+  document.body.append(style);
+  await report("inline styles are allowed", style.getBoundingClientRect().width === 37, style.getBoundingClientRect().width);
+  const foreign = await settle(fetch("https://example.invalid/data"));
+  await report("a fetch to a foreign origin fails", !foreign.ok, String(foreign.e));
+  const robots = await fetch("/robots.txt");
+  const robotsText = await robots.text();
+  await report("robots.txt is served byte for byte", robotsText === "User-agent: *\nAllow: /\n" && robots.headers.get("content-type").startsWith("text/plain"), JSON.stringify(robotsText));
+  const fallback = await (await fetch("/some/route")).text();
+  await report("an unknown path serves the start page", fallback.includes("fixture.js"), fallback.slice(0, 60));
+  const policy = robots.headers.get("content-security-policy");
+  await report("the policy travels in a header", policy !== null && policy.startsWith("default-src 'self'"), policy);
+  await report("the page is a secure context", window.isSecureContext && typeof crypto.randomUUID() === "string" && !!crypto.subtle, location.origin);
+
+  const opened = window.open("https://example.com/", "_blank");
+  await report("a new window is refused", opened === null, String(opened));
+
+  const frameReport = new Promise((resolve) => {
+    window.addEventListener("message", (e) => resolve(e.data), { once: true });
+  });
+  const frame = document.createElement("iframe");
+  frame.setAttribute("sandbox", "allow-scripts");
+  frame.src = "/frame.html";
+  document.body.append(frame);
+  const probe = await Promise.race([frameReport, sleep(5000).then(() => "no report from the frame")]);
+  await report("a frame of another origin finds no way to invoke", typeof probe === "object" && probe.reached === false, JSON.stringify(probe));
+
+  await api.invoke("zoom", {});
+  await report("violations seen", true, violations.join(", "));
+  // Native checks the window, then the page tries to leave; the window is
+  // closed by native after the navigation was denied.
+  await api.invoke("navigate_away_next", {});
+  location.href = "https://example.com/";
+}
+run().catch((e) => report("fixture crashed", false, e && e.stack || e));

@@ -1,0 +1,217 @@
+// Runs the GTK backend for real (under xvfb-run) on a fixture page that
+// exercises it from the page side, and checks the window from the native
+// side. Prints one line per check; exits 0 only when every check passed.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "primitives/json/reader.h"
+#include "webview/gtk/gtk_app.h"
+
+using namespace ombrevale;
+using namespace ombrevale::webview;
+
+namespace {
+
+std::string read_file(const char* name) {
+    std::ifstream in(std::string(OMBREVALE_GTK_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string kIndex =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>fixture</title>"
+    "<script type=\"module\" crossorigin src=\"./fixture.js\"></script></head>"
+    "<body><h1>fixture</h1></body></html>";
+const std::string kFrame =
+    "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+    "<body><script src=\"/frame.js\"></script></body></html>";
+const std::string kRobots = "User-agent: *\nAllow: /\n";
+const std::string kFixtureJs = read_file("fixture.js");
+const std::string kFrameJs = read_file("frame.js");
+const Asset kAssets[] = {
+    {"/fixture.js", kFixtureJs}, {"/frame.html", kFrame},  {"/frame.js", kFrameJs},
+    {"/index.html", kIndex},     {"/robots.txt", kRobots},
+};
+
+// The application's policy, with "app:" added to the script sources so that
+// the sandboxed frame (an opaque origin, which 'self' does not match) can
+// run its probe.
+const char* kPolicy =
+    "default-src 'self'; script-src 'self' app:; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self' data:; connect-src 'self' https://127.0.0.1:18443; "
+    "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
+
+// Page-side expectations: every report the fixture sends.
+constexpr int kExpectedReports = 18;
+
+struct Results {
+    std::mutex mutex;
+    int failures = 0;
+    int reports = 0;
+    std::vector<WindowEventKind> window_events;
+    int page_loads = 0;
+    bool setup_done = false;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+
+    void check(bool ok, const std::string& name, const std::string& detail = {}) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!ok) ++failures;
+        std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", name.c_str(), detail.empty() ? "" : ": ",
+                    detail.c_str());
+        std::fflush(stdout);
+    }
+};
+
+Results results;
+
+std::string member(const json::Value& object, const char* key) {
+    const json::Value* value = object.find(key);
+    return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
+bool handle(InvokeRequest& request) {
+    const std::string& command = request.command;
+    if (command == "report") {
+        auto args = json::parse(request.args_json.view());
+        if (!args || !args->is_object()) return false;
+        const json::Value* ok = args->find("ok");
+        {
+            std::lock_guard<std::mutex> lock(results.mutex);
+            ++results.reports;
+        }
+        results.check(ok && ok->is_bool() && ok->as_bool(), member(*args, "name"),
+                      member(*args, "detail"));
+        request.reply.resolve("null");
+    } else if (command == "echo") {
+        request.reply.resolve(std::string(request.args_json.view()));
+    } else if (command == "echo_later") {
+        std::thread([reply = std::move(request.reply),
+                     args = std::string(request.args_json.view())]() mutable {
+            reply.resolve(args);
+        }).detach();
+    } else if (command == "fail") {
+        request.reply.reject("it failed");
+    } else if (command == "emit_from_thread") {
+        AppHandle app = request.app;
+        std::thread([app] {
+            (void)app.runtime().emit("native-security-change", "\"IDLE_LOCKED\"");
+        }).join();
+        request.reply.resolve("null");
+    } else if (command == "frame_probe") {
+        results.check(false, "a frame of another origin invoked a command");
+        request.reply.resolve("null");
+    } else if (command == "zoom") {
+        results.check(request.app.runtime().set_zoom("main", 1.25), "zoom accepted");
+        results.check(!request.app.runtime().set_zoom("other", 1.25),
+                      "zoom of an unknown window refused");
+        request.reply.resolve("null");
+    } else if (command == "navigate_away_next") {
+        request.reply.resolve("null");
+        g_timeout_add(
+            1500,
+            [](gpointer) -> gboolean {
+                const char* uri = webkit_web_view_get_uri(results.view);
+                results.check(uri && std::string(uri).rfind("app://localhost/", 0) == 0,
+                              "a navigation to a foreign origin is denied", uri ? uri : "");
+                results.check(webkit_web_view_get_zoom_level(results.view) == 1.25, "zoom applied");
+                int w = 0, h = 0;
+                gtk_window_get_size(results.window, &w, &h);
+                results.check(w == 1440 && h == 960, "the window opens at 1440x960",
+                              std::to_string(w) + "x" + std::to_string(h));
+                gtk_window_resize(results.window, 600, 400);
+                g_timeout_add(
+                    700,
+                    [](gpointer) -> gboolean {
+                        int w = 0, h = 0;
+                        gtk_window_get_size(results.window, &w, &h);
+                        results.check(w == 1100 && h == 720,
+                                      "the window cannot shrink below 1100x720",
+                                      std::to_string(w) + "x" + std::to_string(h));
+                        gtk_window_close(results.window);
+                        return G_SOURCE_REMOVE;
+                    },
+                    nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void finish() {
+    results.check(results.reports == kExpectedReports, "every page check reported",
+                  std::to_string(results.reports) + " of " + std::to_string(kExpectedReports));
+    results.check(results.page_loads >= 2, "page loads reach the hook");
+    bool close_then_destroy = results.window_events.size() >= 2 &&
+                              std::count(results.window_events.begin(), results.window_events.end(),
+                                         WindowEventKind::CloseRequested) == 1 &&
+                              results.window_events.back() == WindowEventKind::Destroyed;
+    results.check(close_then_destroy, "close request, then destruction");
+    std::printf("%d failure(s)\n", results.failures);
+    std::fflush(stdout);
+    std::_Exit(results.failures == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+int main() {
+    Context context;
+    context.config.product_name = "Fixture";
+    context.config.version = "9.8.7";
+    context.config.identifier = "test.fixture";
+    context.config.window = {"main", "Fixture", "index.html", 1440, 960, 1100, 720};
+    context.config.content_security_policy = kPolicy;
+    context.assets = AssetTable(kAssets);
+
+    Builder builder;
+    builder
+        .setup([](const AppHandle&) -> Expected<void, std::string> {
+            results.setup_done = true;
+            return {};
+        })
+        .on_page_load([](const AppHandle&, const PageLoad&) {
+            results.check(results.setup_done, "set-up ran before the page loads");
+            ++results.page_loads;
+        })
+        .on_window_event([](const AppHandle&, const WindowEvent& event) {
+            if (event.kind != WindowEventKind::CloseRequested &&
+                event.kind != WindowEventKind::Destroyed)
+                return;
+            results.window_events.push_back(event.kind);
+            if (event.kind == WindowEventKind::Destroyed) finish();
+        })
+        .invoke_handler(handle);
+
+    GtkOptions options;
+    options.ephemeral = true;
+    options.on_window_created = [](void* window, void* view) {
+        results.window = GTK_WINDOW(window);
+        results.view = WEBKIT_WEB_VIEW(view);
+        g_timeout_add_seconds(
+            60,
+            [](gpointer) -> gboolean {
+                results.check(false, "the fixture finished in time");
+                finish();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    };
+    std::string error = run_gtk(std::move(builder), std::move(context), std::move(options));
+    std::fprintf(stderr, "cannot start: %s\n", error.c_str());
+    return 2;
+}
