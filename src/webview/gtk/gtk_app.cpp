@@ -129,8 +129,17 @@ class GtkRuntime : public Runtime {
         (void)post_to_main([code] { end_process(code); });
     }
 
+    // On the main thread, after a reply went to the page.
+    void reply_delivered() {
+        if (!first_reply_seen_ && state_->options.on_first_reply) {
+            first_reply_seen_ = true;
+            state_->options.on_first_reply();
+        }
+    }
+
   private:
     State* state_;
+    bool first_reply_seen_ = false;  // main thread only
 };
 
 // Answers one script message on the main thread, exactly once.
@@ -151,12 +160,14 @@ class GtkReplySink : public ReplySink {
                                    : "{\"ok\":false,\"error\":" + json_quoted(outcome.value) + "}";
         WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
         JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
-        (void)runtime_->post_to_main([reply, js, envelope = std::move(envelope)] {
+        std::shared_ptr<GtkRuntime> runtime = runtime_;
+        (void)runtime_->post_to_main([runtime, reply, js, envelope = std::move(envelope)] {
             JSCValue* value = jsc_value_new_string(js, envelope.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(js);
+            runtime->reply_delivered();
         });
     }
 

@@ -30,6 +30,9 @@ struct GtkOptions {
     // Test builds: called on the main thread once the window exists, with
     // the GtkWindow* and the WebKitWebView*.
     std::function<void(void* window, void* web_view)> on_window_created;
+    // Test builds: called on the main thread when the first invoke reply has
+    // been handed to the page (start-up benchmarks).
+    std::function<void()> on_first_reply;
 };
 
 // Initialises GTK and the plug-ins, creates the window from the
