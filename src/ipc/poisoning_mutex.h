@@ -52,6 +52,15 @@ class PoisoningMutex {
         return Guard(*this, std::move(lock));
     }
 
+    // Takes the lock only when it is free now; never waits. nullopt when
+    // another holder has it or it is poisoned. For a check that must not
+    // block, such as asserting the lock is free at some point.
+    std::optional<Guard> try_lock() {
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || poisoned_) return std::nullopt;
+        return Guard(*this, std::move(lock));
+    }
+
     bool is_poisoned() {
         std::lock_guard<std::mutex> lock(mutex_);
         return poisoned_;

@@ -41,6 +41,8 @@ class SharedCore {
 
     // Waits for the lock. nullopt once a holder has failed while holding it.
     std::optional<Lock> lock() { return core_.lock(); }
+    // Never waits: nullopt also when another holder has the lock now.
+    std::optional<Lock> try_lock() { return core_.try_lock(); }
     bool is_poisoned() { return core_.is_poisoned(); }
 
   private:

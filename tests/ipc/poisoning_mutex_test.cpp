@@ -49,5 +49,27 @@ TEST(PoisoningMutex, GuardTakenDuringUnwindingDoesNotPoison) {
     EXPECT_FALSE(value.is_poisoned());
 }
 
+TEST(PoisoningMutex, TryLockTakesOnlyAFreeHealthyLock) {
+    PoisoningMutex<int> value(1);
+    {
+        auto held = value.try_lock();
+        ASSERT_TRUE(held.has_value());
+        // Held by this guard: a second try is refused at once, on any thread.
+        bool other_thread_got_it = true;
+        std::thread([&] { other_thread_got_it = value.try_lock().has_value(); }).join();
+        EXPECT_FALSE(other_thread_got_it);
+    }
+    EXPECT_TRUE(value.try_lock().has_value());
+    EXPECT_THROW(
+        {
+            auto guard = value.try_lock();
+            ASSERT_TRUE(guard.has_value());
+            throw std::runtime_error("holder failed");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(value.is_poisoned());
+    EXPECT_FALSE(value.try_lock().has_value());
+}
+
 }  // namespace
 }  // namespace ombrevale

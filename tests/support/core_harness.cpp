@@ -82,14 +82,19 @@ SharedCore::Lock CoreHarness::lock() {
     return std::move(*lock);
 }
 
-void CoreHarness::arrange_unlocked(SecurityCore& core) {
+void arrange_unlocked(SecurityCore& core) {
     const SealedWallets& sealed = SealedWallets::get();
     core.unlocked_wallet.emplace(sealed.verified_wallet->clone());
     core.active_wallet_id = sealed.full_verified_id;
     ActivityState& activity = core.activity;
     activity.state = LockState::Unlocked;
     activity.idle_lock_pending = false;
-    activity.last_activity = clock_->monotonic_now();
+    activity.last_activity = now(core);
+}
+
+void CoreHarness::arrange_unlocked(SecurityCore& core) {
+    // The harness's core reads clock_, so its now is the same instant.
+    test::arrange_unlocked(core);
 }
 
 }  // namespace ombrevale::test

@@ -46,6 +46,12 @@ struct SealedWallets {
     static const SealedWallets& get();
 };
 
+// Puts `core` in the state a successful unlock of the sealed verified
+// wallet leaves, without the vault: that wallet held and active, Unlocked,
+// the idle time starting at the core's own clock's now. The policy in
+// force is not changed. For a core built elsewhere than in a CoreHarness.
+void arrange_unlocked(SecurityCore& core);
+
 class CoreHarness {
   public:
     enum class Vault { Sealed, Empty };
