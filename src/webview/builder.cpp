@@ -41,7 +41,7 @@ Expected<void, std::string> HookRunner::run_setup() {
     }
 }
 
-void HookRunner::invoke(std::string command, std::string args_json, std::string window_label,
+void HookRunner::invoke(std::string command, SecureString args_json, std::string window_label,
                         Reply reply) {
     InvokeRequest request{command, std::move(args_json), std::move(window_label), app_,
                           std::move(reply)};

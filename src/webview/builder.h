@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "primitives/result.h"
+#include "primitives/secure_memory.h"
 #include "webview/app_handle.h"
 #include "webview/events.h"
 #include "webview/reply.h"
@@ -18,8 +19,10 @@ namespace ombrevale::webview {
 
 // One call of the page's invoke, as the invoke handler receives it.
 struct InvokeRequest {
-    std::string command;       // matched by the handler, byte for byte
-    std::string args_json;     // the page's argument object as compact JSON
+    std::string command;  // matched by the handler, byte for byte
+    // The page's argument object as compact JSON. It may hold passwords, so
+    // it lives in wiped memory.
+    SecureString args_json;
     std::string window_label;  // the calling page's window
     AppHandle app;
     Reply reply;
@@ -95,7 +98,7 @@ class HookRunner {
     // Hands the request to the invoke handler; answers "Command <name> not
     // found" when the handler declines, and "Command <name> failed" when it
     // throws without having answered.
-    void invoke(std::string command, std::string args_json, std::string window_label, Reply reply);
+    void invoke(std::string command, SecureString args_json, std::string window_label, Reply reply);
     void page_load(const PageLoad& load);
     void window_event(const WindowEvent& event);
 

@@ -136,7 +136,7 @@ ReplyOutcome HeadlessApp::invoke(const std::string& command, const std::string& 
     auto backend = backend_;
     Reply reply(
         std::make_shared<HeadlessReplySink>(backend_, slot, [backend] { backend->notify(); }));
-    runner_->invoke(command, args_json, window_label, std::move(reply));
+    runner_->invoke(command, SecureString(args_json), window_label, std::move(reply));
     backend_->run_tasks([&] { return slot->has_value(); });
     return std::move(**slot);
 }
