@@ -3,7 +3,8 @@
 //
 // The program users run reads no arguments and no environment of its own.
 // The test build (OMBREVALE_TEST_BUILD, "ombrevale-desktop-test") also takes
-//   --automation          allow WebKitWebDriver to drive the window
+//   --automation          allow WebKitWebDriver to drive the window (with
+//                         accelerated compositing, which its screenshots need)
 //   --ephemeral           keep website data in memory only
 //   --developer-tools     enable the web inspector
 //   --report-first-reply  print "first-reply" on standard output when the
@@ -29,6 +30,7 @@ webview::GtkOptions gtk_options([[maybe_unused]] int argc, [[maybe_unused]] char
         std::string_view arg = argv[i];
         if (arg == "--automation") {
             options.automation = true;
+            options.hardware_acceleration = true;
         } else if (arg == "--ephemeral") {
             options.ephemeral = true;
         } else if (arg == "--developer-tools") {

@@ -414,6 +414,9 @@ WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     webkit_settings_set_enable_developer_extras(settings, state.options.developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, state.options.hardware_acceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                      : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
                                               "user-content-manager", manager, "settings", settings,
                                               "is-controlled-by-automation",

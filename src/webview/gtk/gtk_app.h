@@ -23,6 +23,10 @@ struct GtkOptions {
     std::optional<std::filesystem::path> cache_home;
     // Off in the program users run.
     bool developer_tools = false;
+    // Accelerated compositing. Off by default: the page is a plain document
+    // and without it the web process needs about 100 MB less (no GL stack).
+    // WebKitWebDriver's screenshots need it, so automated runs turn it on.
+    bool hardware_acceleration = false;
     // WebKit's remote automation (WebKitWebDriver); off in the program users
     // run, where the inspector variables are also cleared before WebKit
     // starts so no inspector port is ever opened.

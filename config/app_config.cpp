@@ -1,0 +1,81 @@
+#include "config/app_config.h"
+
+#include "config/embedded_assets.h"
+#include "config/policy.h"
+#include "ombrevale/deployment.h"
+
+namespace ombrevale::config {
+
+namespace {
+
+constexpr std::string_view kProductName = "Ombrevale";
+constexpr std::string_view kVersion = "1.0.76";
+
+}  // namespace
+
+std::string compose_content_security_policy(std::string_view service_origin,
+                                            std::span<const std::string_view> script_hash_sources) {
+    std::string script_src = "'self'";
+    for (std::string_view hash : script_hash_sources) {
+        script_src += ' ';
+        script_src += hash;
+    }
+    std::string connect_src = "'self' ";
+    connect_src += service_origin;
+    const std::string_view directives[][2] = {
+        {"default-src", "'self'"},
+        {"script-src", script_src},
+        {"style-src", "'self' 'unsafe-inline'"},
+        {"img-src", "'self' data:"},
+        {"font-src", "'self' data:"},
+        {"connect-src", connect_src},
+        {"object-src", "'none'"},
+        {"base-uri", "'self'"},
+        {"frame-ancestors", "'none'"},
+        {"form-action", "'self'"},
+    };
+    std::string policy;
+    for (const auto& [name, sources] : directives) {
+        if (!policy.empty()) policy += "; ";
+        policy += name;
+        policy += ' ';
+        policy += sources;
+    }
+    return policy;
+}
+
+std::string content_security_policy() {
+    return compose_content_security_policy(service_origin(), embedded::script_hash_sources());
+}
+
+webview::Context built_in_context() {
+    webview::AppConfig config;
+    config.product_name = kProductName;
+    config.version = kVersion;
+    config.identifier = "systems.fennmoor.ombrevale";
+    config.window.label = "main";
+    config.window.title = "Ombrevale";
+    config.window.start_page = "index.html";
+    config.window.width = 1440;
+    config.window.height = 960;
+    config.window.min_width = 1100;
+    config.window.min_height = 720;
+    config.content_security_policy = content_security_policy();
+    return webview::Context{std::move(config), webview::AssetTable(embedded::assets())};
+}
+
+UpdateSettings update_settings() {
+    return UpdateSettings{std::string(build::kUpdateEndpoint), std::string(build::kUpdatePublicKey),
+                          "basicUi"};
+}
+
+PackageInfo package_info() {
+    return PackageInfo{std::string(kProductName), std::string(kVersion), "Fenn Moor Systems",
+                       "Ombrevale native wallet security boundary", "ombrevale-desktop"};
+}
+
+std::string_view service_origin() {
+    return build::kServiceOrigin;
+}
+
+}  // namespace ombrevale::config
