@@ -34,6 +34,9 @@ class Runtime {
     [[nodiscard]] virtual bool set_zoom(std::string_view window_label, double factor) = 0;
     // Ends the process with code once the main thread takes the task.
     virtual void exit(int code) = 0;
+    // Starts the program again with the same arguments and ends this
+    // process, once the main thread takes the task.
+    virtual void restart() = 0;
 };
 
 // The environment the per-user folders follow, read once at start.

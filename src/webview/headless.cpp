@@ -41,6 +41,15 @@ class HeadlessApp::Backend : public Runtime {
         if (!exit_code_) exit_code_ = code;
     }
 
+    void restart() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        restart_requested_ = true;
+    }
+    bool restart_requested() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return restart_requested_;
+    }
+
     // Runs queued tasks; with wait_for set, blocks until it is true.
     void run_tasks(const std::function<bool()>& done = {}) {
         for (;;) {
@@ -85,6 +94,7 @@ class HeadlessApp::Backend : public Runtime {
     std::vector<Emitted> emitted_;
     std::vector<Zoom> zooms_;
     std::optional<int> exit_code_;
+    bool restart_requested_ = false;
     std::function<void(const Emitted&)> observer_;
 };
 

@@ -60,6 +60,7 @@ class HeadlessApp {
     [[nodiscard]] std::vector<Emitted> emitted() const;
     [[nodiscard]] std::vector<Zoom> zooms() const;
     [[nodiscard]] std::optional<int> exit_code() const;
+    [[nodiscard]] bool restart_requested() const;
 
     [[nodiscard]] const AppHandle& app() const { return runner_->app(); }
 

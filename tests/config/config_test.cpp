@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +159,14 @@ TEST(BuiltInContext, HasTheProgramsIdentityAndWindow) {
     EXPECT_EQ(w.start_page, "index.html");
     EXPECT_EQ((std::array<int, 4>{w.width, w.height, w.min_width, w.min_height}),
               (std::array<int, 4>{1440, 960, 1100, 720}));
+}
+
+// The web interface's build reads the origin from this file for its desktop
+// check; it must name the origin the framework serves the page on.
+TEST(BuiltInContext, SharesTheApplicationOriginWithTheInterface) {
+    std::ifstream in(std::string(OMBREVALE_CONFIG_DIR) + "/app-origin.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\n  \"appOrigin\": \"" + std::string(webview::kAppOrigin) + "\"\n}\n");
 }
 
 TEST(PackageInfo, FollowsTheIdentity) {

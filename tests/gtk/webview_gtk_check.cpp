@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@ struct Results {
     bool setup_done = false;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    std::optional<AppHandle> app;
 
     void check(bool ok, const std::string& name, const std::string& detail = {}) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -140,7 +142,15 @@ bool handle(InvokeRequest& request) {
                         results.check(w == 1100 && h == 720,
                                       "the window cannot shrink below 1100x720",
                                       std::to_string(w) + "x" + std::to_string(h));
-                        gtk_window_close(results.window);
+                        // The first run restarts the program once; the
+                        // second closes the window.
+                        if (std::getenv("FIXTURE_FIRST_RUN_FAILURES") == nullptr) {
+                            std::string failures = std::to_string(results.failures);
+                            setenv("FIXTURE_FIRST_RUN_FAILURES", failures.c_str(), 1);
+                            results.app->runtime().restart();
+                        } else {
+                            gtk_window_close(results.window);
+                        }
                         return G_SOURCE_REMOVE;
                     },
                     nullptr);
@@ -169,7 +179,12 @@ void finish() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const char* first = std::getenv("FIXTURE_FIRST_RUN_FAILURES")) {
+        results.failures = std::atoi(first);
+        results.check(argc == 2 && std::string(argv[1]) == "--marker",
+                      "a restart runs the program again with its arguments");
+    }
     Context context;
     context.config.product_name = "Fixture";
     context.config.version = "9.8.7";
@@ -180,8 +195,9 @@ int main() {
 
     Builder builder;
     builder
-        .setup([](const AppHandle&) -> Expected<void, std::string> {
+        .setup([](const AppHandle& app) -> Expected<void, std::string> {
             results.setup_done = true;
+            results.app = app;
             return {};
         })
         .on_page_load([](const AppHandle&, const PageLoad&) {

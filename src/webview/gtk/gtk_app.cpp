@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include "primitives/json/writer.h"
 #include "primitives/secure_memory.h"
@@ -39,6 +44,20 @@ void guarded(const char* where, F&& body) noexcept {
 [[noreturn]] void end_process(int code) {
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+// Runs this program again, with the arguments it was started with, in place
+// of this process; ends with 101 when that cannot be done.
+[[noreturn]] void restart_process() {
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::vector<char*> argv;
+    for (std::size_t at = 0; at < all.size(); at += std::strlen(&all[at]) + 1) argv.push_back(&all[at]);
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    if (argv.size() > 1) execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "webview: restart failed\n");
+    end_process(101);
 }
 
 std::string json_quoted(std::string_view text) {
@@ -127,6 +146,10 @@ class GtkRuntime : public Runtime {
 
     void exit(int code) override {
         (void)post_to_main([code] { end_process(code); });
+    }
+
+    void restart() override {
+        (void)post_to_main([] { restart_process(); });
     }
 
     // On the main thread, after a reply went to the page.
