@@ -52,7 +52,8 @@ void guarded(const char* where, F&& body) noexcept {
     std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     std::vector<char*> argv;
-    for (std::size_t at = 0; at < all.size(); at += std::strlen(&all[at]) + 1) argv.push_back(&all[at]);
+    for (std::size_t at = 0; at < all.size(); at += std::strlen(&all[at]) + 1)
+        argv.push_back(&all[at]);
     argv.push_back(nullptr);
     std::fflush(nullptr);
     if (argv.size() > 1) execv("/proc/self/exe", argv.data());
@@ -343,35 +344,45 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* state = static_cast<State*>(data);
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-    const char* uri = webkit_web_view_get_uri(view);
-    state->runner->page_load(
-        {state->window_label,
-         event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished,
-         uri ? uri : ""});
+    guarded("page load", [&] {
+        const char* uri = webkit_web_view_get_uri(view);
+        state->runner->page_load(
+            {state->window_label,
+             event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished,
+             uri ? uri : ""});
+    });
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<State*>(data);
-    state->runner->window_event({state->window_label, WindowEventKind::CloseRequested});
+    guarded("window event", [&] {
+        state->runner->window_event({state->window_label, WindowEventKind::CloseRequested});
+    });
     return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
     auto* state = static_cast<State*>(data);
     state->closing = true;
-    state->runner->window_event({state->window_label, WindowEventKind::Destroyed});
+    guarded("window event", [&] {
+        state->runner->window_event({state->window_label, WindowEventKind::Destroyed});
+    });
     gtk_main_quit();
 }
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     auto* state = static_cast<State*>(data);
-    state->runner->window_event({state->window_label, WindowEventKind::Resized});
+    guarded("window event", [&] {
+        state->runner->window_event({state->window_label, WindowEventKind::Resized});
+    });
     return FALSE;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<State*>(data);
-    state->runner->window_event({state->window_label, WindowEventKind::Focused});
+    guarded("window event", [&] {
+        state->runner->window_event({state->window_label, WindowEventKind::Focused});
+    });
     return FALSE;
 }
 
