@@ -41,10 +41,10 @@ Expected<void, std::string> HookRunner::run_setup() {
     }
 }
 
-void HookRunner::invoke(std::string command, SecureString args_json, std::string window_label,
-                        Reply reply) {
-    InvokeRequest request{command, std::move(args_json), std::move(window_label), app_,
-                          std::move(reply)};
+void HookRunner::invoke(std::string command, SecureString args_json, bool bytes_payload,
+                        std::string window_label, Reply reply) {
+    InvokeRequest request{command, std::move(args_json), std::move(window_label), bytes_payload,
+                          app_,    std::move(reply)};
     bool handled = false;
     try {
         handled = hooks_.invoke && hooks_.invoke(request);

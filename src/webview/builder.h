@@ -24,6 +24,10 @@ struct InvokeRequest {
     // it lives in wiped memory.
     SecureString args_json;
     std::string window_label;  // the calling page's window
+    // The page passed raw bytes (an ArrayBuffer or a typed array) instead
+    // of an argument object; args_json then holds them as an array of
+    // numbers.
+    bool bytes_payload = false;
     AppHandle app;
     Reply reply;
 };
@@ -98,7 +102,8 @@ class HookRunner {
     // Hands the request to the invoke handler; answers "Command <name> not
     // found" when the handler declines, and "Command <name> failed" when it
     // throws without having answered.
-    void invoke(std::string command, SecureString args_json, std::string window_label, Reply reply);
+    void invoke(std::string command, SecureString args_json, bool bytes_payload,
+                std::string window_label, Reply reply);
     void page_load(const PageLoad& load);
     void window_event(const WindowEvent& event);
 

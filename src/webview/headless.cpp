@@ -141,12 +141,24 @@ Expected<void, std::string> HeadlessApp::start() {
 
 ReplyOutcome HeadlessApp::invoke(const std::string& command, const std::string& args_json,
                                  const std::string& window_label) {
+    return deliver(command, args_json, false, window_label);
+}
+
+ReplyOutcome HeadlessApp::invoke_bytes(const std::string& command,
+                                       const std::string& bytes_json_array,
+                                       const std::string& window_label) {
+    return deliver(command, bytes_json_array, true, window_label);
+}
+
+ReplyOutcome HeadlessApp::deliver(const std::string& command, const std::string& args_json,
+                                  bool bytes_payload, const std::string& window_label) {
     // Written only by main-thread tasks, read here on the main thread.
     auto slot = std::make_shared<std::optional<ReplyOutcome>>();
     auto backend = backend_;
     Reply reply(
         std::make_shared<HeadlessReplySink>(backend_, slot, [backend] { backend->notify(); }));
-    runner_->invoke(command, SecureString(args_json), window_label, std::move(reply));
+    runner_->invoke(command, SecureString(args_json), bytes_payload, window_label,
+                    std::move(reply));
     backend_->run_tasks([&] { return slot->has_value(); });
     return std::move(**slot);
 }

@@ -44,6 +44,10 @@ class HeadlessApp {
     // main thread's tasks until the reply is delivered and answers it.
     [[nodiscard]] ReplyOutcome invoke(const std::string& command, const std::string& args_json,
                                       const std::string& window_label = "main");
+    // The same with raw bytes in place of the argument object.
+    [[nodiscard]] ReplyOutcome invoke_bytes(const std::string& command,
+                                            const std::string& bytes_json_array,
+                                            const std::string& window_label = "main");
 
     // A page load of url in window_label: Started, then Finished.
     void load_page(const std::string& url, const std::string& window_label = "main");
@@ -65,6 +69,8 @@ class HeadlessApp {
     [[nodiscard]] const AppHandle& app() const { return runner_->app(); }
 
   private:
+    ReplyOutcome deliver(const std::string& command, const std::string& args_json,
+                         bool bytes_payload, const std::string& window_label);
     class Backend;
     std::shared_ptr<Backend> backend_;
     std::unique_ptr<HookRunner> runner_;

@@ -1,19 +1,24 @@
 // The answer channel of one invoke. It is completed exactly once, from any
 // thread: resolve with a JSON value or reject with an error text, which the
 // page receives as a rejected promise carrying that plain string. The
-// backend delivers the answer on the main thread. A reply destroyed before
+// backend delivers the answer on the main thread. Both travel in wiped
+// memory (an answer may carry recovery words or a backup), and the backend
+// wipes its own copies once the page has the answer. A reply destroyed before
 // it was completed rejects with "reply dropped", so a page never waits for
 // an answer that cannot come.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "primitives/secure_memory.h"
 
 namespace ombrevale::webview {
 
 struct ReplyOutcome {
     bool ok = false;
-    std::string value;  // ok: compact JSON text; otherwise the error text
+    SecureString value;  // ok: compact JSON text; otherwise the error text
 };
 
 // Where a backend receives completed replies. complete is called at most
@@ -34,9 +39,9 @@ class Reply {
     ~Reply();
 
     // json must be one compact JSON value. Ignored when already completed.
-    void resolve(std::string json);
+    void resolve(SecureString json);
     // Ignored when already completed.
-    void reject(std::string error_text);
+    void reject(std::string_view error_text);
 
     [[nodiscard]] bool pending() const { return sink_ != nullptr; }
 

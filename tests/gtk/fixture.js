@@ -14,6 +14,8 @@ async function run() {
   const echo = await settle(api.invoke("echo", { a: 1, text: "é\u2028\"" }));
   await report("invoke resolves with the reply", echo.ok && echo.v.a === 1 && echo.v.text === "é\u2028\"" && Object.keys(echo.v).length === 2, JSON.stringify(echo));
   await report("the page world cannot post to native directly", !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bridge), typeof window.webkit);
+  const bytes = await settle(api.invoke("echo_bytes", new Uint8Array([1, 2, 255])));
+  await report("raw bytes arrive marked as bytes", bytes.ok && JSON.stringify(bytes.v) === '{"bytes":true,"args":[1,2,255]}', JSON.stringify(bytes));
   const later = await settle(api.invoke("echo_later", { n: 7 }));
   await report("a reply from another thread arrives", later.ok && later.v.n === 7, JSON.stringify(later));
   const failed = await settle(api.invoke("fail", {}));

@@ -55,7 +55,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 18;
+constexpr int kExpectedReports = 19;
 
 struct Results {
     std::mutex mutex;
@@ -96,13 +96,19 @@ bool handle(InvokeRequest& request) {
         }
         results.check(ok && ok->is_bool() && ok->as_bool(), member(*args, "name"),
                       member(*args, "detail"));
-        request.reply.resolve("null");
+        request.reply.resolve(SecureString("null"));
     } else if (command == "echo") {
-        request.reply.resolve(std::string(request.args_json.view()));
+        request.reply.resolve(SecureString(request.args_json.view()));
+    } else if (command == "echo_bytes") {
+        SecureString answer(request.bytes_payload ? "{\"bytes\":true,\"args\":"
+                                                  : "{\"bytes\":false,\"args\":");
+        answer.append(request.args_json.view());
+        answer.append("}");
+        request.reply.resolve(std::move(answer));
     } else if (command == "echo_later") {
         std::thread([reply = std::move(request.reply),
                      args = std::string(request.args_json.view())]() mutable {
-            reply.resolve(args);
+            reply.resolve(SecureString(args));
         }).detach();
     } else if (command == "fail") {
         request.reply.reject("it failed");
@@ -111,17 +117,17 @@ bool handle(InvokeRequest& request) {
         std::thread([app] {
             (void)app.runtime().emit("native-security-change", "\"IDLE_LOCKED\"");
         }).join();
-        request.reply.resolve("null");
+        request.reply.resolve(SecureString("null"));
     } else if (command == "frame_probe") {
         results.check(false, "a frame of another origin invoked a command");
-        request.reply.resolve("null");
+        request.reply.resolve(SecureString("null"));
     } else if (command == "zoom") {
         results.check(request.app.runtime().set_zoom("main", 1.25), "zoom accepted");
         results.check(!request.app.runtime().set_zoom("other", 1.25),
                       "zoom of an unknown window refused");
-        request.reply.resolve("null");
+        request.reply.resolve(SecureString("null"));
     } else if (command == "navigate_away_next") {
-        request.reply.resolve("null");
+        request.reply.resolve(SecureString("null"));
         g_timeout_add(
             1500,
             [](gpointer) -> gboolean {

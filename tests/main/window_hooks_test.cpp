@@ -108,7 +108,7 @@ TEST(Dispatch, KnowsNoCommandYet) {
     UnlockedShell s;
     const auto answer = s.shell.app().invoke("lock_wallet", "{}");
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.value, "Command lock_wallet not found");
+    EXPECT_EQ(answer.value.view(), "Command lock_wallet not found");
     EXPECT_TRUE(s.holds_wallet());
 }
 

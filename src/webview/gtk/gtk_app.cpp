@@ -179,14 +179,22 @@ class GtkReplySink : public ReplySink {
     GtkReplySink& operator=(const GtkReplySink&) = delete;
 
     void complete(ReplyOutcome outcome) override {
-        std::string envelope = outcome.ok
-                                   ? "{\"ok\":true,\"value\":" + outcome.value + "}"
-                                   : "{\"ok\":false,\"error\":" + json_quoted(outcome.value) + "}";
+        // Wiped when the last copy goes, after the page has its answer.
+        auto envelope = std::make_shared<SecureString>();
+        if (outcome.ok) {
+            envelope->append("{\"ok\":true,\"value\":");
+            envelope->append(outcome.value.view());
+        } else {
+            envelope->append("{\"ok\":false,\"error\":");
+            json::Writer(*envelope).string(outcome.value.view());
+        }
+        envelope->append("}");
+        envelope->push_back('\0');
         WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
         JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
         std::shared_ptr<GtkRuntime> runtime = runtime_;
-        (void)runtime_->post_to_main([runtime, reply, js, envelope = std::move(envelope)] {
-            JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+        (void)runtime_->post_to_main([runtime, reply, js, envelope] {
+            JSCValue* value = jsc_value_new_string(js, envelope->data());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
@@ -242,14 +250,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         std::string kind = string_property(message, "kind");
         if (kind == "invoke") {
             std::string command = string_property(message, "command");
+            JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
+            const bool bytes_payload = jsc_value_is_boolean(bytes) && jsc_value_to_boolean(bytes);
+            g_object_unref(bytes);
             JSCValue* args = jsc_value_object_get_property(message, "args");
             WipedGString args_text(jsc_value_to_json(args, 0));
             g_object_unref(args);
             SecureString args_json(args_text.view().empty() ? std::string_view("{}")
                                                             : args_text.view());
             Reply answer(std::make_shared<GtkReplySink>(state->runtime, reply, js));
-            state->runner->invoke(std::move(command), std::move(args_json), state->window_label,
-                                  std::move(answer));
+            state->runner->invoke(std::move(command), std::move(args_json), bytes_payload,
+                                  state->window_label, std::move(answer));
         } else if (kind == "app_version") {
             reply_now(reply, js, "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}");
         } else if (kind == "close_window") {

@@ -46,6 +46,12 @@ constexpr std::string_view kPageApi = R"JS((() => {
   const api = {
     invoke(command, args) {
       if (typeof command !== "string") return Promise.reject("command must be a string");
+      // Raw bytes travel as an array of numbers, marked as such.
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        const view = args instanceof ArrayBuffer ? new Uint8Array(args)
+          : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+        return send("invoke", { command, bytes: true, args: Array.from(view) });
+      }
       return send("invoke", { command, args: args === undefined ? {} : args });
     },
     listen(name, handler) {
