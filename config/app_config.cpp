@@ -13,34 +13,26 @@ constexpr std::string_view kVersion = "1.0.76";
 
 }  // namespace
 
+namespace {
+
+// Replaces the one occurrence of placeholder in text.
+void fill(std::string& text, std::string_view placeholder, std::string_view value) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
 std::string compose_content_security_policy(std::string_view service_origin,
                                             std::span<const std::string_view> script_hash_sources) {
-    std::string script_src = "'self'";
+    std::string hashes;
     for (std::string_view hash : script_hash_sources) {
-        script_src += ' ';
-        script_src += hash;
+        hashes += ' ';
+        hashes += hash;
     }
-    std::string connect_src = "'self' ";
-    connect_src += service_origin;
-    const std::string_view directives[][2] = {
-        {"default-src", "'self'"},
-        {"script-src", script_src},
-        {"style-src", "'self' 'unsafe-inline'"},
-        {"img-src", "'self' data:"},
-        {"font-src", "'self' data:"},
-        {"connect-src", connect_src},
-        {"object-src", "'none'"},
-        {"base-uri", "'self'"},
-        {"frame-ancestors", "'none'"},
-        {"form-action", "'self'"},
-    };
-    std::string policy;
-    for (const auto& [name, sources] : directives) {
-        if (!policy.empty()) policy += "; ";
-        policy += name;
-        policy += ' ';
-        policy += sources;
-    }
+    std::string policy(build::kPolicyTemplate);
+    fill(policy, "{script_hashes}", hashes);
+    fill(policy, "{service_origin}", service_origin);
     return policy;
 }
 

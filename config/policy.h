@@ -9,11 +9,11 @@
 
 namespace ombrevale::config {
 
-// The policy's ten directives in their fixed order, separated by "; ":
-// script-src is 'self' followed by script_hash_sources (each already in the
-// quoted "'sha256-...'" form); connect-src is 'self' followed by
-// service_origin. The page may fetch nothing else: the update feed is read by
-// the native side.
+// The policy's ten directives in their fixed order, separated by "; ", as
+// config/content-security-policy.txt writes them: script-src is 'self'
+// followed by script_hash_sources (each already in the quoted
+// "'sha256-...'" form); connect-src is 'self' followed by service_origin. The page may fetch
+// nothing else: the update feed is read by the native side.
 [[nodiscard]] std::string compose_content_security_policy(
     std::string_view service_origin, std::span<const std::string_view> script_hash_sources);
 
