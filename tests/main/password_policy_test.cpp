@@ -108,11 +108,11 @@ std::vector<Case> policy_cases() {
         {"invalid password, different confirmation", "Abcdefghi1!", "Abcdefghij1!",
          kPasswordPolicyInvalid},
     };
-    // Each of the 32 ASCII punctuation characters alone meets the punctuation
-    // rule; letters and digits next to them do not.
+    // Every printable ASCII character as the only candidate for the
+    // punctuation rule: exactly the 32 that are neither letters nor digits meet it.
     for (char c = 0x21; c <= 0x7E; ++c) {
         const bool punctuation = !std::isalnum(static_cast<unsigned char>(c));
-        cases.push_back({std::string("punctuation only ") + c, std::string("Abcdefghij1") + c,
+        cases.push_back({std::string("last character ") + c, std::string("Abcdefghij1") + c,
                          std::nullopt, punctuation ? kAccepted : kPasswordPolicyInvalid});
     }
     return cases;
@@ -127,10 +127,9 @@ TEST(PasswordPolicy, AnswersEachPasswordAndConfirmationWithItsCode) {
         const auto result = check_password_policy(c.password, confirmation);
         if (c.expected == kAccepted) {
             EXPECT_TRUE(result.has_value());
-            if (c.name.rfind("punctuation only ", 0) == 0) ++punctuation_accepted;
+            if (c.name.rfind("last character ", 0) == 0) ++punctuation_accepted;
         } else {
-            ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error(), c.expected);
+            EXPECT_EQ(result ? std::string_view("success") : result.error(), c.expected);
         }
     }
     EXPECT_EQ(punctuation_accepted, 32u);
