@@ -6,6 +6,7 @@
 //
 //   xvfb-run -a ./build-release/bench_desktop_start [PROGRAM] [RUNS]
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,9 @@ std::optional<Sample> run_once(const std::string& program, const fs::path& scrat
     char buffer[256];
     std::optional<double> first_reply_ms;
     while (!first_reply_ms) {
+        // A program that never answers ends the run instead of hanging it.
+        pollfd ready{out[0], POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0) break;
         ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n <= 0) break;
         seen.append(buffer, static_cast<std::size_t>(n));

@@ -36,7 +36,12 @@ bool idle_lock_tick(const webview::AppHandle& app) {
         idle_locked = idle_tick(**core);
     }
     if (!idle_locked) return false;
-    (void)app.runtime().emit(kSecurityEvent, kIdleLockedPayload);
+    // The lock has happened in the core; a failure to tell the page changes
+    // nothing and must not stop the watcher.
+    try {
+        (void)app.runtime().emit(kSecurityEvent, kIdleLockedPayload);
+    } catch (...) {
+    }
     return true;
 }
 
@@ -46,11 +51,18 @@ void run_idle_lock_watcher(webview::AppHandle app, WatcherSleep sleep) {
     try {
         for (;;) {
             sleep(kIdleLockPollInterval);
-            (void)idle_lock_tick(app);
+            try {
+                (void)idle_lock_tick(app);
+            } catch (...) {
+                // A core operation that failed has poisoned the lock, so no
+                // later tick could run: only this thread ends, the program
+                // goes on. Any other failure skips this tick only.
+                const auto shared = app.state<SharedCore>();
+                if (!shared || shared->is_poisoned()) return;
+            }
         }
     } catch (...) {
-        // A core operation that failed has poisoned the lock, so no later
-        // tick could run; only this thread ends, the program goes on.
+        // The watcher cannot wait any more; only this thread ends.
     }
 }
 

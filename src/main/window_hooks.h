@@ -54,10 +54,11 @@ bool idle_lock_tick(const webview::AppHandle& app);
 using WatcherSleep = std::function<void(std::chrono::milliseconds)>;
 
 // The watcher thread's body: forever sleeps kIdleLockPollInterval, then
-// idle_lock_tick. Never returns by itself; an exception (one that poisoned
-// the core's lock, or one thrown by `sleep`) ends the loop and returns, so
-// only the watcher ends and never the process. A poisoned lock skips every
-// later tick. `sleep` defaults to std::this_thread::sleep_for.
+// idle_lock_tick. Never returns by itself; an exception that poisoned the
+// core's lock, or one thrown by `sleep`, ends the loop and returns, so only
+// the watcher ends and never the process; any other exception of a tick
+// skips that tick. A failure to emit is ignored inside the tick.
+// `sleep` defaults to std::this_thread::sleep_for.
 void run_idle_lock_watcher(webview::AppHandle app, WatcherSleep sleep = {});
 
 }  // namespace ombrevale::shell

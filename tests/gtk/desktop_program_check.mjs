@@ -5,7 +5,7 @@
 //
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 
 const [program, scratch] = process.argv.slice(2);
@@ -55,6 +55,9 @@ rmSync(scratch, { recursive: true, force: true });
 mkdirSync(dataHome, { recursive: true });
 process.env.XDG_DATA_HOME = dataHome;
 process.env.XDG_CACHE_HOME = `${scratch}/cache`;
+process.env.XDG_CONFIG_HOME = `${scratch}/config`;
+process.env.HOME = `${scratch}/home`;
+mkdirSync(process.env.HOME, { recursive: true });
 
 const { driver, base } = await startDriver();
 try {
@@ -69,8 +72,11 @@ try {
   // The page closes its window; the program ends on its own.
   await s.run("window.__WEBVIEW__.closeWindow(); arguments[0]();");
   await new Promise((r) => setTimeout(r, 1500));
-  const left = existsSync(appFolder) ? readdirSync(appFolder).filter((f) => f !== "webview") : [];
-  check(left.length === 0, "set-up creates nothing beside the web view's own data", left.join(", "));
+  check(!existsSync(appFolder), "set-up creates nothing: the application's folder does not exist",
+    existsSync(appFolder) ? readdirSync(appFolder).join(", ") : "");
+  const webData = `${dataHome}/systems.fennmoor.ombrevale.webview`;
+  const mode = existsSync(webData) ? (statSync(webData).mode & 0o777).toString(8) : "missing";
+  check(mode === "700", "the web view's own data folder is private", mode);
   await fetch(`${base}/session/${s.id}`, { method: "DELETE" }).catch(() => {});
 
   s = await session(base);

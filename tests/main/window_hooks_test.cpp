@@ -262,6 +262,19 @@ TEST(IdleLockWatcher, SleepsTheIntervalBeforeEveryTickAndEndsOnlyItself) {
     EXPECT_EQ(s.shell.app().emitted()[0].thread, watcher_thread);
 }
 
+TEST(IdleLockWatcher, AFailureToEmitStopsNeitherTheTickNorTheWatcher) {
+    UnlockedShell s;
+    s.shell.clock().advance(seconds(900));
+    s.shell.app().on_emit(
+        [](const webview::HeadlessApp::Emitted&) { throw std::runtime_error("the page is gone"); });
+    ScriptedSleep sleep{3, &s.shell.app(), {}, {}};
+    run_idle_lock_watcher(s.shell.handle(), sleep.as_sleep());
+    // The lock happened, the emit was tried once, and the watcher slept on.
+    EXPECT_EQ(sleep.intervals.size(), 3u);
+    EXPECT_EQ(s.emitted(), 1u);
+    EXPECT_FALSE(s.shell.shared().is_poisoned());
+}
+
 TEST(PoisonedCore, NeitherHookNorWatcherActsAnyMore) {
     UnlockedShell s;
     s.shell.clock().advance(seconds(900));  // a healthy tick would emit now

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "primitives/json/writer.h"
@@ -92,6 +93,13 @@ bool is_app_uri(std::string_view uri) {
 }
 
 class GtkRuntime;
+struct State;
+
+}  // namespace
+
+void tear_down_for_restart(State* state);
+
+namespace {
 
 // Everything the callbacks need; lives until the process ends.
 struct State {
@@ -114,14 +122,22 @@ class GtkRuntime : public Runtime {
 
     bool post_to_main(std::function<void()> task) override {
         auto* boxed = new std::function<void()>(std::move(task));
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
+        // Always queued, never run in place: g_main_context_invoke would run
+        // the task on the calling thread whenever that thread can take the
+        // context (before the loop starts, after it ends), or ahead of
+        // earlier tasks when called on the main thread.
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(
+            source,
             [](gpointer data) -> gboolean {
                 auto* fn = static_cast<std::function<void()>*>(data);
                 guarded("main-thread task", [&] { (*fn)(); });
                 return G_SOURCE_REMOVE;
             },
             boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        g_source_attach(source, g_main_context_default());
+        g_source_unref(source);
         return true;
     }
 
@@ -141,7 +157,8 @@ class GtkRuntime : public Runtime {
             return false;
         State* state = state_;
         return post_to_main([state, factor] {
-            if (state->view != nullptr) webkit_web_view_set_zoom_level(state->view, factor);
+            if (state->view != nullptr && !state->closing)
+                webkit_web_view_set_zoom_level(state->view, factor);
         });
     }
 
@@ -150,7 +167,11 @@ class GtkRuntime : public Runtime {
     }
 
     void restart() override {
-        (void)post_to_main([] { restart_process(); });
+        State* state = state_;
+        (void)post_to_main([state] {
+            tear_down_for_restart(state);
+            restart_process();
+        });
     }
 
     // On the main thread, after a reply went to the page.
@@ -238,12 +259,14 @@ std::string string_property(JSCValue* object, const char* name) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<State*>(data);
+    JSCContext* js = jsc_value_get_context(message);
+    bool answered = false;
     guarded("invoke", [&] {
-        JSCContext* js = jsc_value_get_context(message);
         const char* uri = state->view ? webkit_web_view_get_uri(state->view) : nullptr;
         // Only the bridge script of a top-level document on the application
         // origin can post here; a page elsewhere is refused all the same.
         if (!jsc_value_is_object(message) || uri == nullptr || !is_app_uri(uri)) {
+            answered = true;
             reply_now(reply, js, R"({"ok":false,"error":"invoke refused"})");
             return;
         }
@@ -259,17 +282,24 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             SecureString args_json(args_text.view().empty() ? std::string_view("{}")
                                                             : args_text.view());
             Reply answer(std::make_shared<GtkReplySink>(state->runtime, reply, js));
+            answered = true;  // from here the reply answers, even when dropped
             state->runner->invoke(std::move(command), std::move(args_json), bytes_payload,
                                   state->window_label, std::move(answer));
         } else if (kind == "app_version") {
-            reply_now(reply, js, "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}");
+            std::string envelope = "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}";
+            answered = true;
+            reply_now(reply, js, envelope);
         } else if (kind == "close_window") {
+            answered = true;
             reply_now(reply, js, R"({"ok":true,"value":null})");
             if (state->window != nullptr) gtk_window_close(GTK_WINDOW(state->window));
         } else {
+            answered = true;
             reply_now(reply, js, R"({"ok":false,"error":"unknown request"})");
         }
     });
+    // The page waits for an answer to every message.
+    if (!answered) reply_now(reply, js, R"({"ok":false,"error":"invoke failed"})");
     return TRUE;
 }
 
@@ -299,6 +329,7 @@ void finish_with_asset(WebKitURISchemeRequest* request, const Asset& asset, cons
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* state = static_cast<State*>(data);
+    bool finished = false;
     guarded("asset request", [&] {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         const char* path = webkit_uri_scheme_request_get_path(request);
@@ -306,14 +337,16 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
             (uri != nullptr && is_app_uri(uri) && path != nullptr)
                 ? state->assets.resolve(*path == '\0' ? std::string_view("/") : path)
                 : nullptr;
-        if (asset == nullptr) {
-            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-            webkit_uri_scheme_request_finish_error(request, error);
-            g_error_free(error);
-            return;
-        }
+        if (asset == nullptr) return;
+        finished = true;
         finish_with_asset(request, *asset, *state);
     });
+    // Unknown addresses, and any failure before the answer, end the request.
+    if (!finished) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
 }
 
 // Opens an https address in the user's browser: the URI is one argument
@@ -375,11 +408,44 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
     auto* state = static_cast<State*>(data);
     state->closing = true;
+    // Tasks still queued must not reach the widgets being finalised.
+    state->view = nullptr;
+    state->window = nullptr;
     guarded("window event", [&] {
         state->runner->window_event({state->window_label, WindowEventKind::Destroyed});
     });
     gtk_main_quit();
 }
+
+}  // namespace
+
+// Closes the window without the window hooks (the program goes on in the
+// new process) and lets WebKit's own processes end and be reaped, so a
+// restart leaves none of them behind.
+void tear_down_for_restart(State* state) {
+    state->closing = true;
+    if (state->window != nullptr) {
+        g_signal_handlers_disconnect_by_func(state->window, reinterpret_cast<gpointer>(on_destroy),
+                                             state);
+        GtkWidget* window = state->window;
+        state->view = nullptr;
+        state->window = nullptr;
+        gtk_widget_destroy(window);
+    }
+    if (state->context != nullptr) g_object_unref(std::exchange(state->context, nullptr));
+    const gint64 deadline = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+    while (g_get_monotonic_time() < deadline) {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid < 0) break;  // no child left
+        if (pid == 0) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(10000);
+        }
+    }
+}
+
+namespace {
 
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     auto* state = static_cast<State*>(data);
@@ -414,8 +480,14 @@ WebKitWebContext* make_context(State& state, const std::string& identifier) {
             state.options.data_home.value_or(home_or("XDG_DATA_HOME", ".local/share"));
         std::filesystem::path cache_home =
             state.options.cache_home.value_or(home_or("XDG_CACHE_HOME", ".cache"));
-        std::string data_dir = (data_home / identifier / "webview").string();
-        std::string cache_dir = (cache_home / identifier / "webview").string();
+        // Beside the application's own data folder, not inside it: WebKit
+        // creates its folders at start, and the application's folder must
+        // appear only when the application writes there, with its own modes.
+        // Local storage holds the interface's records, so both are private.
+        std::string data_dir = (data_home / (identifier + ".webview")).string();
+        std::string cache_dir = (cache_home / (identifier + ".webview")).string();
+        g_mkdir_with_parents(data_dir.c_str(), 0700);
+        g_mkdir_with_parents(cache_dir.c_str(), 0700);
         data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                "base-cache-directory", cache_dir.c_str(), nullptr);
     }

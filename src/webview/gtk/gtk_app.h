@@ -16,8 +16,9 @@ namespace ombrevale::webview {
 struct GtkOptions {
     // Keep website data (local storage) in memory only; for tests.
     bool ephemeral = false;
-    // Per-user folders the website data and cache go under, joined with the
-    // identifier; nullopt takes $XDG_DATA_HOME (else ~/.local/share) and
+    // Per-user folders the website data and cache go under, in a folder
+    // named after the identifier with ".webview" appended (mode 0700);
+    // nullopt takes $XDG_DATA_HOME (else ~/.local/share) and
     // $XDG_CACHE_HOME (else ~/.cache).
     std::optional<std::filesystem::path> data_home;
     std::optional<std::filesystem::path> cache_home;
