@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "main/update/https_fetch.h"
-#include "main/update/package_folder.h"
 #include "main/update/release.h"
 
 namespace ombrevale::shell::update {
@@ -133,6 +132,12 @@ Expected<StartedInstaller, std::string> Updater::download_and_install(
     OV_TRY(const PlacedInstaller placed,
            place_package(package, parent, options_.max_package_bytes));
 
+    auto started = start(placed);
+    if (!started) remove_folder(placed.folder);
+    return started;
+}
+
+Expected<StartedInstaller, std::string> Updater::start(const PlacedInstaller& placed) const {
     InstallerRequest request;
     request.kind = placed.kind;
     request.package = placed.installer.string();
@@ -140,24 +145,13 @@ Expected<StartedInstaller, std::string> Updater::download_and_install(
     request.relaunch = options_.relaunch;
     request.program_arguments = options_.program_arguments;
     if (placed.kind == PackageKind::WindowsInstaller) {
-        if (!kHasWindowsInstaller) {
-            remove_folder(placed.folder);
+        if (!kHasWindowsInstaller)
             return unexpected(
                 std::string("a Windows Installer package cannot be installed on this system"));
-        }
-        auto system_folder = windows_system_folder();
-        if (!system_folder) {
-            remove_folder(placed.folder);
-            return unexpected(std::move(system_folder).error());
-        }
-        request.system_folder = std::move(*system_folder);
+        OV_TRY(request.system_folder, windows_system_folder());
     }
-    auto command = installer_command(request);
-    auto started =
-        command ? start_installer(*command)
-                : Expected<StartedInstaller, std::string>(unexpected(std::move(command).error()));
-    if (!started) remove_folder(placed.folder);
-    return started;
+    OV_TRY(const InstallerCommand command, installer_command(request));
+    return start_installer(command);
 }
 
 Expected<std::optional<TrustedUpdateInfo>, std::string> check_for_update(

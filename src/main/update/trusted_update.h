@@ -22,6 +22,7 @@
 #include "main/update/installer_command.h"
 #include "main/update/installer_start.h"
 #include "main/update/minisign.h"
+#include "main/update/package_folder.h"
 #include "main/update/platform.h"
 #include "main/update/version.h"
 #include "main/update_facility.h"
@@ -99,6 +100,10 @@ class Updater {
 
   private:
     Updater() = default;
+    // Builds the placed installer's command and starts it.
+    [[nodiscard]] Expected<StartedInstaller, std::string> start(
+        const PlacedInstaller& placed) const;
+
     UpdateFacilitySettings settings_;
     MinisignPublicKey key_;
     InstallMode mode_ = InstallMode::BasicUi;
