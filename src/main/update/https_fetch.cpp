@@ -1,0 +1,131 @@
+#include "main/update/https_fetch.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace ombrevale::shell::update {
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// libcurl's global state, set up once for the process and kept until exit.
+void ensure_curl() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) std::abort();
+    });
+}
+
+struct Transfer {
+    std::size_t max_bytes;
+    const std::stop_token* stop;
+    std::vector<std::uint8_t> body;
+    bool too_large = false;
+};
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer.max_bytes - transfer.body.size()) {
+        transfer.too_large = true;
+        return 0;  // a short count ends the transfer
+    }
+    transfer.body.insert(transfer.body.end(), data, data + bytes);
+    return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& transfer = *static_cast<Transfer*>(user);
+    return transfer.stop->stop_requested() ? 1 : 0;
+}
+
+class Request {
+  public:
+    Request() : easy_(curl_easy_init()) {}
+    bool valid() const { return easy_ != nullptr; }
+
+    template <class T>
+    void set(CURLoption option, T value) {
+        // Setting a known option on a live handle only fails for options this
+        // libcurl lacks; the build's libcurl has all of these.
+        (void)curl_easy_setopt(easy_.get(), option, value);
+    }
+    void add_header(const std::string& line) {
+        curl_slist* grown = curl_slist_append(headers_.get(), line.c_str());
+        if (grown == nullptr) return;
+        (void)headers_.release();
+        headers_.reset(grown);
+    }
+    CURLcode perform() {
+        if (headers_) set(CURLOPT_HTTPHEADER, headers_.get());
+        return curl_easy_perform(easy_.get());
+    }
+    long status() const {
+        long code = 0;
+        (void)curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+  private:
+    std::unique_ptr<CURL, EasyFree> easy_;
+    std::unique_ptr<curl_slist, ListFree> headers_;
+};
+
+}  // namespace
+
+Expected<FetchResponse, FetchError> https_get(std::string_view url, const FetchOptions& options) {
+    ensure_curl();
+    // Declared before the handle, which points at them until it is freed.
+    Transfer transfer{options.max_bytes, &options.stop, {}, false};
+    char reason[CURL_ERROR_SIZE] = {};
+    const std::string address(url);
+    Request request;
+    if (!request.valid())
+        return unexpected(FetchError{FetchError::Kind::Transfer, "out of memory"});
+
+    request.set(CURLOPT_URL, address.c_str());
+    request.set(CURLOPT_PROTOCOLS_STR, "https");
+    request.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    request.set(CURLOPT_FOLLOWLOCATION, 1L);
+    request.set(CURLOPT_MAXREDIRS, 10L);
+    request.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    request.set(CURLOPT_SSL_VERIFYHOST, 2L);
+    request.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (options.ca_bundle) {
+        request.set(CURLOPT_CAINFO, options.ca_bundle->c_str());
+        request.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    // Worker threads: no signals for time-outs.
+    request.set(CURLOPT_NOSIGNAL, 1L);
+    request.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+    request.set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+    request.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
+    request.set(CURLOPT_WRITEFUNCTION, &on_data);
+    request.set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    request.set(CURLOPT_NOPROGRESS, 0L);
+    request.set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+    request.set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    request.set(CURLOPT_ERRORBUFFER, reason);
+    if (!options.accept.empty()) request.add_header("Accept: " + options.accept);
+    if (!options.user_agent.empty()) request.set(CURLOPT_USERAGENT, options.user_agent.c_str());
+
+    const CURLcode code = request.perform();
+    if (code == CURLE_FILESIZE_EXCEEDED || transfer.too_large)
+        return unexpected(FetchError{FetchError::Kind::TooLarge, {}});
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return unexpected(FetchError{FetchError::Kind::Cancelled, {}});
+    if (code != CURLE_OK)
+        return unexpected(FetchError{FetchError::Kind::Transfer,
+                                     reason[0] != '\0' ? reason : curl_easy_strerror(code)});
+    return FetchResponse{request.status(), std::move(transfer.body)};
+}
+
+}  // namespace ombrevale::shell::update
