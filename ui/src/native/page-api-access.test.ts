@@ -1,5 +1,5 @@
-// Only the bridge reaches the page API the desktop program injects; the
-// test fakes are the one other place that names it (to stand in for it).
+// Of the interface's own code, only the bridge reaches the page API the
+// desktop program injects (test support stands in for it and may name it).
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 
@@ -7,12 +7,7 @@ import { expect, it } from "vitest";
 
 const root = join(import.meta.dirname, "..", "..");
 const pageApiName = ["_", "_WEBVIEW_", "_"].join("");
-const allowed = new Set([
-  "src/native/native-wallet.ts",
-  "src/testing/fake-page-api.ts",
-  "e2e/support/fake-page-api.ts",
-  "eslint.config.js",
-]);
+const bridge = "src/native/native-wallet.ts";
 
 function* files(folder: string): Generator<string> {
   for (const name of readdirSync(folder)) {
@@ -20,20 +15,21 @@ function* files(folder: string): Generator<string> {
     if (statSync(path).isDirectory()) {
       yield* files(path);
     } else {
-      yield path;
+      yield relative(root, path).split("\\").join("/");
     }
   }
 }
 
-it("no other file names the page API", () => {
-  const sources = ["src", "e2e", "scripts", "public"].flatMap((folder) => [
-    ...files(join(root, folder)),
-  ]);
-  sources.push(join(root, "index.html"));
-  const offenders = sources
-    .map((path) => relative(root, path).split("\\").join("/"))
-    .filter((path) => !allowed.has(path))
-    .filter((path) => readFileSync(join(root, path), "latin1").includes(pageApiName));
-  expect(sources.length).toBeGreaterThan(5);
-  expect(offenders).toEqual([]);
+const isTestSupport = (path: string) =>
+  path.startsWith("src/testing/") || /\.test\.tsx?$/.test(path);
+
+it("no module but the bridge names the page API", () => {
+  const shipped = [...files(join(root, "src")), ...files(join(root, "public")), "index.html"].filter(
+    (path) => !isTestSupport(path),
+  );
+  const naming = shipped.filter((path) =>
+    readFileSync(join(root, path), "latin1").includes(pageApiName),
+  );
+  expect(shipped).toContain(bridge);
+  expect(naming).toEqual([bridge]);
 });

@@ -18,8 +18,6 @@ export interface FakeCall {
   args: unknown;
 }
 
-export type EventSink = (event: string, payload: unknown) => void | Promise<void>;
-
 export interface FakePageApi {
   /** The object to put where the program puts its page API. */
   readonly api: PageApi;
@@ -27,15 +25,22 @@ export interface FakePageApi {
   readonly calls: readonly FakeCall[];
   /** Every unlisten request, by event name, in order. */
   readonly unlistened: readonly string[];
+  /**
+   * Registers a listener as api.listen does; handler may answer a promise,
+   * which emit waits for (a listener in a browser page does).
+   */
+  listen(event: string, handler: (payload: unknown) => unknown): Promise<() => Promise<void>>;
   /** Scripts the answer to command; replaces an earlier handler. */
   handle(command: string, handler: CommandHandler): FakePageApi;
-  /** Sends event to every registered listener (and to every attached sink). */
+  /**
+   * Sends event to every registered listener; settles once each has taken it
+   * (a listener that answers a promise, such as one in a browser page, is
+   * waited for).
+   */
   emit(event: string, payload: unknown): Promise<void>;
   emitSecurityChange(payload: SecurityChange): Promise<void>;
   /** How many listeners are registered for event. */
   listenerCount(event: string): number;
-  /** Forwards emitted events elsewhere, for example into a browser page. */
-  attachSink(sink: EventSink): void;
   /** The argument objects of every call of command, in order. */
   argsOf(command: string): unknown[];
   /** Empties the call log. */
@@ -66,8 +71,24 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
   const handlers = new Map<string, CommandHandler>(Object.entries(options.handlers ?? {}));
   const calls: FakeCall[] = [];
   const unlistened: string[] = [];
-  const listeners = new Map<string, Set<(payload: unknown) => void>>();
-  const sinks: EventSink[] = [];
+  const listeners = new Map<string, Set<(payload: unknown) => unknown>>();
+
+  const listen = (event: string, handler: (payload: unknown) => unknown) => {
+    let set = listeners.get(event);
+    if (!set) {
+      set = new Set();
+      listeners.set(event, set);
+    }
+    const entry = (payload: unknown): unknown => handler(payload);
+    set.add(entry);
+    return Promise.resolve(async () => {
+      unlistened.push(event);
+      // The program drops the listener a round trip later, as the real one
+      // does, so events can still arrive in between.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      listeners.get(event)?.delete(entry);
+    });
+  };
 
   const api: PageApi = Object.freeze({
     async invoke(command: string, args?: object | ArrayBuffer | ArrayBufferView) {
@@ -82,22 +103,7 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
       const answer: unknown = await handler(copy);
       return answer === undefined ? null : (JSON.parse(JSON.stringify(answer)) as unknown);
     },
-    listen(event: string, handler: (payload: unknown) => void) {
-      let set = listeners.get(event);
-      if (!set) {
-        set = new Set();
-        listeners.set(event, set);
-      }
-      const entry = (payload: unknown) => handler(payload);
-      set.add(entry);
-      return Promise.resolve(async () => {
-        unlistened.push(event);
-        // The program drops the listener a round trip later, as the real
-        // one does, so events can still arrive in between.
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        listeners.get(event)?.delete(entry);
-      });
-    },
+    listen: (event: string, handler: (payload: unknown) => void) => listen(event, handler),
     appVersion() {
       return Promise.resolve(options.version ?? "0.0.0-test");
     },
@@ -110,16 +116,14 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
     api,
     calls,
     unlistened,
+    listen,
     handle(command, handler) {
       handlers.set(command, handler);
       return fake;
     },
     async emit(event, payload) {
       for (const listener of Array.from(listeners.get(event) ?? [])) {
-        listener(payload);
-      }
-      for (const sink of sinks) {
-        await sink(event, payload);
+        await listener(payload);
       }
     },
     emitSecurityChange(payload) {
@@ -127,9 +131,6 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
     },
     listenerCount(event) {
       return listeners.get(event)?.size ?? 0;
-    },
-    attachSink(sink) {
-      sinks.push(sink);
     },
     argsOf(command) {
       return calls.filter((call) => call.command === command).map((call) => call.args);

@@ -1,0 +1,9 @@
+// Debian's Chromium, driven by playwright-core; no browser is downloaded.
+import type { Browser } from "playwright-core";
+import { chromium } from "playwright-core";
+
+export const chromiumPath = process.env.CHROMIUM ?? "/usr/bin/chromium";
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({ executablePath: chromiumPath, headless: true });
+}
