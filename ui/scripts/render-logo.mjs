@@ -14,7 +14,10 @@ const svg = readFileSync(join(here, "logo.svg"), "utf8");
 const width = Number(/width="(\d+)"/.exec(svg)?.[1]);
 const height = Number(/height="(\d+)"/.exec(svg)?.[1]);
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium" });
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  args: ["--disable-gpu", "--disable-quic", "--disable-background-networking"],
+});
 try {
   const page = await browser.newPage({ viewport: { width, height } });
   await page.setContent(
