@@ -17,6 +17,10 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-[hash].js",
+        // The native bridge is a module of its own, as the program's asset
+        // table lists it, whichever module first imports it.
+        manualChunks: (id) =>
+          id.endsWith("/src/native/native-wallet.ts") ? "native-wallet" : undefined,
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: (asset) =>
           asset.names.some((name) => name.endsWith(".css"))
