@@ -12,7 +12,7 @@ import tseslint from "typescript-eslint";
 // The native bridge is the one module that may touch the page API the
 // desktop program injects; the test fake is the one other that installs it.
 const bridgeModule = "src/native/native-wallet.ts";
-const testSupport = ["src/testing/**", "e2e/**", "**/*.test.{ts,tsx}", "eslint.config.js"];
+const testSupport = ["src/testing/**", "e2e/**", "**/*.test.{ts,tsx}"];
 
 const pageApiName = "__WEBVIEW__";
 const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
@@ -101,6 +101,11 @@ export default tseslint.config(
       "no-restricted-syntax": "off",
       "no-restricted-imports": "off",
     },
+  },
+  {
+    // This file names what it forbids.
+    files: ["eslint.config.js"],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     // The fake stands in for the page API, and tests may use test support.
