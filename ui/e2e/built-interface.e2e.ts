@@ -1,0 +1,275 @@
+// The built interface in Chromium, served as the desktop program serves it:
+// its start page and static files, and what its content-security policy
+// lets the page do and refuses.
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+
+import { launchChromium } from "./support/browser";
+import type { TestServer } from "./support/servers";
+import {
+  builtInterface,
+  contentSecurityPolicy,
+  serveInterface,
+  serveOtherOrigin,
+  uiRoot,
+} from "./support/servers";
+
+interface Violation {
+  directive: string;
+  blocked: string;
+}
+
+let browser: Browser;
+let app: TestServer;
+let service: TestServer;
+let foreign: TestServer;
+let page: Page;
+let dist: string;
+
+beforeAll(async () => {
+  dist = builtInterface();
+  service = await serveOtherOrigin();
+  foreign = await serveOtherOrigin({
+    "/frames.html": "<p>another site</p>",
+    "/own.html": "<div id='root'>framed</div>",
+  });
+  app = await serveInterface(dist, contentSecurityPolicy(service.origin));
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await Promise.all([app?.close(), service?.close(), foreign?.close()]);
+});
+
+beforeEach(async () => {
+  page = await browser.newPage({ viewport: { width: 1440, height: 960 } });
+  // Every refusal the policy makes, as the page sees it.
+  await page.addInitScript(() => {
+    const seen: Violation[] = [];
+    (window as unknown as { violations: Violation[] }).violations = seen;
+    document.addEventListener("securitypolicyviolation", (event) => {
+      seen.push({ directive: event.effectiveDirective, blocked: event.blockedURI });
+    });
+  });
+  await page.goto(app.origin + "/");
+  await page.getByRole("heading", { name: "Ombrevale" }).waitFor();
+  return () => page.close();
+});
+
+const violations = () =>
+  page.evaluate(() => (window as unknown as { violations: Violation[] }).violations);
+
+async function waitForViolation(directive: string): Promise<Violation[]> {
+  await page.waitForFunction(
+    (name) =>
+      (window as unknown as { violations: Violation[] }).violations.some(
+        (v) => v.directive === name,
+      ),
+    directive,
+    { timeout: 10_000 },
+  );
+  return violations();
+}
+
+describe("the start page", () => {
+  it("loads under the policy without a refusal and shows the product", async () => {
+    expect(await violations()).toEqual([]);
+    expect(await page.title()).toBe("Ombrevale Wallet");
+    const logo = page.locator("main img");
+    await expect.poll(() => logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(512);
+    mkdirSync(join(uiRoot, "test-results"), { recursive: true });
+    await page.screenshot({ path: join(uiRoot, "test-results", "built-interface.png") });
+  });
+
+  it("carries the document's metadata, one script, one style sheet and only the root", async () => {
+    const head = await page.evaluate(() => {
+      const meta = (selector: string) =>
+        document.querySelector(`meta[${selector}]`)?.getAttribute("content") ?? null;
+      const scripts = Array.from(document.querySelectorAll("script"), (s) => ({
+        type: s.type,
+        crossorigin: s.hasAttribute("crossorigin"),
+        src: s.getAttribute("src"),
+      }));
+      return {
+        lang: document.documentElement.lang,
+        background: document.documentElement.style.backgroundColor,
+        charset: document.characterSet,
+        viewport: meta("name='viewport'"),
+        description: meta("name='description'"),
+        ogTitle: meta("property='og:title'"),
+        ogDescription: meta("property='og:description'"),
+        cardTitle: meta("name='twitter:title'"),
+        cardDescription: meta("name='twitter:description'"),
+        robots: meta("name='robots'"),
+        scripts,
+        styles: Array.from(document.querySelectorAll("link[rel='stylesheet']"), (l) =>
+          l.getAttribute("href"),
+        ),
+        body: Array.from(document.body.children, (c) => `${c.tagName}#${c.id}`),
+      };
+    });
+    const description =
+      "Ombrevale Wallet test environment for clearly separated External Bitcoin and Ombrevale Private transfer workflows.";
+    expect(head).toMatchObject({
+      lang: "en",
+      background: "rgb(8, 9, 10)",
+      charset: "UTF-8",
+      viewport: "width=device-width, initial-scale=1.0, maximum-scale=1",
+      description,
+      ogTitle: "Ombrevale Wallet",
+      ogDescription: description,
+      cardTitle: "Ombrevale Wallet",
+      cardDescription: description,
+      robots: "index, follow",
+      body: ["DIV#root"],
+    });
+    expect(head.scripts).toEqual([
+      { type: "module", crossorigin: true, src: expect.stringMatching(/^\.\/assets\/index-[\w-]+\.js$/) as string },
+    ]);
+    expect(head.styles).toEqual([expect.stringMatching(/^\.\/assets\/style-[\w-]+\.css$/)]);
+  });
+
+  it("is built with the files the program embeds", () => {
+    const assets = readdirSync(join(dist, "assets"));
+    expect(assets.filter((name) => /^index-[\w-]+\.js$/.test(name))).toHaveLength(1);
+    expect(assets.filter((name) => /^style-[\w-]+\.css$/.test(name))).toHaveLength(1);
+    expect(assets.filter((name) => /^ombrevale_official_logo_\d+-[\w-]+\.png$/.test(name))).toHaveLength(1);
+    const favicon = readFileSync(join(dist, "favicon.svg"), "utf8");
+    expect(favicon).toMatch(/width="180"/);
+    expect(favicon).toMatch(/height="180"/);
+    expect(favicon).toMatch(/rx="36"/);
+    expect(favicon).toMatch(/fill="#FF3C00"/);
+  });
+
+  it("answers /robots.txt with its two lines, byte for byte", async () => {
+    const response = await page.goto(app.origin + "/robots.txt");
+    expect((await response?.body())?.toString("latin1")).toBe("User-agent: *\nAllow: /\n");
+  });
+});
+
+describe("the content-security policy", () => {
+  it("refuses a fetch to a foreign origin and allows its own and the service's", async () => {
+    const results = await page.evaluate(
+      async ([serviceOrigin, foreignOrigin]) => {
+        const attempt = (url: string) =>
+          fetch(url).then(
+            (r) => `ok ${r.status}`,
+            (e: unknown) => `refused ${String(e)}`,
+          );
+        return {
+          own: await attempt("/robots.txt"),
+          service: await attempt(`${serviceOrigin}/api/health`),
+          foreign: await attempt(`${foreignOrigin}/steal`),
+        };
+      },
+      [service.origin, foreign.origin] as const,
+    );
+    expect(results.own).toBe("ok 200");
+    expect(results.service).toBe("ok 200");
+    expect(results.foreign).toMatch(/^refused /);
+    expect(foreign.requests.filter((r) => r.endsWith("/steal"))).toEqual([]);
+    expect(await waitForViolation("connect-src")).toContainEqual({
+      directive: "connect-src",
+      blocked: `${foreign.origin}/steal`,
+    });
+  });
+
+  it("refuses inline script, in an element and in a handler attribute", async () => {
+    await page.evaluate(() => {
+      const script = document.createElement("script");
+      script.textContent = "window.inlineRan = true;";
+      document.body.append(script);
+      const handler = document.createElement("div");
+      handler.setAttribute("onclick", "window.handlerRan = true;");
+      document.body.append(handler);
+      handler.click();
+    });
+    const ran = await page.evaluate(() => {
+      const w = window as unknown as { inlineRan?: boolean; handlerRan?: boolean };
+      return [w.inlineRan ?? false, w.handlerRan ?? false];
+    });
+    expect(ran).toEqual([false, false]);
+    await waitForViolation("script-src-elem");
+    await waitForViolation("script-src-attr");
+  });
+
+  it("allows inline styles and data: images", async () => {
+    const result = await page.evaluate(async () => {
+      const styled = document.createElement("p");
+      styled.setAttribute("style", "color: rgb(1, 2, 3)");
+      const sheet = document.createElement("style");
+      sheet.textContent = ".by-sheet { color: rgb(4, 5, 6); }";
+      const bySheet = document.createElement("p");
+      bySheet.className = "by-sheet";
+      document.head.append(sheet);
+      document.body.append(styled, bySheet);
+      const image = new Image();
+      const loaded = new Promise<number>((resolve) => {
+        image.onload = () => resolve(image.naturalWidth);
+        image.onerror = () => resolve(-1);
+      });
+      // A 1 by 1 PNG.
+      image.src =
+        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+      return {
+        attribute: getComputedStyle(styled).color,
+        sheet: getComputedStyle(bySheet).color,
+        imageWidth: await loaded,
+      };
+    });
+    expect(result).toEqual({ attribute: "rgb(1, 2, 3)", sheet: "rgb(4, 5, 6)", imageWidth: 1 });
+    expect(await violations()).toEqual([]);
+  });
+
+  it("cannot be framed by another origin", async () => {
+    const host = await browser.newPage();
+    try {
+      await host.goto(foreign.origin + "/frames.html");
+      const frameContent = async (url: string) => {
+        await host.evaluate((src) => {
+          const frame = document.createElement("iframe");
+          frame.src = src;
+          document.body.append(frame);
+          return new Promise((resolve) => frame.addEventListener("load", resolve));
+        }, url);
+        const frame = host.frames().find((f) => f !== host.mainFrame() && f.url().length > 0);
+        const content = await frame?.evaluate(() => document.getElementById("root")?.outerHTML);
+        await host.evaluate(() => document.querySelector("iframe")?.remove());
+        return content ?? null;
+      };
+      // The same kind of frame loads a page that has no such policy.
+      expect(await frameContent(foreign.origin + "/own.html")).toContain("framed");
+      expect(await frameContent(app.origin + "/")).toBeNull();
+    } finally {
+      await host.close();
+    }
+  });
+
+  it("refuses a form post to another origin", async () => {
+    await page.evaluate((target) => {
+      const form = document.createElement("form");
+      form.method = "post";
+      form.action = target;
+      document.body.append(form);
+      form.submit();
+    }, `${foreign.origin}/collect`);
+    await waitForViolation("form-action");
+    expect(page.url()).toBe(app.origin + "/");
+    expect(foreign.requests.filter((r) => r.endsWith("/collect"))).toEqual([]);
+  });
+
+  it("refuses a change of the base address", async () => {
+    const base = await page.evaluate((target) => {
+      const element = document.createElement("base");
+      element.href = target;
+      document.head.prepend(element);
+      return document.baseURI;
+    }, `${foreign.origin}/`);
+    expect(base).toBe(app.origin + "/");
+    await waitForViolation("base-uri");
+  });
+});

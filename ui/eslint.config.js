@@ -1,0 +1,128 @@
+// Lint rules for the web interface. Run with --max-warnings=0.
+import js from "@eslint/js";
+import pluginQuery from "@tanstack/eslint-plugin-query";
+import importPlugin from "eslint-plugin-import";
+import jsxA11y from "eslint-plugin-jsx-a11y";
+import react from "eslint-plugin-react";
+import reactHooks from "eslint-plugin-react-hooks";
+import testingLibrary from "eslint-plugin-testing-library";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+
+// The native bridge is the one module that may touch the page API the
+// desktop program injects; the test fake is the one other that installs it.
+const bridgeModule = "src/native/native-wallet.ts";
+const testSupport = ["src/testing/**", "e2e/**", "**/*.test.{ts,tsx}"];
+
+const pageApiName = "__WEBVIEW__";
+const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
+
+export default tseslint.config(
+  { ignores: ["dist/", "node_modules/", "test-results/"] },
+  js.configs.recommended,
+  ...tseslint.configs.recommendedTypeChecked,
+  {
+    languageOptions: {
+      parserOptions: {
+        project: ["./tsconfig.test.json", "./tsconfig.node.json"],
+        tsconfigRootDir: import.meta.dirname,
+      },
+      globals: { ...globals.browser },
+    },
+    settings: {
+      react: { version: "detect" },
+      "import/resolver": { node: { extensions: [".ts", ".tsx", ".js", ".json"] } },
+    },
+    plugins: { import: importPlugin },
+    rules: {
+      curly: ["error", "all"],
+      "@typescript-eslint/no-floating-promises": "error",
+      "@typescript-eslint/no-explicit-any": "error",
+      "@typescript-eslint/restrict-template-expressions": "error",
+      "@typescript-eslint/consistent-type-imports": "error",
+      "import/no-cycle": "error",
+      "no-restricted-globals": ["error", { name: pageApiName, message: pageApiMessage }],
+      "no-restricted-properties": [
+        "error",
+        { object: "window", property: pageApiName, message: pageApiMessage },
+        { object: "globalThis", property: pageApiName, message: pageApiMessage },
+        { object: "self", property: pageApiName, message: pageApiMessage },
+      ],
+      "no-restricted-syntax": [
+        "error",
+        { selector: `Identifier[name='${pageApiName}']`, message: pageApiMessage },
+        { selector: `Literal[value='${pageApiName}']`, message: pageApiMessage },
+      ],
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/config/app-origin.json"],
+              message: "Take the application origin from the native bridge.",
+            },
+            {
+              group: ["**/testing/*", "**/e2e/*"],
+              message: "Test support never ships in the interface.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ["**/*.{ts,tsx}"],
+    ...react.configs.flat.recommended,
+    ...react.configs.flat["jsx-runtime"],
+    rules: {
+      ...react.configs.flat.recommended.rules,
+      ...react.configs.flat["jsx-runtime"].rules,
+      "react/no-danger": "error",
+      "react/jsx-no-target-blank": "error",
+    },
+  },
+  {
+    files: ["**/*.{ts,tsx}"],
+    plugins: { "react-hooks": reactHooks },
+    rules: reactHooks.configs.recommended.rules,
+  },
+  jsxA11y.flatConfigs.recommended,
+  ...pluginQuery.configs["flat/recommended-strict"],
+  {
+    files: ["**/*.test.{ts,tsx}"],
+    ...testingLibrary.configs["flat/react"],
+  },
+  {
+    // The bridge owns the page API and the origin it is valid on.
+    files: [bridgeModule],
+    rules: {
+      "no-restricted-globals": "off",
+      "no-restricted-properties": "off",
+      "no-restricted-syntax": "off",
+      "no-restricted-imports": "off",
+    },
+  },
+  {
+    // This file names what it forbids.
+    files: ["eslint.config.js"],
+    rules: { "no-restricted-syntax": "off" },
+  },
+  {
+    // The fake stands in for the page API, and tests may use test support.
+    files: testSupport,
+    rules: {
+      "no-restricted-globals": "off",
+      "no-restricted-properties": "off",
+      "no-restricted-syntax": "off",
+      "no-restricted-imports": "off",
+    },
+  },
+  {
+    files: ["**/*.{js,mjs}"],
+    ...tseslint.configs.disableTypeChecked,
+  },
+  {
+    files: ["*.config.{js,ts}", "scripts/**", "e2e/**"],
+    languageOptions: { globals: { ...globals.node } },
+  },
+);
