@@ -47,6 +47,13 @@ export default tseslint.config(
         { object: "window", property: pageApiName, message: pageApiMessage },
         { object: "globalThis", property: pageApiName, message: pageApiMessage },
         { object: "self", property: pageApiName, message: pageApiMessage },
+        // Texts from the wallet service and the shell are shown as text, never parsed as markup.
+        ...["innerHTML", "outerHTML", "insertAdjacentHTML", "createContextualFragment"].map((property) => ({
+          property,
+          message: "Render service and native texts as text; never as HTML.",
+        })),
+        { object: "document", property: "write", message: "Render texts as text; never as HTML." },
+        { object: "document", property: "writeln", message: "Render texts as text; never as HTML." },
       ],
       "no-restricted-syntax": [
         "error",

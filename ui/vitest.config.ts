@@ -5,6 +5,8 @@ import viteConfig from "./vite.config";
 export default mergeConfig(
   viteConfig,
   defineConfig({
+    // The development wallet service lives beside the interface, in tools/.
+    server: { fs: { allow: ["../tools/wallet-service"] } },
     test: {
       // Files run one after another: each browser file starts a Chromium.
       fileParallelism: false,
@@ -14,7 +16,7 @@ export default mergeConfig(
           test: {
             name: "unit",
             environment: "jsdom",
-            include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
+            include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
             setupFiles: ["./src/testing/setup.ts"],
             restoreMocks: true,
             unstubGlobals: true,

@@ -1,0 +1,56 @@
+// Starts the development wallet service on https://127.0.0.1:18443, the
+// address a development build of the desktop program trusts. Run it with
+// tools/wallet-service/run, which makes the certificate first.
+//
+//   --port N          another port
+//   --cert-dir DIR    where cert.pem and key.pem are (default: .cert beside this file)
+//   --origin ORIGIN   one more page origin allowed to call (for a browser on a dev server)
+//
+// OMBREVALE_DEV_SERVICE_FAULTS may hold a JSON object of faults by endpoint,
+// such as {"POST /auth/challenge": {"status": 503, "times": 2}}.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+
+import type { Fault } from "./faults";
+import { startServer } from "./node-server";
+import { APPLICATION_ORIGIN, createWalletService } from "./service";
+
+const { values } = parseArgs({
+  options: {
+    port: { type: "string", default: "18443" },
+    "cert-dir": { type: "string", default: fileURLToPath(new URL(".cert", import.meta.url)) },
+    origin: { type: "string", multiple: true, default: [] },
+  },
+});
+
+const service = createWalletService({
+  allowedOrigins: [APPLICATION_ORIGIN, ...values.origin],
+  onRequest: ({ method, endpoint, status, ms }) => {
+    console.log(`${method} ${endpoint} ${String(status)} ${String(ms)}ms`);
+  },
+});
+
+const faults = process.env.OMBREVALE_DEV_SERVICE_FAULTS;
+if (faults) {
+  for (const [endpoint, fault] of Object.entries(JSON.parse(faults) as Record<string, Fault>)) {
+    service.faults.set(endpoint, { times: Number.POSITIVE_INFINITY, ...fault });
+  }
+}
+
+const certDir = values["cert-dir"];
+const server = await startServer(service, {
+  port: Number(values.port),
+  tls: {
+    key: readFileSync(join(certDir, "key.pem"), "utf8"),
+    cert: readFileSync(join(certDir, "cert.pem"), "utf8"),
+  },
+});
+console.log(`wallet service listening on ${server.origin}/api`);
+
+const stop = () => {
+  void server.close().then(() => process.exit(0));
+};
+process.on("SIGINT", stop);
+process.on("SIGTERM", stop);
