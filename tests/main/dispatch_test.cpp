@@ -23,6 +23,8 @@ namespace ombrevale::shell {
 namespace {
 
 using test::CommandShell;
+using test::kTransactionIntent;
+using test::valid_value;
 using K = ArgumentKind;
 constexpr CommandMode kSync = CommandMode::Sync;
 constexpr CommandMode kAsync = CommandMode::Async;
@@ -148,49 +150,8 @@ const std::vector<Row>& expected_table() {
     return rows;
 }
 
-constexpr std::string_view kTransactionIntent =
-    R"({"protocol_version":1,"network":"ombrevale-test","sender_wallet_id":"s",)"
-    R"("recipient":"r","amount_sats":"1","fee_bps":0,"service_fee_sats":"0",)"
-    R"("fee_rate_gbp_minor_per_btc":"1","tier_id":"t","completion_delay_seconds":0,)"
-    R"("timing_text":"now","internal_fee_enabled":false,"fee_policy_version":"1",)"
-    R"("payment_intent_id":"p","nonce":"n","issued_at":"i","expires_at":"e"})";
-constexpr std::string_view kWithdrawalIntent =
-    R"({"protocol_version":1,"network":"ombrevale-signet","sender_wallet_id":"s",)"
-    R"("recipient":"r","amount_sats":"1","fee_bps":1,"payment_intent_id":"p","nonce":"n",)"
-    R"("issued_at":"i","expires_at":"e","quote_id":"q","tier_id":"t","policy_version":"1",)"
-    R"("service_fee_sats":"0","network_fee_sats":"0","service_fee_cap_gbp_minor":"0",)"
-    R"("fee_rate_gbp_minor_per_btc":"1"})";
-
 bool is_data(ArgumentKind kind) {
     return kind != K::App && kind != K::Window;
-}
-
-// A value each kind accepts.
-std::string valid_value(ArgumentKind kind) {
-    switch (kind) {
-        case K::Text:
-            return R"("t")";
-        case K::OptionalText:
-            return "null";
-        case K::U64List:
-            return "[1,2,3]";
-        case K::TextList:
-            return R"(["a","b","c"])";
-        case K::U16:
-            return "100";
-        case K::Policy:
-            return R"("30m")";
-        case K::TransactionIntent:
-            return std::string(kTransactionIntent);
-        case K::WithdrawalIntent:
-            return std::string(kWithdrawalIntent);
-        case K::ApprovalEnvelope:
-            return R"({"payloadBase64":"","signatureBase64":""})";
-        case K::App:
-        case K::Window:
-            break;
-    }
-    return "";
 }
 
 // The row's argument object: every data key with a valid value, except
