@@ -84,6 +84,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/ombrevale-fuzz-dispatch-XXXXXX";
     check(::mkdtemp(pattern) != nullptr);
     root() = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root(), ignored);
+    });
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         ::setenv(name, (root() / name).c_str(), 1);
     return 0;
