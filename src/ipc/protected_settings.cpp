@@ -2,6 +2,22 @@
 
 namespace ombrevale {
 
+void write_profile_name_proof(json::Writer& writer, const ProfileNameProof& proof) {
+    writer.begin_object()
+        .key("nativeNonce")
+        .string(proof.nativeNonce)
+        .key("signature")
+        .string(proof.signature)
+        .end_object();
+}
+
+std::string profile_name_proof_json(const ProfileNameProof& proof) {
+    std::string out;
+    json::Writer writer(out);
+    write_profile_name_proof(writer, proof);
+    return out;
+}
+
 ProofRefusal proof_refusal(const SecurityError& error) {
     switch (error.kind()) {
         case ErrorKind::VaultAuthenticationFailed:

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "primitives/json/writer.h"
 #include "security/security_error.h"
 
 namespace ombrevale {
@@ -22,6 +23,10 @@ struct ProfileNameProof {
     // proof text, a line feed and nativeNonce.
     std::string signature;
 };
+
+// {"nativeNonce":...,"signature":...}
+void write_profile_name_proof(json::Writer& writer, const ProfileNameProof& proof);
+std::string profile_name_proof_json(const ProfileNameProof& proof);
 
 // Why a password proof was refused, as the web interface sees it.
 enum class ProofRefusal : std::uint8_t {

@@ -15,10 +15,13 @@
 
 namespace ombrevale::shell {
 
-// The security event the page listens to, and the payload (a JSON string)
-// the watcher sends after an idle lock.
+// The security event the page listens to, and its payloads (JSON strings):
+// the watcher's after an idle lock, lock_wallet's and switch_wallet's, and
+// security_event_lock's.
 inline constexpr std::string_view kSecurityEvent = "native-security-change";
 inline constexpr std::string_view kIdleLockedPayload = "\"IDLE_LOCKED\"";
+inline constexpr std::string_view kLockedPayload = "\"LOCKED\"";
+inline constexpr std::string_view kSecurityHoldPayload = "\"SECURITY_HOLD\"";
 
 // The watcher's sleep before every tick, so an idle lock is reported at
 // most this long after the wallet's idle limit is reached.

@@ -18,6 +18,7 @@
 #include "ipc/shared_core.h"
 #include "main/startup.h"
 #include "platform/random.h"
+#include "support/dev_server_a.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "webview/headless.h"
@@ -79,9 +80,11 @@ inline webview::Context test_context() {
     return context;
 }
 
-// The core's services with a fake clock.
+// The core's services with a fake clock and the development server keys,
+// whatever keys the build pins, so tests can sign as the wallet service.
 inline CoreServices test_services(std::shared_ptr<FakeClock> clock) {
-    return CoreServices{std::move(clock), std::make_shared<OsRandom>(), ServerKeys::built_in()};
+    return CoreServices{std::move(clock), std::make_shared<OsRandom>(),
+                        ombrevale::test::dev_server_keys()};
 }
 
 // The application as the program assembles it (shell_builder), except that

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ipc/core_session.h"
-#include "main/dispatch.h"
 #include "main/shell_app.h"
 #include "support/core_harness.h"
 
@@ -102,14 +101,6 @@ TEST(PageLoadHook, BeforeTheCoreIsRegisteredDoesNothing) {
     EXPECT_EQ(shell.handle().state<SharedCore>(), nullptr);
     ASSERT_TRUE(shell.start());
     EXPECT_EQ(shell.lock()->generation, 0u);
-}
-
-TEST(Dispatch, KnowsNoCommandYet) {
-    UnlockedShell s;
-    const auto answer = s.shell.app().invoke("lock_wallet", "{}");
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.value.view(), "Command lock_wallet not found");
-    EXPECT_TRUE(s.holds_wallet());
 }
 
 // ----- Idle-lock watcher -----------------------------------------------------------
