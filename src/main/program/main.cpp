@@ -8,7 +8,9 @@
 //   --ephemeral           keep website data in memory only
 //   --developer-tools     enable the web inspector
 //   --report-first-reply  print "first-reply" on standard output when the
-//                         page has its first command answer
+//                         page has its first command answer; a page that
+//                         has sent none by the end of its load is made to
+//                         ask for the security status
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -18,6 +20,10 @@
 #include "main/startup.h"
 #include "main/update_facility.h"
 #include "webview/gtk/gtk_app.h"
+
+#ifdef OMBREVALE_TEST_BUILD
+#include <webkit2/webkit2.h>
+#endif
 
 namespace {
 
@@ -39,6 +45,19 @@ webview::GtkOptions gtk_options([[maybe_unused]] int argc, [[maybe_unused]] char
             options.on_first_reply = [] {
                 std::printf("first-reply\n");
                 std::fflush(stdout);
+            };
+            options.on_window_created = [](void*, void* view) {
+                g_signal_connect(
+                    view, "load-changed",
+                    G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+                        if (event != WEBKIT_LOAD_FINISHED) return;
+                        static constexpr char kAsk[] =
+                            "window.__WEBVIEW__.invoke('security_status', {})"
+                            ".catch(() => {});";
+                        webkit_web_view_evaluate_javascript(web_view, kAsk, -1, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr);
+                    }),
+                    nullptr);
             };
         }
     }
