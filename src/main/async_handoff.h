@@ -9,13 +9,13 @@
 namespace ombrevale::shell {
 
 // Takes over the request of an asynchronous command and returns at once; a
-// detached worker thread decodes its arguments as its row of the command
-// table says and answers the reply exactly once. A decoding failure is
-// answered with the decoder's text; a request that decodes is answered
-// "command <name> is not available yet" until the command's body is built.
-// The core is not touched. A name that is no asynchronous command is
-// answered "Command <name> not found"; a worker that cannot be started,
-// "command <name> could not be started".
+// task on the application's AsyncRuntime (runtime_of, started on first use)
+// decodes its arguments as its row of the command table says and runs the
+// command's body (main/commands/async_bodies.h), which answers the reply.
+// A decoding failure is answered with the decoder's text, before anything
+// else happens. A name that is no asynchronous command is answered
+// "Command <name> not found"; a task that cannot be started, "command
+// <name> could not be started".
 void hand_off_async(webview::InvokeRequest request);
 
 }  // namespace ombrevale::shell

@@ -194,5 +194,8 @@ std::vector<HeadlessApp::Zoom> HeadlessApp::zooms() const {
 std::optional<int> HeadlessApp::exit_code() const {
     return backend_->exit_code();
 }
+bool HeadlessApp::restart_requested() const {
+    return backend_->restart_requested();
+}
 
 }  // namespace ombrevale::webview

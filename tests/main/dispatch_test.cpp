@@ -181,10 +181,21 @@ std::string first_data_key(const Row& row) {
     return "";
 }
 
-// What a request whose arguments decode and reach no further than the
-// decoder's checks answers: asynchronous commands have no body yet.
-std::string not_available(const Row& row) {
-    return "error command " + row.name + " is not available yet";
+// What an asynchronous command answers to arguments that decode, in a shell
+// whose core is locked (or not registered) and that has no update settings.
+std::string async_answer(const Row& row, bool core = true) {
+    const std::string missing = "error state not managed for field `state` on command `" +
+                                row.name + "`. You must call `.manage()` before using this command";
+    const std::map<std::string, std::string> answers{
+        {"read_contacts_v2", core ? "error unavailable" : missing},
+        {"write_contacts_v2", core ? "error unavailable" : missing},
+        {"prove_profile_name", core ? "error PROFILE_AUTHORIZATION_REJECTED" : missing},
+        {"prove_auto_lock_never", core ? "error AUTO_LOCK_NATIVE_VERIFICATION_FAILED" : missing},
+        {"set_interface_scale", "ok null"},
+        {"check_trusted_update", "error no update endpoint is configured"},
+        {"install_trusted_update", "error no update endpoint is configured"},
+    };
+    return answers.at(row.name);
 }
 
 // ----- The table ---------------------------------------------------------------
@@ -350,8 +361,8 @@ TEST(Dispatch, OptionalTextMayBeAbsentOrNull) {
     const Row& row = expected_table()[7];
     ASSERT_EQ(row.name, "write_contacts_v2");
     CommandShell s;
-    EXPECT_EQ(s.answer(row.name, args_of(row, "expected")), not_available(row));
-    EXPECT_EQ(s.answer(row.name, args_of(row, "", {{"expected", "null"}})), not_available(row));
+    EXPECT_EQ(s.answer(row.name, args_of(row, "expected")), async_answer(row));
+    EXPECT_EQ(s.answer(row.name, args_of(row, "", {{"expected", "null"}})), async_answer(row));
 }
 
 TEST(Dispatch, ABytesPayloadFailsAtTheFirstKeyReadFromIt) {
@@ -378,7 +389,7 @@ TEST(Dispatch, ExtraKeysAndRepeatedKeysAreAccepted) {
             s.answer(row.name, args_of(row, "", {}, R"("notAnArgument":5,"zzz":{"a":[null]})"));
         EXPECT_EQ(answer.rfind("error invalid args", 0), std::string::npos) << answer;
         if (row.mode == kAsync) {
-            EXPECT_EQ(answer, not_available(row));
+            EXPECT_EQ(answer, async_answer(row));
         }
     }
     EXPECT_EQ(s.answer("security_status", R"({"walletId":"w"})").rfind("ok {", 0), 0u);
@@ -410,7 +421,7 @@ TEST(Dispatch, TheMissingCoreIsReportedAfterTheDataKeys) {
         SCOPED_TRACE(row.name);
         const std::string answer = s.answer(row.name, args_of(row));
         if (row.mode == kAsync) {
-            EXPECT_EQ(answer, not_available(row));  // their core is looked up by their body
+            EXPECT_EQ(answer, async_answer(row, /*core=*/false));  // looked up by their body
             continue;
         }
         EXPECT_EQ(answer, "error state not managed for field `state` on command `" + row.name +
