@@ -20,14 +20,34 @@ bool usable(const std::optional<std::string>& value) {
 }  // namespace
 
 PathEnvironment PathEnvironment::from_process() {
-    return {env_value("HOME"), env_value("XDG_DATA_HOME")};
+    return {env_value("HOME"), env_value("XDG_DATA_HOME"), env_value("XDG_CACHE_HOME")};
+}
+
+namespace {
+
+// The XDG folder named by variable, else fallback under $HOME.
+Expected<std::filesystem::path, std::string> xdg_folder(const PathEnvironment& env,
+                                                        const std::optional<std::string>& variable,
+                                                        const char* name, const char* fallback) {
+    if (usable(variable)) return std::filesystem::path(*variable);
+    if (usable(env.home)) return std::filesystem::path(*env.home) / fallback;
+    return unexpected(std::string("unknown path: neither ") + name + " nor HOME is set");
+}
+
+}  // namespace
+
+Expected<std::filesystem::path, std::string> PathResolver::data_home() const {
+    return xdg_folder(env_, env_.xdg_data_home, "XDG_DATA_HOME", ".local/share");
+}
+
+Expected<std::filesystem::path, std::string> PathResolver::cache_home() const {
+    return xdg_folder(env_, env_.xdg_cache_home, "XDG_CACHE_HOME", ".cache");
 }
 
 Expected<std::filesystem::path, std::string> PathResolver::app_data_dir() const {
-    if (usable(env_.xdg_data_home)) return std::filesystem::path(*env_.xdg_data_home) / identifier_;
-    if (usable(env_.home))
-        return std::filesystem::path(*env_.home) / ".local" / "share" / identifier_;
-    return unexpected(std::string("unknown path: neither XDG_DATA_HOME nor HOME is set"));
+    auto home = data_home();
+    if (!home) return home;
+    return *home / identifier_;
 }
 
 AppHandle::AppHandle(AppConfig config, PathEnvironment env, std::shared_ptr<Runtime> runtime) {

@@ -41,8 +41,9 @@ class Runtime {
 
 // The environment the per-user folders follow, read once at start.
 struct PathEnvironment {
-    std::optional<std::string> home;           // $HOME
-    std::optional<std::string> xdg_data_home;  // $XDG_DATA_HOME
+    std::optional<std::string> home;            // $HOME
+    std::optional<std::string> xdg_data_home;   // $XDG_DATA_HOME
+    std::optional<std::string> xdg_cache_home;  // $XDG_CACHE_HOME
 
     // The running process's values (unset variables are nullopt).
     static PathEnvironment from_process();
@@ -53,9 +54,12 @@ class PathResolver {
     PathResolver(PathEnvironment env, std::string identifier)
         : env_(std::move(env)), identifier_(std::move(identifier)) {}
 
-    // The per-user data folder ($XDG_DATA_HOME when it is an absolute path,
-    // else $HOME/.local/share) joined with the application identifier.
-    // Fails when neither gives an absolute path. Touches no file.
+    // The per-user data folder: $XDG_DATA_HOME when it is an absolute path,
+    // else $HOME/.local/share. Fails when neither gives an absolute path.
+    [[nodiscard]] Expected<std::filesystem::path, std::string> data_home() const;
+    // The same for caches: $XDG_CACHE_HOME, else $HOME/.cache.
+    [[nodiscard]] Expected<std::filesystem::path, std::string> cache_home() const;
+    // data_home() joined with the application identifier. Touches no file.
     [[nodiscard]] Expected<std::filesystem::path, std::string> app_data_dir() const;
 
   private:

@@ -67,7 +67,7 @@ class PrivateUserFolders {
 
 // The application's own view of the same folders.
 inline webview::PathEnvironment private_environment(const std::filesystem::path& root) {
-    return {(root / "home").string(), (root / "data").string()};
+    return {(root / "home").string(), (root / "data").string(), (root / "cache").string()};
 }
 
 inline webview::Context test_context() {

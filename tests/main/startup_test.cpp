@@ -251,7 +251,8 @@ TEST_F(SetUp, ASecondSetUpKeepsTheRegisteredCore) {
 
 class SetUpWithoutHome : public SetUp {
   protected:
-    SetUpWithoutHome() : SetUp(webview::PathEnvironment{std::nullopt, std::nullopt}) {}
+    SetUpWithoutHome()
+        : SetUp(webview::PathEnvironment{std::nullopt, std::nullopt, std::nullopt}) {}
 };
 
 TEST_F(SetUpWithoutHome, FailsWithTheFrameworksErrorAndRegistersNothing) {

@@ -463,29 +463,26 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-std::filesystem::path home_or(const char* variable, const char* fallback) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0' && std::filesystem::path(value).is_absolute())
-        return value;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/nonexistent") / fallback;
-}
-
 WebKitWebContext* make_context(State& state, const std::string& identifier) {
     WebKitWebsiteDataManager* data = nullptr;
-    if (state.options.ephemeral) {
+    const PathResolver& paths = state.runner->app().paths();
+    auto data_home = state.options.data_home
+                         ? Expected<std::filesystem::path, std::string>(*state.options.data_home)
+                         : paths.data_home();
+    auto cache_home = state.options.cache_home
+                          ? Expected<std::filesystem::path, std::string>(*state.options.cache_home)
+                          : paths.cache_home();
+    // Without per-user folders there is nowhere to keep website data (and
+    // the application's set-up fails the same way).
+    if (state.options.ephemeral || !data_home || !cache_home) {
         data = webkit_website_data_manager_new_ephemeral();
     } else {
-        std::filesystem::path data_home =
-            state.options.data_home.value_or(home_or("XDG_DATA_HOME", ".local/share"));
-        std::filesystem::path cache_home =
-            state.options.cache_home.value_or(home_or("XDG_CACHE_HOME", ".cache"));
         // Beside the application's own data folder, not inside it: WebKit
         // creates its folders at start, and the application's folder must
         // appear only when the application writes there, with its own modes.
         // Local storage holds the interface's records, so both are private.
-        std::string data_dir = (data_home / (identifier + ".webview")).string();
-        std::string cache_dir = (cache_home / (identifier + ".webview")).string();
+        std::string data_dir = (*data_home / (identifier + ".webview")).string();
+        std::string cache_dir = (*cache_home / (identifier + ".webview")).string();
         g_mkdir_with_parents(data_dir.c_str(), 0700);
         g_mkdir_with_parents(cache_dir.c_str(), 0700);
         data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
