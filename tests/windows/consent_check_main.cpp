@@ -1,0 +1,140 @@
+// Checks of the consent program's two Windows files under wine:
+//   consent_check DLL EXE [--window]
+// The custom-action DLL loads and its export refuses without an
+// installation (1602, no window). The wizard entry exits with 1603 for every
+// command line that is not the one accepted form. With --window (a display
+// is needed), the entry opens the consent window over a parent of ours,
+// keeps the parent disabled while open, and Escape gives 1602 with the
+// parent enabled again.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    if (!ok) ++failures;
+}
+
+// Pumps our own messages while waiting: the program sends to our parent
+// window (enabling it) and would otherwise wait on us.
+bool pump_until(HANDLE process, DWORD timeout_ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        if (process && WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return true;
+        if (GetTickCount() - start > timeout_ms) return false;
+        MsgWaitForMultipleObjects(process ? 1 : 0, process ? &process : nullptr, FALSE, 50,
+                                  QS_ALLINPUT);
+    }
+}
+
+struct Started {
+    PROCESS_INFORMATION info{};
+    bool ok = false;
+};
+
+Started start(const std::string& exe, const std::string& args) {
+    Started s;
+    std::string line = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    s.ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &s.info) != 0;
+    return s;
+}
+
+DWORD finish(Started& s, DWORD timeout_ms) {
+    DWORD code = 0xFFFFFFFF;
+    if (!pump_until(s.info.hProcess, timeout_ms)) TerminateProcess(s.info.hProcess, 99);
+    WaitForSingleObject(s.info.hProcess, 5000);
+    GetExitCodeProcess(s.info.hProcess, &code);
+    CloseHandle(s.info.hThread);
+    CloseHandle(s.info.hProcess);
+    return code;
+}
+
+void check_dll(const char* path) {
+    HMODULE dll = LoadLibraryA(path);
+    check(dll != nullptr, "the custom-action DLL loads");
+    if (!dll) return;
+    using Export = UINT(WINAPI*)(unsigned long);
+    const auto consent = reinterpret_cast<Export>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "OmbrevaleMsiConsent")));
+    check(consent != nullptr, "OmbrevaleMsiConsent is exported");
+    if (consent) check(consent(0) == 1602, "the export refuses without an installation (1602)");
+    FreeLibrary(dll);
+}
+
+void check_command_lines(const std::string& exe, HWND own) {
+    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(own));
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(own)));
+    const std::string refused[] = {
+        "",
+        "--nsis --parent 0",
+        std::string("--nsis --parent ") + hex,
+        "--NSIS --parent " + handle,
+        "--nsis --parent " + handle + " extra",
+        "--nsis --parent",
+        "--nsis --parent 12345678901234567890123",
+        // The desktop window is no installer window.
+        "--nsis --parent " + std::to_string(reinterpret_cast<std::uintptr_t>(GetDesktopWindow())),
+    };
+    for (const std::string& args : refused) {
+        Started s = start(exe, args);
+        if (!s.ok) {
+            check(false, "start with [" + args + "]");
+            continue;
+        }
+        check(finish(s, 30000) == 1603, "[" + args + "] exits with 1603");
+    }
+}
+
+void check_window(const std::string& exe, HWND parent) {
+    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
+    Started s = start(exe, "--nsis --parent " + handle);
+    check(s.ok, "the wizard entry starts");
+    if (!s.ok) return;
+    HWND window = nullptr;
+    const DWORD begin = GetTickCount();
+    while (!window && GetTickCount() - begin < 30000) {
+        pump_until(nullptr, 100);
+        window = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr);
+    }
+    check(window != nullptr, "the consent window opens");
+    if (window) {
+        pump_until(nullptr, 500);
+        check(!IsWindowEnabled(parent), "the parent is disabled while the window is open");
+        HWND accept = GetDlgItem(window, IDOK);
+        check(accept && !IsWindowEnabled(accept), "ACCEPT starts disabled");
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // as IsDialogMessage turns Escape
+    }
+    const DWORD code = finish(s, 30000);
+    check(code == 1602, "DECLINE gives 1602 (got " + std::to_string(code) + ")");
+    check(IsWindowEnabled(parent) != FALSE, "the parent is enabled again");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    check_dll(argv[1]);
+    HWND own = CreateWindowExW(0, L"STATIC", L"installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    check(own != nullptr, "a parent window for the checks");
+    if (own) check_command_lines(argv[2], own);
+    if (own && argc > 3 && std::string(argv[3]) == "--window") check_window(argv[2], own);
+    if (own) DestroyWindow(own);
+    return failures == 0 ? 0 : 1;
+}
