@@ -1,5 +1,5 @@
 // Checks of the consent program's two Windows files under wine:
-//   consent_check DLL EXE [--window]
+//   consent_check DLL EXE [--window | --small-screen]
 // The custom-action DLL loads and its export refuses without an
 // installation (1602, no window). The wizard entry exits with 1603 for every
 // command line that is not the one accepted form. With --window (a display
@@ -117,12 +117,32 @@ void check_window(const std::string& exe, HWND parent) {
         check(!IsWindowEnabled(parent), "the parent is disabled while the window is open");
         HWND accept = GetDlgItem(window, IDOK);
         check(accept && !IsWindowEnabled(accept), "ACCEPT starts disabled");
-        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
-        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // as IsDialogMessage turns Escape
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // DECLINE, as Escape becomes
     }
     const DWORD code = finish(s, 30000);
     check(code == 1602, "DECLINE gives 1602 (got " + std::to_string(code) + ")");
     check(IsWindowEnabled(parent) != FALSE, "the parent is enabled again");
+}
+
+// On a screen smaller than 480 by 400 the entry shows the work-area message
+// and exits with 1603 once it is dismissed.
+void check_small_screen(const std::string& exe, HWND parent) {
+    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
+    Started s = start(exe, "--nsis --parent " + handle);
+    check(s.ok, "the wizard entry starts on a small screen");
+    if (!s.ok) return;
+    HWND box = nullptr;
+    const DWORD begin = GetTickCount();
+    while (!box && GetTickCount() - begin < 30000) {
+        pump_until(nullptr, 100);
+        box = FindWindowW(L"#32770", L"Ombrevale");
+    }
+    check(box != nullptr, "the work-area message is shown");
+    check(FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr) == nullptr,
+          "no consent window opens on a small screen");
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const DWORD code = finish(s, 30000);
+    check(code == 1603, "a small work area gives 1603 (got " + std::to_string(code) + ")");
 }
 
 }  // namespace
@@ -133,8 +153,13 @@ int main(int argc, char** argv) {
     HWND own = CreateWindowExW(0, L"STATIC", L"installer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     check(own != nullptr, "a parent window for the checks");
-    if (own) check_command_lines(argv[2], own);
-    if (own && argc > 3 && std::string(argv[3]) == "--window") check_window(argv[2], own);
+    const std::string mode = argc > 3 ? argv[3] : "";
+    if (own && mode == "--small-screen") {
+        check_small_screen(argv[2], own);
+    } else if (own) {
+        check_command_lines(argv[2], own);
+        if (mode == "--window") check_window(argv[2], own);
+    }
     if (own) DestroyWindow(own);
     return failures == 0 ? 0 : 1;
 }
