@@ -1,5 +1,5 @@
 // Checks of the consent program's two Windows files under wine:
-//   consent_check DLL EXE [--window | --small-screen]
+//   consent_check DLL EXE [--window | --small-screen | --accept]
 // The custom-action DLL loads and its export refuses without an
 // installation (1602, no window). The wizard entry exits with 1603 for every
 // command line that is not the one accepted form. With --window (a display
@@ -7,6 +7,8 @@
 // keeps the parent disabled while open, and Escape gives 1602 with the
 // parent enabled again.
 #include <windows.h>
+// After windows.h.
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -145,6 +147,60 @@ void check_small_screen(const std::string& exe, HWND parent) {
     check(code == 1603, "a small work area gives 1603 (got " + std::to_string(code) + ")");
 }
 
+std::size_t record_count() {
+    PWSTR base = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base))) return 0;
+    std::wstring pattern = std::wstring(base) + L"\\OmbrevaleLicenceConsent\\consent-*.json";
+    CoTaskMemFree(base);
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    std::size_t n = 1;
+    while (FindNextFileW(h, &found)) ++n;
+    FindClose(h);
+    return n;
+}
+
+// The accept path, with a test build that takes character rectangles from
+// EM_POSFROMCHAR (wine's text object model cannot give them): ACCEPT enables
+// only after a downward scroll, and accepting writes one record and exits 0.
+void check_accept(const std::string& exe, HWND parent) {
+    const std::size_t records_before = record_count();
+    const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
+    Started s = start(exe, "--nsis --parent " + handle);
+    check(s.ok, "the test build starts");
+    if (!s.ok) return;
+    HWND window = nullptr;
+    const DWORD begin = GetTickCount();
+    while (!window && GetTickCount() - begin < 30000) {
+        pump_until(nullptr, 100);
+        window = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr);
+    }
+    check(window != nullptr, "the consent window opens");
+    if (window) {
+        HWND view = FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr);
+        HWND accept = GetDlgItem(window, IDOK);
+        pump_until(nullptr, 500);
+        check(accept && !IsWindowEnabled(accept), "ACCEPT is disabled before any scroll");
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        pump_until(nullptr, 500);
+        check(IsWindow(window) != FALSE, "ACCEPT before a scroll does nothing");
+        PostMessageW(view, WM_KEYDOWN, VK_END, 0);
+        pump_until(nullptr, 1000);
+        check(accept && IsWindowEnabled(accept), "End enables ACCEPT when the end is visible");
+        PostMessageW(view, WM_SIZE, 0, MAKELPARAM(300, 200));
+        pump_until(nullptr, 500);
+        check(accept && !IsWindowEnabled(accept), "a size change disables ACCEPT");
+        PostMessageW(view, WM_KEYDOWN, VK_DOWN, 0);
+        pump_until(nullptr, 1000);
+        check(accept && IsWindowEnabled(accept), "a downward scroll enables it again");
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    const DWORD code = finish(s, 30000);
+    check(code == 0, "ACCEPT gives 0 (got " + std::to_string(code) + ")");
+    check(record_count() == records_before + 1, "one acceptance record is written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +210,9 @@ int main(int argc, char** argv) {
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     check(own != nullptr, "a parent window for the checks");
     const std::string mode = argc > 3 ? argv[3] : "";
-    if (own && mode == "--small-screen") {
+    if (own && mode == "--accept") {
+        check_accept(argv[2], own);
+    } else if (own && mode == "--small-screen") {
         check_small_screen(argv[2], own);
     } else if (own) {
         check_command_lines(argv[2], own);
