@@ -1,5 +1,5 @@
 // Checks of the consent program's two Windows files under wine:
-//   consent_check DLL EXE [--window | --small-screen | --accept]
+//   consent_check DLL EXE [--window [SCREENSHOT.bmp] | --small-screen | --accept]
 // The custom-action DLL loads and its export refuses without an
 // installation (1602, no window). The wizard entry exits with 1603 for every
 // command line that is not the one accepted form. With --window (a display
@@ -102,7 +102,48 @@ void check_command_lines(const std::string& exe, HWND own) {
     }
 }
 
-void check_window(const std::string& exe, HWND parent) {
+// Saves what the screen shows of `window` as a 24-bit BMP, for people to
+// look at; false when any step fails.
+bool save_screenshot(HWND window, const char* path) {
+    RECT r{};
+    if (!GetWindowRect(window, &r)) return false;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        GdiFlush();
+        const DWORD row = static_cast<DWORD>((w * 3 + 3) & ~3);
+        const DWORD size = row * static_cast<DWORD>(h);
+        BITMAPFILEHEADER file{
+            0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size),
+            0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+        if (ok) {
+            if (FILE* f = std::fopen(path, "wb")) {
+                ok = std::fwrite(&file, sizeof file, 1, f) == 1 &&
+                     std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f) == 1 &&
+                     std::fwrite(bits, size, 1, f) == 1;
+                ok = std::fclose(f) == 0 && ok;
+            } else {
+                ok = false;
+            }
+        }
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+void check_window(const std::string& exe, HWND parent, const char* screenshot) {
     const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
     Started s = start(exe, "--nsis --parent " + handle);
     check(s.ok, "the wizard entry starts");
@@ -119,6 +160,7 @@ void check_window(const std::string& exe, HWND parent) {
         check(!IsWindowEnabled(parent), "the parent is disabled while the window is open");
         HWND accept = GetDlgItem(window, IDOK);
         check(accept && !IsWindowEnabled(accept), "ACCEPT starts disabled");
+        if (screenshot) check(save_screenshot(window, screenshot), "screenshot saved");
         PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // DECLINE, as Escape becomes
     }
     const DWORD code = finish(s, 30000);
@@ -216,7 +258,7 @@ int main(int argc, char** argv) {
         check_small_screen(argv[2], own);
     } else if (own) {
         check_command_lines(argv[2], own);
-        if (mode == "--window") check_window(argv[2], own);
+        if (mode == "--window") check_window(argv[2], own, argc > 4 ? argv[4] : nullptr);
     }
     if (own) DestroyWindow(own);
     return failures == 0 ? 0 : 1;
