@@ -203,6 +203,34 @@ std::size_t record_count() {
     return n;
 }
 
+// The text of the newest acceptance record, or nothing.
+std::string newest_record() {
+    PWSTR base = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base))) return {};
+    const std::wstring folder = std::wstring(base) + L"\\OmbrevaleLicenceConsent\\";
+    CoTaskMemFree(base);
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW((folder + L"consent-*.json").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring newest;
+    FILETIME newest_time{};
+    do {
+        if (newest.empty() || CompareFileTime(&found.ftLastWriteTime, &newest_time) > 0) {
+            newest = found.cFileName;
+            newest_time = found.ftLastWriteTime;
+        }
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    std::string text;
+    if (FILE* f = _wfopen((folder + newest).c_str(), L"rb")) {
+        char buffer[512];
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        text.assign(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // The accept path, with a test build that takes character rectangles from
 // EM_POSFROMCHAR (wine's text object model cannot give them): ACCEPT enables
 // only after a downward scroll, and accepting writes one record and exits 0.
@@ -236,11 +264,29 @@ void check_accept(const std::string& exe, HWND parent) {
         PostMessageW(view, WM_KEYDOWN, VK_DOWN, 0);
         pump_until(nullptr, 1000);
         check(accept && IsWindowEnabled(accept), "a downward scroll enables it again");
+        // Another language: back to the top, ACCEPT disabled until a scroll.
+        HWND list = GetDlgItem(window, 100);
+        PostMessageW(list, CB_SETCURSEL, 1, 0);
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        pump_until(nullptr, 1000);
+        check(accept && !IsWindowEnabled(accept), "a language change disables ACCEPT");
+        wchar_t label[64] = {};
+        GetWindowTextW(accept, label, 64);
+        check(std::wstring(label) == L"J'accepte", "the French labels are shown");
+        PostMessageW(view, WM_KEYDOWN, VK_NEXT, 0);
+        pump_until(nullptr, 1000);
+        check(accept && IsWindowEnabled(accept), "Page Down enables ACCEPT for French");
         PostMessageW(window, WM_COMMAND, IDOK, 0);
     }
     const DWORD code = finish(s, 30000);
     check(code == 0, "ACCEPT gives 0 (got " + std::to_string(code) + ")");
     check(record_count() == records_before + 1, "one acceptance record is written");
+    const std::string record = newest_record();
+    check(record.rfind("{\"action\":\"ACCEPT\",\"version\":\"1.0\",\"language\":\"fr\",", 0) == 0 &&
+              record.size() > 30 &&
+              record.compare(record.size() - 17, 17, "\"source\":\"NSIS\"}\n") == 0,
+          "the record names French and the wizard: " + record);
 }
 
 }  // namespace
