@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(root() / "XDG_DATA_HOME" / kIdentifier / "ombrevale-vault.json",
                             ignored);
     webview::HeadlessApp app(builder(), context(),
-                             {(root() / "HOME").string(), (root() / "XDG_DATA_HOME").string()});
+                             {(root() / "HOME").string(), (root() / "XDG_DATA_HOME").string(),
+                              (root() / "XDG_CACHE_HOME").string()});
     if (registered) check(app.start().has_value());
 
     const std::string args(rest);
