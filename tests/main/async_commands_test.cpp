@@ -35,11 +35,7 @@ constexpr std::string_view kServerWalletId = "0f8fad5b-d9cb-469f-a165-7086772895
 constexpr std::string_view kName = "Ada Lovelace";
 const std::string kSalt = std::string(32, 'a') + std::string(32, '7');
 
-std::string json_text(std::string_view text) {
-    std::string out;
-    json::Writer(out).string(text);
-    return out;
-}
+using test::json_text;
 
 // ----- The runtime -------------------------------------------------------------------
 

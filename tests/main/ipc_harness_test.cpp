@@ -113,11 +113,7 @@ class Harness {
     std::string buffer_;
 };
 
-std::string json_text(std::string_view text) {
-    std::string out;
-    json::Writer(out).string(text);
-    return out;
-}
+using test::json_text;
 
 // The value of a {"ok":...} line; fails the test on anything else.
 json::Value ok_value(const std::string& line) {
@@ -142,18 +138,11 @@ TEST(IpcHarness, AWalletFromCreationToRemoval) {
     const json::Value created = ok_value(harness.line());
     ASSERT_TRUE(created.is_object());
     const std::string wallet_id(created.find("wallet")->find("wallet_id")->as_string());
-    std::string indices = "[";
-    std::string words = "[";
-    for (const json::Value& index : created.find("verification_indices")->elements()) {
-        if (indices.size() > 1) indices += ',', words += ',';
-        indices += index.number_token();
-        words +=
-            json_text(created.find("recovery_words")->elements()[index.as_u64() - 1].as_string());
-    }
+    const auto [indices, words] = test::word_confirmation(created);
     const std::string id = json_text(wallet_id);
 
     harness.send(R"({"cmd":"verify_recovery_words","args":{"walletId":)" + id + R"(,"indices":)" +
-                 indices + R"(],"words":)" + words + "]}}");
+                 indices + R"(,"words":)" + words + "}}");
     const json::Value verified = ok_value(harness.line());
     ASSERT_TRUE(verified.is_object());
     EXPECT_EQ(verified.find("wallet_id")->as_string(), wallet_id);

@@ -18,6 +18,8 @@
 #include "ipc/shared_core.h"
 #include "main/startup.h"
 #include "platform/random.h"
+#include "primitives/json/value.h"
+#include "primitives/json/writer.h"
 #include "support/dev_server_a.h"
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
@@ -131,5 +133,31 @@ class ShellApp {
     int watcher_starts_ = 0;
     webview::HeadlessApp app_;
 };
+
+// text as a JSON string.
+inline std::string json_text(std::string_view text) {
+    std::string out;
+    json::Writer(out).string(text);
+    return out;
+}
+
+// What confirms a created wallet: its verification indices and the
+// recovery words at them, each as a JSON array.
+struct WordConfirmation {
+    std::string indices;
+    std::string words;
+};
+
+inline WordConfirmation word_confirmation(const json::Value& created) {
+    std::string indices = "[";
+    std::string words = "[";
+    for (const json::Value& index : created.find("verification_indices")->elements()) {
+        if (indices.size() > 1) indices += ',', words += ',';
+        indices += index.number_token();
+        words +=
+            json_text(created.find("recovery_words")->elements()[index.as_u64() - 1].as_string());
+    }
+    return {indices + "]", words + "]"};
+}
 
 }  // namespace ombrevale::shell::test

@@ -44,11 +44,7 @@ const CommandSpec& command(std::string_view name) {
     return *found;
 }
 
-std::string json_text(std::string_view text) {
-    std::string out;
-    json::Writer(out).string(text);
-    return out;
-}
+using test::json_text;
 
 // The given arguments, the others valid; the new passwords acceptable.
 std::string args(std::string_view name, std::map<std::string, std::string> given = {}) {
@@ -339,18 +335,11 @@ TEST(SyncBodies, AWalletFromCreationToRemoval) {
     CommandShell s;
     const json::Value created = parse(s.answer("create_wallet", args("create_wallet")));
     const std::string wallet_id(created.find("wallet")->find("wallet_id")->as_string());
-    std::string indices = "[";
-    std::string words = "[";
-    for (const json::Value& index : created.find("verification_indices")->elements()) {
-        if (indices.size() > 1) indices += ',', words += ',';
-        indices += index.number_token();
-        words +=
-            json_text(created.find("recovery_words")->elements()[index.as_u64() - 1].as_string());
-    }
+    const auto [indices, words] = test::word_confirmation(created);
     const json::Value verified = parse(s.answer(
-        "verify_recovery_words", args("verify_recovery_words", {{"walletId", json_text(wallet_id)},
-                                                                {"indices", indices + "]"},
-                                                                {"words", words + "]"}})));
+        "verify_recovery_words",
+        args("verify_recovery_words",
+             {{"walletId", json_text(wallet_id)}, {"indices", indices}, {"words", words}})));
     EXPECT_EQ(verified.find("wallet_id")->as_string(), wallet_id);
     EXPECT_TRUE(verified.find("backup_verified")->as_bool());
     EXPECT_EQ(s.answer("security_status"), status("UNLOCKED", "15m", 900));
