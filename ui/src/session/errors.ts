@@ -10,8 +10,8 @@ export const SUPERSEDED_MESSAGE =
 export class SessionSupersededError extends Error {
   override readonly name = "SessionSupersededError";
 
-  constructor() {
-    super(SUPERSEDED_MESSAGE);
+  constructor(message: string = SUPERSEDED_MESSAGE) {
+    super(message);
   }
 }
 
