@@ -13,6 +13,7 @@ import {
 import { parseJsonBody, routeContext, Router } from "./router";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
+import { restoreRoutes } from "./routes/restore";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { walletRoutes } from "./routes/wallet";
@@ -79,9 +80,11 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const sessions = new Sessions(clock, store, options.sessionSeconds ?? 900);
   const market = defaultMarket(clock.now());
   const cors = new CorsPolicy(new Set(options.allowedOrigins ?? [APPLICATION_ORIGIN]));
+  const serverKeys = options.serverKeys ?? loadDevServerKeys();
 
   const router = new Router();
   router.add(signInRoutes(store, sessions, clock));
+  router.add(restoreRoutes(store, sessions, clock, serverKeys.B));
   router.add(sessionRoutes(sessions));
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));
@@ -141,7 +144,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     market,
     faults,
     endpoints,
-    serverKeys: options.serverKeys ?? loadDevServerKeys(),
+    serverKeys,
     async handle(request) {
       const started = clock.now();
       const { endpoint, response } = await dispatch(request);

@@ -91,6 +91,8 @@ export class Store {
   readonly #wallets = new Map<string, WalletRecord>();
   readonly #devices = new Map<string, DeviceRecord>();
   readonly #challenges = new Map<string, ChallengeRecord>();
+  /** Hashes of the restore requests already completed: a grant opens one session. */
+  readonly #completedRestores = new Set<string>();
 
   constructor(
     private readonly clock: Clock,
@@ -178,6 +180,15 @@ export class Store {
       return undefined;
     }
     return challenge;
+  }
+
+  /** Records a restore request as completed; false when it was completed before. */
+  completeRestore(requestHash: string): boolean {
+    if (this.#completedRestores.has(requestHash)) {
+      return false;
+    }
+    this.#completedRestores.add(requestHash);
+    return true;
   }
 
   /** Turns the authenticator on for a wallet; answers its secret and backup codes. */
