@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { SecurityStatus } from "../native/native-wallet";
-import type { AuditEventType, DesktopSession } from "../session/service-session";
+import type { DesktopSession } from "../session/service-session";
 import { createFakeActivityTarget, fakeVisibility } from "../testing/fake-activity";
 import type { ActivityTarget } from "./user-activity";
 import type { SecurityPollerDeps } from "./security-poller-service";
@@ -27,7 +27,7 @@ function setUp(options: { target?: ActivityTarget; desktop?: boolean } = {}) {
   const document = fakeVisibility();
   // One log for the steps whose order matters.
   const log: string[] = [];
-  const auditQueue: { type: AuditEventType; walletId: string }[] = [];
+  const auditQueue: { type: string; walletId: string }[] = [];
   const state = { identity: "wallet-1" as string | null };
   const native = {
     status: vi.fn(() => Promise.resolve(status("UNLOCKED"))),
@@ -39,7 +39,7 @@ function setUp(options: { target?: ActivityTarget; desktop?: boolean } = {}) {
     resetDesktopSession: vi.fn(() => {
       log.push("reset");
     }),
-    recordAuditEvent: vi.fn((type: AuditEventType, walletId: string) => {
+    recordAuditEvent: vi.fn((type: string, walletId: string) => {
       log.push(`record ${type}`);
       auditQueue.push({ type, walletId });
     }),
