@@ -96,6 +96,8 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
       <input
         id={INTERFACE_SCALE_SLIDER_ID}
         className="kel-scale-slider w-full"
+        // Runs from 75 % on the left to 125 % on the right in every language, as the marks do.
+        dir="ltr"
         type="range"
         min={MIN_INTERFACE_SCALE}
         max={MAX_INTERFACE_SCALE}

@@ -26,7 +26,7 @@ export function UpdatesScreen() {
   return (
     <div className="flex flex-col gap-6">
       <header className="flex flex-col gap-1">
-        <h1>{texts.title}</h1>
+        <h1 className="text-3xl font-semibold">{texts.title}</h1>
         <p className="text-slate-400">{texts.description}</p>
       </header>
 
@@ -90,9 +90,11 @@ export function UpdatesScreen() {
 
       {available !== null && (
         <section className={`${card} flex flex-col gap-3`} aria-labelledby="ombrevale-update-notes">
-          <h2 id="ombrevale-update-notes">{texts.notes}</h2>
-          {/* The program's notes are shown as text, line breaks kept. */}
-          <p className="whitespace-pre-wrap text-slate-200">
+          <h2 id="ombrevale-update-notes" className="text-lg font-semibold">
+            {texts.notes}
+          </h2>
+          {/* The release's notes, as text with their line breaks, in their own direction. */}
+          <p className="whitespace-pre-wrap text-slate-200" dir="auto">
             {notes !== null && notes !== undefined && notes.trim() !== "" ? notes : texts.noNotes}
           </p>
           <div className="flex flex-col items-start gap-2">
