@@ -68,8 +68,7 @@ describe("applyStoredInterfaceScale", () => {
   ])("applies stored %j as %s", async (stored, percent) => {
     uninstall = installFakePageApi(fake);
     window.localStorage.setItem(INTERFACE_SCALE_STORAGE_KEY, stored);
-    applyStoredInterfaceScale();
-    await settle();
+    await expect(applyStoredInterfaceScale()).resolves.toMatchObject({ value: percent, applied: true });
     expect(fake.calls).toEqual([{ command: "set_interface_scale", args: { percent } }]);
     expect(window.localStorage.getItem(INTERFACE_SCALE_STORAGE_KEY)).toBe(String(percent));
   });
@@ -79,17 +78,25 @@ describe("applyStoredInterfaceScale", () => {
     root.style.setProperty("zoom", "1.5");
     root.style.setProperty("--kel-interface-zoom", "1.5");
     window.localStorage.setItem(INTERFACE_SCALE_STORAGE_KEY, "120");
-    applyStoredInterfaceScale();
-    await settle();
+    await expect(applyStoredInterfaceScale()).resolves.toBeNull();
     expect(root.style.getPropertyValue("zoom")).toBe("");
     expect(root.style.getPropertyValue("--kel-interface-zoom")).toBe("");
     expect(fake.calls).toEqual([]);
   });
 
-  it("does not wait for the program's answer", () => {
+  it("returns before the program answers", async () => {
     uninstall = installFakePageApi(fake);
-    fake.handle("set_interface_scale", () => new Promise(() => undefined));
-    expect(applyStoredInterfaceScale()).toBeUndefined();
+    let answer: (value: null) => void = () => undefined;
+    fake.handle("set_interface_scale", () => new Promise<null>((resolve) => (answer = resolve)));
+    let settled = false;
+    const applying = applyStoredInterfaceScale().then((result) => {
+      settled = true;
+      return result;
+    });
+    await settle();
+    expect(settled).toBe(false);
+    answer(null);
+    await expect(applying).resolves.toEqual({ value: 100, saved: true, applied: true });
   });
 });
 

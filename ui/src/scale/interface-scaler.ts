@@ -92,19 +92,22 @@ export const interfaceScale = new InterfaceScaler({
   supported: isDesktopShell,
 });
 
+/** Drops a zoom the page set on its own root element (an older build did). */
+export function clearInterfaceZoom(root: HTMLElement = document.documentElement): void {
+  root.style.removeProperty("zoom");
+  root.style.removeProperty("--kel-interface-zoom");
+}
+
 /**
  * The boot step, run once before the first render: clears any zoom the page
- * set on itself, then (inside the desktop program) applies the stored scale
- * without waiting for it.
+ * set on itself, then (inside the desktop program) applies the stored scale.
+ * The boot does not wait for the answer: it resolves to the application's
+ * answer, or to null where the page cannot scale, and never rejects.
  */
 export function applyStoredInterfaceScale(
   scaler: InterfaceScaler = interfaceScale,
   root: HTMLElement = document.documentElement,
-): void {
-  root.style.removeProperty("zoom");
-  root.style.removeProperty("--kel-interface-zoom");
-  if (scaler.isSupported()) {
-    // Failures leave the normal size; the answer is not needed at boot.
-    void scaler.apply(scaler.readStored());
-  }
+): Promise<ScaleAnswer | null> {
+  clearInterfaceZoom(root);
+  return scaler.isSupported() ? scaler.apply(scaler.readStored()) : Promise.resolve(null);
 }

@@ -24,11 +24,15 @@ export function useUpdates(): UpdateContextValue {
   return useContext(UpdateContext);
 }
 
+/** Whether a newer release is known (the sidebar's Updates entry shows a dot). */
+export function useUpdateAvailable(): boolean {
+  return useUpdates().available !== null;
+}
+
 /** The sidebar's Updates entry: its label, and whether it carries the dot. */
 export function useUpdatesNavEntry(): { readonly label: string; readonly updateAvailable: boolean } {
   const { locale } = useLocale();
-  const { available } = useUpdates();
-  return { label: updatesTitle(locale), updateAvailable: available !== null };
+  return { label: updatesTitle(locale), updateAvailable: useUpdateAvailable() };
 }
 
 export function updatesTitle(locale: Locale): string {
