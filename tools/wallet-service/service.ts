@@ -11,6 +11,7 @@ import {
   type ServiceResponse,
 } from "./http";
 import { parseJsonBody, routeContext, Router } from "./router";
+import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { sessionRoutes } from "./routes/session";
@@ -50,6 +51,7 @@ export interface WalletService {
   readonly store: Store;
   readonly sessions: Sessions;
   readonly market: MarketState;
+  readonly announcements: AnnouncementBoard;
   readonly faults: FaultTable;
   readonly serverKeys: ServerKeys;
   /** Every endpoint, as faults name them. */
@@ -78,6 +80,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const store = new Store(clock, (options.challengeSeconds ?? 300) * 1000);
   const sessions = new Sessions(clock, store, options.sessionSeconds ?? 900);
   const market = defaultMarket(clock.now());
+  const announcements = new AnnouncementBoard();
   const cors = new CorsPolicy(new Set(options.allowedOrigins ?? [APPLICATION_ORIGIN]));
 
   const router = new Router();
@@ -86,6 +89,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));
   router.add(publicRoutes(market));
+  router.add(announcementRoutes(announcements));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
@@ -139,6 +143,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     store,
     sessions,
     market,
+    announcements,
     faults,
     endpoints,
     serverKeys: options.serverKeys ?? loadDevServerKeys(),
