@@ -11,6 +11,7 @@ import {
   type ServiceResponse,
 } from "./http";
 import { parseJsonBody, routeContext, Router } from "./router";
+import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { restoreRoutes } from "./routes/restore";
@@ -51,6 +52,7 @@ export interface WalletService {
   readonly store: Store;
   readonly sessions: Sessions;
   readonly market: MarketState;
+  readonly announcements: AnnouncementBoard;
   readonly faults: FaultTable;
   readonly serverKeys: ServerKeys;
   /** Every endpoint, as faults name them. */
@@ -79,6 +81,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const store = new Store(clock, (options.challengeSeconds ?? 300) * 1000);
   const sessions = new Sessions(clock, store, options.sessionSeconds ?? 900);
   const market = defaultMarket(clock.now());
+  const announcements = new AnnouncementBoard();
   const cors = new CorsPolicy(new Set(options.allowedOrigins ?? [APPLICATION_ORIGIN]));
   const serverKeys = options.serverKeys ?? loadDevServerKeys();
 
@@ -89,6 +92,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));
   router.add(publicRoutes(market));
+  router.add(announcementRoutes(announcements));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
@@ -142,6 +146,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     store,
     sessions,
     market,
+    announcements,
     faults,
     endpoints,
     serverKeys,

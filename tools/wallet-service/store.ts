@@ -29,6 +29,8 @@ export interface ActivityItem {
   readonly title: string;
   readonly description: string;
   readonly direction: "incoming" | "outgoing";
+  /** The entry's kind: "sent", "received", "security", "update"; by direction when absent. */
+  readonly type?: string;
   readonly status: string;
   readonly transactionType: string;
   /** Signed integer text. */
