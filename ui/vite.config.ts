@@ -3,15 +3,15 @@ import { defineConfig } from "vite";
 
 // Modules that get a chunk of their own, whichever module first imports
 // them: the native bridge, as the program's asset table lists it; the
-// service session, so that a test in the page can import the application's
-// own session instance; the localisation core with the error boundary; the
+// service session's modules (the entry of that name only re-exports them);
+// the localisation core with the error boundary; the
 // component library's run time, in two modules the boot loads beside the rest.
 function manualChunks(id: string): string | undefined {
   if (id.endsWith("/src/native/native-wallet.ts")) {
     return "native-wallet";
   }
-  if (id.endsWith("/src/session/service-session.ts")) {
-    return "service-session";
+  if (id.includes("/src/session/")) {
+    return "session-core";
   }
   if (/\/node_modules\/(react|scheduler)\//.test(id)) {
     return "react";
@@ -39,8 +39,14 @@ export default defineConfig({
     assetsInlineLimit: 0,
     sourcemap: false,
     rollupOptions: {
+      // The service session is an entry of its own, so that its chunk keeps
+      // its export names: a test in the page imports the application's own
+      // session instance from it.
+      input: { index: "index.html", "service-session": "src/session/service-session.ts" },
+      preserveEntrySignatures: "exports-only",
       output: {
-        entryFileNames: "assets/index-[hash].js",
+        entryFileNames: (chunk) =>
+          chunk.name === "index" ? "assets/index-[hash].js" : "assets/[name]-[hash].js",
         manualChunks,
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: (asset) =>

@@ -7,7 +7,7 @@ import type * as ReactModule from "react";
 import type * as ReactDomClient from "react-dom/client";
 
 import { showBootScreen } from "./boot-screen";
-import { clearInlineZoom } from "./interface-scale";
+import { clearInterfaceZoom } from "../scale";
 
 export const BOOT_FAILURE_MS = 20_000;
 export const ROOT_UNAVAILABLE = "Application root unavailable";
@@ -94,7 +94,7 @@ function render(modules: BootModules, document: Document, log: BootDependencies[
 /** Runs the boot; settles once the interface is rendered or the failed screen shows. */
 export async function runBoot(deps: BootDependencies): Promise<BootOutcome> {
   const { document, timers, log, reload } = deps;
-  clearInlineZoom(document.documentElement);
+  clearInterfaceZoom(document.documentElement);
   if (deps.inDesktopShell()) {
     // The zoom follows when the program answers; the boot does not wait.
     deps.applyStoredScale().catch(() => undefined);

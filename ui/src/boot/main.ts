@@ -3,7 +3,7 @@ import "../index.css";
 
 import { isDesktopShell } from "../native/native-wallet";
 import { runBoot } from "./boot-sequence";
-import { applyStoredInterfaceScale } from "./interface-scale";
+import { applyStoredInterfaceScale } from "../scale";
 
 void runBoot({
   document,
@@ -22,7 +22,7 @@ void runBoot({
     clearTimeout: (handle) => window.clearTimeout(handle as number),
   },
   inDesktopShell: isDesktopShell,
-  applyStoredScale: applyStoredInterfaceScale,
+  applyStoredScale: () => applyStoredInterfaceScale(),
   log: (message, error) => console.error(message, error),
   reload: () => window.location.reload(),
 });

@@ -15,14 +15,9 @@ import type { DesktopSession } from "../session/service-session";
 import { subscribeDesktopSession } from "../session/service-session";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { AppRoutes } from "./app-routes";
-import {
-  AccessGatePlace,
-  IdleLockGuardPlace,
-  TermsGatePlace,
-  UpdateBannerPlace,
-  UpdateProviderPlace,
-  WalletGatePlace,
-} from "./places";
+import { IdleLockGuard } from "../idle";
+import { UpdateBanner, UpdateProvider } from "../updates";
+import { AccessGatePlace, TermsGatePlace, WalletGatePlace } from "./places";
 import type { ScreenSet } from "./screens";
 import { SignInCounterContext } from "./sign-in-counter";
 import { ToastArea } from "./toast-area";
@@ -75,9 +70,9 @@ export function App({ queryClient, subscribeSession = subscribeDesktopSession, s
           <Tooltip.Provider>
             <ToastStoreContext.Provider value={toasts}>
               <Router>
-                <UpdateProviderPlace>
-                  <UpdateBannerPlace />
-                  <IdleLockGuardPlace>
+                <UpdateProvider>
+                  <UpdateBanner />
+                  <IdleLockGuard>
                     <TermsGatePlace>
                       <AccessGatePlace>
                         <WalletGatePlace>
@@ -87,8 +82,8 @@ export function App({ queryClient, subscribeSession = subscribeDesktopSession, s
                         </WalletGatePlace>
                       </AccessGatePlace>
                     </TermsGatePlace>
-                  </IdleLockGuardPlace>
-                </UpdateProviderPlace>
+                  </IdleLockGuard>
+                </UpdateProvider>
               </Router>
               <ToastArea />
             </ToastStoreContext.Provider>

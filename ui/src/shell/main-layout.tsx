@@ -2,10 +2,10 @@
 import type { ReactNode } from "react";
 import { useLocation } from "wouter";
 
+import { SecurityPoller } from "../idle";
 import { AnnouncementStrip } from "./announcement-strip";
 import { BitcoinStatusBanner } from "./bitcoin-status-banner";
 import { NotificationWatcher } from "./notification-watcher";
-import { SecurityPollerPlace } from "./places";
 import { isWidePath } from "./routes";
 import { Sidebar } from "./sidebar";
 
@@ -16,7 +16,7 @@ export function MainLayout({ children }: { readonly children?: ReactNode }) {
     : "kel-page mx-auto w-full max-w-5xl p-8";
   return (
     <div className="flex h-screen w-full overflow-hidden">
-      <SecurityPollerPlace />
+      <SecurityPoller />
       <NotificationWatcher />
       <Sidebar />
       <div data-kel-content="true" className="flex min-w-0 flex-1 flex-col">

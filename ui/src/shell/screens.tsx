@@ -1,6 +1,7 @@
 // The screens the routes show. Screens that are not built yet show nothing.
 import type { ComponentType } from "react";
 
+import { UpdatesScreen } from "../updates";
 import type { ScreenName } from "./routes";
 import { NotFound } from "./not-found";
 
@@ -19,6 +20,6 @@ export const SCREENS: ScreenSet = {
   activity: NotYetBuilt,
   security: NotYetBuilt,
   settings: NotYetBuilt,
-  updates: NotYetBuilt,
+  updates: UpdatesScreen,
   notFound: NotFound,
 };

@@ -6,8 +6,7 @@ import { Link, useLocation } from "wouter";
 import logoUrl from "../assets/ombrevale_official_logo_76.png";
 import type { GlobalKey } from "../i18n";
 import { useLocale } from "../i18n";
-import { useUpdateAvailable } from "./places";
-import { UPDATES_TITLE } from "./updates-title";
+import { updatesTitle, useUpdateAvailable } from "../updates";
 
 interface Entry {
   readonly path: string;
@@ -41,7 +40,7 @@ export function Sidebar() {
           {NAVIGATION.map((entry) => {
             const active = entry.path === path;
             const Icon = entry.icon;
-            const label = entry.label === "updates" ? UPDATES_TITLE[locale] : t(entry.label);
+            const label = entry.label === "updates" ? updatesTitle(locale) : t(entry.label);
             return (
               <li key={entry.path}>
                 <Link
