@@ -13,6 +13,7 @@ import {
 import { parseJsonBody, routeContext, Router } from "./router";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
+import { regionRoutes } from "./routes/region";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { walletRoutes } from "./routes/wallet";
@@ -86,6 +87,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));
   router.add(publicRoutes(market));
+  router.add(regionRoutes(sessions));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
