@@ -1,11 +1,18 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { setDesktopShellTest } from "../../ui/src/api/desktop-shell";
+import { subscribeRejectedApiSession } from "../../ui/src/api/rejected-session";
+import { ApiRuntimeError } from "../../ui/src/api/runtime-error";
+import { checkRegionAccess } from "../../ui/src/gates/region/region-check";
+import { REGION_RECORD_INVALID } from "../../ui/src/gates/region/region-record";
+import { serviceFetch } from "./fetch-adapter";
 import { OPEN_REGION, regionRecordFault } from "./routes/region";
 import { authenticate, call, register, signIn, newTestWallet, testService } from "./test-support";
 
 afterEach(() => {
   vi.useRealTimers();
+  setDesktopShellTest(() => false);
 });
 
 describe("the region check", () => {
@@ -80,5 +87,68 @@ describe("the region check", () => {
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect((await reply).json).toEqual(OPEN_REGION);
+  });
+});
+
+describe("the interface's region check against this service", () => {
+  function connected() {
+    const context = testService();
+    setDesktopShellTest(() => true);
+    const fetchFromService = vi.fn(serviceFetch(context.service));
+    vi.stubGlobal("fetch", fetchFromService);
+    return { ...context, fetchFromService };
+  }
+
+  it("asks without a bearer, or with the session's, never from a cache", async () => {
+    const { service, fetchFromService } = connected();
+    const { token } = await signIn(service);
+    await expect(checkRegionAccess(undefined)).resolves.toEqual(OPEN_REGION);
+    await expect(checkRegionAccess(token)).resolves.toEqual(OPEN_REGION);
+    const sent = fetchFromService.mock.calls.map(([url, init]) => [
+      url instanceof Request ? url.url : url.toString(),
+      new Headers(init?.headers).get("authorization"),
+      init?.cache,
+    ]);
+    expect(sent).toEqual([
+      ["https://127.0.0.1:18443/api/region/access", null, "no-store"],
+      ["https://127.0.0.1:18443/api/region/access", `Bearer ${token}`, "no-store"],
+    ]);
+  });
+
+  it("tells the session's listeners when the service refuses the token", async () => {
+    const { service } = connected();
+    const { token } = await signIn(service);
+    await call(service, "POST", "/api/auth/session/revoke", { token });
+    const rejected = vi.fn();
+    const unsubscribe = subscribeRejectedApiSession(rejected);
+    await expect(checkRegionAccess(token)).rejects.toMatchObject({ kind: "AUTHENTICATION_FAILED" });
+    unsubscribe();
+    expect(rejected.mock.calls).toEqual([[token]]);
+  });
+
+  it.each([
+    ["a record that breaks the rules", { ...OPEN_REGION, code: "VPN_PROXY_BLOCKED" }],
+    ["a reply that is no record", "open"],
+  ])("refuses %s", async (_name, record) => {
+    const { service } = connected();
+    service.faults.set("GET /region/access", regionRecordFault(record));
+    await expect(checkRegionAccess(undefined)).rejects.toThrow(REGION_RECORD_INVALID);
+  });
+
+  it("gives up after 10 s", async () => {
+    vi.useFakeTimers();
+    const { service } = connected();
+    service.faults.set("GET /region/access", { delayMs: 30_000 });
+    let failure: unknown;
+    const check = checkRegionAccess(undefined).catch((error: unknown) => {
+      failure = error;
+    });
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(failure).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
+    await check;
+    expect(failure).toBeInstanceOf(ApiRuntimeError);
+    expect((failure as ApiRuntimeError).kind).toBe("API_UNREACHABLE");
+    await vi.advanceTimersByTimeAsync(20_000);
   });
 });
