@@ -15,6 +15,7 @@ import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { restoreRoutes } from "./routes/restore";
+import { regionRoutes } from "./routes/region";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { walletRoutes } from "./routes/wallet";
@@ -93,6 +94,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(walletRoutes(sessions));
   router.add(publicRoutes(market));
   router.add(announcementRoutes(announcements));
+  router.add(regionRoutes(sessions));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 

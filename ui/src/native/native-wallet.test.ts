@@ -6,6 +6,7 @@ import type { BitcoinWithdrawalIntent, SecurityChange, TransactionIntent } from 
 import {
   NATIVE_BOUNDARY_UNAVAILABLE,
   SECURITY_CHANGE_EVENT,
+  closeAppWindow,
   invokeNative,
   isDesktopShell,
   nativeWallet,
@@ -428,6 +429,7 @@ describe("outside the desktop program", () => {
       NATIVE_BOUNDARY_UNAVAILABLE,
     );
     await expect(readAppVersion()).rejects.toThrowError(NATIVE_BOUNDARY_UNAVAILABLE);
+    await expect(closeAppWindow()).rejects.toThrowError(NATIVE_BOUNDARY_UNAVAILABLE);
     expect(fake?.calls ?? []).toEqual([]);
   });
 
@@ -493,6 +495,7 @@ describe("inside the desktop program", () => {
     await expect(invokeNative("set_interface_scale", { percent: 110 })).resolves.toBeNull();
     expect(fake.calls).toEqual([{ command: "set_interface_scale", args: { percent: 110 } }]);
     await expect(readAppVersion()).resolves.toBe("0.0.0-test");
+    await expect(closeAppWindow()).resolves.toBeUndefined();
   });
 });
 

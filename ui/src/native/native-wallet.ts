@@ -475,6 +475,18 @@ export function readAppVersion(): Promise<string> {
   return api.appVersion();
 }
 
+/**
+ * Closes the program's window, which ends the program. Outside the desktop
+ * program it rejects like every command.
+ */
+export function closeAppWindow(): Promise<void> {
+  const api = desktopPageApi();
+  if (!api) {
+    return Promise.reject(new Error(NATIVE_BOUNDARY_UNAVAILABLE));
+  }
+  return api.closeWindow();
+}
+
 // The `signature` member of a signing answer, or undefined when the answer
 // has none: callers treat that as a failure of their flow.
 function signatureOf(result: unknown): string | undefined {
