@@ -1,6 +1,7 @@
 /* eslint-disable testing-library/no-node-access -- the style sheet keys on the layout's data attribute and classes */
 import { QueryClient } from "@tanstack/react-query";
 import { act, render, screen, within } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { navigate } from "wouter/use-browser-location";
@@ -71,11 +72,18 @@ function sessionSignal() {
   };
 }
 
+// The gates have their own tests; here every path reaches the routes.
+function PassThrough({ children }: { readonly children?: ReactNode }) {
+  return <>{children}</>;
+}
+
 function renderApp(path: string, screens: ScreenSet = probes) {
   window.history.replaceState(null, "", path);
   const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const session = sessionSignal();
-  const view = render(<App queryClient={queryClient} subscribeSession={session.subscribe} screens={screens} />);
+  const view = render(
+    <App queryClient={queryClient} subscribeSession={session.subscribe} screens={screens} gates={PassThrough} />,
+  );
   return { ...view, queryClient, session };
 }
 
@@ -94,6 +102,15 @@ afterEach(() => {
 });
 
 describe("the application root", () => {
+  it("sends every path to wallet set-up in an ordinary browser, through its own gates", async () => {
+    window.history.replaceState(null, "", "/send");
+    const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    render(<App queryClient={queryClient} subscribeSession={sessionSignal().subscribe} screens={probes} />);
+    await screen.findByText("screen walletSetup");
+    expect(window.location.pathname).toBe("/wallet-setup");
+    expect(layout()).toBeNull();
+  });
+
   it("empties the whole cache and mounts the Overview afresh on a sign-in change", async () => {
     const { queryClient, session } = renderApp("/");
     await screen.findByText("screen overview");

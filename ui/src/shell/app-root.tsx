@@ -1,9 +1,8 @@
-// The application root: the providers, the places of the gates and guards,
-// and the routes.
+// The application root: the providers, the guard, the gates and the routes.
 import type { QueryClient } from "@tanstack/react-query";
 import { QueryClientProvider } from "@tanstack/react-query";
 import * as Tooltip from "@radix-ui/react-tooltip";
-import type { ReactNode } from "react";
+import type { ComponentType, ReactNode } from "react";
 import { useEffect, useState } from "react";
 import { Router } from "wouter";
 
@@ -15,9 +14,9 @@ import type { DesktopSession } from "../session/service-session";
 import { subscribeDesktopSession } from "../session/service-session";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { AppRoutes } from "./app-routes";
+import { AccessGate, TermsGate, WalletGate } from "../gates";
 import { IdleLockGuard } from "../idle";
 import { UpdateBanner, UpdateProvider } from "../updates";
-import { AccessGatePlace, TermsGatePlace, WalletGatePlace } from "./places";
 import type { ScreenSet } from "./screens";
 import { SignInCounterContext } from "./sign-in-counter";
 import { ToastArea } from "./toast-area";
@@ -43,9 +42,27 @@ export interface AppProps {
   readonly subscribeSession?: (listener: (session: DesktopSession | null) => void) => () => void;
   /** The screens; the interface's own by default. */
   readonly screens?: ScreenSet;
+  /** The terms, access and wallet gates around the routes; the interface's own by default. */
+  readonly gates?: ComponentType<{ readonly children?: ReactNode }>;
 }
 
-export function App({ queryClient, subscribeSession = subscribeDesktopSession, screens }: AppProps) {
+/** The three gates, outermost first. */
+export function AppGates({ children }: { readonly children?: ReactNode }) {
+  return (
+    <TermsGate>
+      <AccessGate>
+        <WalletGate>{children}</WalletGate>
+      </AccessGate>
+    </TermsGate>
+  );
+}
+
+export function App({
+  queryClient,
+  subscribeSession = subscribeDesktopSession,
+  screens,
+  gates: Gates = AppGates,
+}: AppProps) {
   const [client] = useState(() => queryClient ?? createQueryClient());
   const [toasts] = useState(() => new ToastStore());
   const [signIns, setSignIns] = useState(0);
@@ -73,15 +90,11 @@ export function App({ queryClient, subscribeSession = subscribeDesktopSession, s
                 <UpdateProvider>
                   <UpdateBanner />
                   <IdleLockGuard>
-                    <TermsGatePlace>
-                      <AccessGatePlace>
-                        <WalletGatePlace>
-                          <SignInCounterContext.Provider value={signIns}>
-                            <AppRoutes screens={screens} />
-                          </SignInCounterContext.Provider>
-                        </WalletGatePlace>
-                      </AccessGatePlace>
-                    </TermsGatePlace>
+                    <Gates>
+                      <SignInCounterContext.Provider value={signIns}>
+                        <AppRoutes screens={screens} />
+                      </SignInCounterContext.Provider>
+                    </Gates>
                   </IdleLockGuard>
                 </UpdateProvider>
               </Router>
