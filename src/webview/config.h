@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "webview/assets.h"
 
@@ -26,6 +27,15 @@ struct WindowConfig {
     int min_height = 0;
 };
 
+// A server certificate the application's pages accept for one host on top
+// of the system's trust, such as a development server's self-signed one. It
+// is trusted for that host only, and only when the server presents exactly
+// this certificate.
+struct TrustedCertificate {
+    std::string host;  // as the page's URLs write it: "127.0.0.1", "[::1]", "example.org"
+    std::string pem;   // one PEM "CERTIFICATE" block
+};
+
 struct AppConfig {
     std::string product_name;
     std::string version;     // answered to the page's version query
@@ -33,6 +43,8 @@ struct AppConfig {
     WindowConfig window;
     // Sent as the Content-Security-Policy header of every served asset.
     std::string content_security_policy;
+    // Extra trust for the pages' HTTPS requests; empty: the system's alone.
+    std::vector<TrustedCertificate> trusted_certificates;
 };
 
 // Everything the framework is started with.
