@@ -75,15 +75,19 @@ const onFirstRoute = (state: PageState) => state.content || state.path.startsWit
  */
 async function bootedState(program: DesktopProgram): Promise<{ state: PageState; failedSeen: boolean }> {
   let failedSeen = false;
+  let last: PageState | undefined;
   const state = await until(
     async () => {
-      const seen = await pageState(program);
-      failedSeen ||= seen.failed;
-      return onFirstRoute(seen) ? seen : undefined;
+      last = await pageState(program);
+      failedSeen ||= last.failed;
+      return onFirstRoute(last) ? last : undefined;
     },
     30_000,
     "the interface's first route",
-  );
+  ).catch((error: unknown) => {
+    const where = last ? ` (last seen: ${last.href}, "${last.text}")` : "";
+    throw new Error(`${error instanceof Error ? error.message : String(error)}${where}`);
+  });
   return { state, failedSeen };
 }
 
