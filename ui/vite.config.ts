@@ -1,6 +1,30 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 
+// Modules that get a chunk of their own, whichever module first imports
+// them: the native bridge, as the program's asset table lists it; the
+// service session, so that a test in the page can import the application's
+// own session instance; the localisation core with the error boundary; the
+// component library's run time, in two modules the boot loads beside the rest.
+function manualChunks(id: string): string | undefined {
+  if (id.endsWith("/src/native/native-wallet.ts")) {
+    return "native-wallet";
+  }
+  if (id.endsWith("/src/session/service-session.ts")) {
+    return "service-session";
+  }
+  if (/\/node_modules\/(react|scheduler)\//.test(id)) {
+    return "react";
+  }
+  if (id.includes("/node_modules/react-dom/")) {
+    return "react-dom";
+  }
+  if (id.includes("/src/i18n/") || id.endsWith("/src/shell/error-boundary.tsx")) {
+    return "error-boundary";
+  }
+  return undefined;
+}
+
 // The desktop program embeds the output folder and serves it on its own
 // origin, so every reference is relative and nothing is inlined as script.
 export default defineConfig({
@@ -17,10 +41,7 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-[hash].js",
-        // The native bridge is a module of its own, as the program's asset
-        // table lists it, whichever module first imports it.
-        manualChunks: (id) =>
-          id.endsWith("/src/native/native-wallet.ts") ? "native-wallet" : undefined,
+        manualChunks,
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: (asset) =>
           asset.names.some((name) => name.endsWith(".css"))

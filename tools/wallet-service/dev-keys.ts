@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { KeyObject } from "node:crypto";
 
@@ -17,8 +18,10 @@ export interface ServerKey {
 export type ServerKeys = Readonly<Record<ServerKeyName, ServerKey>>;
 
 // The development seeds live once, with the native tests; this service reads
-// them from there rather than keeping a second copy.
-const DEV_KEYS_FILE = fileURLToPath(new URL("../../tests/support/dev_keys.h", import.meta.url));
+// them from there rather than keeping a second copy. The path is joined by
+// hand: Vite rewrites `new URL(..., import.meta.url)` into a served address in
+// the interface's jsdom tests, which also run this service.
+const DEV_KEYS_FILE = join(dirname(fileURLToPath(import.meta.url)), "../../tests/support/dev_keys.h");
 
 export function serverKey(name: ServerKeyName, seed: Uint8Array): ServerKey {
   const privateKey: KeyObject = privateKeyFromSeed(seed);

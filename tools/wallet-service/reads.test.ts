@@ -88,6 +88,15 @@ describe("activity pages", () => {
     expect(page.total).toBe(total);
   });
 
+  it("gives each entry its kind: its own, else received or sent by direction", async () => {
+    const { service } = testService();
+    const { walletId, token } = await signIn(service);
+    service.store.requireWallet(walletId).activity = [item(1, "500"), item(2, "-70"), item(3, "0", { type: "security" })];
+    const reply = await call(service, "GET", "/api/activity?sort=oldest&pageSize=25", { token });
+    const page = reply.json as { items: ActivityItem[] };
+    expect(page.items.map((i) => [i.id, i.type])).toEqual([["tx-1", "received"], ["tx-2", "sent"], ["tx-3", "security"]]);
+  });
+
   it.each(["?sort=random", "?page=0", "?pageSize=10", "?page=abc", "?minAmountSats=-1", "?from=someday"])(
     "refuses %s",
     async (query) => {
@@ -123,5 +132,39 @@ describe("entity tags", () => {
     const write = await call(service, "PUT", "/api/wallet/preferences", { token, body: {} });
     const refusal = await call(service, "GET", "/api/wallet/summary");
     expect([write.headers.etag, refusal.headers.etag]).toEqual([undefined, undefined]);
+  });
+});
+
+describe("the client announcement", () => {
+  const live = { version: 4, state: "live", message: "Maintenance tonight.\nSends pause at 22:00." };
+
+  it("answers null without a session, and a live record with an ETag and 304 while unchanged", async () => {
+    const { service } = testService();
+    const none = await call(service, "GET", "/api/wallet/announcement?locale=en-US");
+    expect([none.status, none.raw.body]).toEqual([200, "null"]);
+
+    service.announcements.set(live);
+    const shown = await call(service, "GET", "/api/wallet/announcement?locale=en-US", { headers: { origin: "app://localhost" } });
+    expect(shown.json).toEqual(live);
+    const tag = shown.headers.etag ?? "";
+    expect(tag).not.toBe("");
+    expect(shown.headers["access-control-expose-headers"]).toBe("ETag");
+
+    const again = await call(service, "GET", "/api/wallet/announcement?locale=en-US", { headers: { "if-none-match": tag } });
+    expect([again.status, again.raw.body]).toEqual([304, ""]);
+  });
+
+  it("answers a locale's own announcement before the general one", async () => {
+    const { service } = testService();
+    service.announcements.set(live);
+    service.announcements.set({ ...live, message: "Maintenance ce soir." }, "fr");
+    service.announcements.set(null, "de");
+    const message = async (locale: string) =>
+      (await call(service, "GET", `/api/wallet/announcement?locale=${locale}`)).json?.message;
+    expect(await message("fr")).toBe("Maintenance ce soir.");
+    expect(await message("it")).toBe(live.message);
+    expect((await call(service, "GET", "/api/wallet/announcement?locale=de")).raw.body).toBe("null");
+    service.announcements.clear();
+    expect((await call(service, "GET", "/api/wallet/announcement?locale=fr")).raw.body).toBe("null");
   });
 });

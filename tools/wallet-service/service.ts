@@ -11,8 +11,10 @@ import {
   type ServiceResponse,
 } from "./http";
 import { parseJsonBody, routeContext, Router } from "./router";
+import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
+import { restoreRoutes } from "./routes/restore";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { walletRoutes } from "./routes/wallet";
@@ -50,6 +52,7 @@ export interface WalletService {
   readonly store: Store;
   readonly sessions: Sessions;
   readonly market: MarketState;
+  readonly announcements: AnnouncementBoard;
   readonly faults: FaultTable;
   readonly serverKeys: ServerKeys;
   /** Every endpoint, as faults name them. */
@@ -78,14 +81,18 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const store = new Store(clock, (options.challengeSeconds ?? 300) * 1000);
   const sessions = new Sessions(clock, store, options.sessionSeconds ?? 900);
   const market = defaultMarket(clock.now());
+  const announcements = new AnnouncementBoard();
   const cors = new CorsPolicy(new Set(options.allowedOrigins ?? [APPLICATION_ORIGIN]));
+  const serverKeys = options.serverKeys ?? loadDevServerKeys();
 
   const router = new Router();
   router.add(signInRoutes(store, sessions, clock));
+  router.add(restoreRoutes(store, sessions, clock, serverKeys.B));
   router.add(sessionRoutes(sessions));
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));
   router.add(publicRoutes(market));
+  router.add(announcementRoutes(announcements));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
@@ -139,9 +146,10 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     store,
     sessions,
     market,
+    announcements,
     faults,
     endpoints,
-    serverKeys: options.serverKeys ?? loadDevServerKeys(),
+    serverKeys,
     async handle(request) {
       const started = clock.now();
       const { endpoint, response } = await dispatch(request);

@@ -33,13 +33,14 @@ export class Sessions {
     }
   }
 
-  issue(walletId: string, deviceId: string, mfaComplete: boolean): Session {
+  /** A new session; `lifetimeSeconds` overrides the service's for sessions of a fixed length. */
+  issue(walletId: string, deviceId: string, mfaComplete: boolean, lifetimeSeconds = this.lifetimeSeconds): Session {
     const session: Session = {
       token: randomBytes(32).toString("base64url"),
       walletId,
       deviceId,
       mfaComplete,
-      expiresAt: this.clock.now() + this.lifetimeSeconds * 1000,
+      expiresAt: this.clock.now() + lifetimeSeconds * 1000,
       revoked: false,
     };
     this.#sessions.set(session.token, session);

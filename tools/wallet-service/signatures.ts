@@ -40,6 +40,11 @@ export function rawPublicKey(key: KeyObject): Buffer {
  * and signatures are simply not valid.
  */
 export function verifyTextSignature(publicKey: string, text: string, signature: string): boolean {
+  return verifyBytesSignature(publicKey, Buffer.from(text, "utf8"), signature);
+}
+
+/** Whether `signature` (Base64 text) is the Ed25519 signature of `message` by `publicKey` (Base64 text). */
+export function verifyBytesSignature(publicKey: string, message: Uint8Array, signature: string): boolean {
   if (!isPublicKeyText(publicKey) || !SIGNATURE_TEXT.test(signature)) {
     return false;
   }
@@ -48,7 +53,7 @@ export function verifyTextSignature(publicKey: string, text: string, signature: 
     return false;
   }
   try {
-    return verify(null, Buffer.from(text, "utf8"), publicKeyFromRaw(Buffer.from(publicKey, "base64")), bytes);
+    return verify(null, message, publicKeyFromRaw(Buffer.from(publicKey, "base64")), bytes);
   } catch {
     return false;
   }

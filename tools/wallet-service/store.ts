@@ -29,6 +29,8 @@ export interface ActivityItem {
   readonly title: string;
   readonly description: string;
   readonly direction: "incoming" | "outgoing";
+  /** The entry's kind: "sent", "received", "security", "update"; by direction when absent. */
+  readonly type?: string;
   readonly status: string;
   readonly transactionType: string;
   /** Signed integer text. */
@@ -91,6 +93,8 @@ export class Store {
   readonly #wallets = new Map<string, WalletRecord>();
   readonly #devices = new Map<string, DeviceRecord>();
   readonly #challenges = new Map<string, ChallengeRecord>();
+  /** Hashes of the restore requests already completed: a grant opens one session. */
+  readonly #completedRestores = new Set<string>();
 
   constructor(
     private readonly clock: Clock,
@@ -178,6 +182,15 @@ export class Store {
       return undefined;
     }
     return challenge;
+  }
+
+  /** Records a restore request as completed; false when it was completed before. */
+  completeRestore(requestHash: string): boolean {
+    if (this.#completedRestores.has(requestHash)) {
+      return false;
+    }
+    this.#completedRestores.add(requestHash);
+    return true;
   }
 
   /** Turns the authenticator on for a wallet; answers its secret and backup codes. */

@@ -1,9 +1,10 @@
 // Helpers for the service's tests: wallets with keys made in the test, and
 // requests straight to the service's handler.
-import { generateKeyPairSync, type KeyObject, sign } from "node:crypto";
+import { generateKeyPairSync, type KeyObject, randomBytes, sign } from "node:crypto";
 
 import type { ServiceResponse } from "./http";
 import { privateAddress } from "./private-address";
+import { restoreCompletionText, type RestoreGrant, sha256Hex } from "./routes/restore";
 import { createWalletService, type WalletService, type WalletServiceOptions } from "./service";
 import { rawPublicKey } from "./signatures";
 
@@ -146,4 +147,48 @@ export async function signIn(service: WalletService, wallet: TestWallet = newTes
     throw new Error(`authenticate answered ${String(reply.status)}`);
   }
   return { walletId, deviceId, token: String(reply.json?.accessToken), reply };
+}
+
+/** What the desktop sends to complete a restore, with the parts a test may change. */
+export interface RestoreCompletion {
+  readonly request: string;
+  readonly payloadBase64: string;
+  readonly signatureBase64: string;
+  readonly deviceProof: string;
+}
+
+/**
+ * A restore of `wallet` onto the device `device` as the desktop and the service
+ * would carry it out: the request the core prepares, a grant signed with the
+ * service's key B (`grant` changes its members) and the device's proof.
+ */
+export function restoreCompletion(
+  service: WalletService,
+  now: number,
+  wallet: TestWallet,
+  device: KeyPair = newKeyPair(),
+  grant: Partial<RestoreGrant> = {},
+): RestoreCompletion {
+  const fields = [
+    randomBytes(32).toString("hex"),
+    wallet.identity.publicText,
+    wallet.transaction.publicText,
+    device.publicText,
+    wallet.address,
+    now + 300_000,
+  ];
+  const request = `OMBREVALE-WALLET-RESTORE-REQUEST-v1\n${JSON.stringify(fields)}`;
+  const payload = JSON.stringify({
+    purpose: "OMBREVALE-WALLET-RESTORE-GRANT-v1",
+    requestHash: sha256Hex(request),
+    issuedAtUnixMs: now,
+    expiresAtUnixMs: now + 60_000,
+    mfaRequired: false,
+    factor: "none",
+    ...grant,
+  });
+  const payloadBase64 = Buffer.from(payload, "utf8").toString("base64");
+  const signatureBase64 = service.serverKeys.B.sign(Buffer.from(payload, "utf8"));
+  const deviceProof = signText(device, restoreCompletionText(request, payloadBase64, signatureBase64));
+  return { request, payloadBase64, signatureBase64, deviceProof };
 }

@@ -28,6 +28,7 @@ let service: TestServer;
 let foreign: TestServer;
 let page: Page;
 let dist: string;
+let consoleErrors: string[];
 
 beforeAll(async () => {
   dist = builtInterface();
@@ -47,6 +48,12 @@ afterAll(async () => {
 
 beforeEach(async () => {
   page = await browser.newPage({ viewport: { width: 1440, height: 960 } });
+  consoleErrors = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") {
+      consoleErrors.push(message.text());
+    }
+  });
   // Every refusal the policy makes, as the page sees it.
   await page.addInitScript(() => {
     const seen: Violation[] = [];
@@ -56,7 +63,8 @@ beforeEach(async () => {
     });
   });
   await page.goto(app.origin + "/");
-  await page.getByRole("heading", { name: "Ombrevale" }).waitFor();
+  // The boot has rendered the application: its main layout is on the page.
+  await page.locator("[data-kel-content='true']").waitFor();
   return () => page.close();
 });
 
@@ -79,7 +87,7 @@ describe("the start page", () => {
   it("loads under the policy without a refusal and shows the product", async () => {
     expect(await violations()).toEqual([]);
     expect(await page.title()).toBe("Ombrevale Wallet");
-    const logo = page.locator("main img");
+    const logo = page.getByRole("img", { name: "Ombrevale" });
     await expect.poll(() => logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(512);
     mkdirSync(join(uiRoot, "test-results"), { recursive: true });
     await page.screenshot({ path: join(uiRoot, "test-results", "built-interface.png") });
@@ -114,8 +122,10 @@ describe("the start page", () => {
     });
     const description =
       "Ombrevale Wallet test environment for clearly separated External Bitcoin and Ombrevale Private transfer workflows.";
+    // The start page says "en"; the locale provider then names the active locale.
+    expect(readFileSync(join(dist, "index.html"), "utf8")).toMatch(/<html lang="en" /);
     expect(head).toMatchObject({
-      lang: "en",
+      lang: "en-US",
       background: "rgb(8, 9, 10)",
       charset: "UTF-8",
       viewport: "width=device-width, initial-scale=1.0, maximum-scale=1",
@@ -148,6 +158,44 @@ describe("the start page", () => {
   it("answers /robots.txt with its two lines, byte for byte", async () => {
     const response = await page.goto(app.origin + "/robots.txt");
     expect((await response?.body())?.toString("latin1")).toBe("User-agent: *\nAllow: /\n");
+  });
+});
+
+describe("the boot", () => {
+  const failedText = "Ombrevale could not initialize correctly. Please restart the application.";
+
+  it("renders the application in an ordinary browser without the intro or a startup failure", async () => {
+    await expect.poll(() => page.getByRole("link", { name: "Overview" }).count()).toBe(1);
+    expect(await page.getByText(failedText).count()).toBe(0);
+    expect(await page.locator(".kel-intro").count()).toBe(0);
+    expect(await page.locator(".kel-app-ready").getAttribute("inert")).toBeNull();
+    expect(consoleErrors.filter((text) => text.includes("Ombrevale startup failure"))).toEqual([]);
+  });
+
+  it("shows the failed screen when a module cannot load, and its button restarts", async () => {
+    const failing = await browser.newPage();
+    try {
+      await failing.route(/\/assets\/app-root-[\w-]+\.js$/, (route) => route.abort());
+      await failing.goto(app.origin + "/");
+      await failing.getByText(failedText).waitFor();
+      const restart = failing.getByRole("button", { name: "Restart Ombrevale" });
+      expect(await restart.evaluate((button) => getComputedStyle(button).backgroundColor)).toBe("rgb(36, 89, 196)");
+      await failing.unroute(/\/assets\/app-root-[\w-]+\.js$/);
+      await restart.click();
+      await failing.locator("[data-kel-content='true']").waitFor();
+    } finally {
+      await failing.close();
+    }
+  });
+
+  it("builds the service session as its own chunk that the page can import", async () => {
+    const chunk = readdirSync(join(dist, "assets")).filter((name) => /^service-session-[\w-]+\.js$/.test(name));
+    expect(chunk).toHaveLength(1);
+    // Written as text: the test runner would rewrite an import() in a function.
+    const exported = await page.evaluate(`import("./assets/${chunk[0] ?? ""}").then((session) =>
+      ["getDesktopSession", "subscribeDesktopSession", "resetDesktopSession"].map((name) => typeof session[name]))`);
+    expect(exported).toEqual(["function", "function", "function"]);
+    expect(await violations()).toEqual([]);
   });
 });
 

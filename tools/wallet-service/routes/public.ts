@@ -33,6 +33,7 @@ export function defaultMarket(now: number): MarketState {
       blocks: 101,
       requiredConfirmations: 1,
       nonCustodialEnabled: true,
+      nonCustodialSendEnabled: true,
       nonCustodialReceiveEnabled: true,
       nonCustodialWatchWalletReady: true,
     },

@@ -108,6 +108,11 @@ function contains(haystack: string, needle: string | null): boolean {
   return needle === null || haystack.toLowerCase().includes(needle.toLowerCase());
 }
 
+/** The entry as sent: a payment without a kind of its own is "received" or "sent" by its direction. */
+function withKind(item: ActivityItem): ActivityItem {
+  return { ...item, type: item.type ?? (item.direction === "incoming" ? "received" : "sent") };
+}
+
 /** One page of a wallet's activity, filtered and sorted as the query asks. */
 export function activityPage(items: readonly ActivityItem[], query: URLSearchParams) {
   const sort = query.get("sort") ?? "newest";
@@ -157,7 +162,7 @@ export function activityPage(items: readonly ActivityItem[], query: URLSearchPar
   };
   const sorted = [...matching].sort(order);
   return {
-    items: sorted.slice((page - 1) * pageSize, page * pageSize),
+    items: sorted.slice((page - 1) * pageSize, page * pageSize).map(withKind),
     total: sorted.length,
     page,
   };

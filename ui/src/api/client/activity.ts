@@ -29,6 +29,8 @@ export interface ActivityEntry {
   readonly direction?: string;
   readonly status?: string;
   readonly authoritativeStatus?: string;
+  /** "sent", "received", "security", "update", ... */
+  readonly type?: string;
   readonly transactionType?: string;
   /** Signed integer text. */
   readonly amountSats?: string;

@@ -11,6 +11,7 @@ export interface BitcoinOperationalStatus {
   readonly blocks?: number;
   readonly requiredConfirmations?: number;
   readonly nonCustodialEnabled?: boolean;
+  readonly nonCustodialSendEnabled?: boolean;
   readonly nonCustodialReceiveEnabled?: boolean;
   readonly nonCustodialWatchWalletReady?: boolean;
 }

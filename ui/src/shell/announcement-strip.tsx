@@ -1,0 +1,45 @@
+// The service's client announcement, above the page.
+import { Megaphone } from "lucide-react";
+import { useEffect, useState } from "react";
+
+import { directionOf, useLocale } from "../i18n";
+import type { Announcement, PollerTimers } from "./announcement-poller";
+import { AnnouncementPoller } from "./announcement-poller";
+
+const pageTimers: PollerTimers = {
+  setInterval: (callback, ms) => window.setInterval(callback, ms),
+  clearInterval: (handle) => window.clearInterval(handle as number),
+};
+
+export function AnnouncementStrip() {
+  const { locale } = useLocale();
+  const [announcement, setAnnouncement] = useState<Announcement | null>(null);
+
+  useEffect(() => {
+    // A new locale starts from nothing: no message, no remembered tag.
+    setAnnouncement(null);
+    const poller = new AnnouncementPoller({
+      locale,
+      fetch: (input, init) => fetch(input, init),
+      timers: pageTimers,
+      onChange: setAnnouncement,
+    });
+    poller.start();
+    return () => poller.dispose();
+  }, [locale]);
+
+  if (announcement === null) {
+    return null;
+  }
+  return (
+    <div
+      role="status"
+      aria-label="Client announcement"
+      dir={directionOf(locale)}
+      className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-sky-500/40 bg-sky-500/10 px-4 py-3 text-sky-100"
+    >
+      <Megaphone className="mt-0.5 h-5 w-5 shrink-0" aria-hidden="true" />
+      <p className="whitespace-pre-line">{announcement.message}</p>
+    </div>
+  );
+}

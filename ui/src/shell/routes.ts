@@ -1,0 +1,51 @@
+// Which screen a page path shows.
+
+export type ScreenName =
+  | "walletSetup"
+  | "overview"
+  | "send"
+  | "receive"
+  | "activityAnalytics"
+  | "activity"
+  | "security"
+  | "settings"
+  | "updates"
+  | "notFound";
+
+/** The set-up screen's own paths, compared exactly; it has no main layout. */
+export const SETUP_PATHS: readonly string[] = ["/wallet-setup", "/wallet-setup/authenticator"];
+
+/** The screens inside the main layout, first match wins. */
+export const LAYOUT_ROUTES: ReadonlyArray<readonly [path: string, screen: ScreenName]> = [
+  ["/", "overview"],
+  ["/send", "send"],
+  ["/receive", "receive"],
+  ["/activity/analytics", "activityAnalytics"],
+  ["/activity", "activity"],
+  ["/security", "security"],
+  ["/settings", "settings"],
+  ["/updates", "updates"],
+];
+
+/** A layout route matches the whole path, in any letter case, with at most one trailing slash. */
+function matchesRoute(route: string, path: string): boolean {
+  const lower = path.toLowerCase();
+  return lower === route || lower === `${route}/`;
+}
+
+export function screenForPath(path: string): ScreenName {
+  if (SETUP_PATHS.includes(path)) {
+    return "walletSetup";
+  }
+  for (const [route, screen] of LAYOUT_ROUTES) {
+    if (matchesRoute(route, path)) {
+      return screen;
+    }
+  }
+  return "notFound";
+}
+
+/** The Activity page gets the wide content area, on its exact path only. */
+export function isWidePath(path: string): boolean {
+  return path === "/activity" || path === "/activity/";
+}

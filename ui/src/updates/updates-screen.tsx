@@ -1,0 +1,125 @@
+// The Updates screen: what is installed, what the program's update check
+// found, and a way to check again. It never installs anything.
+import { CircleCheck, LoaderCircle, PackageCheck, RefreshCw, TriangleAlert } from "lucide-react";
+
+import { useLocale } from "../i18n";
+import { UNKNOWN_VERSION } from "./update-checker";
+import { useUpdates } from "./update-context";
+import { updateStatusTexts, updateTexts } from "./update-texts";
+
+export const PRODUCT_NAME = "Ombrevale Wallet";
+export const PRODUCT_MAKER = "Fenn Moor Systems Ltd";
+
+const card = "rounded-xl border border-slate-700 bg-slate-900/60 p-5";
+
+export function UpdatesScreen() {
+  const { locale } = useLocale();
+  const texts = updateTexts(locale);
+  const status = updateStatusTexts(locale);
+  const { installed, available, phase, check } = useUpdates();
+  const checking = phase === "checking";
+  const current = phase === "current" && available === null;
+
+  const availableText = current ? status.upToDate : (available?.version ?? UNKNOWN_VERSION);
+  const notes = available?.notes;
+
+  return (
+    <div className="flex flex-col gap-6">
+      <header className="flex flex-col gap-1">
+        <h1 className="text-3xl font-semibold">{texts.title}</h1>
+        <p className="text-slate-400">{texts.description}</p>
+      </header>
+
+      <section className={`${card} flex items-center gap-4`}>
+        <PackageCheck aria-hidden="true" className="h-8 w-8 text-sky-300" />
+        <div>
+          <p className="font-semibold">{PRODUCT_NAME}</p>
+          <p className="text-sm text-slate-400">{PRODUCT_MAKER}</p>
+        </div>
+      </section>
+
+      <div className="grid gap-4 sm:grid-cols-2">
+        <VersionTile label={texts.installed} value={installed} />
+        <VersionTile label={texts.available} value={availableText} />
+      </div>
+
+      {phase === "available" && <p className="font-medium text-sky-300">{texts.notification}</p>}
+
+      {current && (
+        <div role="status" className="flex items-start gap-3 rounded-xl border border-emerald-700 bg-emerald-950/40 p-4">
+          <CircleCheck aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-emerald-400" />
+          <div>
+            <p className="font-medium">{status.noUpdates}</p>
+            <p className="text-sm text-slate-300">{status.latest}</p>
+          </div>
+        </div>
+      )}
+
+      {checking && (
+        <p role="status" className="flex items-center gap-2 text-slate-300">
+          <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
+          {texts.checking}
+        </p>
+      )}
+
+      {phase === "error" && (
+        <div role="alert" className="flex items-start gap-3 rounded-xl border border-amber-700 bg-amber-950/40 p-4">
+          <TriangleAlert aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-amber-400" />
+          <div>
+            <p className="font-medium">{status.unableToCheck}</p>
+            <p className="text-sm text-slate-300">{texts.failed}</p>
+          </div>
+        </div>
+      )}
+
+      <div>
+        <button
+          type="button"
+          className="inline-flex items-center gap-2 rounded-md bg-[#254c79] px-4 py-2 font-medium text-white hover:bg-[#326294] disabled:cursor-not-allowed disabled:opacity-60"
+          disabled={checking}
+          onClick={() => void check()}
+        >
+          {checking ? (
+            <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
+          ) : (
+            <RefreshCw aria-hidden="true" className="h-4 w-4" />
+          )}
+          {checking ? texts.checking : texts.check}
+        </button>
+      </div>
+
+      {available !== null && (
+        <section className={`${card} flex flex-col gap-3`} aria-labelledby="ombrevale-update-notes">
+          <h2 id="ombrevale-update-notes" className="text-lg font-semibold">
+            {texts.notes}
+          </h2>
+          {/* The release's notes, as text with their line breaks, in their own direction. */}
+          <p className="whitespace-pre-wrap text-slate-200" dir="auto">
+            {notes !== null && notes !== undefined && notes.trim() !== "" ? notes : texts.noNotes}
+          </p>
+          <div className="flex flex-col items-start gap-2">
+            <button
+              type="button"
+              className="rounded-md bg-slate-700 px-4 py-2 font-medium text-slate-300 disabled:cursor-not-allowed disabled:opacity-60"
+              disabled
+            >
+              {texts.updateNow}
+            </button>
+            <p className="text-sm text-slate-400">{texts.pending}</p>
+          </div>
+        </section>
+      )}
+    </div>
+  );
+}
+
+function VersionTile({ label, value }: { readonly label: string; readonly value: string }) {
+  return (
+    <div className={card}>
+      <p className="text-sm text-slate-400">{label}</p>
+      <p className="mt-1 text-2xl font-semibold tabular-nums" dir="ltr">
+        {value}
+      </p>
+    </div>
+  );
+}
