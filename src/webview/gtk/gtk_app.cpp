@@ -322,6 +322,11 @@ void finish_with_asset(WebKitURISchemeRequest* request, const Asset& asset, cons
     soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     webkit_uri_scheme_response_set_http_headers(response, headers);
+    // The page's type comes from here, not from the header map: without it
+    // WebKit guesses from the address, and a route path such as "/" or
+    // "/settings", answered with the start page, has no extension to guess
+    // from, so the navigation never shows it.
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -600,7 +605,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void start_window(State& state, const WindowConfig& config) {
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     gtk_widget_show_all(state.window);
-    std::string start = std::string(kAppOrigin) + "/" + config.start_page;
+    std::string start = start_address(config.start_page);
     webkit_web_view_load_uri(state.view, start.c_str());
     if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
 }
