@@ -62,7 +62,7 @@ const pageState = (program: DesktopProgram) =>
       path: location.pathname,
       content: document.querySelector("[data-kel-content]") !== null,
       failed: (document.body ? document.body.innerText : "").includes(failedText),
-      text: (document.body ? document.body.innerText : "").slice(0, 200),
+      text: (document.body ? document.body.innerText : "").replace(/\\s+/g, " ").slice(0, 200),
     })`,
     BOOT_FAILED_TEXT,
   );
@@ -103,6 +103,26 @@ const pageReady = (program: DesktopProgram) =>
     30_000,
     "the start page on the application origin",
   );
+
+/**
+ * Waits for the start-up intro, which plays over the interface for a few
+ * seconds, to end; false when it is still there after 20 s.
+ */
+const introOver = (program: DesktopProgram) =>
+  until(
+    () =>
+      program
+        .inPage<boolean>('() => document.querySelector(".kel-intro") === null')
+        .then((gone) => (gone ? true : undefined)),
+    20_000,
+    "the end of the start-up intro",
+  ).catch(() => false);
+
+/** A screenshot of the interface itself, once the intro has ended. */
+async function screenshot(program: DesktopProgram, path: string): Promise<void> {
+  await introOver(program);
+  await program.screenshot(path);
+}
 
 /** A new wallet, confirmed with its recovery words: sealed into the vault and unlocked. */
 async function createWallet(program: DesktopProgram, name: string): Promise<PublicWalletInfo> {
@@ -156,11 +176,16 @@ export const scenarios: readonly Scenario[] = [
         const { state, failedSeen } = await bootedState(program);
         context.check(state.origin === APP_ORIGIN, "boot: the page is on the application origin", state.href);
         context.check(onFirstRoute(state), "boot: the interface reaches its first route", state.path);
+        context.check(await introOver(program), "boot: the start-up intro gives way to the interface");
         // The boot screen's failure timer runs for 20 s from the start; a
         // boot that finished has cleared it.
         const settled = await pageState(program);
-        context.check(!failedSeen && !settled.failed, "boot: the failed text never shows", settled.text);
-        await program.screenshot(join(context.screenshots, "boot.png"));
+        context.check(
+          !failedSeen && !settled.failed,
+          "boot: the failed text never shows",
+          failedSeen || settled.failed ? settled.text : "",
+        );
+        await screenshot(program, join(context.screenshots, "boot.png"));
       });
     },
   },
@@ -183,7 +208,13 @@ export const scenarios: readonly Scenario[] = [
         // The page's own session module instance, the one its screens use.
         const session = await program.inPage<{ walletId: string; deviceId: string; accessToken: string; localId: string }>(
           `async (path) => {
-            const module = await import(path);
+            const chunk = await import(path);
+            // The build shortens a chunk's export names; the module's own
+            // namespace, which the interface imports dynamically, keeps them.
+            const module = typeof chunk.getDesktopSession === "function" ? chunk
+              : Object.values(chunk).find((value) => value !== null && typeof value === "object" &&
+                  typeof value.getDesktopSession === "function");
+            if (!module) throw new Error("the session chunk exports no getDesktopSession");
             const session = await module.getDesktopSession();
             return { walletId: session.walletId, deviceId: session.deviceId,
                      accessToken: session.accessToken, localId: session.local.wallet_id };
@@ -199,15 +230,15 @@ export const scenarios: readonly Scenario[] = [
           `${String(summary.status)} ${String(serviceWalletId)} / ${session.walletId}`,
         );
         const seen = context.service.requests.slice(seenBefore);
-        const order = ["POST /auth/register 200", "POST /auth/challenge 200", "POST /auth/authenticate 200"].map((line) =>
-          seen.indexOf(line),
+        const order = ["register", "challenge", "authenticate"].map((step) =>
+          seen.findIndex((line) => new RegExp(`^POST /auth/${step} 2\\d\\d$`).test(line)),
         );
         context.check(
           order.every((at, i) => at >= 0 && (i === 0 || at > (order[i - 1] ?? -1))),
           "sign-in: the service saw register, challenge and authenticate, in order",
           seen.join(", "),
         );
-        await program.screenshot(join(context.screenshots, "sign-in.png"));
+        await screenshot(program, join(context.screenshots, "sign-in.png"));
       });
     },
   },
@@ -247,7 +278,7 @@ export const scenarios: readonly Scenario[] = [
           "lock event: nothing follows from the idle-lock watcher",
           JSON.stringify(later),
         );
-        await program.screenshot(join(context.screenshots, "lock-event.png"));
+        await screenshot(program, join(context.screenshots, "lock-event.png"));
       });
     },
   },
@@ -292,7 +323,7 @@ export const scenarios: readonly Scenario[] = [
           wallets.map((w) => w.wallet_id).join(", "),
         );
         context.check((await status(again)) === "LOCKED", "close: a new start reports the vault locked");
-        await again.screenshot(join(context.screenshots, "close-locks.png"));
+        await screenshot(again, join(context.screenshots, "close-locks.png"));
       });
     },
   },
