@@ -1,7 +1,11 @@
 #include "config/app_config.h"
 
+#include <string>
+#include <vector>
+
 #include "config/embedded_assets.h"
 #include "config/policy.h"
+#include "config/service_trust.h"
 #include "ombrevale/deployment.h"
 
 namespace ombrevale::config {
@@ -36,6 +40,22 @@ std::string compose_content_security_policy(std::string_view service_origin,
     return policy;
 }
 
+std::vector<webview::TrustedCertificate> service_trust(std::string_view service_origin,
+                                                       std::string_view pem) {
+    if (pem.empty()) return {};
+    std::string_view host = service_origin;
+    if (const std::size_t scheme = host.find("://"); scheme != std::string_view::npos)
+        host.remove_prefix(scheme + 3);
+    host = host.substr(0, host.find('/'));
+    // The port follows the last colon, after the closing bracket of an IPv6
+    // literal.
+    const std::size_t bracket = host.rfind(']');
+    const std::size_t colon = host.rfind(':');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket))
+        host = host.substr(0, colon);
+    return {webview::TrustedCertificate{std::string(host), std::string(pem)}};
+}
+
 std::string content_security_policy() {
     return compose_content_security_policy(service_origin(), embedded::script_hash_sources());
 }
@@ -53,6 +73,7 @@ webview::Context built_in_context() {
     config.window.min_width = 1100;
     config.window.min_height = 720;
     config.content_security_policy = content_security_policy();
+    config.trusted_certificates = service_trust(service_origin(), build::kServiceCertificatePem);
     return webview::Context{std::move(config), webview::AssetTable(embedded::assets())};
 }
 

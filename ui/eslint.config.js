@@ -12,7 +12,7 @@ import tseslint from "typescript-eslint";
 // The native bridge is the one module that may touch the page API the
 // desktop program injects; the test fake is the one other that installs it.
 const bridgeModule = "src/native/native-wallet.ts";
-const testSupport = ["src/testing/**", "e2e/**", "**/*.test.{ts,tsx}"];
+const testSupport = ["src/testing/**", "e2e/**", "desktop-e2e/**", "**/*.test.{ts,tsx}"];
 
 const pageApiName = "__WEBVIEW__";
 const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
@@ -69,7 +69,7 @@ export default tseslint.config(
               message: "Take the application origin from the native bridge.",
             },
             {
-              group: ["**/testing/*", "**/e2e/*"],
+              group: ["**/testing/*", "**/e2e/*", "**/desktop-e2e/*"],
               message: "Test support never ships in the interface.",
             },
           ],
@@ -129,7 +129,7 @@ export default tseslint.config(
     ...tseslint.configs.disableTypeChecked,
   },
   {
-    files: ["*.config.{js,ts}", "scripts/**", "e2e/**"],
+    files: ["*.config.{js,ts}", "scripts/**", "e2e/**", "desktop-e2e/**"],
     languageOptions: { globals: { ...globals.node } },
   },
 );

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "webview/assets.h"
 
@@ -26,6 +28,30 @@ struct WindowConfig {
     int min_height = 0;
 };
 
+// The address a window opens its start page at: the application origin and
+// the page's path, where a final "index.html" is left out, as a web server
+// shows a folder's index page at the folder's own path. An interface that
+// routes on the page path then starts at "/", which the asset table answers
+// with "/index.html" all the same.
+inline std::string start_address(std::string_view start_page) {
+    constexpr std::string_view kIndex = "index.html";
+    if (start_page.ends_with(kIndex) &&
+        (start_page.size() == kIndex.size() ||
+         start_page[start_page.size() - kIndex.size() - 1] == '/')) {
+        start_page.remove_suffix(kIndex.size());
+    }
+    return std::string(kAppOrigin) + "/" + std::string(start_page);
+}
+
+// A server certificate the application's pages accept for one host on top
+// of the system's trust, such as a development server's self-signed one. It
+// is trusted for that host only, and only when the server presents exactly
+// this certificate.
+struct TrustedCertificate {
+    std::string host;  // as the page's URLs write it: "127.0.0.1", "[::1]", "example.org"
+    std::string pem;   // one PEM "CERTIFICATE" block
+};
+
 struct AppConfig {
     std::string product_name;
     std::string version;     // answered to the page's version query
@@ -33,6 +59,8 @@ struct AppConfig {
     WindowConfig window;
     // Sent as the Content-Security-Policy header of every served asset.
     std::string content_security_policy;
+    // Extra trust for the pages' HTTPS requests; empty: the system's alone.
+    std::vector<TrustedCertificate> trusted_certificates;
 };
 
 // Everything the framework is started with.

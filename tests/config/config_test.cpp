@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "config/embedded_assets.h"
 #include "config/folder.h"
 #include "config/policy.h"
+#include "config/service_trust.h"
 #include "ombrevale/deployment.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
@@ -231,6 +235,66 @@ TEST(DeploymentValues, UpdateKeyIsAMinisignPublicKeyFile) {
     std::size_t length = public_key.size();
     ASSERT_EQ(EVP_PKEY_get_raw_public_key(pkey.get(), public_key.data(), &length), 1);
     EXPECT_TRUE(std::equal(public_key.begin(), public_key.end(), key->begin() + 10));
+}
+
+TEST(ServiceTrust, NamesTheOriginsHostOnlyAndNothingWithoutACertificate) {
+    const std::string pem = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+    struct Case {
+        std::string_view origin;
+        std::string_view pem;
+        std::vector<std::string> hosts;  // one per trusted certificate
+    };
+    const Case cases[] = {
+        {"https://127.0.0.1:18443", pem, {"127.0.0.1"}},
+        {"https://wallet.example.org", pem, {"wallet.example.org"}},
+        {"https://wallet.example.org:8443", pem, {"wallet.example.org"}},
+        {"https://[::1]:18443", pem, {"[::1]"}},
+        {"https://[::1]", pem, {"[::1]"}},
+        // An empty value configures no extra trust, whatever the origin.
+        {"https://127.0.0.1:18443", "", {}},
+        {"https://wallet.example.org", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.origin) + (c.pem.empty() ? " without" : " with"));
+        const std::vector<webview::TrustedCertificate> trust = service_trust(c.origin, c.pem);
+        ASSERT_EQ(trust.size(), c.hosts.size());
+        for (std::size_t i = 0; i < trust.size(); ++i) {
+            EXPECT_EQ(trust[i].host, c.hosts[i]);
+            EXPECT_EQ(trust[i].pem, c.pem);
+        }
+    }
+}
+
+TEST(ServiceTrust, TheBuiltInContextCarriesTheConfiguredCertificateOnly) {
+    const std::vector<webview::TrustedCertificate> trust =
+        built_in_context().config.trusted_certificates;
+    if (build::kServiceCertificatePem.empty()) {
+        EXPECT_TRUE(trust.empty());
+        return;
+    }
+    ASSERT_EQ(trust.size(), 1u);
+    EXPECT_EQ(trust[0].pem, build::kServiceCertificatePem);
+    EXPECT_EQ(trust[0].host, service_trust(service_origin(), "x")[0].host);
+}
+
+// A development build trusts the committed development certificate, which
+// must name the development origin's host and stay valid for years.
+TEST(ServiceTrust, TheDevelopmentCertificateIsForTheDevelopmentHost) {
+    if (!build::kDevelopmentCertificate) GTEST_SKIP() << "a deployment certificate is configured";
+    std::unique_ptr<BIO, int (*)(BIO*)> bio(
+        BIO_new_mem_buf(build::kServiceCertificatePem.data(),
+                        static_cast<int>(build::kServiceCertificatePem.size())),
+        &BIO_free);
+    std::unique_ptr<X509, void (*)(X509*)> cert(
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
+    ASSERT_NE(cert, nullptr);
+    EXPECT_EQ(X509_check_ip_asc(cert.get(), "127.0.0.1", 0), 1);
+    EXPECT_EQ(X509_check_host(cert.get(), "localhost", 0, 0, nullptr), 0);
+    time_t in_ten_years = std::time(nullptr) + time_t{10} * 365 * 24 * 3600;
+    EXPECT_GT(X509_cmp_time(X509_get0_notAfter(cert.get()), &in_ten_years), 0);
+    if (build::kDevelopmentDeployment) {
+        EXPECT_EQ(built_in_context().config.trusted_certificates.at(0).host, "127.0.0.1");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Drives the desktop program's test build through WebKitWebDriver under the
-// display xvfb-run gives: the start page loads, the first command is
-// answered, local storage survives a restart, closing the window ends the
-// program with 0, and set-up creates nothing in the data folder.
+// display xvfb-run gives: the start page loads at the origin's root, a route
+// path shows it too, the first command is answered, local storage survives
+// a restart, closing the window ends the program with 0, and set-up creates
+// nothing in the data folder.
 //
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
@@ -63,11 +64,18 @@ const { driver, base } = await startDriver();
 try {
   let s = await session(base);
   const title = await s.run("arguments[0](document.title + ' ' + location.href)");
-  check(title === "Ombrevale Wallet app://localhost/index.html", "the start page loads on the application origin", title);
+  check(title === "Ombrevale Wallet app://localhost/", "the start page loads at the application origin's root", title);
   const answer = await s.run("const done = arguments[0]; window.__WEBVIEW__.invoke('no_such_command', {}).then(v => done('resolved ' + v), e => done(e));");
   check(answer === "Command no_such_command not found", "a command gets its answer", answer);
   const version = await s.run("const done = arguments[0]; window.__WEBVIEW__.appVersion().then(done, done);");
   check(version === "1.0.76", "the page reads the program's version", version);
+  // A route path (a reload there, say) is answered with the start page,
+  // which must show as a page, not as an unknown download.
+  await withTimeout(fetch(`${base}/session/${s.id}/url`, {
+    method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ url: "app://localhost/settings" }),
+  }), 20000, "navigation");
+  const routed = await s.run("arguments[0](document.title + ' ' + location.href)");
+  check(routed === "Ombrevale Wallet app://localhost/settings", "a route path shows the start page", routed);
   await s.run("localStorage.setItem('ombrevale-check', 'kept'); arguments[0]();");
   // The page closes its window; the program ends on its own.
   await s.run("window.__WEBVIEW__.closeWindow(); arguments[0]();");

@@ -1,5 +1,6 @@
 // Looking up the embedded assets and typing them for the page.
 #include "webview/assets.h"
+#include "webview/config.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,22 @@ TEST(AssetTable, ResolvesNothingWithoutAStartPage) {
     EXPECT_EQ(AssetTable(only_icon).resolve("/settings"), nullptr);
     EXPECT_EQ(AssetTable().resolve("/index.html"), nullptr);
     EXPECT_EQ(AssetTable().find("/"), nullptr);
+}
+
+// The interface routes on the page path: its start page must open at "/".
+TEST(StartAddress, LeavesOutAFinalIndexPage) {
+    const struct {
+        std::string_view start_page;
+        std::string_view address;
+    } cases[] = {
+        {"index.html", "app://localhost/"},
+        {"app/index.html", "app://localhost/app/"},
+        {"start.html", "app://localhost/start.html"},
+        {"myindex.html", "app://localhost/myindex.html"},
+        {"index.html.bak", "app://localhost/index.html.bak"},
+        {"", "app://localhost/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(start_address(c.start_page), c.address) << c.start_page;
 }
 
 TEST(MimeType, FollowsTheExtensionInAnyCase) {

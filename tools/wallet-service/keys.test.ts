@@ -1,12 +1,11 @@
 // @vitest-environment node
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
+import { developmentTls } from "./dev-cert";
 import { loadDevServerKeys, parseDevSeeds } from "./dev-keys";
 import { startServer } from "./node-server";
 import { privateAddress } from "./private-address";
@@ -88,37 +87,35 @@ function hasOpenssl(): boolean {
 }
 
 describe("the development certificate", () => {
-  it.skipIf(!hasOpenssl())("is made for 127.0.0.1 and serves HTTPS there", async () => {
-    const dir = mkdtempSync(join(tmpdir(), "wallet-service-cert-"));
-    try {
-      execFileSync(repoFile("tools/wallet-service/make-dev-cert"), [dir], { stdio: "ignore" });
-      const cert = readFileSync(join(dir, "cert.pem"), "utf8");
-      const text = execFileSync("openssl", ["x509", "-noout", "-ext", "subjectAltName"], { input: cert }).toString();
-      expect(text).toContain("IP Address:127.0.0.1");
-      expect(text).not.toContain("DNS");
+  it.skipIf(!hasOpenssl())("is for 127.0.0.1 only, good for years, and what the desktop build trusts", () => {
+    const { cert } = developmentTls();
+    const text = execFileSync("openssl", ["x509", "-noout", "-ext", "subjectAltName"], { input: cert }).toString();
+    expect(text).toContain("IP Address:127.0.0.1");
+    expect(text).not.toContain("DNS");
+    const tenYears = String(10 * 365 * 24 * 3600);
+    expect(() => execFileSync("openssl", ["x509", "-noout", "-checkend", tenYears], { input: cert })).not.toThrow();
+    const cmake = readFileSync(repoFile("CMakeLists.txt"), "utf8");
+    expect(cmake).toContain('set(OMBREVALE_DEV_SERVICE_CERTIFICATE "${CMAKE_SOURCE_DIR}/tests/data/dev-service-cert.pem")');
+  });
 
-      const server = await startServer(testService().service, {
-        port: 0,
-        tls: { key: readFileSync(join(dir, "key.pem"), "utf8"), cert },
+  it("serves HTTPS on 127.0.0.1 with its key", async () => {
+    const tls = developmentTls();
+    const server = await startServer(testService().service, { port: 0, tls });
+    try {
+      expect(server.origin).toMatch(/^https:\/\/127\.0\.0\.1:\d+$/);
+      const { request } = await import("node:https");
+      const body = await new Promise<string>((resolve, reject) => {
+        request(`${server.origin}/api/healthz`, { ca: tls.cert }, (res) => {
+          let data = "";
+          res.on("data", (chunk: Buffer) => (data += chunk.toString()));
+          res.on("end", () => resolve(data));
+        })
+          .on("error", reject)
+          .end();
       });
-      try {
-        expect(server.origin).toMatch(/^https:\/\/127\.0\.0\.1:\d+$/);
-        const { request } = await import("node:https");
-        const body = await new Promise<string>((resolve, reject) => {
-          request(`${server.origin}/api/healthz`, { ca: cert }, (res) => {
-            let data = "";
-            res.on("data", (chunk: Buffer) => (data += chunk.toString()));
-            res.on("end", () => resolve(data));
-          })
-            .on("error", reject)
-            .end();
-        });
-        expect(body).toBe('{"ok":true}');
-      } finally {
-        await server.close();
-      }
+      expect(body).toBe('{"ok":true}');
     } finally {
-      rmSync(dir, { recursive: true, force: true });
+      await server.close();
     }
   });
 });

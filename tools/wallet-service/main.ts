@@ -1,18 +1,16 @@
 // Starts the development wallet service on https://127.0.0.1:18443, the
-// address a development build of the desktop program trusts. Run it with
-// tools/wallet-service/run, which makes the certificate first.
+// address a development build of the desktop program trusts, with the
+// committed development certificate (dev-cert.ts) that build trusts for it.
+// Run it with tools/wallet-service/run.
 //
 //   --port N          another port
-//   --cert-dir DIR    where cert.pem and key.pem are (default: .cert beside this file)
 //   --origin ORIGIN   one more page origin allowed to call (for a browser on a dev server)
 //
 // OMBREVALE_DEV_SERVICE_FAULTS may hold a JSON object of faults by endpoint,
 // such as {"POST /auth/challenge": {"status": 503, "times": 2}}.
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
+import { developmentTls } from "./dev-cert";
 import type { Fault } from "./faults";
 import { startServer } from "./node-server";
 import { APPLICATION_ORIGIN, createWalletService } from "./service";
@@ -20,7 +18,6 @@ import { APPLICATION_ORIGIN, createWalletService } from "./service";
 const { values } = parseArgs({
   options: {
     port: { type: "string", default: "18443" },
-    "cert-dir": { type: "string", default: fileURLToPath(new URL(".cert", import.meta.url)) },
     origin: { type: "string", multiple: true, default: [] },
   },
 });
@@ -39,14 +36,7 @@ if (faults) {
   }
 }
 
-const certDir = values["cert-dir"];
-const server = await startServer(service, {
-  port: Number(values.port),
-  tls: {
-    key: readFileSync(join(certDir, "key.pem"), "utf8"),
-    cert: readFileSync(join(certDir, "cert.pem"), "utf8"),
-  },
-});
+const server = await startServer(service, { port: Number(values.port), tls: developmentTls() });
 console.log(`wallet service listening on ${server.origin}/api`);
 
 const stop = () => {

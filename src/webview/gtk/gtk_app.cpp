@@ -322,6 +322,11 @@ void finish_with_asset(WebKitURISchemeRequest* request, const Asset& asset, cons
     soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     webkit_uri_scheme_response_set_http_headers(response, headers);
+    // The page's type comes from here, not from the header map: without it
+    // WebKit guesses from the address, and a route path such as "/" or
+    // "/settings", answered with the start page, has no extension to guess
+    // from, so the navigation never shows it.
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -501,6 +506,29 @@ WebKitWebContext* make_context(State& state, const std::string& identifier) {
     return context;
 }
 
+// Lets the pages' HTTPS requests accept each configured certificate for its
+// host, on top of the system's trust. An unreadable one is an error, with
+// its text: the application must not run without the trust it was built
+// with.
+std::string trust_certificates(WebKitWebContext* context,
+                               const std::vector<TrustedCertificate>& certificates) {
+    for (const TrustedCertificate& trusted : certificates) {
+        GError* error = nullptr;
+        GTlsCertificate* certificate = g_tls_certificate_new_from_pem(
+            trusted.pem.c_str(), static_cast<gssize>(trusted.pem.size()), &error);
+        if (certificate == nullptr) {
+            std::string text = "the certificate trusted for " + trusted.host +
+                               " cannot be read: " + (error ? error->message : "no certificate");
+            g_clear_error(&error);
+            return text;
+        }
+        webkit_web_context_allow_tls_certificate_for_host(context, certificate,
+                                                          trusted.host.c_str());
+        g_object_unref(certificate);
+    }
+    return {};
+}
+
 WebKitUserContentManager* make_content_manager(State& state) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     std::string bridge = gtk_detail::bridge_script(kAppOrigin);
@@ -577,7 +605,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void start_window(State& state, const WindowConfig& config) {
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     gtk_widget_show_all(state.window);
-    std::string start = std::string(kAppOrigin) + "/" + config.start_page;
+    std::string start = start_address(config.start_page);
     webkit_web_view_load_uri(state.view, start.c_str());
     if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
 }
@@ -602,6 +630,7 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     state->options = std::move(options);
     WindowConfig window_config = context.config.window;
     std::string identifier = context.config.identifier;
+    std::vector<TrustedCertificate> trusted = context.config.trusted_certificates;
     AppHandle app(std::move(context.config), PathEnvironment::from_process(), state->runtime);
     state->runner = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));
 
@@ -609,6 +638,8 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     if (!plugins) return plugins.error();
 
     state->context = make_context(*state, identifier);
+    if (std::string failed = trust_certificates(state->context, trusted); !failed.empty())
+        return failed;
     if (state->options.automation)
         g_signal_connect(state->context, "automation-started", G_CALLBACK(on_automation_started),
                          state);

@@ -43,10 +43,13 @@ struct GtkOptions {
 // Initialises GTK and the plug-ins, creates the window from the
 // configuration, runs the set-up hook and enters the main loop. It returns
 // only when the application cannot be built (no display, a plug-in's
-// error), with the error's text, before any window exists. Once the loop
-// runs the process ends inside: with 0 when the last window is gone, with
-// the code given to Runtime::exit, and with 101 after printing
-// "Failed to setup app: " and the error when set-up fails.
+// error, a trusted certificate that cannot be read), with the error's text,
+// before any window exists. The configuration's trusted certificates are
+// accepted for their hosts in the pages' HTTPS requests, on top of the
+// system's trust. Once the loop runs the process ends inside: with 0 when
+// the last window is gone, with the code given to Runtime::exit, and with
+// 101 after printing "Failed to setup app: " and the error when set-up
+// fails.
 [[nodiscard]] std::string run_gtk(Builder builder, Context context, GtkOptions options);
 
 }  // namespace ombrevale::webview
