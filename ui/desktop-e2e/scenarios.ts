@@ -208,13 +208,11 @@ export const scenarios: readonly Scenario[] = [
         // The page's own session module instance, the one its screens use.
         const session = await program.inPage<{ walletId: string; deviceId: string; accessToken: string; localId: string }>(
           `async (path) => {
-            const chunk = await import(path);
-            // The build shortens a chunk's export names; the module's own
-            // namespace, which the interface imports dynamically, keeps them.
-            const module = typeof chunk.getDesktopSession === "function" ? chunk
-              : Object.values(chunk).find((value) => value !== null && typeof value === "object" &&
-                  typeof value.getDesktopSession === "function");
-            if (!module) throw new Error("the session chunk exports no getDesktopSession");
+            // The session entry keeps its export names for this import.
+            const module = await import(path);
+            if (typeof module.getDesktopSession !== "function") {
+              throw new Error("the session chunk exports no getDesktopSession");
+            }
             const session = await module.getDesktopSession();
             return { walletId: session.walletId, deviceId: session.deviceId,
                      accessToken: session.accessToken, localId: session.local.wallet_id };
