@@ -64,6 +64,80 @@ DWORD finish(Started& s, DWORD timeout_ms) {
     return code;
 }
 
+// Generous: a loaded machine runs wine slowly, and every wait below ends as
+// soon as its condition holds.
+constexpr DWORD kPatience = 60000;
+
+// Waits, pumping our own messages, until `done` holds; false on timeout.
+template <class Condition>
+bool wait_until(Condition done, DWORD timeout_ms = kPatience) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        pump_until(nullptr, 20);
+    }
+    return true;
+}
+
+// The consent window and its controls, once all of them exist.
+struct Consent {
+    HWND window = nullptr;
+    HWND list = nullptr;
+    HWND view = nullptr;
+    HWND accept = nullptr;
+    HWND decline = nullptr;
+};
+
+// Asks a control of the consent program for its button state; its thread
+// answers between the messages of its queue.
+bool pushed(HWND button) {
+    DWORD_PTR state = 0;
+    if (!SendMessageTimeoutW(button, BM_GETSTATE, 0, 0, SMTO_NORMAL, kPatience, &state)) {
+        return false;
+    }
+    return (state & BST_PUSHED) != 0;
+}
+
+// Returns once the consent program has handled every message posted to it
+// before the call and every message those posted in turn (the recheck a
+// scroll posts). The program's thread handles posted messages in order, so
+// two marker round trips on DECLINE (pushed, then released: its look only)
+// pass everything queued ahead of them.
+bool settle(const Consent& c) {
+    for (const BOOL state : {TRUE, FALSE}) {
+        if (!PostMessageW(c.decline, BM_SETSTATE, state, 0)) return false;
+        if (!wait_until([&] { return pushed(c.decline) == (state != FALSE); })) return false;
+    }
+    return true;
+}
+
+// Waits for the consent window with all five controls, then for the program
+// to finish its start-up (the window shown, ACCEPT disabled, the parent
+// disabled) and enter its message loop, which is what lets `settle` pass.
+// Finding the window alone is not enough: it exists before its controls.
+Consent wait_for_consent() {
+    Consent c;
+    const bool found = wait_until([&] {
+        c.window = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr);
+        if (!c.window) return false;
+        c.list = GetDlgItem(c.window, 100);
+        c.view = FindWindowExW(c.window, nullptr, L"RICHEDIT50W", nullptr);
+        c.accept = GetDlgItem(c.window, IDOK);
+        c.decline = GetDlgItem(c.window, IDCANCEL);
+        return c.list && c.view && c.accept && c.decline;
+    });
+    if (!found || !settle(c)) return Consent{};
+    return c;
+}
+
+bool enabled(HWND h) {
+    return h && IsWindowEnabled(h);
+}
+
+bool disabled(HWND h) {
+    return h && !IsWindowEnabled(h);
+}
+
 void check_dll(const char* path) {
     HMODULE dll = LoadLibraryA(path);
     check(dll != nullptr, "the custom-action DLL loads");
@@ -98,7 +172,7 @@ void check_command_lines(const std::string& exe, HWND own) {
             check(false, "start with [" + args + "]");
             continue;
         }
-        check(finish(s, 30000) == 1603, "[" + args + "] exits with 1603");
+        check(finish(s, kPatience) == 1603, "[" + args + "] exits with 1603");
     }
 }
 
@@ -148,22 +222,15 @@ void check_window(const std::string& exe, HWND parent, const char* screenshot) {
     Started s = start(exe, "--nsis --parent " + handle);
     check(s.ok, "the wizard entry starts");
     if (!s.ok) return;
-    HWND window = nullptr;
-    const DWORD begin = GetTickCount();
-    while (!window && GetTickCount() - begin < 30000) {
-        pump_until(nullptr, 100);
-        window = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr);
-    }
-    check(window != nullptr, "the consent window opens");
-    if (window) {
-        pump_until(nullptr, 500);
+    const Consent c = wait_for_consent();
+    check(c.window != nullptr, "the consent window opens with its controls");
+    if (c.window) {
         check(!IsWindowEnabled(parent), "the parent is disabled while the window is open");
-        HWND accept = GetDlgItem(window, IDOK);
-        check(accept && !IsWindowEnabled(accept), "ACCEPT starts disabled");
-        if (screenshot) check(save_screenshot(window, screenshot), "screenshot saved");
-        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);  // DECLINE, as Escape becomes
+        check(disabled(c.accept), "ACCEPT starts disabled");
+        if (screenshot) check(save_screenshot(c.window, screenshot), "screenshot saved");
+        PostMessageW(c.window, WM_COMMAND, IDCANCEL, 0);  // DECLINE, as Escape becomes
     }
-    const DWORD code = finish(s, 30000);
+    const DWORD code = finish(s, kPatience);
     check(code == 1602, "DECLINE gives 1602 (got " + std::to_string(code) + ")");
     check(IsWindowEnabled(parent) != FALSE, "the parent is enabled again");
 }
@@ -177,7 +244,7 @@ void check_small_screen(const std::string& exe, HWND parent) {
     if (!s.ok) return;
     HWND box = nullptr;
     const DWORD begin = GetTickCount();
-    while (!box && GetTickCount() - begin < 30000) {
+    while (!box && GetTickCount() - begin < kPatience) {
         pump_until(nullptr, 100);
         box = FindWindowW(L"#32770", L"Ombrevale");
     }
@@ -185,7 +252,7 @@ void check_small_screen(const std::string& exe, HWND parent) {
     check(FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr) == nullptr,
           "no consent window opens on a small screen");
     if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
-    const DWORD code = finish(s, 30000);
+    const DWORD code = finish(s, kPatience);
     check(code == 1603, "a small work area gives 1603 (got " + std::to_string(code) + ")");
 }
 
@@ -240,46 +307,38 @@ void check_accept(const std::string& exe, HWND parent) {
     Started s = start(exe, "--nsis --parent " + handle);
     check(s.ok, "the test build starts");
     if (!s.ok) return;
-    HWND window = nullptr;
-    const DWORD begin = GetTickCount();
-    while (!window && GetTickCount() - begin < 30000) {
-        pump_until(nullptr, 100);
-        window = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr);
-    }
-    check(window != nullptr, "the consent window opens");
-    if (window) {
-        HWND view = FindWindowExW(window, nullptr, L"RICHEDIT50W", nullptr);
-        HWND accept = GetDlgItem(window, IDOK);
-        pump_until(nullptr, 500);
-        check(accept && !IsWindowEnabled(accept), "ACCEPT is disabled before any scroll");
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
-        pump_until(nullptr, 500);
-        check(IsWindow(window) != FALSE, "ACCEPT before a scroll does nothing");
-        PostMessageW(view, WM_KEYDOWN, VK_END, 0);
-        pump_until(nullptr, 1000);
-        check(accept && IsWindowEnabled(accept), "End enables ACCEPT when the end is visible");
-        PostMessageW(view, WM_SIZE, 0, MAKELPARAM(300, 200));
-        pump_until(nullptr, 500);
-        check(accept && !IsWindowEnabled(accept), "a size change disables ACCEPT");
-        PostMessageW(view, WM_KEYDOWN, VK_DOWN, 0);
-        pump_until(nullptr, 1000);
-        check(accept && IsWindowEnabled(accept), "a downward scroll enables it again");
+    const Consent c = wait_for_consent();
+    check(c.window != nullptr, "the consent window opens with its controls");
+    if (c.window) {
+        check(disabled(c.accept), "ACCEPT is disabled before any scroll");
+        PostMessageW(c.window, WM_COMMAND, IDOK, 0);
+        settle(c);
+        check(IsWindow(c.window) && record_count() == records_before,
+              "ACCEPT before a scroll does nothing");
+        PostMessageW(c.view, WM_KEYDOWN, VK_END, 0);
+        settle(c);
+        check(enabled(c.accept), "End enables ACCEPT when the end is visible");
+        PostMessageW(c.view, WM_SIZE, 0, MAKELPARAM(300, 200));
+        settle(c);
+        check(disabled(c.accept), "a size change disables ACCEPT");
+        PostMessageW(c.view, WM_KEYDOWN, VK_DOWN, 0);
+        settle(c);
+        check(enabled(c.accept), "a downward scroll enables it again");
         // Another language: back to the top, ACCEPT disabled until a scroll.
-        HWND list = GetDlgItem(window, 100);
-        PostMessageW(list, CB_SETCURSEL, 1, 0);
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(list));
-        pump_until(nullptr, 1000);
-        check(accept && !IsWindowEnabled(accept), "a language change disables ACCEPT");
+        PostMessageW(c.list, CB_SETCURSEL, 1, 0);
+        PostMessageW(c.window, WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(c.list));
+        settle(c);
+        check(disabled(c.accept), "a language change disables ACCEPT");
         wchar_t label[64] = {};
-        GetWindowTextW(accept, label, 64);
+        GetWindowTextW(c.accept, label, 64);
         check(std::wstring(label) == L"J'accepte", "the French labels are shown");
-        PostMessageW(view, WM_KEYDOWN, VK_NEXT, 0);
-        pump_until(nullptr, 1000);
-        check(accept && IsWindowEnabled(accept), "Page Down enables ACCEPT for French");
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        PostMessageW(c.view, WM_KEYDOWN, VK_NEXT, 0);
+        settle(c);
+        check(enabled(c.accept), "Page Down enables ACCEPT for French");
+        PostMessageW(c.window, WM_COMMAND, IDOK, 0);
     }
-    const DWORD code = finish(s, 30000);
+    const DWORD code = finish(s, kPatience);
     check(code == 0, "ACCEPT gives 0 (got " + std::to_string(code) + ")");
     check(record_count() == records_before + 1, "one acceptance record is written");
     const std::string record = newest_record();
