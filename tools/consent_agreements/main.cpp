@@ -1,11 +1,13 @@
-// consent_agreements FOLDER OUTPUT.cpp SET
+// consent_agreements FOLDER OUTPUT.cpp SET [TERMS.json]
 //
 // Compiles the consent program's agreement texts, FOLDER/<code>.txt for each
 // language, into OUTPUT.cpp with the SHA-256 fingerprint of each, byte for
 // byte. Refuses a missing or empty file, a NUL byte and invalid UTF-8, so a
 // text the window would refuse is never built in. SET names the texts
-// ("development" or "supplied"). Leaves OUTPUT.cpp untouched when it already
-// holds the same text, so the program is not rebuilt for nothing.
+// ("development" or "supplied"). With TERMS.json, also writes the same texts
+// and fingerprints with each language's control texts as one JSON document,
+// for the web interface's terms gate to import. Leaves an output untouched
+// when it already holds the same text, so nothing is rebuilt for nothing.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -56,6 +58,46 @@ std::string literal(const std::string& bytes) {
     return out;
 }
 
+// A JSON string holding `text` (valid UTF-8 without NUL bytes): quotation
+// marks, backslashes and control characters escaped, the rest as is.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20) {
+            char escape[7];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// {"version":"1.0","set":SET,"languages":[{id, displayName, sourceFile,
+// contentSha256, acceptLabel, declineLabel, instruction, text}, ...]} in
+// table order, one language a line.
+std::string terms_json(const std::string& set, const std::string* texts) {
+    std::string out = "{\"version\":\"1.0\",\"set\":" + json_string(set) + ",\"languages\":[\n";
+    for (std::size_t i = 0; i < kLanguageCount; ++i) {
+        const std::string code(kLanguageCodes[i]);
+        const LanguageLabels& labels = kLanguageLabels[i];
+        out += "{\"id\":" + json_string(code) +
+               ",\"displayName\":" + json_string(labels.display_name) +
+               ",\"sourceFile\":" + json_string(code + ".txt") + ",\"contentSha256\":\"" +
+               hex_digest(sha256(texts[i])) + "\",\"acceptLabel\":" + json_string(labels.accept) +
+               ",\"declineLabel\":" + json_string(labels.decline) +
+               ",\"instruction\":" + json_string(labels.instruction) +
+               ",\"text\":" + json_string(texts[i]) + "}" + (i + 1 < kLanguageCount ? ",\n" : "\n");
+    }
+    return out + "]}\n";
+}
+
 const char* problem_text(TextProblem p) {
     switch (p) {
         case TextProblem::kEmpty:
@@ -78,14 +120,17 @@ bool write_if_changed(const std::string& path, const std::string& text) {
 }
 
 int run(int argc, char** argv) {
-    if (argc != 4) return fail("usage: consent_agreements FOLDER OUTPUT.cpp SET");
+    if (argc != 4 && argc != 5) {
+        return fail("usage: consent_agreements FOLDER OUTPUT.cpp SET [TERMS.json]");
+    }
     const std::string folder = argv[1];
     const std::string set = argv[3];
     if (set != "development" && set != "supplied") return fail("unknown set: " + set);
     std::ostringstream texts, fingerprints;
-    for (std::string_view code : kLanguageCodes) {
-        const std::string path = folder + "/" + std::string(code) + ".txt";
-        std::string bytes;
+    std::string files[kLanguageCount];
+    for (std::size_t i = 0; i < kLanguageCount; ++i) {
+        const std::string path = folder + "/" + std::string(kLanguageCodes[i]) + ".txt";
+        std::string& bytes = files[i];
         if (!read_file(path, bytes)) return fail("cannot read " + path);
         if (const auto problem = check_agreement_text(bytes)) {
             return fail(path + " " + problem_text(*problem));
@@ -106,6 +151,9 @@ int run(int argc, char** argv) {
         "const std::string_view kAgreementFingerprints[kLanguageCount] = {\n" +
         fingerprints.str() + "};\n\n}  // namespace ombrevale::consent\n";
     if (!write_if_changed(argv[2], out)) return fail(std::string("cannot write ") + argv[2]);
+    if (argc == 5 && !write_if_changed(argv[4], terms_json(set, files))) {
+        return fail(std::string("cannot write ") + argv[4]);
+    }
     return 0;
 }
 
