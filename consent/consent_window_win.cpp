@@ -68,6 +68,7 @@ struct ConsentState {
     bool done = false;
     std::uint32_t exit_code = kResultDeclined;
     const char* source_name = "MSI";
+    TickSource ticks = system_ticks;
 };
 
 void sync_accept(ConsentState& s) {
@@ -172,7 +173,7 @@ bool load_agreement_language(ConsentState& s) {
     return true;
 }
 
-#ifdef OMBREVALE_CONSENT_POSFROMCHAR
+#ifdef OMBREVALE_CONSENT_TEST_BUILD
 // Test builds only: wine's text object model cannot give character
 // rectangles, so the accept path is proven there with EM_POSFROMCHAR and the
 // font's line height instead.
@@ -277,7 +278,7 @@ bool save_acceptance_record(const ConsentState& s) noexcept {
                                    {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
                                     now.wSecond, now.wMilliseconds},
                                    s.source_name);
-        const std::u16string name = acceptance_file_name(GetTickCount64(), GetCurrentProcessId());
+        const std::u16string name = acceptance_file_name(s.ticks(), GetCurrentProcessId());
         const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -429,7 +430,7 @@ HWND create_child(ConsentState& s, DWORD ex_style, const wchar_t* cls, const wch
                            instance, nullptr);
 }
 
-std::uint32_t run_window(HWND parent, const char* source_name) {
+std::uint32_t run_window(HWND parent, const char* source_name, TickSource ticks) {
     if (HDESK desk = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS)) {
         CloseDesktop(desk);
     } else {
@@ -468,6 +469,7 @@ std::uint32_t run_window(HWND parent, const char* source_name) {
     ConsentState s;
     s.parent_window = parent;
     s.source_name = source_name;
+    s.ticks = ticks;
     if (!CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, kTitle, WS_OVERLAPPEDWINDOW, placement->x,
                          placement->y, placement->width, placement->height, parent, nullptr,
                          instance, &s)) {
@@ -537,16 +539,20 @@ std::uint32_t run_window(HWND parent, const char* source_name) {
 
 }  // namespace
 
-std::uint32_t run_consent_window(HWND parent, const char* source_name) noexcept {
+std::uint64_t system_ticks() noexcept {
+    return GetTickCount64();
+}
+
+std::uint32_t run_consent_window(HWND parent, const char* source_name, TickSource ticks) noexcept {
     try {
-        return run_window(parent, source_name);
+        return run_window(parent, source_name, ticks);
     } catch (...) {
         if (parent) EnableWindow(parent, TRUE);
         return kResultFailed;
     }
 }
 
-std::uint32_t run_nsis_entry() noexcept {
+std::uint32_t run_nsis_entry(TickSource ticks) noexcept {
     try {
         int count = 0;
         LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -565,7 +571,7 @@ std::uint32_t run_nsis_entry() noexcept {
             parent == GetDesktopWindow() || parent == GetShellWindow()) {
             return kResultFailed;
         }
-        return run_consent_window(parent, "NSIS");
+        return run_consent_window(parent, "NSIS", ticks);
     } catch (...) {
         return kResultFailed;
     }
