@@ -527,6 +527,40 @@ void check_msi_sessions(const std::string& dll_path) {
         check(result == 1602, name + ": 1602 (got " + std::to_string(result) + ")");
         MsiCloseHandle(session);
     }
+
+    // The installer's own quit request, arriving while the window is open,
+    // ends the window with 1602 and is posted again for the installer's loop.
+    MSIHANDLE session = 0;
+    if (MsiOpenPackageW(database.c_str(), &session) == ERROR_SUCCESS &&
+        MsiSetPropertyW(session, L"UILevel", L"5") == ERROR_SUCCESS) {
+        std::atomic<DWORD> thread_id{0};
+        std::atomic<bool> done{false};
+        UINT result = 0;
+        WPARAM quit_code = 0;
+        std::thread action([&] {
+            thread_id = GetCurrentThreadId();
+            result = consent(session);
+            MSG m{};
+            if (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit_code = m.wParam;
+            done = true;
+        });
+        const Consent w = wait_for_consent();
+        if (w.window) PostThreadMessageW(thread_id, WM_QUIT, 7, 0);
+        if (!wait_until([&] { return done.load(); })) {
+            if (HWND left = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr)) {
+                PostMessageW(left, WM_CLOSE, 0, 0);
+            }
+            wait_until([&] { return done.load(); });
+        }
+        action.join();
+        check(w.window && result == 1602 && !IsWindow(w.window),
+              "a quit message ends the window with 1602 (got " + std::to_string(result) + ")");
+        check(quit_code == 7, "and is posted again for the installer");
+    } else {
+        check(false, "an installer session for the quit message");
+    }
+    if (session) MsiCloseHandle(session);
+
     MsiSetExternalUIW(nullptr, 0, nullptr);
     DeleteFileW(database.c_str());
     FreeLibrary(dll);
