@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -436,13 +437,82 @@ bool create_database(const std::wstring& path) {
     return ok;
 }
 
-// The custom action in real installer sessions, one per UILevel value. The
-// export runs on a thread of its own, as in the installer's process; the
-// window it opens belongs to that thread and is ended from here.
+using MsiConsent = UINT(WINAPI*)(MSIHANDLE);
+
+// How a check ends the window of an action: the window, and the id of the
+// thread the action runs on.
+using EndWindow = void (*)(const Consent&, DWORD thread);
+
+struct ActionRun {
+    UINT result = 0;
+    HWND window = nullptr;  // the window that opened, if any
+    HWND owner = nullptr;   // and its owner
+    WPARAM quit_code = 0;   // of a quit message the thread finds afterwards
+};
+
+// Runs the custom action in a session of `database` with `level` on a
+// thread of its own, as the installer's process does. With `end`, waits
+// for the window and lets `end` end it from here; a window that is still
+// open when the action should have returned is closed so the run goes on.
+std::optional<ActionRun> run_action(MsiConsent consent, const std::wstring& database,
+                                    const wchar_t* level, EndWindow end) {
+    MSIHANDLE session = 0;
+    if (MsiOpenPackageW(database.c_str(), &session) != ERROR_SUCCESS ||
+        MsiSetPropertyW(session, L"UILevel", level) != ERROR_SUCCESS) {
+        if (session) MsiCloseHandle(session);
+        return std::nullopt;
+    }
+    ActionRun run;
+    std::atomic<DWORD> thread_id{0};
+    std::atomic<bool> done{false};
+    std::thread action([&] {
+        thread_id = GetCurrentThreadId();
+        run.result = consent(session);
+        MSG m{};
+        if (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) run.quit_code = m.wParam;
+        done = true;
+    });
+    if (end) {
+        const Consent c = wait_for_consent();
+        run.window = c.window;
+        if (c.window) {
+            run.owner = GetWindow(c.window, GW_OWNER);
+            end(c, thread_id);
+        }
+    }
+    if (!wait_until([&] { return done.load(); })) {
+        if (HWND left = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr)) {
+            PostMessageW(left, WM_CLOSE, 0, 0);
+        }
+        wait_until([&] { return done.load(); });
+    }
+    action.join();
+    MsiCloseHandle(session);
+    return run;
+}
+
+void decline(const Consent& c, DWORD) {
+    PostMessageW(c.window, WM_COMMAND, IDCANCEL, 0);
+}
+
+void escape(const Consent& c, DWORD) {
+    press(c, VK_ESCAPE);
+}
+
+void close_button(const Consent& c, DWORD) {
+    PostMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// The installer's own request to quit its loop, arriving while the window
+// is open.
+void quit(const Consent&, DWORD thread) {
+    PostThreadMessageW(thread, WM_QUIT, 7, 0);
+}
+
+// The custom action in real installer sessions, one per UILevel value.
 void check_msi_sessions(const std::string& dll_path) {
     HMODULE dll = LoadLibraryA(dll_path.c_str());
-    using Export = UINT(WINAPI*)(MSIHANDLE);
-    const auto consent = dll ? reinterpret_cast<Export>(reinterpret_cast<void*>(
+    const auto consent = dll ? reinterpret_cast<MsiConsent>(reinterpret_cast<void*>(
                                    GetProcAddress(dll, "OmbrevaleMsiConsent")))
                              : nullptr;
     wchar_t temp[MAX_PATH] = {};
@@ -455,111 +525,52 @@ void check_msi_sessions(const std::string& dll_path) {
     Received received;
     MsiSetExternalUIW(receive_message, INSTALLLOGMODE_ERROR, &received);
 
-    enum class Ending { kDecline, kEscape, kClose };
     struct Case {
         const wchar_t* level;
         const char* shown;
-        bool window;
-        Ending ending;
+        EndWindow end;  // null: the action must refuse without a window
     };
     const Case cases[] = {
-        {L"5", "5", true, Ending::kDecline},
-        {L"4", "4", false, {}},
-        {L"3", "3", false, {}},
-        {L"2", "2", false, {}},
-        {L"", "empty", false, {}},
-        {L"-1", "-1", true, Ending::kEscape},
-        {L" 5", "\" 5\"", true, Ending::kClose},
-        {L"+5", "+5", true, Ending::kDecline},
-        {L"5x", "5x", true, Ending::kDecline},
-        {L"0x5", "0x5", false, {}},
-        {L"000000000000005", "15 characters", false, {}},
+        {L"5", "5", decline},
+        {L"4", "4", nullptr},
+        {L"3", "3", nullptr},
+        {L"2", "2", nullptr},
+        {L"", "empty", nullptr},
+        {L"-1", "-1", escape},
+        {L" 5", "\" 5\"", close_button},
+        {L"+5", "+5", decline},
+        {L"5x", "5x", decline},
+        {L"0x5", "0x5", nullptr},
+        {L"000000000000005", "15 characters", nullptr},
     };
     for (const Case& c : cases) {
         const std::string name = std::string("UILevel ") + c.shown;
         received.messages.clear();
-        MSIHANDLE session = 0;
-        if (MsiOpenPackageW(database.c_str(), &session) != ERROR_SUCCESS ||
-            MsiSetPropertyW(session, L"UILevel", c.level) != ERROR_SUCCESS) {
+        const auto run = run_action(consent, database, c.level, c.end);
+        if (!run) {
             check(false, name + ": an installer session");
-            if (session) MsiCloseHandle(session);
             continue;
         }
-        std::atomic<bool> done{false};
-        UINT result = 0;
-        std::thread action([&] {
-            result = consent(session);
-            done = true;
-        });
-        bool opened = false;
-        if (c.window) {
-            const Consent w = wait_for_consent();
-            opened = w.window != nullptr;
-            if (opened) {
-                check(GetWindow(w.window, GW_OWNER) == nullptr,
-                      name + ": the window has no parent");
-                if (c.ending == Ending::kDecline) {
-                    PostMessageW(w.window, WM_COMMAND, IDCANCEL, 0);
-                } else if (c.ending == Ending::kEscape) {
-                    press(w, VK_ESCAPE);
-                } else {
-                    PostMessageW(w.window, WM_SYSCOMMAND, SC_CLOSE, 0);
-                }
-            }
-        }
-        if (!wait_until([&] { return done.load(); })) {
-            // A window where none belongs: end it so the run goes on.
-            if (HWND w = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr)) {
-                PostMessageW(w, WM_CLOSE, 0, 0);
-            }
-            wait_until([&] { return done.load(); });
-        }
-        action.join();
-        if (c.window) {
-            check(opened && received.messages.empty(),
-                  name + ": the window opens, with no refusal message");
+        if (c.end) {
+            check(run->window && !run->owner && received.messages.empty(),
+                  name + ": the window opens without a parent, with no refusal message");
         } else {
-            check(
-                received.messages.size() == 1 && received.messages[0].first == 0x01000000 &&
-                    received.messages[0].second == kRefusalText,
-                name + ": the refusal reaches the installer as an error message (type 0x01000000)");
+            check(received.messages.size() == 1 && received.messages[0].first == 0x01000000 &&
+                      received.messages[0].second == kRefusalText &&
+                      FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr) == nullptr,
+                  name +
+                      ": no window; the refusal reaches the installer as an error message "
+                      "(type 0x01000000)");
         }
-        check(result == 1602, name + ": 1602 (got " + std::to_string(result) + ")");
-        MsiCloseHandle(session);
+        check(run->result == 1602, name + ": 1602 (got " + std::to_string(run->result) + ")");
     }
 
-    // The installer's own quit request, arriving while the window is open,
-    // ends the window with 1602 and is posted again for the installer's loop.
-    MSIHANDLE session = 0;
-    if (MsiOpenPackageW(database.c_str(), &session) == ERROR_SUCCESS &&
-        MsiSetPropertyW(session, L"UILevel", L"5") == ERROR_SUCCESS) {
-        std::atomic<DWORD> thread_id{0};
-        std::atomic<bool> done{false};
-        UINT result = 0;
-        WPARAM quit_code = 0;
-        std::thread action([&] {
-            thread_id = GetCurrentThreadId();
-            result = consent(session);
-            MSG m{};
-            if (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit_code = m.wParam;
-            done = true;
-        });
-        const Consent w = wait_for_consent();
-        if (w.window) PostThreadMessageW(thread_id, WM_QUIT, 7, 0);
-        if (!wait_until([&] { return done.load(); })) {
-            if (HWND left = FindWindowW(L"OmbrevaleLicenceConsentV2", nullptr)) {
-                PostMessageW(left, WM_CLOSE, 0, 0);
-            }
-            wait_until([&] { return done.load(); });
-        }
-        action.join();
-        check(w.window && result == 1602 && !IsWindow(w.window),
-              "a quit message ends the window with 1602 (got " + std::to_string(result) + ")");
-        check(quit_code == 7, "and is posted again for the installer");
-    } else {
-        check(false, "an installer session for the quit message");
-    }
-    if (session) MsiCloseHandle(session);
+    // A quit request of the installer's own loop ends the window with 1602
+    // and is posted again for that loop.
+    const auto run = run_action(consent, database, L"5", quit);
+    check(run && run->window && run->result == 1602 && !IsWindow(run->window),
+          "a quit message ends the window with 1602");
+    check(run && run->quit_code == 7, "and is posted again for the installer");
 
     MsiSetExternalUIW(nullptr, 0, nullptr);
     DeleteFileW(database.c_str());
