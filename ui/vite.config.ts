@@ -7,6 +7,11 @@ import { defineConfig } from "vite";
 // the localisation core with the error boundary; the
 // component library's run time, in two modules the boot loads beside the rest.
 function manualChunks(id: string): string | undefined {
+  // What the boot module needs before it draws its screen stays out of the
+  // component library's and the dictionaries' chunks.
+  if (/\/src\/(storage\/|api\/(loggable-error|custom-fetch-errors|runtime-error|hidden-member)\.ts$)/.test(id)) {
+    return "boot-support";
+  }
   if (id.endsWith("/src/native/native-wallet.ts")) {
     return "native-wallet";
   }

@@ -93,7 +93,7 @@ describe("the interface against the development service", () => {
     expect(second.deviceId).not.toBe(first.deviceId);
   });
 
-  it("drops a revoked token on the next read of either path", async () => {
+  it("refuses a revoked token on either path; only the runtime drops the session", async () => {
     const { accessToken } = await desktopSignIn(newTestWallet());
     const rejected = vi.fn();
     const unsubscribe = subscribeRejectedApiSession(rejected);
@@ -107,7 +107,7 @@ describe("the interface against the development service", () => {
     const runtime = await failure(apiRequest("/auth/totp/status", { headers: { authorization: `Bearer ${accessToken}` } }));
     expect((runtime as ApiRuntimeError).kind).toBe("AUTHENTICATION_FAILED");
     unsubscribe();
-    expect(rejected.mock.calls).toEqual([[accessToken], [accessToken]]);
+    expect(rejected.mock.calls).toEqual([[accessToken]]);
   });
 
   it("shows scripted service failures as the runtime's errors", async () => {

@@ -63,8 +63,10 @@ beforeEach(async () => {
     });
   });
   await page.goto(app.origin + "/");
-  // The boot has rendered the application: its main layout is on the page.
-  await page.locator("[data-kel-content='true']").waitFor();
+  // The boot has rendered the application; outside the desktop program the
+  // gates send every path to wallet set-up.
+  await page.locator(".kel-app-ready").waitFor({ state: "attached" });
+  await page.waitForURL(app.origin + "/wallet-setup");
   return () => page.close();
 });
 
@@ -87,8 +89,14 @@ describe("the start page", () => {
   it("loads under the policy without a refusal and shows the product", async () => {
     expect(await violations()).toEqual([]);
     expect(await page.title()).toBe("Ombrevale Wallet");
-    const logo = page.getByRole("img", { name: "Ombrevale" });
-    await expect.poll(() => logo.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(512);
+    const logoFile = readdirSync(join(dist, "assets")).find((name) => name.startsWith("ombrevale_official_logo_76-"));
+    const width = await page.evaluate(async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      return img.naturalWidth;
+    }, `./assets/${logoFile ?? "missing"}`);
+    expect(width).toBe(512);
     mkdirSync(join(uiRoot, "test-results"), { recursive: true });
     await page.screenshot({ path: join(uiRoot, "test-results", "built-interface.png") });
   });
@@ -165,7 +173,7 @@ describe("the boot", () => {
   const failedText = "Ombrevale could not initialize correctly. Please restart the application.";
 
   it("renders the application in an ordinary browser without the intro or a startup failure", async () => {
-    await expect.poll(() => page.getByRole("link", { name: "Overview" }).count()).toBe(1);
+    expect(new URL(page.url()).pathname).toBe("/wallet-setup");
     expect(await page.getByText(failedText).count()).toBe(0);
     expect(await page.locator(".kel-intro").count()).toBe(0);
     expect(await page.locator(".kel-app-ready").getAttribute("inert")).toBeNull();
@@ -182,10 +190,20 @@ describe("the boot", () => {
       expect(await restart.evaluate((button) => getComputedStyle(button).backgroundColor)).toBe("rgb(36, 89, 196)");
       await failing.unroute(/\/assets\/app-root-[\w-]+\.js$/);
       await restart.click();
-      await failing.locator("[data-kel-content='true']").waitFor();
+      await failing.locator(".kel-app-ready").waitFor({ state: "attached" });
     } finally {
       await failing.close();
     }
+  });
+
+  it("starts from a module that loads neither the component library nor the dictionaries", () => {
+    // The boot screen has to be drawable when any of those fails to load.
+    const assets = readdirSync(join(dist, "assets"));
+    const start = assets.filter((name) => /^index-[\w-]+\.js$/.test(name));
+    expect(start).toHaveLength(1);
+    const source = readFileSync(join(dist, "assets", start[0] ?? ""), "utf8");
+    const staticImports = [...source.matchAll(/(?:import|from)\s*"\.\/([\w-]+?)-[\w-]{8}\.js"/g)].map((m) => m[1]);
+    expect(new Set(staticImports)).toEqual(new Set(["boot-support", "native-wallet"]));
   });
 
   it("builds the service session as its own chunk that the page can import", async () => {
@@ -306,7 +324,7 @@ describe("the content-security policy", () => {
       form.submit();
     }, `${foreign.origin}/collect`);
     await waitForViolation("form-action");
-    expect(page.url()).toBe(app.origin + "/");
+    expect(page.url()).toBe(app.origin + "/wallet-setup");
     expect(foreign.requests.filter((r) => r.endsWith("/collect"))).toEqual([]);
   });
 
@@ -317,7 +335,7 @@ describe("the content-security policy", () => {
       document.head.prepend(element);
       return document.baseURI;
     }, `${foreign.origin}/`);
-    expect(base).toBe(app.origin + "/");
+    expect(base).toBe(app.origin + "/wallet-setup");
     await waitForViolation("base-uri");
   });
 });

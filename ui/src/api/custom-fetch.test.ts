@@ -230,37 +230,19 @@ describe("success replies", () => {
 });
 
 describe("a refused bearer session", () => {
+  // Only the hand-written runtime drops a session; a generated read's 401 or
+  // 403 reaches its caller and leaves the session in place.
   it.each([
-    [401, { code: "SESSION_INVALID" }, true],
-    [403, { error: "missing bearer session" }, true],
-    [401, { code: "TOTP_INVALID" }, false],
-    [403, { code: "MFA_REQUIRED" }, false],
-    [500, { code: "SESSION_INVALID" }, false],
-  ])("a %i with %o signals the rejected session: %s", async (status, body, signalled) => {
+    [401, { code: "SESSION_INVALID" }],
+    [403, { error: "missing bearer session" }],
+  ])("a %i with %o signals nothing", async (status, body) => {
     setAuthTokenGetter(() => "dead-token", { required: true });
     const listener = vi.fn();
     const unsubscribe = subscribeRejectedApiSession(listener);
     service.expect("GET", "/api/wallet/summary", jsonReply(status, body));
-    await failure(customFetch("/api/wallet/summary"));
+    const error = await failure(customFetch("/api/wallet/summary"));
     unsubscribe();
-    expect(listener.mock.calls).toEqual(signalled ? [["dead-token"]] : []);
-  });
-
-  it("signals a caller's own bearer token as well", async () => {
-    const listener = vi.fn();
-    const unsubscribe = subscribeRejectedApiSession(listener);
-    service.expect("GET", "/api/wallet/summary", jsonReply(401, { code: "SESSION_INVALID" }));
-    await failure(customFetch("/api/wallet/summary", { headers: { authorization: "Bearer mine" } }));
-    unsubscribe();
-    expect(listener.mock.calls).toEqual([["mine"]]);
-  });
-
-  it("signals nothing for a request sent without a bearer", async () => {
-    const listener = vi.fn();
-    const unsubscribe = subscribeRejectedApiSession(listener);
-    service.expect("GET", "/api/market/btc-rates", jsonReply(401, { code: "SESSION_INVALID" }));
-    await failure(customFetch("/api/market/btc-rates"));
-    unsubscribe();
+    expect(error).toBeInstanceOf(ApiError);
     expect(listener).not.toHaveBeenCalled();
   });
 });

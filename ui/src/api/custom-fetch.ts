@@ -1,12 +1,10 @@
-import { bearerHeader, bearerToken } from "./bearer";
+import { bearerHeader } from "./bearer";
 import {
   ApiError,
   MissingBearerTokenError,
   ResponseParseError,
   timeoutError,
 } from "./custom-fetch-errors";
-import { raiseRejectedApiSession } from "./rejected-session";
-import { isRejectedSessionPayload } from "./runtime-error";
 
 export { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
 
@@ -191,14 +189,6 @@ export async function customFetch<T>(path: string, options: CustomFetchOptions =
     const response = await fetch(url, { ...init, method, headers, signal });
     if (response.status < 200 || response.status > 299) {
       const data = await readErrorBody(method, response);
-      const token = bearerToken(headers);
-      if (
-        token !== undefined &&
-        (response.status === 401 || response.status === 403) &&
-        isRejectedSessionPayload(data)
-      ) {
-        raiseRejectedApiSession(token);
-      }
       throw new ApiError(response, data, method, url);
     }
     return (await readSuccessBody(method, url, response)) as T;

@@ -7,7 +7,7 @@ import type * as ReactModule from "react";
 import type * as ReactDomClient from "react-dom/client";
 
 import { showBootScreen } from "./boot-screen";
-import { clearInterfaceZoom } from "../scale";
+import { clearInterfaceZoom } from "../scale/interface-scaler";
 
 export const BOOT_FAILURE_MS = 20_000;
 export const ROOT_UNAVAILABLE = "Application root unavailable";

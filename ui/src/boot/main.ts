@@ -1,9 +1,12 @@
 // The start page's one module.
 import "../index.css";
 
+import { loggableError } from "../api/loggable-error";
 import { isDesktopShell } from "../native/native-wallet";
 import { runBoot } from "./boot-sequence";
-import { applyStoredInterfaceScale } from "../scale";
+// The scaler alone: the scale module's section would pull in the component
+// library before the boot screen is drawn.
+import { applyStoredInterfaceScale } from "../scale/interface-scaler";
 
 void runBoot({
   document,
@@ -23,6 +26,7 @@ void runBoot({
   },
   inDesktopShell: isDesktopShell,
   applyStoredScale: () => applyStoredInterfaceScale(),
-  log: (message, error) => console.error(message, error),
+  // An allow-listed summary only: a failure may quote a reply.
+  log: (message, error) => console.error(message, loggableError(error)),
   reload: () => window.location.reload(),
 });

@@ -6,14 +6,7 @@ export const LOCALE_STORAGE_KEY = "ombrevale-locale";
 
 export type LocaleStorage = Pick<Storage, "getItem" | "setItem">;
 
-/** The page's local storage, or null where the page may not use it. */
-export function pageStorage(): LocaleStorage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
+export { pageStorage } from "../storage/page-storage";
 
 /**
  * The stored choice. A missing, unreadable or unsupported value counts as

@@ -2,7 +2,7 @@
 // time, and keeps the chosen value in the page's storage. The program only
 // zooms the web view and remembers nothing, so the page re-applies the
 // stored value on every load.
-import { pageStorage } from "../i18n/stored-locale";
+import { pageStorage } from "../storage/page-storage";
 import { invokeNative, isDesktopShell } from "../native/native-wallet";
 import type { ScaleStorage } from "./scale-values";
 import {

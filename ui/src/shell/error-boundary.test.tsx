@@ -61,7 +61,8 @@ describe("ErrorBoundary", () => {
     );
     expect(reported.map((error) => error.message)).toEqual(["exploded"]);
     const call = logged.mock.calls.find((args) => args[0] === BOUNDARY_LOG);
-    expect(call?.[1]).toEqual(new Error("exploded"));
+    // Only an allow-listed summary: a failure may quote a service reply.
+    expect(call?.[1]).toEqual({ name: "Error" });
     expect(call?.[2]).toEqual(expect.stringContaining("Thrower"));
   });
 

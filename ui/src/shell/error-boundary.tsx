@@ -2,6 +2,7 @@
 import type { ErrorInfo, ReactNode } from "react";
 import { Component } from "react";
 
+import { loggableError } from "../api/loggable-error";
 import { useTranslation } from "../i18n";
 
 export const BOUNDARY_LOG = "ErrorBoundary caught an error:";
@@ -67,7 +68,8 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
 
   override componentDidCatch(value: unknown, info: ErrorInfo): void {
     const error = toError(value);
-    console.error(BOUNDARY_LOG, error, info.componentStack);
+    // An allow-listed summary only: a failure may quote a service reply.
+    console.error(BOUNDARY_LOG, loggableError(error), info.componentStack);
     reportRenderFailure?.(error);
   }
 
