@@ -1,6 +1,8 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 
+import { consentAgreements } from "./scripts/consent-agreements";
+
 // Modules that get a chunk of their own, whichever module first imports
 // them: the native bridge, as the program's asset table lists it; the
 // service session's modules (the entry of that name only re-exports them);
@@ -34,7 +36,7 @@ function manualChunks(id: string): string | undefined {
 // origin, so every reference is relative and nothing is inlined as script.
 export default defineConfig({
   base: "./",
-  plugins: [react()],
+  plugins: [react(), consentAgreements()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

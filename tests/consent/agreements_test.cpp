@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "consent/languages.h"
 #include "primitives/json/json.h"
@@ -58,6 +61,12 @@ std::string_view member(const json::Value& object, std::string_view key) {
     return value && value->is_string() ? value->as_string() : std::string_view("<missing>");
 }
 
+std::string labels_sha256(const AgreementLanguage& row) {
+    return openssl_sha256_hex(std::string(row.display_name) + "\n" + std::string(row.accept_label) +
+                              "\n" + std::string(row.decline_label) + "\n" +
+                              std::string(row.instruction));
+}
+
 // The web interface's terms gate takes the same texts and fingerprints as
 // the consent program, with each language's control texts.
 TEST(ConsentAgreements, TermsGateDataIsTheBuiltInTable) {
@@ -71,11 +80,15 @@ TEST(ConsentAgreements, TermsGateDataIsTheBuiltInTable) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const json::Value& entry = languages->elements()[i];
         const AgreementLanguage& row = rows[i];
-        EXPECT_EQ(entry.members().size(), 8u) << row.code;
+        EXPECT_EQ(entry.members().size(), 10u) << row.code;
         EXPECT_EQ(member(entry, "id"), row.code);
         EXPECT_EQ(member(entry, "displayName"), row.display_name);
         EXPECT_EQ(member(entry, "sourceFile"), std::string(row.code) + ".txt");
         EXPECT_EQ(member(entry, "contentSha256"), row.fingerprint);
+        if (kAgreementSet == "development") {
+            EXPECT_EQ(member(entry, "reviewStatus"), "DEVELOPMENT_PLACEHOLDER");
+        }
+        EXPECT_EQ(member(entry, "labelsSha256"), labels_sha256(row));
         EXPECT_EQ(member(entry, "acceptLabel"), row.accept_label);
         EXPECT_EQ(member(entry, "declineLabel"), row.decline_label);
         EXPECT_EQ(member(entry, "instruction"), row.instruction);
@@ -99,11 +112,29 @@ class ConsentAgreementGenerator : public ::testing::Test {
     }
     ~ConsentAgreementGenerator() override { fs::remove_all(folder); }
 
-    int generate(const fs::path& output, const fs::path& terms = {}) {
+    int generate(const fs::path& output, const fs::path& terms = {},
+                 std::string_view set = "development") {
         std::string command = std::string("'") + OMBREVALE_CONSENT_AGREEMENTS_TOOL + "' '" +
-                              folder.string() + "' '" + output.string() + "' development";
+                              folder.string() + "' '" + output.string() + "' " + std::string(set);
         if (!terms.empty()) command += " '" + terms.string() + "'";
         return std::system((command + " 2>/dev/null").c_str());
+    }
+
+    std::string fingerprint_of(std::string_view code) {
+        return openssl_sha256_hex(read_bytes(folder / (std::string(code) + ".txt")));
+    }
+
+    // Each language's review status in the generated data.
+    std::vector<std::string> review_statuses(const fs::path& terms) {
+        std::vector<std::string> statuses;
+        const json::Value parsed = parse_file(terms);
+        if (const json::Value* languages = parsed.find("languages");
+            languages && languages->is_array()) {
+            for (const json::Value& entry : languages->elements()) {
+                statuses.emplace_back(member(entry, "reviewStatus"));
+            }
+        }
+        return statuses;
     }
 
     fs::path folder;
@@ -134,6 +165,51 @@ TEST_F(ConsentAgreementGenerator, WritesTermsGateData) {
     EXPECT_EQ(member(german, "text"), replaced);
     EXPECT_EQ(member(german, "contentSha256"), openssl_sha256_hex(replaced));
     EXPECT_EQ(member(terms, "set"), "development");
+}
+
+// The owners approve a text by its fingerprint; a supplied language without
+// an approval waits for one.
+TEST_F(ConsentAgreementGenerator, ReadsOwnerApprovalsOfSuppliedTexts) {
+    write_bytes(folder / "owner-approvals.txt", "# approved by the owners\r\n\nen-US " +
+                                                    fingerprint_of("en-US") + "\r\nzh-CN " +
+                                                    fingerprint_of("zh-CN") + "\n");
+    ASSERT_EQ(generate(folder / "out.cpp", folder / "terms.json", "supplied"), 0);
+    std::vector<std::string> expected(kLanguageCount, "AWAITING_OWNER_APPROVAL");
+    expected.front() = "OWNER_APPROVED";
+    expected.back() = "OWNER_APPROVED";
+    EXPECT_EQ(review_statuses(folder / "terms.json"), expected);
+
+    // The same folder built as the development stand-ins: never approved.
+    fs::remove(folder / "terms.json");
+    EXPECT_NE(generate(folder / "out.cpp", folder / "terms.json"), 0);
+    EXPECT_FALSE(fs::exists(folder / "terms.json"));
+    fs::remove(folder / "owner-approvals.txt");
+    ASSERT_EQ(generate(folder / "out.cpp", folder / "terms.json"), 0);
+    EXPECT_EQ(review_statuses(folder / "terms.json"),
+              std::vector<std::string>(kLanguageCount, "DEVELOPMENT_PLACEHOLDER"));
+}
+
+TEST_F(ConsentAgreementGenerator, RefusesApprovalsThatDoNotStand) {
+    const std::string english = fingerprint_of("en-US");
+    const struct {
+        const char* name;
+        std::optional<std::string> approvals;  // nothing: the file is missing
+    } cases[] = {
+        {"missing file", std::nullopt},
+        {"another text", "fr " + english + "\n"},
+        {"upper-case fingerprint", "en-US " + std::string(english.size(), 'A') + "\n"},
+        {"no fingerprint", "en-US\n"},
+        {"unknown language", "en-GB " + english + "\n"},
+        {"approved twice", "en-US " + english + "\nen-US " + english + "\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "owner-approvals.txt");
+        if (c.approvals) write_bytes(folder / "owner-approvals.txt", *c.approvals);
+        EXPECT_NE(generate(folder / "refused.cpp", folder / "refused.json", "supplied"), 0)
+            << c.name;
+        EXPECT_FALSE(fs::exists(folder / "refused.cpp")) << c.name;
+        EXPECT_FALSE(fs::exists(folder / "refused.json")) << c.name;
+    }
 }
 
 TEST_F(ConsentAgreementGenerator, RefusesBadFiles) {

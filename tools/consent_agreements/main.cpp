@@ -8,10 +8,22 @@
 // and fingerprints with each language's control texts as one JSON document,
 // for the web interface's terms gate to import. Leaves an output untouched
 // when it already holds the same text, so nothing is rebuilt for nothing.
+//
+// A supplied set carries FOLDER/owner-approvals.txt: one line "<code>
+// <fingerprint>" for each text its owners approved, blank lines and lines
+// starting with "#" aside. A language is "OWNER_APPROVED" only when its line
+// names the fingerprint of the text being built, so changing an approved
+// text without a new approval fails the build; a language without a line is
+// "AWAITING_OWNER_APPROVAL". The development stand-ins are never approved:
+// each is "DEVELOPMENT_PLACEHOLDER", and an approvals file among them is
+// refused. Only the JSON carries the review status: the terms gate holds
+// acceptance back until every language is approved.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -79,10 +91,61 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
+constexpr std::string_view kApprovalsFile = "owner-approvals.txt";
+constexpr std::string_view kApproved = "OWNER_APPROVED";
+constexpr std::string_view kAwaitingApproval = "AWAITING_OWNER_APPROVAL";
+constexpr std::string_view kStandIn = "DEVELOPMENT_PLACEHOLDER";
+
+std::optional<std::size_t> language_index(std::string_view code) {
+    for (std::size_t i = 0; i < kLanguageCount; ++i) {
+        if (kLanguageCodes[i] == code) return i;
+    }
+    return std::nullopt;
+}
+
+// Each language's review status from the owners' approvals, or an error
+// text naming the line that cannot stand.
+std::optional<std::string> read_approvals(const std::string& path, const std::string* texts,
+                                          std::string_view* statuses) {
+    std::string bytes;
+    if (!read_file(path, bytes)) return "cannot read " + path;
+    for (std::size_t i = 0; i < kLanguageCount; ++i) statuses[i] = kAwaitingApproval;
+    std::istringstream lines(bytes);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        const std::string where = path + " line " + std::to_string(number);
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) return where + " is not \"<code> <fingerprint>\"";
+        const std::string code = line.substr(0, space);
+        const std::string fingerprint = line.substr(space + 1);
+        const auto index = language_index(code);
+        if (!index) return where + " names no agreement language: " + code;
+        if (!is_fingerprint(fingerprint)) {
+            return where + " holds no fingerprint (64 lowercase hexadecimal digits)";
+        }
+        if (statuses[*index] == kApproved) return where + " approves " + code + " a second time";
+        if (fingerprint != hex_digest(sha256(texts[*index]))) {
+            return where + " approves another text than " + code + ".txt";
+        }
+        statuses[*index] = kApproved;
+    }
+    return std::nullopt;
+}
+
+// The four control texts joined by line feeds, as the fingerprint of what
+// the window and the terms gate show around the agreement.
+std::string labels_text(const LanguageLabels& labels) {
+    return std::string(labels.display_name) + "\n" + std::string(labels.accept) + "\n" +
+           std::string(labels.decline) + "\n" + std::string(labels.instruction);
+}
+
 // {"version":"1.0","set":SET,"languages":[{id, displayName, sourceFile,
-// contentSha256, acceptLabel, declineLabel, instruction, text}, ...]} in
-// table order, one language a line.
-std::string terms_json(const std::string& set, const std::string* texts) {
+// contentSha256, reviewStatus, labelsSha256, acceptLabel, declineLabel,
+// instruction, text}, ...]} in table order, one language a line.
+std::string terms_json(const std::string& set, const std::string* texts,
+                       const std::string_view* statuses) {
     std::string out = "{\"version\":\"1.0\",\"set\":" + json_string(set) + ",\"languages\":[\n";
     for (std::size_t i = 0; i < kLanguageCount; ++i) {
         const std::string code(kLanguageCodes[i]);
@@ -90,7 +153,9 @@ std::string terms_json(const std::string& set, const std::string* texts) {
         out += "{\"id\":" + json_string(code) +
                ",\"displayName\":" + json_string(labels.display_name) +
                ",\"sourceFile\":" + json_string(code + ".txt") + ",\"contentSha256\":\"" +
-               hex_digest(sha256(texts[i])) + "\",\"acceptLabel\":" + json_string(labels.accept) +
+               hex_digest(sha256(texts[i])) + "\",\"reviewStatus\":" + json_string(statuses[i]) +
+               ",\"labelsSha256\":\"" + hex_digest(sha256(labels_text(labels))) +
+               "\",\"acceptLabel\":" + json_string(labels.accept) +
                ",\"declineLabel\":" + json_string(labels.decline) +
                ",\"instruction\":" + json_string(labels.instruction) +
                ",\"text\":" + json_string(texts[i]) + "}" + (i + 1 < kLanguageCount ? ",\n" : "\n");
@@ -138,6 +203,16 @@ int run(int argc, char** argv) {
         texts << "    " << literal(bytes) << ",\n";
         fingerprints << "    \"" << hex_digest(sha256(bytes)) << "\",\n";
     }
+    const std::string approvals = folder + "/" + std::string(kApprovalsFile);
+    std::string_view statuses[kLanguageCount];
+    if (set == "supplied") {
+        if (const auto error = read_approvals(approvals, files, statuses)) return fail(*error);
+    } else {
+        if (std::filesystem::exists(approvals)) {
+            return fail(approvals + ": the development stand-ins cannot be approved");
+        }
+        for (std::string_view& status : statuses) status = kStandIn;
+    }
     std::string out =
         "// Generated by consent_agreements from the agreement texts; do not edit.\n"
         "#include \"consent/languages.h\"\n\n"
@@ -151,7 +226,7 @@ int run(int argc, char** argv) {
         "const std::string_view kAgreementFingerprints[kLanguageCount] = {\n" +
         fingerprints.str() + "};\n\n}  // namespace ombrevale::consent\n";
     if (!write_if_changed(argv[2], out)) return fail(std::string("cannot write ") + argv[2]);
-    if (argc == 5 && !write_if_changed(argv[4], terms_json(set, files))) {
+    if (argc == 5 && !write_if_changed(argv[4], terms_json(set, files, statuses))) {
         return fail(std::string("cannot write ") + argv[4]);
     }
     return 0;

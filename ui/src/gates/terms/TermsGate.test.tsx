@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { AgreementData } from "./agreement-data";
 import { OWNER_APPROVED } from "./agreement-data";
-import { PLACEHOLDER_AGREEMENTS } from "./placeholder-agreements";
+import { BUILT_IN_AGREEMENTS } from "./agreements";
 import type { TermsEnvironment, TermsGateProps } from "./TermsGate";
 import { TermsGate } from "./TermsGate";
 import { ACCEPTANCE_STORAGE_KEY, TERMS_TEXTS } from "./terms-gate-machine";
@@ -22,7 +22,7 @@ const WINDOWS: TermsEnvironment = {
 
 const APPROVED: AgreementData = {
   version: "1.0",
-  documents: PLACEHOLDER_AGREEMENTS.documents.map((doc) => ({ ...doc, reviewStatus: OWNER_APPROVED })),
+  documents: BUILT_IN_AGREEMENTS.documents.map((doc) => ({ ...doc, reviewStatus: OWNER_APPROVED })),
 };
 
 function memory(initial: Record<string, string> = {}) {
@@ -123,7 +123,7 @@ describe("the terms gate", () => {
   });
 
   it("never enables ACCEPT for documents awaiting their owners' approval", async () => {
-    mountGate({ agreements: PLACEHOLDER_AGREEMENTS });
+    mountGate({ agreements: BUILT_IN_AGREEMENTS });
     expect(await screen.findByRole("alert")).toHaveTextContent(TERMS_TEXTS.approvalOutstanding);
     fireEvent.wheel(scrollBox(800));
     expect(screen.getByRole("button", { name: "ACCEPT" })).toBeDisabled();

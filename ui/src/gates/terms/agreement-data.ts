@@ -1,7 +1,6 @@
 // The shape of the licence agreement data the terms gate verifies and shows.
-// The installer's consent program ships the same agreements; the data, texts
-// and fingerprints alike, is the deployment's and comes in through
-// `agreements.ts`.
+// The data, texts and fingerprints alike, is the deployment's: the consent
+// program's agreement data, which `agreements.ts` brings in.
 
 /** The review status a document needs before anyone may accept it. */
 export const OWNER_APPROVED = "OWNER_APPROVED";
@@ -33,9 +32,12 @@ export interface AgreementDocument {
   readonly sourceFile: string;
   /** Lowercase hexadecimal SHA-256 of `text` as UTF-8. */
   readonly contentSha256: string;
-  /** Lowercase hexadecimal SHA-256 of the labels below, as their owners approved them. */
+  /**
+   * Lowercase hexadecimal SHA-256 of the display name and the ACCEPT,
+   * DECLINE and instruction texts, joined by line feeds.
+   */
   readonly labelsSha256: string;
-  /** Lowercase hexadecimal SHA-256 of the installer's copy of the agreement. */
+  /** Lowercase hexadecimal SHA-256 of the text the installer's consent program shows. */
   readonly installerCopySha256: string;
   /** OWNER_APPROVED once the translation's owner has approved it. */
   readonly reviewStatus: string;

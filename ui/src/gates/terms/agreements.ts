@@ -1,6 +1,9 @@
-// The agreement data this build carries: the placeholder until the owners'
-// agreement data arrives, which takes its place here.
-import type { AgreementData } from "./agreement-data";
-import { PLACEHOLDER_AGREEMENTS } from "./placeholder-agreements";
+// The agreement data this build carries: the consent program's, texts,
+// fingerprints and review status alike (ui/scripts/consent-agreements.ts
+// says which file).
+import consentAgreements from "virtual:consent-agreements";
 
-export const BUILT_IN_AGREEMENTS: AgreementData = PLACEHOLDER_AGREEMENTS;
+import type { AgreementData } from "./agreement-data";
+import { agreementDataFromConsent } from "./consent-agreement-data";
+
+export const BUILT_IN_AGREEMENTS: AgreementData = agreementDataFromConsent(consentAgreements);

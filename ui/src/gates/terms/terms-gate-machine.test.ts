@@ -1,8 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 
 import type { AgreementData, AgreementDocument } from "./agreement-data";
-import { AGREEMENT_LANGUAGES, OWNER_APPROVED } from "./agreement-data";
-import { PLACEHOLDER_AGREEMENTS } from "./placeholder-agreements";
+import { OWNER_APPROVED } from "./agreement-data";
+import { BUILT_IN_AGREEMENTS } from "./agreements";
+import { agreementDataFromConsent } from "./consent-agreement-data";
 import type { AgreementStorage, TermsGateDeps } from "./terms-gate-machine";
 import {
   ACCEPTANCE_STORAGE_KEY,
@@ -14,10 +15,10 @@ import {
   webCryptoDigest,
 } from "./terms-gate-machine";
 
-/** The placeholder texts, as if their owners had approved them. */
+/** The built-in development stand-ins, as if their owners had approved them. */
 const APPROVED: AgreementData = {
   version: "1.0",
-  documents: PLACEHOLDER_AGREEMENTS.documents.map((doc) => ({ ...doc, reviewStatus: OWNER_APPROVED })),
+  documents: BUILT_IN_AGREEMENTS.documents.map((doc) => ({ ...doc, reviewStatus: OWNER_APPROVED })),
 };
 
 function withDocuments(documents: readonly AgreementDocument[]): AgreementData {
@@ -134,6 +135,7 @@ describe("verification", () => {
     ["a blank text", { agreements: changed(2, { text: " \n " }) }],
     ["thirteen documents", { agreements: withDocuments(APPROVED.documents.slice(1)) }],
     ["a language twice", { agreements: changed(1, { id: "en-US" }) }],
+    ["agreement data of another shape", { agreements: agreementDataFromConsent({ version: "1.0", languages: {} }) }],
     ["no digest facility", { digest: null }],
     ["a failing digest", { digest: () => Promise.reject(new Error("unavailable")) }],
   ])("blocks on %s", async (_case, changes) => {
@@ -156,10 +158,9 @@ describe("verification", () => {
     expect(controller.getSnapshot().state).toBe("required");
   });
 
-  it("verifies the placeholder data, which no one may accept", async () => {
-    expect(PLACEHOLDER_AGREEMENTS.documents.map((doc) => doc.id)).toEqual(AGREEMENT_LANGUAGES);
+  it("verifies the built-in development stand-ins, which no one may accept", async () => {
     const storage = memory({ [ACCEPTANCE_STORAGE_KEY]: acceptance() });
-    const { controller } = gate({ agreements: PLACEHOLDER_AGREEMENTS, storage });
+    const { controller } = gate({ agreements: BUILT_IN_AGREEMENTS, storage });
     await controller.start();
     expect(controller.getSnapshot().state).toBe("required");
     expect(controller.allApproved()).toBe(false);
