@@ -16,7 +16,7 @@ import type { RegionRecord } from "../region/region-record";
 import { DENIAL_RECORD } from "../region/region-record";
 import { serviceErrorCode } from "../service-code";
 import type { DesktopSession, GateSessionPort } from "../session-port";
-import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../setup-paths";
+import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../../shell/routes";
 import type { GateTimers, TimerHandle } from "../timers";
 import { globalTimers, withTimeLimit } from "../timers";
 
