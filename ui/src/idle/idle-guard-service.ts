@@ -7,7 +7,7 @@ import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import * as serviceSession from "../session/service-session";
 import type { IdleLockTexts } from "./idle-lock-texts";
 import { idleLockTexts } from "./idle-lock-texts";
-import { WALLET_SETUP_PATH } from "./paths";
+import { WALLET_SETUP_PATH } from "../shell/routes";
 import type { ActivityTarget, VisibilitySource } from "./user-activity";
 import { isUserActivity, listenAll } from "./user-activity";
 

@@ -18,24 +18,22 @@ export function IdleLockDialog({ texts, onConfirm }: IdleLockDialogProps) {
   return (
     <Dialog.Root open>
       <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-ink" />
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-slate-950/80" />
         <Dialog.Content
           role="alertdialog"
           onEscapeKeyDown={keepOpen}
           onPointerDownOutside={keepOpen}
           onInteractOutside={keepOpen}
-          className="fixed inset-0 z-50 flex flex-col items-center justify-center gap-5 p-8 text-center focus:outline-none"
+          className="fixed inset-0 z-50 flex items-center justify-center p-8"
         >
-          <Lock aria-hidden="true" className="h-12 w-12 text-ember" />
-          <Dialog.Title className="text-2xl font-medium text-slate-100">{texts.title}</Dialog.Title>
-          <Dialog.Description className="max-w-md text-slate-300">{texts.body}</Dialog.Description>
-          <button
-            type="button"
-            onClick={onConfirm}
-            className="rounded-lg bg-ember px-8 py-2 font-medium text-white hover:brightness-110 focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-slate-100"
-          >
-            {texts.button}
-          </button>
+          <div className="kel-card flex w-full max-w-md flex-col items-center gap-5 border p-8 text-center">
+            <Lock aria-hidden="true" className="h-12 w-12 text-amber-500" />
+            <Dialog.Title className="text-2xl font-medium">{texts.title}</Dialog.Title>
+            <Dialog.Description className="kel-muted">{texts.body}</Dialog.Description>
+            <button type="button" onClick={onConfirm} className="kel-button-primary rounded-md px-8 py-2 font-medium">
+              {texts.button}
+            </button>
+          </div>
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

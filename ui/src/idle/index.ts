@@ -8,7 +8,6 @@ export type { IdleLockGuardProps } from "./idle-lock-guard";
 export { IdleLockGuard } from "./idle-lock-guard";
 export type { IdleLockTexts } from "./idle-lock-texts";
 export { IDLE_LOCK_TEXTS, idleLockTexts } from "./idle-lock-texts";
-export { WALLET_SETUP_PATH } from "./paths";
 export type { SecurityPollerProps } from "./security-poller";
 export { SecurityPoller } from "./security-poller";
 export type { Every, SecurityPollerDeps } from "./security-poller-service";

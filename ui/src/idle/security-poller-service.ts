@@ -4,7 +4,7 @@
 import type { NativeWallet } from "../native/native-wallet";
 import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import * as serviceSession from "../session/service-session";
-import { WALLET_SETUP_PATH } from "./paths";
+import { WALLET_SETUP_PATH } from "../shell/routes";
 import type { ActivityTarget, VisibilitySource } from "./user-activity";
 import { isUserActivity, listenAll } from "./user-activity";
 

@@ -11,7 +11,7 @@ export interface KeyValueStorage {
  * that fails is read as absent.
  */
 export class SafeStorage {
-  constructor(private readonly storage: () => KeyValueStorage | undefined) {}
+  constructor(private readonly storage: () => KeyValueStorage | null | undefined) {}
 
   read(key: string): string | null {
     try {

@@ -5,10 +5,11 @@ import { apiRequest } from "../api/api-request";
 import { apiUrl } from "../api/api-url";
 import { inDesktopShell } from "../api/desktop-shell";
 import { subscribeRejectedApiSession } from "../api/rejected-session";
+import { sha256Hex } from "../crypto/sha256-hex";
 import { nativeWallet, type PublicWalletInfo } from "../native/native-wallet";
+import { pageStorage } from "../storage/page-storage";
 import type { AuditEventType } from "./audit-queue";
 import { SafeStorage } from "./safe-storage";
-import { sha256Hex } from "./restore-proof";
 import {
   type DesktopSession,
   DesktopSessionManager,
@@ -18,10 +19,6 @@ import {
 export type { AuditEventType } from "./audit-queue";
 export { isWalletSecurityHold, SessionSupersededError } from "./errors";
 export type { DesktopSession } from "./session-manager";
-
-function pageStorage(): Storage | undefined {
-  return typeof window === "undefined" ? undefined : window.localStorage;
-}
 
 /** The page's own facilities, each looked up when used so tests may replace them. */
 export function pageSessionDependencies(): SessionManagerDependencies {

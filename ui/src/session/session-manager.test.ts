@@ -14,7 +14,7 @@ import {
   type SentRequest,
 } from "../testing/scripted-fetch";
 import { isWalletSecurityHold, SESSION_MESSAGES, SessionSupersededError } from "./errors";
-import { sha256Hex } from "./restore-proof";
+import { sha256Hex } from "../crypto/sha256-hex";
 import { SafeStorage } from "./safe-storage";
 import { type DesktopSession, DesktopSessionManager } from "./session-manager";
 

@@ -12,8 +12,16 @@ export type ScreenName =
   | "updates"
   | "notFound";
 
-/** The set-up screen's own paths, compared exactly; it has no main layout. */
-export const SETUP_PATHS: readonly string[] = ["/wallet-setup", "/wallet-setup/authenticator"];
+/** Wallet set-up: where a locked or missing wallet sends the user. */
+export const WALLET_SETUP_PATH = "/wallet-setup";
+export const AUTHENTICATOR_SETUP_PATH = "/wallet-setup/authenticator";
+
+/** The set-up screen's own paths, compared exactly; it has no main layout and the gates always let it through. */
+export const SETUP_PATHS: readonly string[] = [WALLET_SETUP_PATH, AUTHENTICATOR_SETUP_PATH];
+
+export function isWalletSetupPath(path: string): boolean {
+  return SETUP_PATHS.includes(path);
+}
 
 /** The screens inside the main layout, first match wins. */
 export const LAYOUT_ROUTES: ReadonlyArray<readonly [path: string, screen: ScreenName]> = [
@@ -34,7 +42,7 @@ function matchesRoute(route: string, path: string): boolean {
 }
 
 export function screenForPath(path: string): ScreenName {
-  if (SETUP_PATHS.includes(path)) {
+  if (isWalletSetupPath(path)) {
     return "walletSetup";
   }
   for (const [route, screen] of LAYOUT_ROUTES) {

@@ -10,7 +10,7 @@ import { updateStatusTexts, updateTexts } from "./update-texts";
 export const PRODUCT_NAME = "Ombrevale Wallet";
 export const PRODUCT_MAKER = "Fenn Moor Systems Ltd";
 
-const card = "rounded-xl border border-slate-700 bg-slate-900/60 p-5";
+const card = "kel-card border p-5";
 
 export function UpdatesScreen() {
   const { locale } = useLocale();
@@ -27,14 +27,14 @@ export function UpdatesScreen() {
     <div className="flex flex-col gap-6">
       <header className="flex flex-col gap-1">
         <h1 className="text-3xl font-semibold">{texts.title}</h1>
-        <p className="text-slate-400">{texts.description}</p>
+        <p className="kel-muted">{texts.description}</p>
       </header>
 
       <section className={`${card} flex items-center gap-4`}>
-        <PackageCheck aria-hidden="true" className="h-8 w-8 text-sky-300" />
+        <PackageCheck aria-hidden="true" className="h-8 w-8 text-sky-500" />
         <div>
           <p className="font-semibold">{PRODUCT_NAME}</p>
-          <p className="text-sm text-slate-400">{PRODUCT_MAKER}</p>
+          <p className="kel-muted text-sm">{PRODUCT_MAKER}</p>
         </div>
       </section>
 
@@ -43,31 +43,31 @@ export function UpdatesScreen() {
         <VersionTile label={texts.available} value={availableText} />
       </div>
 
-      {phase === "available" && <p className="font-medium text-sky-300">{texts.notification}</p>}
+      {phase === "available" && <p className="font-medium text-sky-500">{texts.notification}</p>}
 
       {current && (
-        <div role="status" className="flex items-start gap-3 rounded-xl border border-emerald-700 bg-emerald-950/40 p-4">
-          <CircleCheck aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-emerald-400" />
+        <div role="status" className="flex items-start gap-3 rounded-xl border border-emerald-500/40 bg-emerald-500/15 p-4">
+          <CircleCheck aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-emerald-500" />
           <div>
             <p className="font-medium">{status.noUpdates}</p>
-            <p className="text-sm text-slate-300">{status.latest}</p>
+            <p className="kel-muted text-sm">{status.latest}</p>
           </div>
         </div>
       )}
 
       {checking && (
-        <p role="status" className="flex items-center gap-2 text-slate-300">
+        <p role="status" className="kel-muted flex items-center gap-2">
           <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
           {texts.checking}
         </p>
       )}
 
       {phase === "error" && (
-        <div role="alert" className="flex items-start gap-3 rounded-xl border border-amber-700 bg-amber-950/40 p-4">
-          <TriangleAlert aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-amber-400" />
+        <div role="alert" className="flex items-start gap-3 rounded-xl border border-amber-500/40 bg-amber-500/15 p-4">
+          <TriangleAlert aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-amber-500" />
           <div>
             <p className="font-medium">{status.unableToCheck}</p>
-            <p className="text-sm text-slate-300">{texts.failed}</p>
+            <p className="kel-muted text-sm">{texts.failed}</p>
           </div>
         </div>
       )}
@@ -75,7 +75,7 @@ export function UpdatesScreen() {
       <div>
         <button
           type="button"
-          className="inline-flex items-center gap-2 rounded-md bg-[#254c79] px-4 py-2 font-medium text-white hover:bg-[#326294] disabled:cursor-not-allowed disabled:opacity-60"
+          className="kel-button-primary inline-flex items-center gap-2 rounded-md px-4 py-2 font-medium disabled:cursor-not-allowed disabled:opacity-60"
           disabled={checking}
           onClick={() => void check()}
         >
@@ -94,18 +94,18 @@ export function UpdatesScreen() {
             {texts.notes}
           </h2>
           {/* The release's notes, as text with their line breaks, in their own direction. */}
-          <p className="whitespace-pre-wrap text-slate-200" dir="auto">
+          <p className="whitespace-pre-wrap" dir="auto">
             {notes !== null && notes !== undefined && notes.trim() !== "" ? notes : texts.noNotes}
           </p>
           <div className="flex flex-col items-start gap-2">
             <button
               type="button"
-              className="rounded-md bg-slate-700 px-4 py-2 font-medium text-slate-300 disabled:cursor-not-allowed disabled:opacity-60"
+              className="rounded-md border border-slate-500/60 px-4 py-2 font-medium disabled:cursor-not-allowed disabled:opacity-60"
               disabled
             >
               {texts.updateNow}
             </button>
-            <p className="text-sm text-slate-400">{texts.pending}</p>
+            <p className="kel-muted text-sm">{texts.pending}</p>
           </div>
         </section>
       )}
@@ -116,7 +116,7 @@ export function UpdatesScreen() {
 function VersionTile({ label, value }: { readonly label: string; readonly value: string }) {
   return (
     <div className={card}>
-      <p className="text-sm text-slate-400">{label}</p>
+      <p className="kel-muted text-sm">{label}</p>
       <p className="mt-1 text-2xl font-semibold tabular-nums" dir="ltr">
         {value}
       </p>

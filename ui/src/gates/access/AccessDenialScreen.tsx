@@ -44,18 +44,18 @@ export function AccessDenialScreen({
 
   return (
     <main className="flex min-h-screen flex-col items-center justify-center gap-6 p-6">
-      <section className="flex w-full max-w-lg flex-col items-center gap-4 rounded-2xl border border-slate-800 bg-slate-950 p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-ember" />
-        <h1 className="text-2xl font-medium text-slate-100">{text(titleKeyForBodyKey(bodyKey))}</h1>
-        <p className="text-slate-300">{text(bodyKey)}</p>
+      <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <h1 className="text-2xl font-medium">{text(titleKeyForBodyKey(bodyKey))}</h1>
+        <p className="kel-muted">{text(bodyKey)}</p>
         {message !== "" && message !== bodyKey &&
           (busy ? (
-            <p role="status" className="flex items-center gap-2 text-sm text-slate-300">
+            <p role="status" className="kel-muted flex items-center gap-2 text-sm">
               <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
               {text(message)}
             </p>
           ) : (
-            <p role="alert" className="text-sm text-amber-300">
+            <p role="alert" className="text-sm font-medium">
               {text(message)}
             </p>
           ))}
@@ -64,7 +64,7 @@ export function AccessDenialScreen({
             type="button"
             onClick={onRetry}
             disabled={busy}
-            className="rounded-lg bg-ember px-4 py-2 font-medium text-white disabled:opacity-50"
+            className="kel-button-primary rounded-md px-4 py-2 font-medium disabled:opacity-50"
           >
             {text("retry")}
           </button>
@@ -73,7 +73,7 @@ export function AccessDenialScreen({
             onClick={onToggleOptions}
             disabled={busy}
             aria-expanded={optionsOpen}
-            className="rounded-lg border border-slate-700 px-4 py-2 text-slate-200 disabled:opacity-50"
+            className="rounded-md border border-slate-500/60 px-4 py-2 disabled:opacity-50"
           >
             {text(optionsOpen ? "close" : "options")}
           </button>

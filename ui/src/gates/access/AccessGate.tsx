@@ -10,7 +10,7 @@ import { FullWindowSpinner } from "../FullWindowSpinner";
 import { SecurityHoldScreen } from "../hold/SecurityHoldScreen";
 import { checkRegionAccess } from "../region/region-check";
 import { serviceSessionPort } from "../session-port";
-import { isWalletSetupPath } from "../setup-paths";
+import { isWalletSetupPath } from "../../shell/routes";
 import { AccessContext, accessContextValue } from "./access-context";
 import type { AccessGateDeps, ExistingWalletAnswer } from "./access-gate-machine";
 import { AccessGateController } from "./access-gate-machine";

@@ -262,6 +262,25 @@ describe("a rejected token", () => {
     expect(signIn).not.toBe(held);
   });
 
+  it("still denies when the sign-in was dropped for none just before, in the same turn", async () => {
+    const signIn = await signedIn();
+    session.publish(null);
+    raiseRejectedApiSession(signIn.accessToken);
+    region.answer(OPEN);
+    await flush();
+    expect(gate.getSnapshot()).toMatchObject({ record: DENIAL_RECORD, message: "authBody", accessGranted: false });
+  });
+
+  it("is ignored for a sign-in dropped in an earlier turn (a late request of a reset session)", async () => {
+    const signIn = await signedIn();
+    session.publish(null);
+    await flush();
+    raiseRejectedApiSession(signIn.accessToken);
+    region.answer(OPEN);
+    await flush();
+    expect(gate.getSnapshot()).toMatchObject({ record: OPEN, message: "", accessGranted: true });
+  });
+
   it("is ignored when it is not the held sign-in's", async () => {
     await signedIn();
     raiseRejectedApiSession("someone-else");

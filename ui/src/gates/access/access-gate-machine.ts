@@ -16,7 +16,7 @@ import type { RegionRecord } from "../region/region-record";
 import { DENIAL_RECORD } from "../region/region-record";
 import { serviceErrorCode } from "../service-code";
 import type { DesktopSession, GateSessionPort } from "../session-port";
-import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../setup-paths";
+import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../../shell/routes";
 import type { GateTimers, TimerHandle } from "../timers";
 import { globalTimers, withTimeLimit } from "../timers";
 
@@ -119,6 +119,13 @@ export class AccessGateController {
   #generation = 0;
   /** The sign-in the last commit was for; undefined when nothing is committed. */
   #committedSignIn: DesktopSession | null | undefined = undefined;
+  /**
+   * The token of the sign-in dropped for none in this turn. The sign-in manager
+   * hears a rejected token before the gate and announces "no sign-in" first; the
+   * rejection the gate hears next, in the same turn, is about the sign-in it held.
+   * A later rejection of that token (a request still in flight) means nothing.
+   */
+  #droppedToken: string | null = null;
   #recheckNeeded = false;
   #verifying = false;
   #holdRetrying = false;
@@ -235,6 +242,15 @@ export class AccessGateController {
       return;
     }
     this.#withdraw();
+    const dropped = next === null ? (held?.accessToken ?? null) : null;
+    this.#droppedToken = dropped;
+    if (dropped !== null) {
+      queueMicrotask(() => {
+        if (this.#droppedToken === dropped) {
+          this.#droppedToken = null;
+        }
+      });
+    }
     const forget = !sameVerifiedWallet(held, next);
     this.#set({ signIn: next, ...(forget ? { record: null } : {}) });
     if (next === null) {
@@ -256,10 +272,13 @@ export class AccessGateController {
 
   #onRejectedToken(token: string): void {
     const held = this.#snapshot.signIn;
-    if (held === null || held.accessToken !== token) {
+    const heldToken = held === null ? this.#droppedToken : held.accessToken;
+    if (heldToken === null || heldToken !== token) {
       return;
     }
+    this.#droppedToken = null;
     this.#withdraw();
+    // Also discards the tokenless check the dropped sign-in started.
     this.#generation += 1;
     this.#set({ signIn: null, record: DENIAL_RECORD, message: "authBody", checking: false });
     this.#syncVerifyTimer();

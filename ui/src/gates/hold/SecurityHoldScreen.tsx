@@ -41,33 +41,33 @@ export function SecurityHoldScreen({
         role="alert"
         lang={locale}
         dir={directionOf(locale)}
-        className="flex w-full max-w-lg flex-col items-center gap-4 rounded-2xl border border-slate-800 bg-slate-950 p-8 text-center"
+        className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center"
       >
-        <p className="text-sm font-medium tracking-[0.3em] text-slate-400">OMBREVALE</p>
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-ember" />
-        <h1 className="text-2xl font-medium text-slate-100">{texts.title}</h1>
-        <p className="text-slate-300">{texts.body}</p>
-        <p className="font-mono text-slate-100" dir="ltr">
+        <p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <h1 className="text-2xl font-medium">{texts.title}</h1>
+        <p className="kel-muted">{texts.body}</p>
+        <p className="font-mono" dir="ltr">
           {supportAddress}
         </p>
-        <p className="text-sm text-slate-400">{texts.note}</p>
+        <p className="kel-muted text-sm">{texts.note}</p>
         <div className="flex flex-wrap justify-center gap-3">
           <button
             type="button"
             onClick={onRetry}
-            className="rounded-lg bg-ember px-4 py-2 font-medium text-white"
+            className="kel-button-primary rounded-md px-4 py-2 font-medium"
           >
             {translate(locale, "tryAgain")}
           </button>
           <button
             type="button"
             onClick={onManage}
-            className="rounded-lg border border-slate-700 px-4 py-2 text-slate-200"
+            className="rounded-md border border-slate-500/60 px-4 py-2"
           >
             {translate(locale, "manageNativeVault")}
           </button>
         </div>
-        <p className="text-xs tracking-widest text-slate-500">FENN MOOR SYSTEMS LTD</p>
+        <p className="kel-muted text-xs tracking-widest">FENN MOOR SYSTEMS LTD</p>
       </section>
     </div>
   );

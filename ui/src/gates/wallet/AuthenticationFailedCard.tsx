@@ -17,20 +17,20 @@ export function AuthenticationFailedCard({ presentationKey, onRetry, onManage }:
   const { locale } = useLocale();
   return (
     <main className="flex min-h-screen items-center justify-center p-6">
-      <section className="flex w-full max-w-lg flex-col items-center gap-4 rounded-2xl border border-slate-800 bg-slate-950 p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-ember" />
-        <h1 className="text-2xl font-medium text-slate-100">
+      <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <h1 className="text-2xl font-medium">
           {accessText(locale, titleKeyForBodyKey(presentationKey))}
         </h1>
-        <p className="text-slate-300">{accessText(locale, presentationKey)}</p>
+        <p className="kel-muted">{accessText(locale, presentationKey)}</p>
         <div className="flex flex-wrap justify-center gap-3">
-          <button type="button" onClick={onRetry} className="rounded-lg bg-ember px-4 py-2 font-medium text-white">
+          <button type="button" onClick={onRetry} className="kel-button-primary rounded-md px-4 py-2 font-medium">
             {translate(locale, "tryAgain")}
           </button>
           <button
             type="button"
             onClick={onManage}
-            className="rounded-lg border border-slate-700 px-4 py-2 text-slate-200"
+            className="rounded-md border border-slate-500/60 px-4 py-2"
           >
             {translate(locale, "manageNativeVault")}
           </button>

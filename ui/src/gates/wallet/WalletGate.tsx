@@ -9,7 +9,7 @@ import { FullWindowSpinner } from "../FullWindowSpinner";
 import { SecurityHoldScreen } from "../hold/SecurityHoldScreen";
 import type { GateSessionPort } from "../session-port";
 import { serviceSessionPort } from "../session-port";
-import { WALLET_SETUP_PATH } from "../setup-paths";
+import { WALLET_SETUP_PATH } from "../../shell/routes";
 import { AuthenticationFailedCard } from "./AuthenticationFailedCard";
 import type { WalletGateDeps } from "./wallet-gate-machine";
 import { WalletGateController, walletGateView } from "./wallet-gate-machine";

@@ -8,7 +8,7 @@ import { describeRuntimeError } from "../../api/runtime-error";
 import type { PublicWalletInfo, SecurityStatus } from "../../native/native-wallet";
 import { serviceErrorCode } from "../service-code";
 import type { GateSessionPort } from "../session-port";
-import { isWalletSetupPath, WALLET_SETUP_PATH } from "../setup-paths";
+import { isWalletSetupPath, WALLET_SETUP_PATH } from "../../shell/routes";
 
 export type WalletGatePhase =
   | "no-wallet"
