@@ -3,6 +3,7 @@ import type { KeyboardEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import { closeAppWindow, isDesktopShell } from "../../native/native-wallet";
+import { pageStorage } from "../../storage/page-storage";
 import type { AgreementData } from "./agreement-data";
 import { BUILT_IN_AGREEMENTS } from "./agreements";
 import type { AgreementStorage, ScrollMetrics } from "./terms-gate-machine";
@@ -38,14 +39,6 @@ function pageEnvironment(): TermsEnvironment {
   };
 }
 
-function localStorageOrNull(): AgreementStorage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
 function metricsOf(box: HTMLElement): ScrollMetrics {
   return { position: box.scrollTop, contentHeight: box.scrollHeight, boxHeight: box.clientHeight };
 }
@@ -69,7 +62,7 @@ export function TermsGate({
       active: isTermsGateActive(desktop, platform, userAgent),
       agreements,
       digest: webCryptoDigest(),
-      storage: storage === undefined ? localStorageOrNull() : storage,
+      storage: storage === undefined ? pageStorage() : storage,
       now,
       closeWindow,
     });
@@ -224,7 +217,7 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
           type="button"
           onClick={accept}
           disabled={!controller.canAccept()}
-          className="rounded-lg bg-ember px-4 py-2 font-medium text-white disabled:opacity-50"
+          className="kel-button-primary rounded-lg px-4 py-2 font-medium disabled:opacity-50"
         >
           {shown.acceptLabel}
         </button>

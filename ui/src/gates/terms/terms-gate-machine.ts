@@ -1,6 +1,7 @@
 // The terms gate's logic, free of React: whether the gate acts at all, the
 // check of the built-in agreements against their fingerprints, the stored
 // acceptance, the read-to-end rule and the acceptance record.
+import { sha256Hex } from "../../crypto/sha256-hex";
 import type { AgreementData, AgreementDocument } from "./agreement-data";
 import { OWNER_APPROVED } from "./agreement-data";
 
@@ -64,10 +65,7 @@ export function webCryptoDigest(subtle: SubtleCrypto | undefined = globalThis.cr
   if (subtle === undefined || typeof subtle.digest !== "function") {
     return null;
   }
-  return async (text) => {
-    const digest = await subtle.digest("SHA-256", new TextEncoder().encode(text));
-    return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
-  };
+  return (text) => sha256Hex(text, subtle);
 }
 
 export interface ScrollMetrics {
