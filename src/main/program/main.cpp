@@ -122,9 +122,9 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
 
 std::unique_ptr<webview::Plugin> update_facility() {
     config::UpdateSettings settings = config::update_settings();
-    return std::make_unique<shell::UpdateFacility>(
-        shell::UpdateFacilitySettings{std::move(settings.endpoint), std::move(settings.public_key),
-                                      std::move(settings.windows_install_mode)});
+    return std::make_unique<shell::UpdateFacility>(shell::UpdateFacilitySettings{
+        std::move(settings.endpoint), std::move(settings.public_key),
+        std::move(settings.windows_install_mode), std::move(settings.certificate_pem)});
 }
 
 }  // namespace
