@@ -133,6 +133,22 @@ const introOver = (program: DesktopProgram) =>
     "the end of the start-up intro",
   ).catch(() => false);
 
+/**
+ * Opens the Overview once the wallet is signed in, as the set-up screen
+ * does after a sign-in (the router follows history.pushState), and waits
+ * for the main layout, which the gates show a signed-in wallet; false when
+ * it does not come. Whether the gates first sent the page to set-up depends
+ * on how fast the wallet was made, so the harness does not rely on it.
+ */
+async function openOverview(program: DesktopProgram): Promise<boolean> {
+  await program.inPage('() => { history.pushState(null, "", "/"); }');
+  return until(
+    () => pageState(program).then((state) => (state.content ? true : undefined)),
+    15_000,
+    "the main layout",
+  ).catch(() => false);
+}
+
 /** A screenshot of the interface itself, once the intro has ended. */
 async function screenshot(program: DesktopProgram, path: string): Promise<void> {
   await introOver(program);
@@ -366,6 +382,7 @@ export const scenarios: readonly Scenario[] = [
           "sign-in: the service saw register, challenge and authenticate, in order",
           seen.join(", "),
         );
+        context.check(await openOverview(program), "sign-in: the gates let the signed-in wallet through to the layout");
         await screenshot(program, join(context.screenshots, "sign-in.png"));
       });
     },
@@ -592,11 +609,7 @@ export const scenarios: readonly Scenario[] = [
         );
         await again.invoke("unlock_wallet", { walletId, password: PASSWORD });
         await pageSession(again, sessionEntry);
-        await until(
-          () => pageState(again).then((seen) => (seen.content ? true : undefined)),
-          10_000,
-          "the layout",
-        ).catch(() => false);
+        await openOverview(again);
         await screenshot(again, join(context.screenshots, "scale.png"));
       });
     },
@@ -618,6 +631,7 @@ export const scenarios: readonly Scenario[] = [
           await pageReady(program);
           await createWallet(program, "Updates");
           await pageSession(program, chunk);
+          await openOverview(program);
           // The banner announces the release over the layout; the user follows it.
           const bannerPath = "//a[contains(., 'New update available')]";
           await until(
