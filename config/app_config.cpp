@@ -79,7 +79,7 @@ webview::Context built_in_context() {
 
 UpdateSettings update_settings() {
     return UpdateSettings{std::string(build::kUpdateEndpoint), std::string(build::kUpdatePublicKey),
-                          "basicUi"};
+                          "basicUi", std::string(build::kUpdateCertificatePem)};
 }
 
 PackageInfo package_info() {

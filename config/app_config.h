@@ -25,6 +25,9 @@ struct UpdateSettings {
     std::string endpoint;    // the update feed's HTTPS address (".../updates/latest.json")
     std::string public_key;  // Base64 of the feed's two-line minisign public-key file
     std::string windows_install_mode;
+    // PEM certificate accepted for the feed's host on top of the system's
+    // trust (OMBREVALE_UPDATE_CERTIFICATE); empty: the system's trust alone.
+    std::string certificate_pem;
 };
 
 // What the trusted-update commands check and install updates with.

@@ -46,10 +46,15 @@ export default defineConfig({
     assetsInlineLimit: 0,
     sourcemap: false,
     rollupOptions: {
-      // The service session is an entry of its own, so that its chunk keeps
-      // its export names: a test in the page imports the application's own
-      // session instance from it.
-      input: { index: "index.html", "service-session": "src/session/service-session.ts" },
+      // The service session and the interface scaler are entries of their
+      // own, so that their chunks keep their export names: a test in the
+      // page imports the application's own session and scaler instances
+      // from them.
+      input: {
+        index: "index.html",
+        "service-session": "src/session/service-session.ts",
+        "interface-scale": "src/scale/interface-scaler.ts",
+      },
       preserveEntrySignatures: "exports-only",
       output: {
         entryFileNames: (chunk) =>

@@ -123,10 +123,6 @@ Expected<void, std::string> setup_security_core(const webview::AppHandle& app,
     return {};
 }
 
-Expected<void, std::string> setup_security_core(const webview::AppHandle& app) {
-    return setup_security_core(app, CoreServices::system(), start_idle_lock_watcher);
-}
-
 Expected<void, ThreadStartError> run_on_config_thread(const std::function<void()>& body) {
     ThreadAttributes attributes;
     if (attributes.status() != 0) return unexpected(ThreadStartError{attributes.status()});
@@ -158,9 +154,10 @@ webview::Builder shell_builder(std::vector<std::unique_ptr<webview::Plugin>> plu
 }
 
 int desktop_main(StartHooks hooks) {
-    webview::Builder builder =
-        shell_builder(std::move(hooks.plugins),
-                      [](const webview::AppHandle& app) { return setup_security_core(app); });
+    webview::Builder builder = shell_builder(
+        std::move(hooks.plugins), [services = hooks.core_services](const webview::AppHandle& app) {
+            return setup_security_core(app, services(), start_idle_lock_watcher);
+        });
 
     auto context = make_context(hooks);
     if (!context) return kExitFailure;

@@ -70,10 +70,6 @@ void start_idle_lock_watcher(webview::AppHandle app);
                                                               CoreServices services,
                                                               const WatcherStarter& start_watcher);
 
-// The same with the running system's services and start_idle_lock_watcher;
-// the hook `main` registers.
-[[nodiscard]] Expected<void, std::string> setup_security_core(const webview::AppHandle& app);
-
 // ----- The configuration thread ---------------------------------------------
 
 // The configuration and the embedded asset table are large values built by
@@ -135,10 +131,14 @@ struct StartHooks {
     AppRunner run;
     // Added first, in this order: the update facility.
     std::vector<std::unique_ptr<webview::Plugin>> plugins;
+    // What the security core is built with; the running system's unless a
+    // test build brings its own clock.
+    std::function<CoreServices()> core_services = &CoreServices::system;
 };
 
 // The program: makes the builder (shell_builder with hooks.plugins and
-// setup_security_core of the running system), builds the context with hooks.build_context through
+// setup_security_core with hooks.core_services and
+// start_idle_lock_watcher), builds the context with hooks.build_context through
 // hooks.start_config_thread, then hands both to hooks.run, which does not
 // return while the program runs. Returns the exit code, kExitFailure, after
 // printing one line to standard error: kConfigThreadFailedText when the

@@ -15,6 +15,9 @@ struct UpdateFacilitySettings {
     std::string endpoint;              // the release description's https address
     std::string public_key;            // verifies the signature of a release
     std::string windows_install_mode;  // how the Windows installer runs
+    // PEM certificates accepted for the endpoint's host on top of the
+    // system's trust (a feed with a certificate of its own); empty: none.
+    std::string certificate_pem;
 };
 
 class UpdateFacility final : public webview::Plugin {

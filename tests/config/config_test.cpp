@@ -297,5 +297,21 @@ TEST(ServiceTrust, TheDevelopmentCertificateIsForTheDevelopmentHost) {
     }
 }
 
+// The update feed's certificate reaches the update facility as configured;
+// a development build's is the committed development certificate, which
+// names the development feed's host.
+TEST(UpdateTrust, TheUpdateSettingsCarryTheConfiguredCertificate) {
+    EXPECT_EQ(update_settings().certificate_pem, build::kUpdateCertificatePem);
+    if (!build::kDevelopmentUpdateCertificate) GTEST_SKIP() << "a deployment certificate";
+    std::ifstream file(OMBREVALE_TEST_DATA_DIR "/dev-service-cert.pem");
+    std::string committed((std::istreambuf_iterator<char>(file)), {});
+    while (!committed.empty() && (committed.back() == '\n' || committed.back() == ' '))
+        committed.pop_back();
+    EXPECT_EQ(build::kUpdateCertificatePem, committed + "\n");
+    if (build::kDevelopmentDeployment) {
+        EXPECT_EQ(update_settings().endpoint.rfind("https://127.0.0.1:", 0), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace ombrevale::config

@@ -51,7 +51,7 @@ class UpdateShell : public test::CommandShell {
         options->package_parent = parent.path();
         EXPECT_TRUE(shell.handle().manage(options));
         EXPECT_TRUE(shell.handle().manage(std::make_shared<UpdateFacilitySettings>(
-            UpdateFacilitySettings{server.url(kFeedPath), signer.public_key(), "basicUi"})));
+            UpdateFacilitySettings{server.url(kFeedPath), signer.public_key(), "basicUi", {}})));
     }
     void serve_feed(HttpsTestServer::Response response) {
         server.route(std::string(kFeedPath), std::move(response));

@@ -10,7 +10,7 @@ namespace ombrevale::shell {
 namespace {
 
 UpdateFacilitySettings settings_with(std::string endpoint) {
-    return {std::move(endpoint), "dW50cnVzdGVkIGNvbW1lbnQ=", "passive"};
+    return {std::move(endpoint), "dW50cnVzdGVkIGNvbW1lbnQ=", "passive", {}};
 }
 
 TEST(UpdateFacility, RegistersItsSettingsOnlyForAnHttpsEndpoint) {

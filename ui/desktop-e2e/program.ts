@@ -167,6 +167,11 @@ export class DesktopProgram {
     writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
   }
 
+  /** Sends the program a signal (a test build's flag may give one a meaning). */
+  signal(signal: NodeJS.Signals): void {
+    this.child.kill(signal);
+  }
+
   /** The first output line matching `pattern`, waiting for it. */
   waitForLine(pattern: RegExp, ms: number, what: string): Promise<string> {
     return until(async () => Promise.resolve(this.lines.find((line) => pattern.test(line))), ms, what);

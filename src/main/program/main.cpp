@@ -18,7 +18,15 @@
 //                         "UNLOCKED", "SECURITY_HOLD"; "+wallet" when a
 //                         wallet is still held), which nothing else can see
 //                         once the process has ended
+//   --report-zoom         print "zoom " and the web view's zoom level on
+//                         standard output whenever it changes
+//   --step-clock-on-sigusr2
+//                         each SIGUSR2 moves the security core's monotonic
+//                         clock one hour on and prints "clock stepped 3600 s",
+//                         so a test can let any idle limit pass at once (wall
+//                         time, which the wallet service checks, stays)
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -29,11 +37,17 @@
 #include "webview/gtk/gtk_app.h"
 
 #ifdef OMBREVALE_TEST_BUILD
+#include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "ipc/shared_core.h"
+#include "platform/clock.h"
 #endif
 
 namespace {
@@ -42,10 +56,81 @@ using namespace ombrevale;
 
 struct ProgramOptions {
     webview::GtkOptions gtk;
-    bool report_window_close = false;  // test builds only
+    // Test builds only.
+    bool report_window_close = false;
+    // The security core's services when a test replaces its clock; empty:
+    // the running system's.
+    std::function<CoreServices()> core_services;
+    // Run on the main thread just before the main loop.
+    std::function<void()> before_loop;
 };
 
 #ifdef OMBREVALE_TEST_BUILD
+// How far one SIGUSR2 moves the core's clock: past the longest idle limit.
+constexpr std::chrono::seconds kClockStep{3600};
+
+// The security core's clock in a test run that lets idle time pass at once:
+// the system's clocks, the monotonic one moved on by every step taken. It
+// only ever moves forward, so it stays monotonic.
+class SteppedClock final : public Clock {
+  public:
+    std::chrono::system_clock::time_point wall_now() const override {
+        return std::chrono::system_clock::now();
+    }
+    std::chrono::steady_clock::time_point monotonic_now() const override {
+        return std::chrono::steady_clock::now() +
+               std::chrono::steady_clock::duration(skipped_.load());
+    }
+    void step(std::chrono::seconds by) {
+        skipped_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by).count();
+    }
+
+  private:
+    std::atomic<std::chrono::steady_clock::rep> skipped_{0};
+};
+
+// Steps `clock` on every SIGUSR2, which the main loop delivers (no work in
+// a signal handler), and says so on standard output. Not SIGUSR1: WebKit's
+// JavaScript engine takes that one for its garbage collector.
+void step_clock_on_sigusr2(std::shared_ptr<SteppedClock> clock) {
+    using Held = std::shared_ptr<SteppedClock>;
+    (void)g_unix_signal_add_full(
+        G_PRIORITY_DEFAULT, SIGUSR2,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<Held*>(data))->step(kClockStep);
+            std::printf("clock stepped %lld s\n", static_cast<long long>(kClockStep.count()));
+            std::fflush(stdout);
+            return G_SOURCE_CONTINUE;
+        },
+        new Held(std::move(clock)), +[](gpointer data) { delete static_cast<Held*>(data); });
+}
+
+// Prints the view's zoom level whenever it changes: the zoom the interface
+// scale command had the framework apply.
+void report_zoom(void* /*window*/, void* view) {
+    g_signal_connect(view, "notify::zoom-level",
+                     G_CALLBACK(+[](WebKitWebView* web_view, GParamSpec*, gpointer) {
+                         std::printf("zoom %.4g\n", webkit_web_view_get_zoom_level(web_view));
+                         std::fflush(stdout);
+                     }),
+                     nullptr);
+}
+
+// Makes the page ask for the security status once its load has finished,
+// so that a page that sends nothing by itself still gets a first answer.
+void ask_after_load(void* /*window*/, void* view) {
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         static constexpr char kAsk[] =
+                             "window.__WEBVIEW__.invoke('security_status', {})"
+                             ".catch(() => {});";
+                         webkit_web_view_evaluate_javascript(web_view, kAsk, -1, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr);
+                     }),
+                     nullptr);
+}
+
 // The core's state as the report prints it; read under the core's lock,
 // changing nothing.
 std::string core_state_text(const webview::AppHandle& app) {
@@ -85,6 +170,7 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
     ProgramOptions program;
     [[maybe_unused]] webview::GtkOptions& options = program.gtk;
 #ifdef OMBREVALE_TEST_BUILD
+    std::vector<void (*)(void*, void*)> on_window_created;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--report-window-close") {
@@ -101,20 +187,24 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
                 std::printf("first-reply\n");
                 std::fflush(stdout);
             };
-            options.on_window_created = [](void*, void* view) {
-                g_signal_connect(
-                    view, "load-changed",
-                    G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
-                        if (event != WEBKIT_LOAD_FINISHED) return;
-                        static constexpr char kAsk[] =
-                            "window.__WEBVIEW__.invoke('security_status', {})"
-                            ".catch(() => {});";
-                        webkit_web_view_evaluate_javascript(web_view, kAsk, -1, nullptr, nullptr,
-                                                            nullptr, nullptr, nullptr);
-                    }),
-                    nullptr);
+            on_window_created.push_back(&ask_after_load);
+        } else if (arg == "--report-zoom") {
+            on_window_created.push_back(&report_zoom);
+        } else if (arg == "--step-clock-on-sigusr2" && !program.core_services) {
+            auto clock = std::make_shared<SteppedClock>();
+            program.core_services = [clock] {
+                CoreServices services = CoreServices::system();
+                services.clock = clock;
+                return services;
             };
+            program.before_loop = [clock] { step_clock_on_sigusr2(clock); };
         }
+    }
+    if (!on_window_created.empty()) {
+        options.on_window_created = [hooks = std::move(on_window_created)](void* window,
+                                                                           void* view) {
+            for (auto* hook : hooks) hook(window, view);
+        };
     }
 #endif
     return program;
@@ -122,21 +212,24 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
 
 std::unique_ptr<webview::Plugin> update_facility() {
     config::UpdateSettings settings = config::update_settings();
-    return std::make_unique<shell::UpdateFacility>(
-        shell::UpdateFacilitySettings{std::move(settings.endpoint), std::move(settings.public_key),
-                                      std::move(settings.windows_install_mode)});
+    return std::make_unique<shell::UpdateFacility>(shell::UpdateFacilitySettings{
+        std::move(settings.endpoint), std::move(settings.public_key),
+        std::move(settings.windows_install_mode), std::move(settings.certificate_pem)});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProgramOptions options = program_options(argc, argv);
     shell::StartHooks hooks;
     hooks.build_context = []() -> shell::ContextResult { return config::built_in_context(); };
-    hooks.run = [program = program_options(argc, argv)](webview::Builder builder,
-                                                        webview::Context context) mutable {
+    if (options.core_services) hooks.core_services = std::move(options.core_services);
+    hooks.run = [program = std::move(options)](webview::Builder builder,
+                                               webview::Context context) mutable {
 #ifdef OMBREVALE_TEST_BUILD
         if (program.report_window_close) builder = reporting_window_close(std::move(builder));
 #endif
+        if (program.before_loop) program.before_loop();
         return webview::run_gtk(std::move(builder), std::move(context), std::move(program.gtk));
     };
     hooks.plugins.push_back(update_facility());

@@ -1,7 +1,8 @@
 // One HTTPS GET with libcurl, for the update feed and its packages: HTTPS
-// only (redirects too), certificates checked against the system's CA store,
-// the usual proxy variables (https_proxy, all_proxy, no_proxy) honoured as
-// libcurl reads them, connect and total time-outs, and a cap on the body.
+// only (redirects too), certificates checked against the system's CA store
+// (plus, for one host, a certificate the build names), the usual proxy
+// variables (https_proxy, all_proxy, no_proxy) honoured as libcurl reads
+// them, connect and total time-outs, and a cap on the body.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,15 @@
 
 namespace ombrevale::shell::update {
 
+// Certificates accepted as trust anchors, on top of the system's store, for
+// connections to one host only (a feed served with a certificate of its
+// own). Every connection is checked by its own host, so a redirect to
+// another host is verified against the system's store alone.
+struct HostCertificate {
+    std::string host;  // as https_host answers it: "127.0.0.1", "[::1]", "updates.example"
+    std::string pem;   // one or more PEM certificates
+};
+
 struct FetchOptions {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
     // The whole transfer, redirects included.
@@ -30,6 +40,9 @@ struct FetchOptions {
     // store. For tests, which run their own certificate authority; the
     // program never sets it, and it is never read from the environment.
     std::optional<std::filesystem::path> ca_bundle;
+    // Extra trust for one host; a PEM text without a certificate fails every
+    // connection to that host.
+    std::optional<HostCertificate> host_certificate;
     // Abandons the transfer soon after a stop is requested.
     std::stop_token stop;
 };
@@ -48,6 +61,11 @@ struct FetchError {
     Kind kind = Kind::Transfer;
     std::string message;  // libcurl's reason, for Transfer
 };
+
+// The host of an absolute URL, lower-cased, an IPv6 literal in its
+// brackets, without the port; nullopt when `url` cannot be parsed or has no
+// host.
+[[nodiscard]] std::optional<std::string> https_host(std::string_view url);
 
 // GETs `url` (which must be an https address; others fail without a
 // connection) and returns the final status and body whatever the status;

@@ -44,6 +44,15 @@ void remove_folder(const std::filesystem::path& folder) {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// The configured certificate for the feed's host, which the feed and any
+// package on that host are fetched with; none when none is configured.
+std::optional<HostCertificate> feed_trust(const UpdateFacilitySettings& settings) {
+    if (settings.certificate_pem.empty()) return std::nullopt;
+    auto host = https_host(settings.endpoint);
+    if (!host) return std::nullopt;  // Updater::make refuses such an endpoint
+    return HostCertificate{std::move(*host), settings.certificate_pem};
+}
+
 }  // namespace
 
 Expected<Updater, std::string> Updater::make(const UpdateFacilitySettings& settings,
@@ -54,6 +63,8 @@ Expected<Updater, std::string> Updater::make(const UpdateFacilitySettings& setti
     if (settings.endpoint.rfind("https://", 0) != 0 || settings.endpoint.size() <= 8)
         return unexpected("the update endpoint is not an https address: \"" + settings.endpoint +
                           "\"");
+    if (!settings.certificate_pem.empty() && !https_host(settings.endpoint))
+        return unexpected("the update endpoint has no host: \"" + settings.endpoint + "\"");
     Updater updater;
     OV_TRY(updater.key_, read_public_key(settings.public_key));
     OV_TRY(updater.mode_, parse_install_mode(settings.windows_install_mode));
@@ -78,6 +89,7 @@ Expected<std::optional<AvailableUpdate>, std::string> Updater::check() const {
     fetch.accept = "application/json";
     fetch.user_agent = user_agent_;
     fetch.ca_bundle = options_.ca_bundle;
+    fetch.host_certificate = feed_trust(settings_);
     fetch.stop = options_.stop;
     auto response = https_get(settings_.endpoint, fetch);
     if (!response)
@@ -111,6 +123,7 @@ Expected<StartedInstaller, std::string> Updater::download_and_install(
     fetch.max_bytes = options_.max_package_bytes;
     fetch.user_agent = user_agent_;
     fetch.ca_bundle = options_.ca_bundle;
+    fetch.host_certificate = feed_trust(settings_);
     fetch.stop = options_.stop;
     auto response = https_get(update.url, fetch);
     if (!response)

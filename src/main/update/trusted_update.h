@@ -72,9 +72,12 @@ struct AvailableUpdate {
 class Updater {
   public:
     // Checks everything the configuration and build fix before any network
-    // access: an https endpoint (empty: "no update endpoint is configured"),
-    // a readable minisign public key, a known Windows install mode, the
-    // running version as a semantic version, a known platform.
+    // access: an https endpoint (empty: "no update endpoint is configured")
+    // with a host when a certificate is configured for it, a readable
+    // minisign public key, a known Windows install mode, the running version
+    // as a semantic version, a known platform. The feed, and packages on the
+    // feed's host, are then fetched trusting the settings' certificate for
+    // that host on top of the system's store (or the test bundle).
     [[nodiscard]] static Expected<Updater, std::string> make(const UpdateFacilitySettings& settings,
                                                              std::string_view running_version,
                                                              UpdateOptions options = {});

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "main/update/https_test_server.h"
 
@@ -79,6 +83,60 @@ TEST(HttpsFetch, TrustsOnlyTheGivenAuthorityOrTheSystemStore) {
     EXPECT_NE(refused.error().message.find("certificate"), std::string::npos)
         << refused.error().message;
     EXPECT_TRUE(https_get(server.url("/ok"), trusting_test_ca()));
+}
+
+TEST(HttpsFetch, TrustsAHostCertificateOnTopOfTheStoreForItsHostOnly) {
+    HttpsTestServer server;
+    std::ifstream file(HttpsTestServer::ca_bundle());
+    const std::string ca((std::istreambuf_iterator<char>(file)), {});
+    // The server's certificate names both; only the trusted one may connect.
+    const std::string port = server.url("").substr(std::string_view("https://127.0.0.1:").size());
+    const std::string by_name = "https://localhost:" + port + "/ok";
+    server.route("/ok", {200, "hello", false, {}});
+    server.route("/to-name", {302, "", false, by_name});
+    struct Case {
+        const char* name;
+        HostCertificate trust;
+        std::string url;
+        bool fetched;
+    };
+    const std::vector<Case> cases{
+        {"its host", {"127.0.0.1", ca}, server.url("/ok"), true},
+        {"its host by name", {"localhost", ca}, by_name, true},
+        {"another host", {"localhost", ca}, server.url("/ok"), false},
+        {"a redirect to another host", {"127.0.0.1", ca}, server.url("/to-name"), false},
+        {"a text without a certificate", {"127.0.0.1", "no certificate"}, server.url("/ok"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = trusting_test_ca();
+        options.ca_bundle.reset();
+        options.host_certificate = c.trust;
+        const auto response = https_get(c.url, options);
+        if (c.fetched) {
+            ASSERT_TRUE(response) << response.error().message;
+            EXPECT_EQ(text_of(*response), "hello");
+        } else {
+            ASSERT_FALSE(response);
+            EXPECT_EQ(response.error().kind, FetchError::Kind::Transfer);
+        }
+    }
+}
+
+TEST(HttpsFetch, TellsTheHostOfAnAddress) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"https://127.0.0.1:18444/updates/latest.json", "127.0.0.1"},
+        {"https://Updates.Example.ORG/latest.json", "updates.example.org"},
+        {"https://[::1]:8443/x", "[::1]"},
+        {"https://user@updates.example.org:1/x?q#f", "updates.example.org"},
+        {"updates.example.org/latest.json", std::nullopt},
+        {"https://[::1/latest.json", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [url, host] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(https_host(url), host);
+    }
 }
 
 TEST(HttpsFetch, FollowsHttpsRedirectsOnly) {

@@ -55,7 +55,7 @@ class TrustedUpdate : public ::testing::Test {
     }
 
     UpdateFacilitySettings settings() const {
-        return {server.url(kFeedPath), signer.public_key(), "basicUi"};
+        return {server.url(kFeedPath), signer.public_key(), "basicUi", {}};
     }
     // Serves `package` at /package with `signature` and a feed offering 1.2.0.
     void offer(const std::vector<std::uint8_t>& package, const std::string& signature) {
@@ -175,6 +175,31 @@ TEST_F(TrustedUpdate, ChecksTheFeed) {
     EXPECT_EQ(server.requests_for("/package"), 0u);
 }
 
+// A feed with a certificate of its own, configured for the feed's host, is
+// trusted on top of the system's store, and so is a package on that host.
+TEST_F(TrustedUpdate, TrustsTheFeedsOwnCertificateForTheFeedsHost) {
+    std::ifstream file(HttpsTestServer::ca_bundle());
+    const std::string ca((std::istreambuf_iterator<char>(file)), {});
+    options.ca_bundle.reset();
+    offer(bytes(kInstaller), signer.signature(bytes(kInstaller)));
+    UpdateFacilitySettings trusting = settings();
+    const auto refused = check_for_update(trusting, kRunning, options);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("certificate"), std::string::npos) << refused.error();
+
+    trusting.certificate_pem = ca;
+    const auto checked = check_for_update(trusting, kRunning, options);
+    ASSERT_TRUE(checked) << checked.error();
+    ASSERT_TRUE(*checked);
+    EXPECT_EQ((*checked)->version, "1.2.0");
+    auto guard = flag.try_begin();
+    ASSERT_TRUE(guard);
+    const auto started = download_verify_and_start(trusting, kRunning, *guard, options);
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_TRUE(*started);
+    EXPECT_EQ(wait_for(**started), "/UPDATE\n/ARGS\n--profile\ntwo words\n");
+}
+
 TEST_F(TrustedUpdate, RefusesToMakeAnUpdaterFromBadSettings) {
     struct Case {
         std::string name;
@@ -183,17 +208,24 @@ TEST_F(TrustedUpdate, RefusesToMakeAnUpdaterFromBadSettings) {
     };
     const std::string key = signer.public_key();
     const std::vector<Case> cases{
-        {"no endpoint", {"", key, "basicUi"}, "1.0.76", "no update endpoint is configured"},
+        {"no endpoint", {"", key, "basicUi", {}}, "1.0.76", "no update endpoint is configured"},
         {"http endpoint",
-         {"http://127.0.0.1/u.json", key, "basicUi"},
+         {"http://127.0.0.1/u.json", key, "basicUi", {}},
          "1.0.76",
          "not an https address"},
-        {"no key", {"https://127.0.0.1/u.json", "", "basicUi"}, "1.0.76", "update public key"},
+        {"certificate for no host",
+         {"https://[::1/u.json", key, "basicUi", "-----BEGIN CERTIFICATE-----"},
+         "1.0.76",
+         "has no host"},
+        {"no key", {"https://127.0.0.1/u.json", "", "basicUi", {}}, "1.0.76", "update public key"},
         {"mode",
-         {"https://127.0.0.1/u.json", key, "silent"},
+         {"https://127.0.0.1/u.json", key, "silent", {}},
          "1.0.76",
          "unknown Windows install mode"},
-        {"running version", {"https://127.0.0.1/u.json", key, "basicUi"}, "1.0", "running version"},
+        {"running version",
+         {"https://127.0.0.1/u.json", key, "basicUi", {}},
+         "1.0",
+         "running version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
