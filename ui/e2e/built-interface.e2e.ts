@@ -203,7 +203,7 @@ describe("the boot", () => {
     expect(start).toHaveLength(1);
     const source = readFileSync(join(dist, "assets", start[0] ?? ""), "utf8");
     const staticImports = [...source.matchAll(/(?:import|from)\s*"\.\/([\w-]+?)-[\w-]{8}\.js"/g)].map((m) => m[1]);
-    expect(new Set(staticImports)).toEqual(new Set(["boot-support", "native-wallet"]));
+    expect(new Set(staticImports)).toEqual(new Set(["boot-support", "interface-scale", "native-wallet"]));
   });
 
   it("builds the service session as its own chunk that the page can import", async () => {
