@@ -194,7 +194,8 @@ export const SCREENS: readonly ScreenRow[] = [
       await visible(page, "[data-testid=floating-stack] a[href$='/updates']");
       // A change in the activity shows a toast; the read after the first is made when the window regains focus.
       await page.waitForFunction(() => document.querySelector("[data-testid=floating-stack] li") !== null || (window.dispatchEvent(new Event("visibilitychange")), false), undefined, { polling: 500 });
-      await visible(page, "[data-testid=floating-stack] li");
+      // Pointing at the toast keeps it open while the screen is checked.
+      await page.locator("[data-testid=floating-stack] li").hover();
     },
   },
   {
