@@ -3,13 +3,9 @@ import { Megaphone } from "lucide-react";
 import { useEffect, useState } from "react";
 
 import { directionOf, useLocale } from "../i18n";
-import type { Announcement, PollerTimers } from "./announcement-poller";
+import { pageTimers } from "../shared/timers";
+import type { Announcement } from "./announcement-poller";
 import { AnnouncementPoller } from "./announcement-poller";
-
-const pageTimers: PollerTimers = {
-  setInterval: (callback, ms) => window.setInterval(callback, ms),
-  clearInterval: (handle) => window.clearInterval(handle as number),
-};
 
 export function AnnouncementStrip() {
   const { locale } = useLocale();

@@ -3,7 +3,7 @@ import { TriangleAlert } from "lucide-react";
 import { useLocale } from "../../i18n/locale-context";
 import { directionOf } from "../../i18n/locales";
 import type { LocaleStorage } from "../../i18n/stored-locale";
-import { pageStorage } from "../../i18n/stored-locale";
+import { pageStorage } from "../../storage/page-storage";
 import { translate } from "../../i18n/use-translation";
 import { readHoldLocale } from "./hold-locale";
 import { HOLD_TEXTS } from "./hold-texts";
