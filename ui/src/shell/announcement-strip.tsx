@@ -2,6 +2,7 @@
 import { Megaphone } from "lucide-react";
 import { useEffect, useState } from "react";
 
+import { plainFetch } from "../api/plain-fetch";
 import { directionOf, useLocale } from "../i18n";
 import { pageTimers } from "../shared/timers";
 import type { Announcement } from "./announcement-poller";
@@ -16,7 +17,7 @@ export function AnnouncementStrip() {
     setAnnouncement(null);
     const poller = new AnnouncementPoller({
       locale,
-      fetch: (input, init) => fetch(input, init),
+      fetch: plainFetch,
       timers: pageTimers,
       onChange: setAnnouncement,
     });
