@@ -44,7 +44,7 @@ export function SecurityHoldScreen({
         className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center"
       >
         <p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-warning" />
         <h1 className="text-2xl font-medium">{texts.title}</h1>
         <p className="kel-muted">{texts.body}</p>
         <p className="font-mono" dir="ltr">
@@ -62,7 +62,7 @@ export function SecurityHoldScreen({
           <button
             type="button"
             onClick={onManage}
-            className="rounded-md border border-slate-500/60 px-4 py-2"
+            className="rounded-md border border-line px-4 py-2"
           >
             {translate(locale, "manageNativeVault")}
           </button>
