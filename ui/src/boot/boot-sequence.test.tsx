@@ -129,12 +129,12 @@ describe("the boot screen", () => {
       "font-weight": "500",
       "letter-spacing": "8px",
     });
-    expect(within(root).getByText(BOOT_LOADING_TEXT)).toHaveStyle({ color: "#a0afc3", "max-width": "460px" });
+    expect(within(root).getByText(BOOT_LOADING_TEXT)).toHaveStyle({ color: "rgb(var(--c-boot-fg-muted))", "max-width": "460px" });
     expect(within(root).queryByRole("button")).toBeNull();
     const column = root.firstElementChild as HTMLElement;
     expect(column).toHaveStyle({
-      background: "#08090a",
-      color: "#e1e4ea",
+      background: "rgb(var(--c-boot-page))",
+      color: "rgb(var(--c-boot-fg))",
       gap: "20px",
       padding: "32px",
       "text-align": "center",
@@ -172,9 +172,9 @@ describe("runBoot", () => {
     expect(screen.getByText(BOOT_FAILED_TEXT)).toBeInTheDocument();
     const restart = screen.getByRole("button", { name: "Restart Ombrevale" });
     expect(restart).toHaveStyle({
-      background: "#2459c4",
-      color: "#ffffff",
-      border: "1px solid #4679df",
+      background: "rgb(var(--c-boot-button))",
+      color: "rgb(var(--c-boot-on-button))",
+      border: "1px solid rgb(var(--c-boot-button-line))",
       "border-radius": "7px",
       padding: "12px 36px",
       "font-size": "16px",

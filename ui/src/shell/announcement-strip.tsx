@@ -33,9 +33,9 @@ export function AnnouncementStrip() {
       role="status"
       aria-label="Client announcement"
       dir={directionOf(locale)}
-      className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-sky-500/40 bg-sky-500/10 px-4 py-3 text-sky-100"
+      className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >
-      <Megaphone className="mt-0.5 h-5 w-5 shrink-0" aria-hidden="true" />
+      <Megaphone className="mt-0.5 h-5 w-5 shrink-0 text-info" aria-hidden="true" />
       <p className="whitespace-pre-line">{announcement.message}</p>
     </div>
   );

@@ -110,7 +110,7 @@ function DesktopAccessGate({
   const options =
     signIn?.mfaComplete && hold === null ? (
       <>
-        <p className="mb-4 text-center text-sm text-slate-300">{accessText(locale, "recovery")}</p>
+        <p className="mb-4 text-center text-sm text-fg-muted">{accessText(locale, "recovery")}</p>
         {renderRecoveryPanel?.()}
       </>
     ) : (
