@@ -4,6 +4,7 @@ import * as React from "react";
 import * as ReactDomClient from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { pageTimers } from "../shared/timers";
 import * as errorBoundary from "../shell/error-boundary";
 import * as intro from "../shell/startup-intro";
 import { BOOT_FAILED_TEXT, BOOT_LOADING_TEXT } from "./boot-screen";
@@ -75,10 +76,7 @@ function dependencies(overrides: Partial<BootDependencies> = {}): BootDependenci
   return {
     document,
     loaders: loadersOf(modules()),
-    timers: {
-      setTimeout: (callback, ms) => setTimeout(callback, ms),
-      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-    },
+    timers: pageTimers,
     inDesktopShell: () => false,
     applyStoredScale: vi.fn(() => Promise.resolve()),
     ...overrides,

@@ -2,14 +2,11 @@
 import { Megaphone } from "lucide-react";
 import { useEffect, useState } from "react";
 
+import { plainFetch } from "../api/plain-fetch";
 import { directionOf, useLocale } from "../i18n";
-import type { Announcement, PollerTimers } from "./announcement-poller";
+import { pageTimers } from "../shared/timers";
+import type { Announcement } from "./announcement-poller";
 import { AnnouncementPoller } from "./announcement-poller";
-
-const pageTimers: PollerTimers = {
-  setInterval: (callback, ms) => window.setInterval(callback, ms),
-  clearInterval: (handle) => window.clearInterval(handle as number),
-};
 
 export function AnnouncementStrip() {
   const { locale } = useLocale();
@@ -20,7 +17,7 @@ export function AnnouncementStrip() {
     setAnnouncement(null);
     const poller = new AnnouncementPoller({
       locale,
-      fetch: (input, init) => fetch(input, init),
+      fetch: plainFetch,
       timers: pageTimers,
       onChange: setAnnouncement,
     });
