@@ -91,12 +91,14 @@ const invokeScript = (command, args) =>
 
 // What a compromised page can still ask of the program: names that are not
 // what they seem, requests too large or too deep, a flood of update checks,
-// the default context menu, downloads, and a crash of its own process.
+// downloads, and a crash of its own process. (The context menu is checked
+// with real mouse events in webview_gtk_check: WebDriver's right click
+// opens none.)
 async function hostilePage(base) {
   const downloads = `${scratch}/downloads`;
   mkdirSync(downloads, { recursive: true });
   const marker = "--report-page-loads";
-  const s = await session(base, ["--report-window-close", marker, "--report-context-menu", `--download-dir=${downloads}`]);
+  const s = await session(base, ["--report-window-close", marker, `--download-dir=${downloads}`]);
   const { main, threads } = programProcesses(marker);
   check(main.length === 1, "the program's process is found", main.join(" "));
 
@@ -120,29 +122,14 @@ async function hostilePage(base) {
   const count = main.length === 1 ? threads(main[0]) : NaN;
   check(count < 100, "the program holds no thread per update check", `${count} threads`);
 
-  // The context menu: none on the page's text, the editing items in a text
-  // field.
-  await s.run("const i = document.createElement('input'); i.id = 'probe-field'; i.style = 'position:fixed;left:10px;top:10px;width:200px;z-index:99999'; const p = document.createElement('p'); p.id = 'probe-text'; p.textContent = 'Plain text'; p.style = 'position:fixed;left:10px;top:80px;z-index:99999;background:#fff;color:#000'; document.body.append(i, p); arguments[0]();");
-  const rightClick = async (id, x, y) => {
-    const before = printed.length;
-    await s.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-      { type: "pointerMove", x, y, origin: "viewport" }, { type: "pointerDown", button: 2 }, { type: "pointerUp", button: 2 }] }] });
-    await s.post("/actions", { actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] }).catch(() => {});
-    return waitFor(/^context-menu: /, before, 5000);
-  };
-  const onText = await rightClick("probe-text", 30, 90);
-  check(onText === "context-menu: ", "no context menu on the page's text", String(onText));
-  const onField = await rightClick("probe-field", 30, 20);
-  check(onField === "context-menu: cut,copy,paste,select-all", "a text field's menu has the editing items only", String(onField));
-
   // Downloads: a blob the page made is saved (name cleaned, mode 0600);
   // another address is not.
   const before = printed.length;
-  await s.run("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['{\"backup\":1}'])); a.download = '../.wallet.ombrevale-wallet-backup.json'; a.click(); const b = document.createElement('a'); b.href = '/robots.txt'; b.download = 'robots.txt'; b.click(); arguments[0]();");
+  await s.run("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['{\"backup\":1}'])); a.download = '../.wallet.ombrevale-wallet-backup.json'; const b = document.createElement('a'); b.href = '/robots.txt'; b.download = 'robots.txt'; b.click(); setTimeout(() => { a.click(); arguments[0](); }, 500);");
   const saved = await waitFor(/^download saved: /, before, 10000);
   await new Promise((r) => setTimeout(r, 1000));
   const files = readdirSync(downloads);
-  check(saved !== undefined && files.length === 1 && files[0] === "_.wallet.ombrevale-wallet-backup.json", "only the page's own blob is saved, under a cleaned name", files.join(" "));
+  check(saved !== undefined && files.length === 1 && files[0] === "wallet.ombrevale-wallet-backup.json", "only the page's own blob is saved, under a cleaned name", files.join(" "));
   if (files.length === 1) {
     const mode = (statSync(`${downloads}/${files[0]}`).mode & 0o777).toString(8);
     check(mode === "600" && readFileSync(`${downloads}/${files[0]}`, "utf8") === '{"backup":1}', "the download is written whole with mode 0600", mode);
