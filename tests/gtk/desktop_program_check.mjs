@@ -154,6 +154,11 @@ async function hostilePage(base) {
   check(logged.length === 1, "one line says so", logged.join(" | "));
   const reloaded = await waitFor(/^page loaded: app:\/\/localhost\/$/, mark);
   check(reloaded !== undefined, "the application page is loaded again", String(reloaded));
+  // Ended again soon after: loaded again all the same, after a pause.
+  const again = printed.length;
+  for (const pid of programProcesses(marker).web) process.kill(Number(pid), "SIGKILL");
+  const reloadedAgain = await waitFor(/^page loaded: app:\/\/localhost\/$/, again);
+  check(reloadedAgain !== undefined, "a second crash soon after is recovered too", String(reloadedAgain));
   for (const pid of main) process.kill(Number(pid), "SIGTERM");
   await fetch(`${base}/session/${s.id}`, { method: "DELETE" }).catch(() => {});
 }

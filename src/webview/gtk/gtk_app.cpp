@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,10 @@ struct State {
     std::string version;
     std::string window_label;
     std::string start_uri;  // the window's start page
+    // When the start page was last loaded after the web process ended, and
+    // how many times in a row that happened within a minute of the last.
+    gint64 last_restart = 0;
+    unsigned quick_restarts = 0;
     GtkOptions options;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -410,10 +415,19 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
     }
 }
 
+void load_start_page(State* state) {
+    if (state->closing || state->view == nullptr) return;
+    state->last_restart = g_get_monotonic_time();
+    webkit_web_view_load_uri(state->view, state->start_uri.c_str());
+}
+
 // The page's process is gone and the window would keep its last frame for
 // good: the window hook hears of it (the shell locks the wallet), one line
-// says so, and the start page is loaded again in a new process.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+// says so, and the start page is loaded again in a new process. A process
+// that ends again within a minute of its start waits two seconds more each
+// time (at most 30), so a page that ends it on every load cannot keep the
+// machine busy.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
     auto* state = static_cast<State*>(data);
     if (state->closing) return;
@@ -423,7 +437,21 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     guarded("window event", [&] {
         state->runner->window_event({state->window_label, WindowEventKind::WebProcessTerminated});
     });
-    webkit_web_view_load_uri(view, state->start_uri.c_str());
+    const bool soon = state->last_restart != 0 &&
+                      g_get_monotonic_time() - state->last_restart < 60 * G_USEC_PER_SEC;
+    state->quick_restarts = soon ? state->quick_restarts + 1 : 0;
+    const guint delay = std::min(2u * state->quick_restarts, 30u);
+    if (delay == 0) {
+        load_start_page(state);
+        return;
+    }
+    g_timeout_add_seconds(
+        delay,
+        [](gpointer data) -> gboolean {
+            load_start_page(static_cast<State*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        state);
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
