@@ -41,7 +41,7 @@ async function send<S extends z.ZodTypeAny>(
   return parsed.data as z.infer<S>;
 }
 
-type FactorBody = { totpCode: string } | { backupCode: string } | Record<string, never>;
+type FactorBody = { totpCode?: string; backupCode?: string };
 
 export const secondFactorRequests = {
   totpStatus: (token: string, signal?: AbortSignal) =>
