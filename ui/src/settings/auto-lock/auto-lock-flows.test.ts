@@ -6,6 +6,10 @@ import { AutoLockPolicySync, type AutoLockSyncPorts, NEVER_NOT_APPLIED_WARNING }
 import { authorizeNever, type NeverPorts } from "./never-flow";
 import { changeTimedAutoLock } from "./timed-change";
 
+/** The program refuses a command with its plain refusal text, not an Error. */
+// eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+const nativeRefusal = (text: string) => Promise.reject(text);
+
 const session = { walletId: "w1", deviceId: "d1", accessToken: "tok", mfaComplete: true } as DesktopSession;
 
 function deferred<T>() {
@@ -23,24 +27,27 @@ function syncPorts(policy: AutoLockPolicy = "15m") {
   let nativePolicy = policy;
   const ports = {
     native: {
-      status: vi.fn(async () => ({ auto_lock_policy: nativePolicy })),
-      beginAutoLockPolicySync: vi.fn(async () => "n".repeat(64)),
+      status: vi.fn(() => Promise.resolve({ auto_lock_policy: nativePolicy })),
+      beginAutoLockPolicySync: vi.fn(() => Promise.resolve("n".repeat(64))),
       applySignedAutoLockPolicy: vi.fn(async () => {
+        await Promise.resolve();
         calls.push("apply");
         nativePolicy = "never";
         return null;
       }),
       setAutoLockPolicy: vi.fn(async (p: AutoLockPolicy) => {
+        await Promise.resolve();
         calls.push(`set ${p}`);
         nativePolicy = p;
         return null;
       }),
     },
     signedPolicy: vi.fn(async () => {
+      await Promise.resolve();
       calls.push("signed-policy");
       return { payload: "p", signature: "s" };
     }),
-    getDesktopSession: vi.fn(async () => session),
+    getDesktopSession: vi.fn(() => Promise.resolve(session)),
     signedInWallet: () => "w1",
     setTimeout: (callback: () => void, ms: number) => setTimeout(callback, ms),
     clearTimeout: (handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>),
@@ -73,6 +80,7 @@ describe("auto-lock synchronisation", () => {
     const { ports, calls } = syncPorts();
     const reply = deferred<{ payload: string; signature: string }>();
     ports.signedPolicy.mockImplementationOnce(async () => {
+      await Promise.resolve();
       calls.push("signed-policy");
       return reply.promise;
     });
@@ -106,16 +114,16 @@ function neverPorts(overrides: Partial<NeverPorts["native"]> = {}) {
   const ports = {
     requests: {
       autoLockChallenge: vi.fn(),
-      authorizeNever: vi.fn(async () => ({ autoLock: "never" })),
+      authorizeNever: vi.fn(() => Promise.resolve({ autoLock: "never" })),
     },
     native: {
-      proveAutoLockNever: vi.fn(async () => "sig"),
-      status: vi.fn(async () => ({ auto_lock_policy: "never" as AutoLockPolicy })),
+      proveAutoLockNever: vi.fn(() => Promise.resolve("sig")),
+      status: vi.fn((): Promise<{ auto_lock_policy: AutoLockPolicy }> => Promise.resolve({ auto_lock_policy: "never" })),
       ...overrides,
     },
-    getDesktopSession: vi.fn(async () => session),
+    getDesktopSession: vi.fn(() => Promise.resolve(session)),
     signedInWallet: () => "w1",
-    syncSignedAutoLockPolicy: vi.fn(async () => undefined),
+    syncSignedAutoLockPolicy: vi.fn(() => Promise.resolve(undefined)),
     warn: vi.fn(),
   };
   return ports;
@@ -146,7 +154,7 @@ describe("the Never dialog's attempt", () => {
     ["AUTO_LOCK_SECURITY_HOLD", "hold"],
     ["AUTO_LOCK_NATIVE_VERIFICATION_FAILED", null],
   ])("a native refusal %s sends nothing to the service", async (refusal, recorded) => {
-    const ports = neverPorts({ proveAutoLockNever: vi.fn(() => Promise.reject(refusal)) });
+    const ports = neverPorts({ proveAutoLockNever: vi.fn(() => nativeRefusal(refusal)) });
     expect(await authorizeNever(ports, attempt())).toEqual({ kind: "failed", refusal: recorded });
     expect(ports.requests.authorizeNever).not.toHaveBeenCalled();
   });
@@ -164,7 +172,7 @@ describe("the Never dialog's attempt", () => {
   });
 
   it("is uncertain when the core does not read never afterwards", async () => {
-    const ports = neverPorts({ status: vi.fn(async () => ({ auto_lock_policy: "15m" as AutoLockPolicy })) });
+    const ports = neverPorts({ status: vi.fn((): Promise<{ auto_lock_policy: AutoLockPolicy }> => Promise.resolve({ auto_lock_policy: "15m" })) });
     expect(await authorizeNever(ports, attempt())).toEqual({ kind: "uncertain" });
   });
 });
@@ -177,8 +185,9 @@ describe("a timed change from Settings", () => {
       set,
       ports: {
         native: {
-          status: async () => ({ auto_lock_policy: policy }),
+          status: () => Promise.resolve({ auto_lock_policy: policy }),
           setAutoLockPolicy: async (p: AutoLockPolicy) => {
+            await Promise.resolve();
             set.push(p);
             policy = p;
           },

@@ -3,6 +3,10 @@ import { describe, expect, it, vi } from "vitest";
 import type { DesktopSession } from "../../session/service-session";
 import { changeProfileName, type ProfileNamePorts } from "./profile-name-flow";
 
+/** The program refuses a command with its plain refusal text, not an Error. */
+// eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+const nativeRefusal = (text: string) => Promise.reject(text);
+
 const session = { walletId: "w1", deviceId: "d1", accessToken: "tok", mfaComplete: true } as DesktopSession;
 
 function ports(options: { mfaRequired?: boolean; revision?: unknown; prove?: () => Promise<never> } = {}) {
@@ -10,25 +14,28 @@ function ports(options: { mfaRequired?: boolean; revision?: unknown; prove?: () 
   const p = {
     requests: {
       profileNameChallenge: vi.fn(async () => {
+        await Promise.resolve();
         order.push("challenge");
         return { challengeId: "c", proof: "proof", challengeSignature: "cs", mfaRequired: options.mfaRequired ?? false };
       }),
       profileNameAuthorize: vi.fn(async () => {
+        await Promise.resolve();
         order.push("authorize");
         return { payload: "pl", signature: "sg" };
       }),
-      profileNameSynchronize: vi.fn(async () => ({ synchronized: true, revision: options.revision ?? "12" })),
+      profileNameSynchronize: vi.fn(() => Promise.resolve(({ synchronized: true, revision: options.revision ?? "12" }))),
       totpStatus: vi.fn(),
     },
     native: {
-      proveProfileName: vi.fn(options.prove ?? (async () => ({ signature: "ds", nativeNonce: "nn" }))),
-      applyProfileName: vi.fn(async (name: string) => name),
+      proveProfileName: vi.fn(options.prove ?? (() => Promise.resolve(({ signature: "ds", nativeNonce: "nn" })))),
+      applyProfileName: vi.fn((name: string) => Promise.resolve(name)),
       cancelProfileName: vi.fn(async () => {
+        await Promise.resolve();
         order.push("cancel");
         return null;
       }),
     },
-    getDesktopSession: vi.fn(async () => session),
+    getDesktopSession: vi.fn(() => Promise.resolve(session)),
     signedInWallet: () => "w1",
     randomSalt: () => "ab".repeat(32),
   } satisfies ProfileNamePorts;
@@ -74,10 +81,10 @@ describe("a display-name attempt", () => {
   });
 
   it("tells a wrong password apart from other failures", async () => {
-    const wrong = ports({ prove: () => Promise.reject("PROFILE_PASSWORD_INCORRECT") });
+    const wrong = ports({ prove: () => nativeRefusal("PROFILE_PASSWORD_INCORRECT") });
     expect(await changeProfileName(wrong.ports, input())).toEqual({ kind: "failed", passwordIncorrect: true });
     expect(wrong.ports.requests.profileNameAuthorize).not.toHaveBeenCalled();
-    const held = ports({ prove: () => Promise.reject("PROFILE_SECURITY_HOLD") });
+    const held = ports({ prove: () => nativeRefusal("PROFILE_SECURITY_HOLD") });
     expect(await changeProfileName(held.ports, input())).toEqual({ kind: "failed", passwordIncorrect: false });
   });
 
