@@ -5,6 +5,7 @@ import type { z } from "zod";
 
 import { apiRequest } from "./api-request";
 import { bearerHeader } from "./bearer";
+import { parseReply } from "./reply-schema";
 import {
   autoLockChallengeReply,
   authorizeNeverReply,
@@ -16,8 +17,6 @@ import {
   totpStatusReply,
   totpVerifyReply,
 } from "./schemas/second-factor";
-
-export const INVALID_REPLY = "Invalid service reply";
 
 async function send<S extends z.ZodTypeAny>(
   schema: S,
@@ -34,11 +33,7 @@ async function send<S extends z.ZodTypeAny>(
     cache: "no-store",
     signal,
   });
-  const parsed = schema.safeParse(reply);
-  if (!parsed.success) {
-    throw new Error(INVALID_REPLY);
-  }
-  return parsed.data as z.infer<S>;
+  return parseReply(schema, reply, path);
 }
 
 type FactorBody = { totpCode?: string; backupCode?: string };

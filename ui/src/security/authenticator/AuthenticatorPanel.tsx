@@ -5,10 +5,9 @@ import { ShieldCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { secondFactorRequests } from "../../api/second-factor-requests";
-import { serviceErrorCode } from "../../gates/service-code";
+import { serviceErrorCode } from "../../api/service-code";
 import { useTranslation } from "../../i18n";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
-import { SafeStorage } from "../../session/safe-storage";
 import {
   authenticateWithTotp,
   type DesktopSession,
@@ -17,7 +16,7 @@ import {
   recordAuditEvent,
   resetDesktopSession,
 } from "../../session/service-session";
-import { pageStorage } from "../../storage/page-storage";
+import { GuardedStorage, pageStorage } from "../../storage/page-storage";
 import { useFlowTexts } from "../texts";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, SUCCESS_LINE, WARNING_LINE } from "../ui/styles";
 import {
@@ -44,7 +43,7 @@ export interface AuthenticatorPanelProps {
   readonly onLockAndReturn: () => void;
 }
 
-const storage = new SafeStorage(pageStorage);
+const storage = new GuardedStorage(pageStorage);
 const COPIED_MS = 2000;
 
 interface HeldEnrolment {

@@ -3,7 +3,7 @@
 // service's consent and puts the signed "never" into force.
 import type { AutoLockChallengeReply } from "../../api/schemas/second-factor";
 import type { SecondFactorRequests } from "../../api/second-factor-requests";
-import { serviceErrorCode } from "../../gates/service-code";
+import { serviceErrorCode } from "../../api/service-code";
 import type { AutoLockPolicy } from "../../native/native-wallet";
 import { factorMembers } from "../../security/authenticator/authenticator-codes";
 import type { DesktopSession } from "../../session/service-session";
