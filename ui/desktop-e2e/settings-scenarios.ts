@@ -126,17 +126,30 @@ const settingsAuthenticator: Scenario = {
       await program.invoke("lock_wallet");
       await program.invoke("unlock_wallet", { walletId: wallet.wallet_id, password: PASSWORD });
       await nextTotpStep();
+      // The page's gates react to the lock and may start sign-ins of their
+      // own, which supersede this one; a superseded attempt is repeated with
+      // a backup code, since the authenticator code may have been spent.
       const signIn = await program.inPage<{ first: string; mfaComplete: boolean; token: string }>(
-        `async (path, code) => {
+        `async (path, code, backups) => {
           const module = await import(path);
           module.resetDesktopSession();
           let first = "signed in without a code";
           try { await module.getDesktopSession(); } catch (error) { first = String(error && error.message); }
-          const session = await module.authenticateWithTotp(code, false);
-          return { first, mfaComplete: session.mfaComplete, token: session.accessToken };
+          const factors = [[code, false], ...backups.map((backup) => [backup, true])];
+          let lastError;
+          for (const [factor, backup] of factors) {
+            try {
+              const session = await module.authenticateWithTotp(factor, backup);
+              return { first, mfaComplete: session.mfaComplete, token: session.accessToken };
+            } catch (error) {
+              lastError = error;
+            }
+          }
+          throw lastError;
         }`,
         entryChunk(context.uiDist, "service-session"),
         totpCode(newKey, Date.now()),
+        codes.slice(0, 3),
       );
       context.check(signIn.first !== "signed in without a code", "authenticator: a sign-in without a code is refused", signIn.first);
       const summary = await context.service.getJson("/wallet/summary", signIn.token);
