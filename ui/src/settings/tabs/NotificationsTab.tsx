@@ -40,17 +40,13 @@ export function NotificationsTab({ saving }: { readonly saving: PreferenceSaving
           aria-labelledby="in-app-notifications-label"
           aria-describedby="in-app-notifications-description"
           disabled={disabled}
-          className={`relative h-6 w-11 shrink-0 rounded-full border border-line transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-focus disabled:opacity-50 ${
-            switches.notificationsEnabled ? "bg-accent" : "bg-surface-raised"
+          // The knob follows the writing direction: off at the start, on at the end.
+          className={`flex h-6 w-11 shrink-0 items-center rounded-full border border-line px-0.5 transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-focus disabled:opacity-50 ${
+            switches.notificationsEnabled ? "justify-end bg-accent" : "justify-start bg-surface-raised"
           }`}
           onClick={() => void saving.save({ notificationsEnabled: !switches.notificationsEnabled })}
         >
-          <span
-            aria-hidden="true"
-            className={`absolute top-0.5 h-4 w-4 rounded-full bg-fg transition-all ${
-              switches.notificationsEnabled ? "end-0.5" : "start-0.5"
-            }`}
-          />
+          <span aria-hidden="true" className="h-4 w-4 rounded-full bg-fg" />
         </button>
       </div>
       <ul className="flex flex-col gap-3">
