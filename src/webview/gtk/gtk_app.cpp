@@ -567,21 +567,25 @@ std::string trust_certificates(WebKitWebContext* context,
     return {};
 }
 
-// Sends every request of the pages to a host outside the allowed origins to
-// the program's own sink: with a proxy for those hosts, WebKit resolves and
-// connects nothing for them (preconnects, DNS prefetches and speculative
-// loads included); the allowed origins' exact host and port go direct.
+// Sends every request of the pages through the program's own proxy, which
+// tunnels to the allowed https origins' exact host and port and refuses
+// everything else: with a proxy in the way WebKit resolves and connects
+// nothing itself (preconnects, DNS prefetches and speculative loads
+// included). A plain http origin cannot be tunnelled, so its exact host and
+// port bypass the proxy instead (for a host name that bypass also covers
+// its subdomains).
 std::string route_network(State& state, WebKitWebContext* context,
                           const std::vector<std::string>& origins) {
-    std::vector<std::string> entries;
+    std::vector<std::string> tunnelled;
+    std::vector<std::string> direct;
     for (const std::string& origin : origins) {
         std::optional<std::string> entry = direct_host_entry(origin);
         if (!entry) return "the network origin " + origin + " is not an origin";
-        entries.push_back(std::move(*entry));
+        (origin.starts_with("https://") ? tunnelled : direct).push_back(std::move(*entry));
     }
-    if (std::string failed = state.network_sink.start(); !failed.empty()) return failed;
+    if (std::string failed = state.network_sink.start(tunnelled); !failed.empty()) return failed;
     std::vector<const char*> ignore;
-    for (const std::string& entry : entries) ignore.push_back(entry.c_str());
+    for (const std::string& entry : direct) ignore.push_back(entry.c_str());
     ignore.push_back(nullptr);
     const std::string proxy = state.network_sink.proxy_uri();
     WebKitNetworkProxySettings* settings =
