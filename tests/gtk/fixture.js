@@ -96,7 +96,8 @@ async function run() {
   });
   const frame = document.createElement("iframe");
   frame.setAttribute("sandbox", "allow-scripts");
-  frame.src = "/frame.html";
+  // A srcdoc document: no frame may load a page of the application's origin.
+  frame.srcdoc = '<script src="app://localhost/frame.js"></script>';
   document.body.append(frame);
   const probe = await Promise.race([frameReport, sleep(5000).then(() => "no report from the frame")]);
   await report("a frame of another origin finds no way to invoke", typeof probe === "object" && probe.reached === false, JSON.stringify(probe));

@@ -37,15 +37,14 @@ const std::string kIndex =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>fixture</title>"
     "<script type=\"module\" crossorigin src=\"./fixture.js\"></script></head>"
     "<body><h1>fixture</h1></body></html>";
-const std::string kFrame =
-    "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-    "<body><script src=\"/frame.js\"></script></body></html>";
 const std::string kRobots = "User-agent: *\nAllow: /\n";
 const std::string kFixtureJs = read_file("fixture.js");
 const std::string kFrameJs = read_file("frame.js");
 const Asset kAssets[] = {
-    {"/fixture.js", kFixtureJs}, {"/frame.html", kFrame},  {"/frame.js", kFrameJs},
-    {"/index.html", kIndex},     {"/robots.txt", kRobots},
+    {"/fixture.js", kFixtureJs},
+    {"/frame.js", kFrameJs},
+    {"/index.html", kIndex},
+    {"/robots.txt", kRobots},
 };
 
 // The application's policy, with "app:" added to the script sources so that

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "primitives/secure_memory.h"
 #include "webview/bridge_request.h"
 #include "webview/gtk/page_menu_downloads.h"
+#include "webview/gtk/network_sink.h"
 #include "webview/gtk/page_scripts.h"
+#include "webview/web_policy.h"
 
 namespace ombrevale::webview {
 
@@ -71,13 +74,6 @@ std::string json_quoted(std::string_view text) {
     return out;
 }
 
-// The origin of a URI on the application's scheme ("app://localhost"), or
-// empty for any other URI.
-bool is_app_uri(std::string_view uri) {
-    std::string prefix(kAppOrigin);
-    return uri.substr(0, prefix.size()) == prefix &&
-           (uri.size() == prefix.size() || uri[prefix.size()] == '/');
-}
 
 class GtkRuntime;
 struct State;
@@ -105,6 +101,11 @@ struct State {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;
+    // Where the web view's requests outside the allowed origins end.
+    gtk_detail::NetworkSink network_sink;
+    // The page the main frame goes back to when something else commits
+    // there: the last application page it showed.
+    std::string last_app_uri;
     std::atomic<bool> closing{false};
 };
 
@@ -358,30 +359,49 @@ void open_externally(const char* uri) {
     if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
 }
 
-// The page stays on the application origin: every navigation elsewhere and
-// every new window is denied; a link the user followed to an https address
-// opens in the browser instead.
+// A frame's document, once its response is in: a subframe may not hold the
+// application (no frames of its own origin, whatever the page's policy
+// says). The main frame's navigations were decided before they started.
+bool response_allowed(WebKitResponsePolicyDecision* response) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return true;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    return uri != nullptr && subframe_may_show(uri);
+}
+
+// The page stays on the application origin (decide_navigation): every
+// navigation elsewhere and every new window is denied; a link the user
+// activated to an https address opens in the browser instead.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
     gboolean handled = FALSE;
     guarded("navigation policy", [&] {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            if (response_allowed(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return;
+            webkit_policy_decision_ignore(decision);
+            handled = TRUE;
+            return;
+        }
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        NavigationRequest request;
+        request.uri = uri != nullptr ? uri : "";
+        request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
         // A file the page made itself (a blob of its own) is saved, never
         // shown: the download handler takes it from here.
-        if (!new_window && gtk_detail::download_instead(decision, uri, view)) {
+        if (!request.new_window && gtk_detail::download_instead(decision, uri, view)) {
             handled = TRUE;
             return;
         }
-        if (!new_window && uri != nullptr &&
-            (is_app_uri(uri) || std::strcmp(uri, "about:blank") == 0 ||
-             std::strcmp(uri, "about:srcdoc") == 0))
-            return;
-        if (webkit_navigation_action_is_user_gesture(action)) open_externally(uri);
+        request.link_clicked = webkit_navigation_action_get_navigation_type(action) ==
+                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+        request.mouse_button = webkit_navigation_action_get_mouse_button(action);
+        const NavigationVerdict verdict = decide_navigation(request);
+        if (verdict == NavigationVerdict::kAllow) return;
+        if (verdict == NavigationVerdict::kOpenExternally) open_externally(uri);
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
     });
@@ -392,8 +412,27 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// WebKit does not say which frame a navigation is for, so a frame
+// placeholder (about:blank, about:srcdoc) is let through and the main frame
+// is checked when a document commits there: anything but the application
+// is replaced at once by the application page it left.
+void keep_main_frame_on_app(State& state, WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && main_frame_may_show(uri)) {
+        state.last_app_uri = uri;
+        return;
+    }
+    std::fprintf(stderr, "webview: the main frame left the application; loading it again\n");
+    webkit_web_view_stop_loading(view);
+    webkit_web_view_load_uri(view, state.last_app_uri.c_str());
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* state = static_cast<State*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        guarded("page commit", [&] { keep_main_frame_on_app(*state, view); });
+        return;
+    }
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
     guarded("page load", [&] {
         const char* uri = webkit_web_view_get_uri(view);
@@ -581,6 +620,36 @@ std::string trust_certificates(WebKitWebContext* context,
     return {};
 }
 
+// Sends every request of the pages through the program's own proxy, which
+// tunnels to the allowed https origins' exact host and port and refuses
+// everything else: with a proxy in the way WebKit resolves and connects
+// nothing itself (preconnects, DNS prefetches and speculative loads
+// included). A plain http origin cannot be tunnelled, so its exact host and
+// port bypass the proxy instead (for a host name that bypass also covers
+// its subdomains).
+std::string route_network(State& state, WebKitWebContext* context,
+                          const std::vector<std::string>& origins) {
+    std::vector<std::string> tunnelled;
+    std::vector<std::string> direct;
+    for (const std::string& origin : origins) {
+        std::optional<std::string> entry = direct_host_entry(origin);
+        if (!entry) return "the network origin " + origin + " is not an origin";
+        (origin.starts_with("https://") ? tunnelled : direct).push_back(std::move(*entry));
+    }
+    if (std::string failed = state.network_sink.start(tunnelled); !failed.empty()) return failed;
+    std::vector<const char*> ignore;
+    for (const std::string& entry : direct) ignore.push_back(entry.c_str());
+    ignore.push_back(nullptr);
+    const std::string proxy = state.network_sink.proxy_uri();
+    WebKitNetworkProxySettings* settings =
+        webkit_network_proxy_settings_new(proxy.c_str(), ignore.data());
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        settings);
+    webkit_network_proxy_settings_free(settings);
+    return {};
+}
+
 WebKitUserContentManager* make_content_manager(State& state) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     std::string bridge = gtk_detail::bridge_script(kAppOrigin);
@@ -660,6 +729,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void start_window(State& state) {
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     gtk_widget_show_all(state.window);
+    state.last_app_uri = state.start_uri;
     webkit_web_view_load_uri(state.view, state.start_uri.c_str());
     if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
 }
@@ -686,6 +756,7 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     WindowConfig window_config = context.config.window;
     std::string identifier = context.config.identifier;
     std::vector<TrustedCertificate> trusted = context.config.trusted_certificates;
+    std::vector<std::string> network_origins = context.config.network_origins;
     AppHandle app(std::move(context.config), PathEnvironment::from_process(), state->runtime);
     state->runner = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));
 
@@ -699,6 +770,9 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
         state->context, {[state] { return state->closing ? nullptr : state->view; },
                          [state] { return state->window ? GTK_WINDOW(state->window) : nullptr; },
                          state->options.download_folder, state->options.on_download_saved});
+    if (std::string failed = route_network(*state, state->context, network_origins);
+        !failed.empty())
+        return failed;
     if (state->options.automation)
         g_signal_connect(state->context, "automation-started", G_CALLBACK(on_automation_started),
                          state);
