@@ -33,6 +33,8 @@ class FakeNativeBook {
   read = () => Promise.resolve(JSON.stringify({ contacts: this.contacts, revision: this.revision }));
   write = (expected: string | null, text: string) => {
     if (expected !== this.revision) {
+      // The program refuses with plain strings, as the bridge passes them on.
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
       return Promise.reject("conflict");
     }
     this.writes += 1;
@@ -206,7 +208,9 @@ describe("book operations", () => {
   });
 
   it("pass the native refusals on and turn anything else into unavailable", async () => {
-    const refusing = (answer: unknown) => setup({ readContacts: () => Promise.reject(answer) }).service.load(SERVER);
+    const refusing = (answer: unknown) =>
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+      setup({ readContacts: () => Promise.reject(answer) }).service.load(SERVER);
     expect(await failure(refusing("conflict"))).toBe("conflict");
     expect(await failure(refusing("invalid"))).toBe("invalid");
     expect(await failure(refusing("disk on fire"))).toBe("unavailable");
@@ -233,6 +237,7 @@ describe("book operations", () => {
         if (mine === 1) {
           await gate;
           order.push("end 1");
+          // eslint-disable-next-line @typescript-eslint/only-throw-error
           throw "unavailable";
         }
         order.push(`end ${String(mine)}`);
