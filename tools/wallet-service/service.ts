@@ -16,6 +16,7 @@ import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { restoreRoutes } from "./routes/restore";
 import { regionRoutes } from "./routes/region";
+import { receiveRoutes } from "./routes/receive";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { walletRoutes } from "./routes/wallet";
@@ -95,6 +96,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(publicRoutes(market));
   router.add(announcementRoutes(announcements));
   router.add(regionRoutes(sessions));
+  router.add(receiveRoutes(sessions));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
