@@ -15,6 +15,12 @@ const bridgeModule = "src/native/native-wallet.ts";
 const testSupport = ["src/testing/**", "e2e/**", "desktop-e2e/**", "**/*.test.{ts,tsx}"];
 
 const pageApiName = "__WEBVIEW__";
+
+// Colours come from the theme tokens (src/index.css), so both themes stay
+// readable: a utility class never names a palette colour.
+const paletteClass =
+  "/(^|[\\s:])(bg|text|border|ring|from|via|to|fill|stroke|outline|divide|shadow|placeholder|decoration|accent|caret)-(slate|gray|zinc|neutral|stone|red|orange|amber|yellow|lime|green|emerald|teal|cyan|sky|blue|indigo|violet|purple|fuchsia|pink|rose|white|black)([\\s/-]|$)/";
+const paletteMessage = "Use a theme token (bg-surface, text-fg-muted, text-warning, ...), never a palette colour.";
 const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
 
 export default tseslint.config(
@@ -59,6 +65,8 @@ export default tseslint.config(
         "error",
         { selector: `Identifier[name='${pageApiName}']`, message: pageApiMessage },
         { selector: `Literal[value='${pageApiName}']`, message: pageApiMessage },
+        { selector: `Literal[value=${paletteClass}]`, message: paletteMessage },
+        { selector: `TemplateElement[value.raw=${paletteClass}]`, message: paletteMessage },
       ],
       "no-restricted-imports": [
         "error",

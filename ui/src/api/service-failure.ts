@@ -1,5 +1,6 @@
 import { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
 import { ApiRuntimeError, describeRuntimeError, isRejectedSessionPayload } from "./runtime-error";
+import { serviceErrorCode } from "./service-code";
 
 /**
  * Every way a service request can fail, as one closed set: screens switch on
@@ -23,17 +24,10 @@ export type ServiceFailure =
 
 export type ServiceFailureTag = ServiceFailure["tag"];
 
-function codeOf(payload: unknown): string | undefined {
-  if (typeof payload !== "object" || payload === null) {
-    return undefined;
-  }
-  const code = (payload as Record<string, unknown>).code;
-  return typeof code === "string" ? code : undefined;
-}
-
 function fromRuntimeError(error: ApiRuntimeError): ServiceFailure {
   const { message } = error;
   const status = error.details.status ?? 0;
+  const code = serviceErrorCode(error);
   switch (error.kind) {
     case "API_UNREACHABLE":
       return { tag: "unreachable", message };
@@ -44,17 +38,17 @@ function fromRuntimeError(error: ApiRuntimeError): ServiceFailure {
         tag: "authentication",
         message,
         status,
-        code: error.code,
+        code,
         sessionRejected: isRejectedSessionPayload(error.details.payload),
       };
     case "REQUEST_REJECTED":
-      return { tag: "rejected", message, status, code: error.code };
+      return { tag: "rejected", message, status, code };
   }
 }
 
 function fromApiError(error: ApiError): ServiceFailure {
   const { message, status } = error;
-  const code = codeOf(error.data);
+  const code = serviceErrorCode(error);
   if (status === 401 || status === 403) {
     return {
       tag: "authentication",

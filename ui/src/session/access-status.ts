@@ -1,7 +1,8 @@
 import type { ApiRequestOptions } from "../api/api-request";
 import { bearerHeader } from "../api/bearer";
 import { SESSION_MESSAGES } from "./errors";
-import { type Timers, withTimeout } from "./timed-signal";
+import { withTimeLimit } from "../shared/time-limit";
+import type { TimeoutTimers } from "../shared/timers";
 
 export const ACCESS_STATUSES = ["ACTIVE", "SECURITY_HOLD", "FROZEN", "UNAVAILABLE"] as const;
 export type AccessStatus = (typeof ACCESS_STATUSES)[number];
@@ -14,11 +15,11 @@ export type RequestFunction = <T>(path: string, options: ApiRequestOptions) => P
 /** The access status the service gives the session's wallet, checked to be about that wallet. */
 export async function readAccessStatus(
   request: RequestFunction,
-  timers: Timers,
+  timers: TimeoutTimers,
   accessToken: string,
   walletId: string,
 ): Promise<AccessStatus> {
-  const reply = await withTimeout(timers, ACCESS_STATUS_TIMEOUT_MS, (signal) =>
+  const reply = await withTimeLimit({ ms: ACCESS_STATUS_TIMEOUT_MS, timers }, (signal) =>
     request<unknown>("/auth/wallet-access-status", {
       headers: { authorization: bearerHeader(accessToken) },
       cache: "no-store",

@@ -1,6 +1,6 @@
 import type { ApiRequestOptions } from "../api/api-request";
 import { bearerHeader } from "../api/bearer";
-import type { SafeStorage } from "./safe-storage";
+import type { GuardedStorage } from "../storage/page-storage";
 
 export const AUDIT_QUEUE_KEY = "ombrevale.audit.queue.v1";
 const MAX_EVENTS = 100;
@@ -69,7 +69,7 @@ function parseStored(text: string): unknown[] {
 }
 
 export interface AuditQueueDependencies {
-  readonly storage: SafeStorage;
+  readonly storage: GuardedStorage;
   /** Wall-clock milliseconds. */
   readonly now: () => number;
   readonly randomUUID: () => string;

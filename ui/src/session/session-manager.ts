@@ -11,7 +11,7 @@ import {
 } from "./errors";
 import { HoldMarker } from "./hold-marker";
 import { restoreCompletionText } from "./restore-proof";
-import type { SafeStorage } from "./safe-storage";
+import type { GuardedStorage } from "../storage/page-storage";
 import {
   type ClockReading,
   deadlineAfter,
@@ -20,7 +20,9 @@ import {
   type SessionDeadline,
   sessionLifetimeMs,
 } from "./session-lifetime";
-import { type Timers, withTimeout } from "./timed-signal";
+import { withTimeLimit } from "../shared/time-limit";
+import type { TimeoutTimers } from "../shared/timers";
+import { ListenerSet } from "../shared/listener-set";
 
 /** The wallet service session of the unlocked wallet, as screens receive it. */
 export interface DesktopSession {
@@ -50,7 +52,7 @@ export interface SessionManagerDependencies {
   /** Milliseconds of a clock that never goes back. */
   readonly monotonicClock: () => number;
   readonly randomUUID: () => string;
-  readonly storage: SafeStorage;
+  readonly storage: GuardedStorage;
   /** The request runtime. */
   readonly request: RequestFunction;
   /**
@@ -63,7 +65,7 @@ export interface SessionManagerDependencies {
   readonly isDesktopShell: () => boolean;
   readonly subscribeRejectedSession: (listener: (token: string) => void) => () => void;
   readonly sha256Hex: (text: string) => Promise<string>;
-  readonly timers: Timers;
+  readonly timers: TimeoutTimers;
   readonly warn: (message: string) => void;
 }
 
@@ -156,7 +158,7 @@ export class DesktopSessionManager {
   #published: LiveSession | undefined;
   /** What the listeners were last told; lags #published only while a restore completes. */
   #announced: DesktopSession | null = null;
-  readonly #listeners = new Set<(session: DesktopSession | null) => void>();
+  readonly #listeners = new ListenerSet<[DesktopSession | null]>();
   readonly #revoked = new Set<string>();
   readonly #unsubscribeRejected: () => void;
 
@@ -301,11 +303,7 @@ export class DesktopSessionManager {
   }
 
   subscribe(listener: (session: DesktopSession | null) => void): () => void {
-    const entry = (session: DesktopSession | null) => listener(session);
-    this.#listeners.add(entry);
-    return () => {
-      this.#listeners.delete(entry);
-    };
+    return this.#listeners.add(listener);
   }
 
   /** The fully signed-in wallet's server id, or null. */
@@ -378,9 +376,7 @@ export class DesktopSessionManager {
       return;
     }
     this.#announced = session;
-    for (const listener of [...this.#listeners]) {
-      listener(session);
-    }
+    this.#listeners.notify(session);
   }
 
   /** Ends a token at the service, once; the answer and any failure are ignored. */
@@ -546,7 +542,7 @@ export class DesktopSessionManager {
       throw new Error(SESSION_MESSAGES.invalidSecurityState);
     }
     // An older service leaves the member out: its authenticator status says.
-    const status = await withTimeout(this.deps.timers, TOTP_STATUS_TIMEOUT_MS, (signal) =>
+    const status = await withTimeLimit({ ms: TOTP_STATUS_TIMEOUT_MS, timers: this.deps.timers }, (signal) =>
       this.deps.request<unknown>("/auth/totp/status", {
         headers: { authorization: bearerHeader(accessToken) },
         cache: "no-store",

@@ -1,6 +1,8 @@
 // Polls the wallet service's client announcement for one locale. The poll is
 // public (no sign-in) and conditional: an unchanged announcement costs a 304.
 import { apiUrl } from "../api/api-url";
+import type { IntervalTimers } from "../shared/timers";
+import { every } from "../shared/timers";
 
 export const ANNOUNCEMENT_POLL_MS = 15_000;
 
@@ -29,15 +31,10 @@ export function announcementPath(locale: string): string {
   return `/wallet/announcement?locale=${encodeURIComponent(locale)}`;
 }
 
-export interface PollerTimers {
-  setInterval(callback: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
 export interface AnnouncementPollerOptions {
   readonly locale: string;
   readonly fetch: typeof fetch;
-  readonly timers: PollerTimers;
+  readonly timers: IntervalTimers;
   /** Told the announcement to show, or null to show none. */
   readonly onChange: (announcement: Announcement | null) => void;
   /** The address of a service path; the request runtime's by default. */
@@ -74,7 +71,7 @@ export class AnnouncementPoller {
   readonly #options: AnnouncementPollerOptions;
   #tag = "";
   #inFlight: AbortController | null = null;
-  #timer: unknown = null;
+  #stop: (() => void) | null = null;
   #disposed = false;
 
   constructor(options: AnnouncementPollerOptions) {
@@ -82,10 +79,10 @@ export class AnnouncementPoller {
   }
 
   start(): void {
-    if (this.#disposed || this.#timer !== null) {
+    if (this.#disposed || this.#stop !== null) {
       return;
     }
-    this.#timer = this.#options.timers.setInterval(() => void this.poll(), ANNOUNCEMENT_POLL_MS);
+    this.#stop = every(this.#options.timers, ANNOUNCEMENT_POLL_MS, () => void this.poll());
     void this.poll();
   }
 
@@ -130,9 +127,9 @@ export class AnnouncementPoller {
     this.#disposed = true;
     this.#inFlight?.abort();
     this.#inFlight = null;
-    if (this.#timer !== null) {
-      this.#options.timers.clearInterval(this.#timer);
-      this.#timer = null;
+    if (this.#stop !== null) {
+      this.#stop();
+      this.#stop = null;
     }
   }
 }

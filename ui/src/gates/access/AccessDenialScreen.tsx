@@ -45,7 +45,7 @@ export function AccessDenialScreen({
   return (
     <main className="flex min-h-screen flex-col items-center justify-center gap-6 p-6">
       <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-warning" />
         <h1 className="text-2xl font-medium">{text(titleKeyForBodyKey(bodyKey))}</h1>
         <p className="kel-muted">{text(bodyKey)}</p>
         {message !== "" && message !== bodyKey &&
@@ -73,7 +73,7 @@ export function AccessDenialScreen({
             onClick={onToggleOptions}
             disabled={busy}
             aria-expanded={optionsOpen}
-            className="rounded-md border border-slate-500/60 px-4 py-2 disabled:opacity-50"
+            className="rounded-md border border-line px-4 py-2 disabled:opacity-50"
           >
             {text(optionsOpen ? "close" : "options")}
           </button>

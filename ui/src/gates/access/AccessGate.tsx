@@ -4,7 +4,7 @@ import { useLocation } from "wouter";
 
 import { accessText } from "../../i18n/access-texts";
 import { useLocale } from "../../i18n/locale-context";
-import { pageStorage } from "../../i18n/stored-locale";
+import { pageStorage } from "../../storage/page-storage";
 import { isDesktopShell, nativeWallet } from "../../native/native-wallet";
 import { FullWindowSpinner } from "../FullWindowSpinner";
 import { SecurityHoldScreen } from "../hold/SecurityHoldScreen";
@@ -111,7 +111,7 @@ function DesktopAccessGate({
   const options =
     signIn?.mfaComplete && hold === null ? (
       <>
-        <p className="mb-4 text-center text-sm text-slate-300">{accessText(locale, "recovery")}</p>
+        <p className="mb-4 text-center text-sm text-fg-muted">{accessText(locale, "recovery")}</p>
         {renderRecoveryPanel?.()}
       </>
     ) : (

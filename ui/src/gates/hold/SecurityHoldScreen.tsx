@@ -3,7 +3,7 @@ import { TriangleAlert } from "lucide-react";
 import { useLocale } from "../../i18n/locale-context";
 import { directionOf } from "../../i18n/locales";
 import type { LocaleStorage } from "../../i18n/stored-locale";
-import { pageStorage } from "../../i18n/stored-locale";
+import { pageStorage } from "../../storage/page-storage";
 import { translate } from "../../i18n/use-translation";
 import { readHoldLocale } from "./hold-locale";
 import { HOLD_TEXTS } from "./hold-texts";
@@ -44,7 +44,7 @@ export function SecurityHoldScreen({
         className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center"
       >
         <p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-warning" />
         <h1 className="text-2xl font-medium">{texts.title}</h1>
         <p className="kel-muted">{texts.body}</p>
         <p className="font-mono" dir="ltr">
@@ -62,7 +62,7 @@ export function SecurityHoldScreen({
           <button
             type="button"
             onClick={onManage}
-            className="rounded-md border border-slate-500/60 px-4 py-2"
+            className="rounded-md border border-line px-4 py-2"
           >
             {translate(locale, "manageNativeVault")}
           </button>

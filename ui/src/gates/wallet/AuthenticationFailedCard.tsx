@@ -18,7 +18,7 @@ export function AuthenticationFailedCard({ presentationKey, onRetry, onManage }:
   return (
     <main className="flex min-h-screen items-center justify-center p-6">
       <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
+        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-warning" />
         <h1 className="text-2xl font-medium">
           {accessText(locale, titleKeyForBodyKey(presentationKey))}
         </h1>
@@ -30,7 +30,7 @@ export function AuthenticationFailedCard({ presentationKey, onRetry, onManage }:
           <button
             type="button"
             onClick={onManage}
-            className="rounded-md border border-slate-500/60 px-4 py-2"
+            className="rounded-md border border-line px-4 py-2"
           >
             {translate(locale, "manageNativeVault")}
           </button>
