@@ -6,6 +6,7 @@ import type { BookService, LegacyConflict } from "./book-service";
 import { errorCode } from "./book-service";
 import type { Contact, ContactErrorCode } from "./contact-rules";
 import { ContactError } from "./contact-rules";
+import { ListenerSet } from "../shared/listener-set";
 
 export interface BookSnapshot {
   readonly book: Book | undefined;
@@ -20,7 +21,7 @@ export class BookState {
   #snapshot: BookSnapshot = EMPTY;
   #generation = 0;
   #disposed = false;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
 
   constructor(
     private readonly service: Pick<BookService, "load" | "change" | "discardLegacyConflict">,
@@ -29,19 +30,14 @@ export class BookState {
 
   snapshot = (): BookSnapshot => this.#snapshot;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
 
   #set(next: Partial<BookSnapshot>): void {
     if (this.#disposed) {
       return;
     }
     this.#snapshot = { ...this.#snapshot, ...next };
-    for (const listener of this.#listeners) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   async #run<T>(work: () => Promise<T>, done: (value: T) => Partial<BookSnapshot>): Promise<boolean> {

@@ -2,8 +2,8 @@
 import { Check, Copy } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
-import { globalTimers } from "../gates/timers";
-import type { TimerHandle } from "../gates/timers";
+import { pageTimers } from "../shared/timers";
+import type { TimerHandle } from "../shared/timers";
 import { translate, useLocale } from "../i18n";
 import { useToastStore } from "../shell/toast-context";
 
@@ -17,7 +17,7 @@ export function CopyButton({ text, disabled }: { readonly text: string; readonly
   useEffect(
     () => () => {
       if (timer.current !== undefined) {
-        globalTimers.clearTimeout(timer.current);
+        pageTimers.clearTimeout(timer.current);
       }
     },
     [],
@@ -31,9 +31,9 @@ export function CopyButton({ text, disabled }: { readonly text: string; readonly
         toasts.show({ title: translate(locale, "addressCopied"), description: translate(locale, "copiedClipboard") });
         setCopied(true);
         if (timer.current !== undefined) {
-          globalTimers.clearTimeout(timer.current);
+          pageTimers.clearTimeout(timer.current);
         }
-        timer.current = globalTimers.setTimeout(() => setCopied(false), COPIED_MS);
+        timer.current = pageTimers.setTimeout(() => setCopied(false), COPIED_MS);
       },
       () => undefined,
     );
