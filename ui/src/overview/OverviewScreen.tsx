@@ -78,7 +78,7 @@ function BalanceCard({
   const sats = parseSatsText(facts.sats) ?? 0n;
   const fiat = fiatLineText(sats, rates, locale);
   return (
-    <section className={`${card} flex flex-col gap-1`}>
+    <section className={`${card} flex flex-col gap-1`} aria-label={facts.title}>
       <h2 className="text-sm font-medium text-fg-muted">{facts.title}</h2>
       <p className="font-mono text-2xl font-semibold" dir="ltr">
         <bdi>{btcFigure(facts.btc)}</bdi>
