@@ -83,10 +83,8 @@ function BalanceCard({
       <p className="font-mono text-2xl font-semibold" dir="ltr">
         <bdi>{btcFigure(facts.btc)}</bdi>
       </p>
-      <p className="text-sm" dir="ltr">
-        <bdi>
-          {new Intl.NumberFormat(locale).format(sats)} {o("sats")}
-        </bdi>
+      <p className="text-sm">
+        <bdi dir="ltr">{new Intl.NumberFormat(locale).format(sats)}</bdi> {o("sats")}
       </p>
       <p className="text-sm text-fg-muted">{fiat ?? o("fiatUnavailable")}</p>
       <p className="mt-2 text-xs text-fg-muted">{facts.subtitle}</p>
