@@ -1,4 +1,5 @@
 import { ApiError, ResponseParseError } from "./custom-fetch-errors";
+import { ReplyShapeError } from "./reply-schema";
 import { ApiRuntimeError } from "./runtime-error";
 import { serviceErrorCode } from "./service-code";
 
@@ -41,6 +42,9 @@ export function loggableError(error: unknown): LoggableError {
       code: safeCode(serviceErrorCode(error)),
       endpoint: pathOnly(error.url),
     };
+  }
+  if (error instanceof ReplyShapeError) {
+    return { name: error.name, endpoint: error.endpoint };
   }
   if (error instanceof ResponseParseError) {
     return { name: error.name, status: error.status, endpoint: pathOnly(error.url) };

@@ -1,11 +1,19 @@
 import { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
+import { ReplyShapeError } from "./reply-schema";
 import { ApiRuntimeError, describeRuntimeError, isRejectedSessionPayload } from "./runtime-error";
 import { serviceErrorCode } from "./service-code";
 
 /**
  * Every way a service request can fail, as one closed set: screens switch on
  * `tag` and the compiler checks that each case is handled. `message` is the
- * text to show; it is rendered as text, never as markup.
+ * text to show; it is rendered as text, never as markup. A reply that does
+ * not fit its operation's schema is "unexpected-content", as a reply that is
+ * not JSON at all.
+ *
+ *   } catch (error) {
+ *     const failure = toServiceFailure(error);
+ *     switch (failure.tag) { case "unreachable": ...; case "authentication": ...; ... }
+ *   }
  */
 export type ServiceFailure =
   | { readonly tag: "unreachable"; readonly message: string }
@@ -76,6 +84,9 @@ export function toServiceFailure(error: unknown): ServiceFailure {
   }
   if (error instanceof ApiError) {
     return fromApiError(error);
+  }
+  if (error instanceof ReplyShapeError) {
+    return { tag: "unexpected-content", message: error.message };
   }
   if (error instanceof ResponseParseError) {
     return { tag: "unexpected-content", message: error.message, status: error.status };

@@ -1,4 +1,5 @@
 import type { ApiRequestOptions } from "../api/api-request";
+import { auditUploadReply } from "./api/replies";
 import { bearerHeader } from "../api/bearer";
 import type { GuardedStorage } from "../storage/page-storage";
 
@@ -144,10 +145,6 @@ export class AuditQueue {
 }
 
 function isFullAcceptance(reply: unknown, sent: number): boolean {
-  if (typeof reply !== "object" || reply === null) {
-    return false;
-  }
-  const { accepted, acceptedCount } = reply as Record<string, unknown>;
-  const count = typeof acceptedCount === "number" ? acceptedCount : 0;
-  return accepted === true && count >= sent;
+  const parsed = auditUploadReply.safeParse(reply);
+  return parsed.success && parsed.data.accepted && (parsed.data.acceptedCount ?? 0) >= sent;
 }

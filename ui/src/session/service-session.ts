@@ -4,6 +4,7 @@
 import { apiRequest } from "../api/api-request";
 import { apiUrl } from "../api/api-url";
 import { inDesktopShell } from "../api/desktop-shell";
+import { plainFetch } from "../api/plain-fetch";
 import { subscribeRejectedApiSession } from "../api/rejected-session";
 import { sha256Hex } from "../crypto/sha256-hex";
 import { nativeWallet, type PublicWalletInfo } from "../native/native-wallet";
@@ -28,7 +29,7 @@ export function pageSessionDependencies(): SessionManagerDependencies {
     randomUUID: () => crypto.randomUUID(),
     storage: guardedPageStorage,
     request: apiRequest,
-    plainFetch: (url, init) => fetch(url, init),
+    plainFetch,
     apiUrl,
     native: {
       publicInfo: () => nativeWallet.publicInfo(),

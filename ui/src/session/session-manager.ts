@@ -20,7 +20,18 @@ import {
   type SessionDeadline,
   sessionLifetimeMs,
 } from "./session-lifetime";
+import { parseReply } from "../api/reply-schema";
 import { withTimeLimit } from "../shared/time-limit";
+import {
+  authenticateReply,
+  challengeReply,
+  recoveryEnrollReply,
+  registerConflict,
+  registerReply,
+  restoreCompleteReply,
+  restoreTokenReply,
+  totpStatusReply,
+} from "./api/replies";
 import type { TimeoutTimers } from "../shared/timers";
 import { ListenerSet } from "../shared/listener-set";
 
@@ -93,22 +104,6 @@ const TOTP_STATUS_TIMEOUT_MS = 10_000;
 const ENROLMENT_VALIDITY_MS = 120_000;
 const RESTORE_SESSION_SECONDS = 900;
 
-function record(value: unknown): Record<string, unknown> {
-  return typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
-}
-
-function nonEmptyText(value: unknown): string | undefined {
-  return typeof value === "string" && value !== "" ? value : undefined;
-}
-
-function requiredText(value: unknown): string {
-  const text = nonEmptyText(value);
-  if (text === undefined) {
-    throw new Error(SESSION_MESSAGES.invalidSignInReply);
-  }
-  return text;
-}
-
 function requiredSignature(signature: string | undefined): string {
   if (signature === undefined || signature === "") {
     throw new Error(SESSION_MESSAGES.missingSignature);
@@ -125,8 +120,8 @@ function existingWalletId(error: unknown): string | undefined {
   if (!(error instanceof ApiRuntimeError) || error.details.status !== 409) {
     return undefined;
   }
-  const walletId = record(error.details.payload).walletId;
-  return typeof walletId === "string" ? walletId : undefined;
+  const conflict = registerConflict.safeParse(error.details.payload);
+  return conflict.success ? conflict.data.walletId : undefined;
 }
 
 /** Whether two sessions belong to the same server wallet, device and native wallet. */
@@ -428,23 +423,21 @@ export class DesktopSessionManager {
     await this.deps.native.bindServerWallet(local.wallet_id, walletId);
     check();
 
-    const challengeReply = record(
+    const { challengeId, challenge } = parseReply(
+      challengeReply,
       await this.deps.request<unknown>("/auth/challenge", post({ deviceId })),
+      "/auth/challenge",
     );
     check();
-    const challengeId = requiredText(challengeReply.challengeId);
-    const challenge = requiredText(challengeReply.challenge);
 
     const started = this.#now();
     const signature = requiredSignature(await this.deps.native.signChallenge(challenge));
     check();
-    let reply: Record<string, unknown>;
+    let answer: unknown;
     try {
-      reply = record(
-        await this.deps.request<unknown>(
-          "/auth/authenticate",
-          post({ challengeId, challenge, signature, ...factor }),
-        ),
+      answer = await this.deps.request<unknown>(
+        "/auth/authenticate",
+        post({ challengeId, challenge, signature, ...factor }),
       );
     } catch (error) {
       if (isWalletSecurityHold(error) && passes(check)) {
@@ -452,7 +445,8 @@ export class DesktopSessionManager {
       }
       throw error;
     }
-    const accessToken = requiredText(reply.accessToken);
+    const reply = parseReply(authenticateReply, answer, "/auth/authenticate");
+    const { accessToken } = reply;
 
     return this.#revokingOnFailure(accessToken, async () => {
       check();
@@ -506,8 +500,7 @@ export class DesktopSessionManager {
       return { walletId, deviceId: await this.#enrolDevice(walletId, local, check) };
     }
     check();
-    const reply = record(registered);
-    return { walletId: requiredText(reply.walletId), deviceId: requiredText(reply.deviceId) };
+    return parseReply(registerReply, registered, "/auth/register");
   }
 
   async #enrolDevice(walletId: string, local: PublicWalletInfo, check: CurrencyCheck): Promise<string> {
@@ -518,14 +511,16 @@ export class DesktopSessionManager {
       await this.deps.native.signRecoveryDeviceEnrollment(walletId, devicePublicKey, nonce, expiresAt),
     );
     check();
-    const reply = record(
+    const reply = parseReply(
+      recoveryEnrollReply,
       await this.deps.request<unknown>(
         "/auth/device/recovery-enroll",
         post({ walletId, devicePublicKey, nonce, expiresAt, signature }),
       ),
+      "/auth/device/recovery-enroll",
     );
     check();
-    return requiredText(reply.deviceId);
+    return reply.deviceId;
   }
 
   /** Whether the sign-in satisfied the wallet's authenticator policy. */
@@ -550,10 +545,12 @@ export class DesktopSessionManager {
       }),
     );
     check();
-    const enabled = record(status).enabled;
-    if (typeof enabled !== "boolean") {
-      throw new Error(SESSION_MESSAGES.unconfirmedPolicy);
-    }
+    const { enabled } = parseReply(
+      totpStatusReply,
+      status,
+      "/auth/totp/status",
+      () => new Error(SESSION_MESSAGES.unconfirmedPolicy),
+    );
     if (enabled && factor === undefined) {
       throw new Error(SESSION_MESSAGES.unconfirmedFactor);
     }
@@ -608,27 +605,20 @@ export class DesktopSessionManager {
     check();
 
     const started = this.#now();
-    const reply = record(
-      await this.deps.request<unknown>(
-        "/auth/wallet-restore/complete",
-        post({ request: requestText, payloadBase64, signatureBase64, deviceProof }),
-      ),
+    const answer = await this.deps.request<unknown>(
+      "/auth/wallet-restore/complete",
+      post({ request: requestText, payloadBase64, signatureBase64, deviceProof }),
     );
-    const accessToken = nonEmptyText(reply.accessToken);
+    const token = restoreTokenReply.safeParse(answer);
 
-    return this.#revokingOnFailure(accessToken, async () => {
+    return this.#revokingOnFailure(token.success ? token.data.accessToken : undefined, async () => {
       check();
-      const walletId = nonEmptyText(reply.walletId);
-      const deviceId = nonEmptyText(reply.deviceId);
-      if (
-        walletId === undefined ||
-        deviceId === undefined ||
-        accessToken === undefined ||
-        reply.mfaComplete !== true ||
-        reply.expiresInSeconds !== RESTORE_SESSION_SECONDS
-      ) {
-        throw new Error(SESSION_MESSAGES.invalidRestoration);
-      }
+      const { walletId, deviceId, accessToken } = parseReply(
+        restoreCompleteReply,
+        answer,
+        "/auth/wallet-restore/complete",
+        () => new Error(SESSION_MESSAGES.invalidRestoration),
+      );
       await this.deps.native.bindServerWallet(local.wallet_id, walletId);
       check();
       const live: LiveSession = {

@@ -2,6 +2,7 @@
 import { Megaphone } from "lucide-react";
 import { useEffect, useState } from "react";
 
+import { plainFetch } from "../api/plain-fetch";
 import { directionOf, useLocale } from "../i18n";
 import { pageTimers } from "../shared/timers";
 import type { Announcement } from "./announcement-poller";
@@ -16,7 +17,7 @@ export function AnnouncementStrip() {
     setAnnouncement(null);
     const poller = new AnnouncementPoller({
       locale,
-      fetch: (input, init) => fetch(input, init),
+      fetch: plainFetch,
       timers: pageTimers,
       onChange: setAnnouncement,
     });
@@ -35,7 +36,9 @@ export function AnnouncementStrip() {
       className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >
       <Megaphone className="mt-0.5 h-5 w-5 shrink-0 text-info" aria-hidden="true" />
-      <p className="whitespace-pre-line">{announcement.message}</p>
+      <p className="whitespace-pre-line" dir="auto">
+        {announcement.message}
+      </p>
     </div>
   );
 }
