@@ -62,7 +62,7 @@ describe("Overview", () => {
     show(<OverviewScreen />);
     const card = within(await screen.findByRole("region", { name: "Confirmed Signet Deposits" }));
     expect(card.getByText("1.5000 BTC")).toBeInTheDocument();
-    expect(card.getByText("150,000,000 sats")).toBeInTheDocument();
+    expect(card.getByText("150,000,000")).toBeInTheDocument();
     expect(await card.findByText("$97,500.00")).toBeInTheDocument();
     expect(screen.getByText("0.000025 BTC")).toBeInTheDocument();
     expect(await screen.findByText("<b>Lunch</b>")).toBeInTheDocument();
