@@ -139,6 +139,8 @@ export const SCREENS: readonly ScreenRow[] = [
       service
         .answer("GET", "/api/wallet/summary", {
           body: {
+            walletId: "srv-wallet-1",
+            walletName: "Wallet",
             network: "Regtest",
             btcBalance: 1.5,
             confirmedDepositSats: "150000000",

@@ -51,6 +51,8 @@ describe("Overview", () => {
     service.expect("GET", "/api/wallet/preferences", jsonReply(200, {}));
     service.expect("GET", "/api/market/btc-rates", jsonReply(200, { rates: [{ currency: "USD", rateMinorPerBtc: "6500000", timestamp: "t", stale: false }] }));
     service.expect("GET", "/api/wallet/summary", jsonReply(200, {
+      walletId: "w-1",
+      walletName: "Wallet",
       network: "Signet test node",
       btcBalance: 1.5,
       confirmedDepositSats: "150000000",
@@ -90,7 +92,7 @@ describe("Overview", () => {
 });
 
 describe("Receive", () => {
-  const status = { available: true, configuredNetwork: "regtest", chain: "regtest", chainCurrent: true, blocks: 101, requiredConfirmations: 1, nonCustodialEnabled: false };
+  const status = { available: true, configuredNetwork: "regtest", chain: "regtest", chainCurrent: true, verificationProgress: 1, blocks: 101, requiredConfirmations: 1, nonCustodialEnabled: false };
 
   it("shows a watch-only wallet's private source on the private card and refuses to generate", async () => {
     local.info = { ...fullWallet, wallet_kind: "watch_only", ombrevale_address: "", watch_only_source: "umbra1watched", watch_only_format: "address" };

@@ -1,39 +1,23 @@
-// The market rates the payment screens convert with, checked at the boundary.
-import { queryOptions, useQuery } from "@tanstack/react-query";
-import { z } from "zod";
+// The market rates the payment screens convert with, in the preferred currency.
+import { useQuery } from "@tanstack/react-query";
 
-import { customFetch } from "../api/custom-fetch";
+import type { BitcoinFiatRate } from "../api/client/bitcoin-fiat-rates";
+import { getGetBitcoinFiatRatesQueryOptions } from "../api/client/bitcoin-fiat-rates";
 import { preferredFiatOf } from "../preferences/read-as";
 import { useWalletPreferences } from "../preferences/use-wallet-preferences";
 
-export const marketRateSchema = z.object({
-  currency: z.string(),
-  rateMinorPerBtc: z.string().regex(/^\d{1,30}$/),
-  timestamp: z.string(),
-  stale: z.boolean(),
-});
-export const marketRatesSchema = z.object({ rates: z.array(marketRateSchema) });
-
-export type MarketRate = z.infer<typeof marketRateSchema>;
-
-export const MARKET_RATES_PATH = "/api/market/btc-rates";
-
-export async function fetchMarketRates(signal?: AbortSignal): Promise<MarketRate[]> {
-  const reply = await customFetch<unknown>(MARKET_RATES_PATH, { method: "GET", signal });
-  return marketRatesSchema.parse(reply).rates;
-}
-
-// Market rates are public and the same for every wallet: their key carries no wallet.
-export function marketRatesQueryOptions() {
-  return queryOptions({ queryKey: [MARKET_RATES_PATH, "checked"], queryFn: ({ signal }) => fetchMarketRates(signal) });
-}
+export type MarketRate = BitcoinFiatRate;
 
 export interface RatesView {
   readonly preferredCurrency: string;
   readonly rate: MarketRate | undefined;
   rateFor(currency: string): MarketRate | undefined;
-  /** The request failed, or it finished without a rate for the preferred currency. */
+  /** The request failed, or it finished without a usable rate for the preferred currency. */
   readonly ratesUnavailable: boolean;
+}
+
+function usableRate(rate: MarketRate | undefined): boolean {
+  return rate !== undefined && /^\d{1,30}$/.test(rate.rateMinorPerBtc) && BigInt(rate.rateMinorPerBtc) > 0n;
 }
 
 export function ratesView(
@@ -47,13 +31,12 @@ export function ratesView(
     preferredCurrency,
     rate,
     rateFor,
-    ratesUnavailable: failed || (rates !== undefined && (rate === undefined || BigInt(rate.rateMinorPerBtc) <= 0n)),
+    ratesUnavailable: failed || (rates !== undefined && !usableRate(rate)),
   };
 }
 
 export function useRates(): RatesView {
   const preferences = useWalletPreferences();
-  const query = useQuery(marketRatesQueryOptions());
-  const currency = preferredFiatOf(preferences.data);
-  return ratesView(currency, query.data, query.isError);
+  const query = useQuery(getGetBitcoinFiatRatesQueryOptions());
+  return ratesView(preferredFiatOf(preferences.data), query.data?.rates, query.isError);
 }

@@ -1,34 +1,18 @@
 // The Receive screen's service calls, each reply checked against its schema.
-import { queryOptions } from "@tanstack/react-query";
 import { z } from "zod";
 
+import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
+import { getGetBitcoinOperationalStatusQueryOptions } from "../api/client/bitcoin-status";
 import { customFetch } from "../api/custom-fetch";
+import { parseReply } from "../api/reply-schema";
 
-export const bitcoinStatusSchema = z.object({
-  available: z.boolean(),
-  configuredNetwork: z.string(),
-  chain: z.string(),
-  chainCurrent: z.boolean(),
-  blocks: z.number().int().nonnegative().optional(),
-  requiredConfirmations: z.number().int().nonnegative().optional(),
-  nonCustodialEnabled: z.boolean().optional(),
-  nonCustodialReceiveEnabled: z.boolean().optional(),
-  nonCustodialWatchWalletReady: z.boolean().optional(),
-});
-export type BitcoinStatus = z.infer<typeof bitcoinStatusSchema>;
+export type BitcoinStatus = BitcoinOperationalStatus;
 
 export const receiveAddressSchema = z.object({ address: z.string() });
 export const accountRegistrationSchema = z.object({}).passthrough();
 
-export const BITCOIN_STATUS_PATH = "/api/bitcoin/status";
-
-// The node's status is public and the same for every wallet: its key carries no wallet.
 export function bitcoinStatusQueryOptions() {
-  return queryOptions({
-    queryKey: [BITCOIN_STATUS_PATH, "checked"],
-    queryFn: async ({ signal }) =>
-      bitcoinStatusSchema.parse(await customFetch<unknown>(BITCOIN_STATUS_PATH, { method: "GET", signal })),
-  });
+  return getGetBitcoinOperationalStatusQueryOptions();
 }
 
 export interface AccountRegistration {
@@ -41,20 +25,21 @@ export interface AccountRegistration {
 }
 
 export async function registerAccount(account: AccountRegistration): Promise<void> {
-  accountRegistrationSchema.parse(
-    await customFetch<unknown>("/api/bitcoin/noncustodial/account", {
-      method: "POST",
-      headers: { "content-type": "application/json" },
-      body: JSON.stringify(account),
-    }),
-  );
+  const url = "/api/bitcoin/noncustodial/account";
+  const reply = await customFetch<unknown>(url, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(account),
+  });
+  parseReply(accountRegistrationSchema, reply, url);
 }
 
 export async function issueReceiveAddress(): Promise<string> {
-  const reply = await customFetch<unknown>("/api/bitcoin/receive/address", {
+  const url = "/api/bitcoin/receive/address";
+  const reply = await customFetch<unknown>(url, {
     method: "POST",
     headers: { "content-type": "application/json" },
     body: "{}",
   });
-  return receiveAddressSchema.parse(reply).address;
+  return parseReply(receiveAddressSchema, reply, url).address;
 }

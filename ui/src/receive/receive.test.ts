@@ -13,6 +13,7 @@ const ready: BitcoinStatus = {
   configuredNetwork: "regtest",
   chain: "regtest",
   chainCurrent: true,
+  verificationProgress: 1,
   nonCustodialEnabled: true,
   nonCustodialReceiveEnabled: true,
   nonCustodialWatchWalletReady: true,
