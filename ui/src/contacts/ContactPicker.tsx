@@ -5,6 +5,7 @@ import { useMemo, useState } from "react";
 import type { KeyboardEvent } from "react";
 
 import { useLocale } from "../i18n";
+import { textDirection } from "../i18n/text-direction";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { AddressKind, Contact } from "./contact-rules";
 import { addressFor, MAX_NAME_UNITS, normaliseAddress, saveAddress, searchContacts } from "./contact-rules";
@@ -127,7 +128,7 @@ function Picker({ serverWalletId, kind, network, recipient, sendBusy = false, on
             shown.map((contact) => (
               <li key={contact.id}>
                 <button type="button" className="flex w-full flex-col px-3 py-2 text-start hover:bg-surface" onClick={() => choose(contact)}>
-                  <span className="font-medium" dir="auto">
+                  <span className="font-medium" dir={textDirection(contact.name)}>
                     {contact.name}
                   </span>
                   <span className="break-all font-mono text-xs text-fg-muted" dir="ltr">

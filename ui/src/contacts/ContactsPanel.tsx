@@ -4,6 +4,7 @@ import { useState } from "react";
 
 import type { Locale } from "../i18n";
 import { useLocale } from "../i18n";
+import { textDirection } from "../i18n/text-direction";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { BookState } from "./book-state";
 import type { Contact, ContactDraft } from "./contact-rules";
@@ -130,7 +131,7 @@ function ContactRow({
         {initialOf(contact.name, locale)}
       </span>
       <div className="min-w-0 flex-1">
-        <p className="font-medium" dir="auto">
+        <p className="font-medium" dir={textDirection(contact.name)}>
           {contact.name}
         </p>
         {contact.privateAddress !== "" && (
@@ -171,7 +172,7 @@ function LegacyConflictNotice({ lost, c, state, busy }: { readonly lost: readonl
       <p className="text-sm">{c("legacyBody")}</p>
       <ul className="list-disc ps-5 text-sm">
         {lost.map((contact) => (
-          <li key={contact.id} dir="auto">
+          <li key={contact.id} dir={textDirection(contact.name)}>
             {contact.name}
           </li>
         ))}
@@ -280,7 +281,7 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
           <p id="confirm-remove" className="font-semibold">
             {c("confirmRemove")}
           </p>
-          <p dir="auto">{confirming.name}</p>
+          <p dir={textDirection(confirming.name)}>{confirming.name}</p>
           <div className="flex gap-2">
             <button type="button" className={primary} disabled={!ready} onClick={() => remove(confirming)}>
               {c("remove")}

@@ -2,6 +2,7 @@
 import { ArrowDownLeft, ArrowUpRight, Repeat } from "lucide-react";
 
 import type { Locale } from "../i18n";
+import { textDirection } from "../i18n/text-direction";
 import type { StatusTone } from "./activity-row";
 import { entryAmount, entryStatus, entryTitle } from "./activity-row";
 import type { OverviewTranslate } from "./overview-texts";
@@ -47,14 +48,15 @@ export function ActivityRow({
   const Icon = entry.direction === "incoming" ? ArrowDownLeft : entry.direction === "outgoing" ? ArrowUpRight : Repeat;
   const status = entryStatusText(entry, o);
   const amount = entryAmount(entry);
+  const title = entryTitleText(entry, o);
   return (
     <li className="flex items-center gap-3 border-b border-line py-3 last:border-b-0">
       <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-surface-raised text-accent">
         <Icon aria-hidden="true" className="h-4 w-4" />
       </span>
       <div className="min-w-0 flex-1">
-        <p className="truncate font-medium" dir="auto">
-          {entryTitleText(entry, o)}
+        <p className="truncate font-medium" dir={textDirection(title)}>
+          {title}
         </p>
         <p className="text-sm text-fg-muted">{formatDate(entry.createdAt, locale)}</p>
       </div>
