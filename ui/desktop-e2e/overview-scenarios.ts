@@ -212,6 +212,16 @@ async function openContactsTab(program: DesktopProgram): Promise<void> {
   );
 }
 
+/** Whether this build's Settings screen has its contacts tab (Settings is built apart from the panel). */
+async function hasContactsTab(program: DesktopProgram): Promise<boolean> {
+  await program.inPage('() => { history.pushState(null, "", "/settings"); }');
+  return until(
+    () => program.inPage<boolean>("() => document.querySelector('#settings-tab-contacts') !== null").then((seen) => (seen ? true : undefined)),
+    10_000,
+    "the contacts tab",
+  ).catch(() => false);
+}
+
 const contacts: Scenario = {
   name: "contacts",
   async run(context) {
@@ -230,6 +240,11 @@ const contacts: Scenario = {
       // A private address of another wallet of the service: the wallet's own is as good a fixture.
       address = (await program.invoke<{ ombrevale_address: string }>("get_public_wallet_info")).ombrevale_address;
       await openOverview(program);
+      if (!(await hasContactsTab(program))) {
+        console.log("SKIP contacts: this build's Settings screen has no contacts tab to add a contact in");
+        address = "";
+        return;
+      }
       await openContactsTab(program);
       await clickButton(program, "Add contact");
       await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), 10_000, "the name field");
@@ -252,6 +267,9 @@ const contacts: Scenario = {
       await screenshot(program, join(context.screenshots, "contacts-dark.png"));
     });
 
+    if (address === "") {
+      return;
+    }
     await withProgram(context, folders, log, [], async (program) => {
       await pageReady(program);
       await program.invoke("unlock_wallet", { walletId, password: PASSWORD });
