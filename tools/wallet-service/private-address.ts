@@ -45,10 +45,15 @@ function toFiveBitGroups(bytes: Uint8Array): number[] {
   return groups;
 }
 
-export function privateAddress(identityPublicKey: Uint8Array): string {
-  const hash = createHash("sha256").update(identityPublicKey).digest().subarray(0, 20);
-  const data = [1, ...toFiveBitGroups(hash)];
-  const mod = polymod([...expandPrefix(PREFIX), ...data, 0, 0, 0, 0, 0, 0]) ^ BECH32M_CONSTANT;
+/** A witness address: bech32 for version 0, bech32m for every later version. */
+export function witnessAddress(prefix: string, version: number, program: Uint8Array): string {
+  const data = [version, ...toFiveBitGroups(program)];
+  const constant = version === 0 ? 1 : BECH32M_CONSTANT;
+  const mod = polymod([...expandPrefix(prefix), ...data, 0, 0, 0, 0, 0, 0]) ^ constant;
   const checksum = [0, 1, 2, 3, 4, 5].map((i) => (mod >>> (5 * (5 - i))) & 31);
-  return `${PREFIX}1${[...data, ...checksum].map((v) => CHARSET[v] ?? "").join("")}`;
+  return `${prefix}1${[...data, ...checksum].map((v) => CHARSET[v] ?? "").join("")}`;
+}
+
+export function privateAddress(identityPublicKey: Uint8Array): string {
+  return witnessAddress(PREFIX, 1, createHash("sha256").update(identityPublicKey).digest().subarray(0, 20));
 }

@@ -16,6 +16,7 @@ import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { restoreRoutes } from "./routes/restore";
 import { regionRoutes } from "./routes/region";
+import { receiveRoutes } from "./routes/receive";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { signedStatementRoutes } from "./routes/signed-statements";
@@ -99,6 +100,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(regionRoutes(sessions));
   router.add(totpRoutes(store, sessions, clock));
   router.add(signedStatementRoutes(store, sessions, clock, serverKeys.A));
+  router.add(receiveRoutes(sessions));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 

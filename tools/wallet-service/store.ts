@@ -36,6 +36,10 @@ export interface ActivityItem {
   /** Signed integer text. */
   readonly amountSats: string;
   readonly createdAt: string;
+  /** "BTC", "REGTEST BTC", "PRIVATE TRANSFER", ... */
+  readonly asset?: string;
+  /** A balance route's own state. */
+  readonly authoritativeStatus?: string;
 }
 
 export interface Balances {

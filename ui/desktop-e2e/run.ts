@@ -14,6 +14,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
+import { overviewScenarios } from "./overview-scenarios";
 import { scenarios } from "./scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
@@ -59,7 +60,7 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...settingsScenarios]) {
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

@@ -141,6 +141,48 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => mainLayout(page),
   },
   {
+    name: "overview-balances",
+    path: "/",
+    signedIn: true,
+    arrange: ({ service }) => {
+      service
+        .answer("GET", "/api/wallet/summary", {
+          body: {
+            walletId: "srv-wallet-1",
+            walletName: "Wallet",
+            network: "Regtest",
+            btcBalance: 1.5,
+            confirmedDepositSats: "150000000",
+            privateBalance: 0.025,
+            availableSats: "2500000",
+            pendingBalance: 0.00012345,
+            pendingSats: "12345",
+          },
+        })
+        .answer("GET", "/api/market/btc-rates", {
+          body: { rates: [{ currency: "USD", rateMinorPerBtc: "6500000", timestamp: "2026-01-01T00:00:00Z", stale: false }] },
+        })
+        .answer("GET", "/api/activity", {
+          body: {
+            items: [
+              { id: "a1", title: "Regtest deposit", direction: "incoming", status: "completed", amountSats: "1500", createdAt: "2026-01-02T10:00:00Z" },
+              { id: "a2", title: "Lunch", direction: "outgoing", status: "queued", amountSats: "-700", createdAt: "2026-01-01T10:00:00Z" },
+              { id: "balance-route:r1", transactionType: "external-bitcoin", authoritativeStatus: "FAILED", amountSats: "-9000", createdAt: "2026-01-01T09:00:00Z" },
+            ],
+            total: 3,
+            page: 1,
+          },
+        });
+    },
+    reach: ({ page }) => visible(page, 'section[aria-labelledby="recent-activity"] li'),
+  },
+  {
+    name: "receive",
+    path: "/receive",
+    signedIn: true,
+    reach: ({ page }) => visible(page, 'section[aria-labelledby="receive-private"] img'),
+  },
+  {
     name: "updates-current",
     path: "/updates",
     signedIn: true,

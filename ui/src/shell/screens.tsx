@@ -1,6 +1,8 @@
 // The screens the routes show. Screens that are not built yet show nothing.
 import type { ComponentType } from "react";
 
+import { OverviewScreen } from "../overview/OverviewScreen";
+import { ReceiveScreen } from "../receive/ReceiveScreen";
 import { SecurityScreen } from "../security/SecurityScreen";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { UpdatesScreen } from "../updates";
@@ -15,9 +17,9 @@ function NotYetBuilt() {
 
 export const SCREENS: ScreenSet = {
   walletSetup: NotYetBuilt,
-  overview: NotYetBuilt,
+  overview: OverviewScreen,
   send: NotYetBuilt,
-  receive: NotYetBuilt,
+  receive: ReceiveScreen,
   activityAnalytics: NotYetBuilt,
   activity: NotYetBuilt,
   security: SecurityScreen,

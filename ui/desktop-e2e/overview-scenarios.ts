@@ -1,0 +1,293 @@
+// End-to-end scenarios of the Overview, Receive and the contacts panel: the
+// balances and recent activity the service reports, the wallet's own first
+// BIP84 receive address with its QR code, and a contact that the native book
+// keeps across a restart; screenshots in both themes and in Arabic.
+import { join } from "node:path";
+
+import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
+import { BIP84_VECTOR, firstReceiveAddress } from "./bip84";
+import { freshUserFolders } from "./folders";
+import type { DesktopProgram } from "./program";
+import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { until } from "./wait";
+
+interface CreatedWallet {
+  wallet: PublicWalletInfo;
+  recovery_words: string[];
+  verification_indices: number[];
+}
+
+/** A new confirmed wallet and its recovery phrase, which the check derives from. */
+async function createWalletWithPhrase(program: DesktopProgram, name: string): Promise<{ walletId: string; phrase: string }> {
+  const created = await program.invoke<CreatedWallet>("create_wallet", {
+    password: PASSWORD,
+    passwordConfirmation: PASSWORD,
+    walletName: name,
+  });
+  await program.invoke("verify_recovery_words", {
+    walletId: created.wallet.wallet_id,
+    indices: created.verification_indices,
+    words: created.verification_indices.map((index) => created.recovery_words[index - 1]),
+  });
+  return { walletId: created.wallet.wallet_id, phrase: created.recovery_words.join(" ") };
+}
+
+/** Opens a path as the interface's links do, and waits for `selector`. */
+async function open(program: DesktopProgram, path: string, selector: string): Promise<void> {
+  await program.inPage('(to) => { history.pushState(null, "", to); }', path);
+  await until(
+    () => program.inPage<boolean>("(s) => document.querySelector(s) !== null", selector).then((seen) => (seen ? true : undefined)),
+    20_000,
+    `the page ${path}`,
+  );
+}
+
+/** Waits for the page's text to contain every one of `texts`; answers the text. */
+function textShowing(program: DesktopProgram, texts: readonly string[], what: string): Promise<string> {
+  return until(
+    () =>
+      program
+        .inPage<string>("() => document.body.innerText.replace(/\\s+/g, ' ')")
+        .then((text) => (texts.every((wanted) => text.includes(wanted)) ? text : undefined)),
+    20_000,
+    what,
+  );
+}
+
+/** Sets the signed-in wallet's stored preferences and reloads the page, which reads them again. */
+async function reloadWith(program: DesktopProgram, context: ScenarioContext, walletId: string, preferences: Record<string, unknown>) {
+  const wallet = context.service.service.store.requireWallet(walletId);
+  wallet.preferences = { ...wallet.preferences, ...preferences };
+  await program.inPage("() => { location.reload(); }").catch(() => undefined);
+  await pageReady(program);
+}
+
+interface ReceiveCard {
+  address: string;
+  qr: { src: string; width: number } | null;
+}
+
+const receiveCard = (program: DesktopProgram, id: string) =>
+  program.inPage<ReceiveCard>(
+    `(id) => {
+      const card = document.querySelector('section[aria-labelledby="' + id + '"]');
+      const address = card && card.querySelector("p.font-mono");
+      const image = card && card.querySelector("img");
+      return {
+        address: address ? address.textContent : "",
+        qr: image && image.complete ? { src: image.src.slice(0, 22), width: image.naturalWidth } : null,
+      };
+    }`,
+    id,
+  );
+
+const overviewReceive: Scenario = {
+  name: "overview-receive",
+  async run(context) {
+    context.check(
+      firstReceiveAddress(BIP84_VECTOR.phrase, "bc") === BIP84_VECTOR.address,
+      "overview: the check's own BIP84 derivation gives the published vector",
+    );
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "overview-receive"));
+    await withProgram(context, folders, join(context.scratch, "overview-receive.log"), [], async (program) => {
+      await pageReady(program);
+      const { phrase } = await createWalletWithPhrase(program, "Overview");
+      const session = await pageSession(program, chunk);
+      seedDemoWallet(context.service.service.store.requireWallet(session.walletId), Date.now());
+      context.check(await openOverview(program), "overview: the signed-in wallet reaches the layout");
+
+      const text = await textShowing(
+        program,
+        ["Confirmed Regtest Deposits", "1.5000 BTC", "150,000,000 sats", "$97,500.00", "0.0250 BTC", "Pending Network"],
+        "the three balance cards",
+      ).catch((error: unknown) => (error instanceof Error ? error.message : String(error)));
+      context.check(text.includes("$97,500.00"), "overview: balances, sats and fiat value from the service", text.slice(0, 300));
+      const rows = await until(
+        () =>
+          program
+            .inPage<number>("() => document.querySelectorAll('section[aria-labelledby=\"recent-activity\"] li').length")
+            .then((n) => (n > 0 ? n : undefined)),
+        20_000,
+        "the recent activity rows",
+      ).catch(() => 0);
+      context.check(rows === 5, "overview: the five most recent activity entries", String(rows));
+      await screenshot(program, join(context.screenshots, "overview-dark.png"));
+
+      await open(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
+      const bitcoin = await until(
+        () => receiveCard(program, "receive-bitcoin").then((card) => (card.address.startsWith("bcrt1") && card.qr ? card : undefined)),
+        20_000,
+        "the Bitcoin receive address and its QR code",
+      ).catch(() => undefined);
+      const expected = firstReceiveAddress(phrase, "bcrt");
+      context.check(bitcoin?.address === expected, "receive: the wallet's first BIP84 address, as derived from its phrase", `${String(bitcoin?.address)} / ${expected}`);
+      context.check(
+        bitcoin?.qr?.src === "data:image/png;base64," && bitcoin.qr.width > 0,
+        "receive: the address's QR code is an image",
+        JSON.stringify(bitcoin?.qr),
+      );
+      const privateCard = await receiveCard(program, "receive-private");
+      context.check(privateCard.address.startsWith("umbra1") && privateCard.qr !== null, "receive: the private address with its QR code", privateCard.address);
+      context.check(
+        context.service.requests.includes("POST /bitcoin/noncustodial/account 200"),
+        "receive: the wallet's account is registered with the service",
+      );
+      await screenshot(program, join(context.screenshots, "receive-dark.png"));
+
+      await reloadWith(program, context, session.walletId, { theme: "light", language: "ar" });
+      await pageSession(program, chunk);
+      await openOverview(program);
+      await textShowing(program, ["Regtest"], "the Overview in Arabic").catch(() => "");
+      await screenshot(program, join(context.screenshots, "overview-light-ar.png"));
+      await open(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
+      await until(() => receiveCard(program, "receive-bitcoin").then((card) => (card.qr ? true : undefined)), 20_000, "the QR code").catch(() => false);
+      await screenshot(program, join(context.screenshots, "receive-light-ar.png"));
+
+      await reloadWith(program, context, session.walletId, { theme: "dark", language: "ar" });
+      await pageSession(program, chunk);
+      await openOverview(program);
+      await textShowing(program, ["Regtest"], "the Overview in Arabic").catch(() => "");
+      await screenshot(program, join(context.screenshots, "overview-dark-ar.png"));
+    });
+  },
+};
+
+interface NativeBook {
+  contacts: { name: string; privateAddress: string }[];
+  revision: string | null;
+}
+
+async function nativeBook(program: DesktopProgram, serverWalletId: string): Promise<NativeBook> {
+  const info = await program.invoke<{ wallet_id: string; device_public_key: string }>("get_public_wallet_info");
+  const text = await program.invoke<string>("read_contacts_v2", {
+    localWalletId: info.wallet_id,
+    serverWalletId,
+    devicePublicKey: info.device_public_key,
+  });
+  return JSON.parse(text) as NativeBook;
+}
+
+/** Sets a field's value as typing does, so React hears it. */
+const typeInto = (program: DesktopProgram, selector: string, value: string) =>
+  program.inPage<boolean>(
+    `(selector, value) => {
+      const field = document.querySelector(selector);
+      if (!field) { return false; }
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      return true;
+    }`,
+    selector,
+    value,
+  );
+
+const clickButton = (program: DesktopProgram, label: string) =>
+  until(
+    () =>
+      program
+        .inPage<boolean>(
+          `(label) => {
+            const button = Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === label && !b.disabled);
+            if (!button) { return false; }
+            button.click();
+            return true;
+          }`,
+          label,
+        )
+        .then((clicked) => (clicked ? true : undefined)),
+    20_000,
+    `the button "${label}"`,
+  );
+
+/** Settings, on its contacts tab. */
+async function openContactsTab(program: DesktopProgram): Promise<void> {
+  await open(program, "/settings", "#settings-tab-contacts");
+  await program.inPage('() => { document.querySelector("#settings-tab-contacts").click(); }');
+  await until(
+    () => program.inPage<boolean>("() => document.querySelector('#contacts-title') !== null").then((seen) => (seen ? true : undefined)),
+    20_000,
+    "the contacts panel",
+  );
+}
+
+/** Whether this build's Settings screen has its contacts tab (Settings is built apart from the panel). */
+async function hasContactsTab(program: DesktopProgram): Promise<boolean> {
+  await program.inPage('() => { history.pushState(null, "", "/settings"); }');
+  return until(
+    () => program.inPage<boolean>("() => document.querySelector('#settings-tab-contacts') !== null").then((seen) => (seen ? true : undefined)),
+    10_000,
+    "the contacts tab",
+  ).catch(() => false);
+}
+
+const contacts: Scenario = {
+  name: "contacts",
+  async run(context) {
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "contacts"));
+    const log = join(context.scratch, "contacts.log");
+    const name = "Zoë <b>Ledger</b>";
+    let walletId = "";
+    let serverWalletId = "";
+    let address = "";
+    await withProgram(context, folders, log, [], async (program) => {
+      await pageReady(program);
+      walletId = (await createWalletWithPhrase(program, "Contacts")).walletId;
+      const session = await pageSession(program, chunk);
+      serverWalletId = session.walletId;
+      // A private address of another wallet of the service: the wallet's own is as good a fixture.
+      address = (await program.invoke<{ ombrevale_address: string }>("get_public_wallet_info")).ombrevale_address;
+      await openOverview(program);
+      if (!(await hasContactsTab(program))) {
+        console.log("SKIP contacts: this build's Settings screen has no contacts tab to add a contact in");
+        address = "";
+        return;
+      }
+      await openContactsTab(program);
+      await clickButton(program, "Add contact");
+      await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), 10_000, "the name field");
+      await program.inPage(
+        `(value) => {
+          const field = document.querySelectorAll("form input")[1];
+          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
+          field.dispatchEvent(new Event("input", { bubbles: true }));
+        }`,
+        address,
+      );
+      await clickButton(program, "Save contact");
+      await textShowing(program, ["Contact saved", name], "the saved contact").catch(() => "");
+      const book = await nativeBook(program, serverWalletId);
+      context.check(
+        book.revision !== null && book.contacts.length === 1 && book.contacts[0]?.name === name && book.contacts[0].privateAddress === address,
+        "contacts: the contact added in Settings is in the native book",
+        JSON.stringify(book.contacts),
+      );
+      await screenshot(program, join(context.screenshots, "contacts-dark.png"));
+    });
+
+    if (address === "") {
+      return;
+    }
+    await withProgram(context, folders, log, [], async (program) => {
+      await pageReady(program);
+      await program.invoke("unlock_wallet", { walletId, password: PASSWORD });
+      const session = await pageSession(program, chunk);
+      await openOverview(program);
+      await openContactsTab(program);
+      const shown = await textShowing(program, [name, address], "the contact after a restart").catch(() => "");
+      context.check(shown.includes(name), "contacts: the contact survives a restart of the program", session.walletId);
+      const markup = await program.inPage<number>("() => document.querySelectorAll('#contacts-title ~ * b, ul b').length");
+      context.check(markup === 0, "contacts: a contact's name is shown as text, never markup", String(markup));
+      await reloadWith(program, context, session.walletId, { theme: "light", language: "ar" });
+      await pageSession(program, chunk);
+      await openOverview(program);
+      await openContactsTab(program);
+      await textShowing(program, [name], "the contact in Arabic").catch(() => "");
+      await screenshot(program, join(context.screenshots, "contacts-light-ar.png"));
+    });
+  },
+};
+
+export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts];

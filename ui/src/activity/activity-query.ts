@@ -1,0 +1,116 @@
+// The activity log's query: paging over the service's pages, date presets in
+// the local time zone and amount fields in sats or BTC.
+import { btcTextToSats } from "../payments/amounts";
+
+export const ROWS_PER_PAGE = [5, 10, 25, 50, 100] as const;
+export type RowsPerPage = (typeof ROWS_PER_PAGE)[number];
+
+export interface Paging {
+  /** The service page to ask for, from 1. */
+  readonly serverPage: number;
+  readonly serverSize: number;
+  /** The first shown item's index in that page. */
+  readonly start: number;
+}
+
+/** Small pages are cut out of 50-item service pages; larger ones are asked for as they are. */
+export function pagingFor(rows: RowsPerPage, page: number): Paging {
+  const serverSize = rows === 5 || rows === 10 ? 50 : rows;
+  const offset = (page - 1) * rows;
+  return { serverPage: Math.floor(offset / serverSize) + 1, serverSize, start: offset % serverSize };
+}
+
+/** The rows of a page, cut from the service's answer. */
+export function shownRows<T>(items: readonly T[], rows: RowsPerPage, page: number): T[] {
+  const { start } = pagingFor(rows, page);
+  return items.slice(start, start + rows);
+}
+
+/** The page once an answer says how many entries there are: never above the last, never below 1. */
+export function clampPage(page: number, total: number, rows: RowsPerPage): number {
+  return Math.max(1, Math.min(page, Math.ceil(total / rows)));
+}
+
+export const DATE_PRESETS = [
+  "today",
+  "yesterday",
+  "last7Days",
+  "lastWeek",
+  "thisMonth",
+  "lastMonth",
+  "thisYear",
+  "lastYear",
+  "allTime",
+  "custom",
+] as const;
+export type DatePreset = (typeof DATE_PRESETS)[number];
+
+export interface DateRange {
+  readonly from?: string;
+  readonly to?: string;
+}
+
+const startOf = (year: number, month: number, day: number) => new Date(year, month, day, 0, 0, 0, 0);
+const endOf = (year: number, month: number, day: number) => new Date(year, month, day, 23, 59, 59, 999);
+
+/** An end time as the service wants it: ".999Z" written ".999999Z". */
+function endText(date: Date): string {
+  return date.toISOString().replace(/\.999Z$/, ".999999Z");
+}
+
+/** The preset's first and last local day; custom dates are "YYYY-MM-DD" texts, either may be absent. */
+export function presetRange(preset: DatePreset, now: Date, custom: { from?: string; to?: string } = {}): DateRange {
+  const y = now.getFullYear();
+  const m = now.getMonth();
+  const d = now.getDate();
+  const range = (first: Date, last: Date): DateRange => ({
+    from: startOf(first.getFullYear(), first.getMonth(), first.getDate()).toISOString(),
+    to: endText(endOf(last.getFullYear(), last.getMonth(), last.getDate())),
+  });
+  switch (preset) {
+    case "today":
+      return range(now, now);
+    case "yesterday":
+      return range(startOf(y, m, d - 1), startOf(y, m, d - 1));
+    case "last7Days":
+      return range(startOf(y, m, d - 6), now);
+    case "lastWeek": {
+      const sinceMonday = (now.getDay() + 6) % 7;
+      return range(startOf(y, m, d - sinceMonday - 7), startOf(y, m, d - sinceMonday - 1));
+    }
+    case "thisMonth":
+      return range(startOf(y, m, 1), startOf(y, m + 1, 0));
+    case "lastMonth":
+      return range(startOf(y, m - 1, 1), startOf(y, m, 0));
+    case "thisYear":
+      return range(startOf(y, 0, 1), startOf(y, 11, 31));
+    case "lastYear":
+      return range(startOf(y - 1, 0, 1), startOf(y - 1, 11, 31));
+    case "allTime":
+      return {};
+    case "custom": {
+      const day = (text: string | undefined) => {
+        const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text ?? "");
+        return match ? ([Number(match[1]), Number(match[2]) - 1, Number(match[3])] as const) : undefined;
+      };
+      const first = day(custom.from);
+      const last = day(custom.to);
+      return {
+        ...(first ? { from: startOf(...first).toISOString() } : {}),
+        ...(last ? { to: endText(endOf(...last)) } : {}),
+      };
+    }
+  }
+}
+
+/** Satoshis of an amount field in its unit; undefined (counts as empty) for anything else. */
+export function amountFieldSats(text: string, unit: "sats" | "BTC"): bigint | undefined {
+  if (unit === "sats") {
+    return /^\d{1,16}$/.test(text) ? BigInt(text) : undefined;
+  }
+  if (!/^(?:\d+(?:\.\d{0,8})?|\.\d{1,8})$/.test(text)) {
+    return undefined;
+  }
+  const [whole = "", fraction = ""] = text.split(".");
+  return btcTextToSats(`${String(Number(whole === "" ? "0" : whole))}${fraction === "" ? "" : `.${fraction}`}`);
+}

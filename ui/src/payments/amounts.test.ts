@@ -1,0 +1,93 @@
+import { describe, expect, it } from "vitest";
+
+import { btcTextToSats, fiatMinorToSats, INVALID_CONVERSION, satsDisplay, satsToBtcText, satsToFiatMinor } from "./amounts";
+import { formatFiat, GROUPING_ERROR, parseFiatText } from "./fiat";
+import { ENGLISH_SEND_FORM_TEXTS as T, sendFormSchema } from "./send-form-schema";
+
+describe("BTC texts and satoshis", () => {
+  it.each([
+    ["0.00000001", 1n],
+    ["1", 100_000_000n],
+    ["21000000", 2_100_000_000_000_000n],
+    ["12.5", 1_250_000_000n],
+    ["0.000000001", undefined],
+    ["01", undefined],
+    [".5", undefined],
+    ["1.", undefined],
+    ["-1", undefined],
+  ])("%s", (text, sats) => {
+    expect(btcTextToSats(text)).toBe(sats);
+  });
+
+  it("write 8 decimals whatever the size", () => {
+    expect(satsToBtcText(1n)).toBe("0.00000001");
+    expect(satsToBtcText(-1500n)).toBe("-0.00001500");
+    expect(satsDisplay(2_100_000_000_000_000n)).toBe("21000000.00000000 BTC");
+  });
+});
+
+describe("fiat conversions", () => {
+  it.each([
+    [1n, 5_000_000_000n, 50n],
+    [1n, 49_999_999n, 0n],
+    [1n, 50_000_000n, 1n],
+    [100_000_000n, 6_500_000n, 6_500_000n],
+  ])("%i sats at %i gives %i minor units", (sats, rate, minor) => {
+    expect(satsToFiatMinor(sats, rate)).toBe(minor);
+  });
+
+  it("turn minor units back into sats, halves up", () => {
+    expect(fiatMinorToSats(6_500_000n, 6_500_000n)).toBe(100_000_000n);
+    expect(fiatMinorToSats(1n, 3n)).toBe(33_333_333n);
+  });
+
+  it.each([
+    [-1n, 1n],
+    [1n, 0n],
+    [1n, -5n],
+  ])("refuse %i at rate %i", (amount, rate) => {
+    expect(() => satsToFiatMinor(amount, rate)).toThrow(INVALID_CONVERSION);
+    expect(() => fiatMinorToSats(amount, rate)).toThrow(INVALID_CONVERSION);
+  });
+});
+
+describe("fiat texts", () => {
+  it.each([
+    ["de-DE", "EUR", "1.234,56", { ok: true, minor: 123_456n }],
+    ["de-DE", "EUR", "12.34", { ok: false, error: GROUPING_ERROR }],
+    ["de-DE", "EUR", "1234,5", { ok: true, minor: 123_450n }],
+    ["en-US", "USD", "1,234.56", { ok: true, minor: 123_456n }],
+    ["en-US", "USD", "12,34", { ok: false, error: GROUPING_ERROR }],
+    ["en-US", "USD", "1.234", { ok: false, error: "Use a fiat amount with at most two decimals" }],
+    ["en-US", "USD", "007", { ok: false, error: "Use a fiat amount with at most two decimals" }],
+    ["en-US", "JPY", "100.5", { ok: false, error: "Use a fiat amount with at most zero decimals" }],
+    ["en-US", "JPY", "1,000", { ok: true, minor: 1000n }],
+    ["fr-FR", "EUR", "1\u202f234,56", { ok: true, minor: 123_456n }],
+  ] as const)("%s %s %s", (locale, currency, text, expected) => {
+    expect(parseFiatText(text, locale, currency)).toEqual(expected);
+  });
+
+  it("format minor units with the currency's decimals", () => {
+    expect(formatFiat(123_456n, "en-US", "USD")).toBe("$1,234.56");
+    expect(formatFiat(1000n, "en-US", "JPY")).toBe("¥1,000");
+    expect(formatFiat(123_456n, "en-US", "USD", false)).toBe("1234.56");
+  });
+});
+
+describe("the Send form's validator", () => {
+  const schema = sendFormSchema(T);
+  const base = { transferType: "bitcoin", amount: "0.1", recipient: "bc1q", feeTierId: undefined };
+
+  it.each([
+    ["a good form", {}, undefined],
+    ["0.000000001", { amount: "0.000000001" }, T.amountPattern],
+    ["zero", { amount: "0" }, T.amountTooSmall],
+    ["above the supply", { amount: "21000000.00000001" }, T.amountTooLarge],
+    ["no recipient", { recipient: "" }, T.recipientRequired],
+    ["a right-to-left mark", { recipient: "bc1\u200fq" }, T.bidiControls],
+    ["an isolate", { recipient: "\u2067bc1q" }, T.bidiControls],
+  ])("%s", (_name, change, message) => {
+    const result = schema.safeParse({ ...base, ...change });
+    expect(result.success ? undefined : result.error.issues[0]?.message).toBe(message);
+  });
+});

@@ -1,0 +1,79 @@
+// Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
+
+export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly error: string };
+
+export const GROUPING_ERROR = "Use valid locale grouping";
+
+interface Separators {
+  readonly decimal: string;
+  readonly group: string;
+}
+
+/** The separators the locale uses when it formats 12345.6. */
+export function localeSeparators(locale: string): Separators {
+  const parts = new Intl.NumberFormat(locale, { useGrouping: true }).formatToParts(12345.6);
+  return {
+    decimal: parts.find((part) => part.type === "decimal")?.value ?? ".",
+    group: parts.find((part) => part.type === "group")?.value ?? ",",
+  };
+}
+
+/** The currency's number of fraction digits as the platform formats it, 2 when unknown. */
+export function currencyDigits(currency: string): number {
+  try {
+    return new Intl.NumberFormat("en", { style: "currency", currency }).resolvedOptions().maximumFractionDigits ?? 2;
+  } catch {
+    return 2;
+  }
+}
+
+function decimalsError(digits: number): string {
+  return `Use a fiat amount with at most ${digits === 2 ? "two" : "zero"} decimals`;
+}
+
+const SPACES = /[\s\u00a0\u202f]/gu;
+
+/** Minor units of a fiat text typed in `locale` for `currency`. */
+export function parseFiatText(text: string, locale: string, currency: string): FiatParse {
+  const { decimal, group } = localeSeparators(locale);
+  const digits = currencyDigits(currency);
+  const compact = text.replace(SPACES, "");
+  const isSpaceGroup = group.replace(SPACES, "") === "";
+  if (!isSpaceGroup && compact.includes(group)) {
+    const whole = compact.split(decimal)[0] ?? "";
+    const groups = whole.split(group);
+    const valid = groups.every((part, i) => (i === 0 ? /^\d{1,3}$/ : /^\d{3}$/).test(part));
+    if (!valid) {
+      return { ok: false, error: GROUPING_ERROR };
+    }
+  }
+  const plain = (isSpaceGroup ? compact : compact.split(group).join("")).split(decimal).join(".");
+  const pattern = digits === 0 ? /^(?:0|[1-9]\d*)$/ : new RegExp(`^(?:0|[1-9]\\d*)(?:\\.\\d{1,${String(digits)}})?$`);
+  if (!pattern.test(plain)) {
+    return { ok: false, error: decimalsError(digits) };
+  }
+  const [whole = "0", fraction = ""] = plain.split(".");
+  return { ok: true, minor: BigInt(whole) * 10n ** BigInt(digits) + BigInt(fraction.padEnd(digits, "0") || "0") };
+}
+
+function minorToDecimal(minor: bigint, digits: number): string {
+  const sign = minor < 0n ? "-" : "";
+  const magnitude = minor < 0n ? -minor : minor;
+  const scale = 10n ** BigInt(digits);
+  const whole = (magnitude / scale).toString();
+  return digits === 0 ? `${sign}${whole}` : `${sign}${whole}.${(magnitude % scale).toString().padStart(digits, "0")}`;
+}
+
+/** Minor units in the locale's currency style with exactly the currency's decimals. */
+export function formatFiat(minor: bigint, locale: string, currency: string, grouping = true): string {
+  const digits = currencyDigits(currency);
+  // Intl takes a decimal string exactly, so large amounts keep every digit.
+  const value = minorToDecimal(minor, digits) as unknown as number;
+  return new Intl.NumberFormat(locale, {
+    style: grouping ? "currency" : "decimal",
+    currency,
+    minimumFractionDigits: digits,
+    maximumFractionDigits: digits,
+    useGrouping: grouping,
+  }).format(value);
+}
