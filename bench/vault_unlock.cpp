@@ -1,7 +1,7 @@
 // How much an unlock costs beyond its Argon2id derivation, and how long a
 // listing of a large vault takes. Prints the medians; targets: unlock at most
-// 1.10 times one bare Argon2id (vaults of 1 and 100 wallets), list_wallets of
-// 1,000 wallets under 50 ms.
+// 1.05 times one bare Argon2id (vaults of 1 and 100 wallets), list_wallets of
+// 1,000 wallets under 10 ms (goal 5 ms).
 //
 //   cmake --build build --target bench_vault_unlock && ./build/bench_vault_unlock
 #include <stdlib.h>
@@ -137,14 +137,14 @@ int main() {
     const double ratio_one = median(unlock_one) / argon;
     const double ratio_hundred = median(unlock_hundred) / argon;
     const double list_ms = median(listing);
-    const bool met = ratio_one <= 1.10 && ratio_hundred <= 1.10 && list_ms < 50.0;
+    const bool met = ratio_one <= 1.05 && ratio_hundred <= 1.05 && list_ms < 10.0;
     std::printf("median of %d rounds (milliseconds)\n", kRounds);
     std::printf("  bare Argon2id (65536 KiB, 3 passes)      %8.2f\n", argon);
-    std::printf("  unlock_wallet, vault of 1 wallet         %8.2f   ratio %.3f (target <= 1.10)\n",
+    std::printf("  unlock_wallet, vault of 1 wallet         %8.2f   ratio %.3f (target <= 1.05)\n",
                 median(unlock_one), ratio_one);
-    std::printf("  unlock_wallet, vault of 100 wallets      %8.2f   ratio %.3f (target <= 1.10)\n",
+    std::printf("  unlock_wallet, vault of 100 wallets      %8.2f   ratio %.3f (target <= 1.05)\n",
                 median(unlock_hundred), ratio_hundred);
-    std::printf("  list_wallets, vault of 1000 wallets      %8.2f   (target < 50, median of %d)\n",
+    std::printf("  list_wallets, vault of 1000 wallets      %8.2f   (target < 10, goal 5, median of %d)\n",
                 list_ms, kListRounds);
     std::printf("targets %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
