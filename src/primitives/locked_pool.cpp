@@ -178,11 +178,17 @@ void* LockedPool::take_from_arena(std::size_t cls) {
 
 void* LockedPool::allocate_large(std::size_t size) {
     const std::size_t mapped = round_up(size, pages_->page_size());
-    large_.reserve(large_.size() + 1);  // so that the insertion below cannot throw
     void* base = nullptr;
     bool locked = false;
     map_counted(base, mapped, locked);
-    large_.emplace(base, Mapping{mapped, locked});
+    try {
+        large_.emplace(base, Mapping{mapped, locked});
+    } catch (...) {
+        (locked ? stats_.locked_bytes : stats_.unlocked_bytes) -= mapped;
+        remove_root(base, mapped);
+        pages_->unmap(base, mapped, locked);
+        throw;
+    }
     ++stats_.large_blocks;
     return base;
 }
