@@ -363,8 +363,8 @@ Result<std::string> sign_approved_psbt(
     std::string_view psbt_base64, std::string_view bound_server_wallet_id,
     std::string_view approval_key_hex, const Clock& clock, RandomSource& random) {
     PhraseSeed seed(recovery_phrase, passphrase);
-    return sign_approved_psbt(seed, envelope, psbt_base64, bound_server_wallet_id,
-                              approval_key_hex, clock, random);
+    return sign_approved_psbt(seed, envelope, psbt_base64, bound_server_wallet_id, approval_key_hex,
+                              clock, random);
 }
 
 }  // namespace ombrevale::bitcoin

@@ -80,7 +80,8 @@ class SystemPages final : public PageAllocator {
 class SystemPages final : public PageAllocator {
   public:
     void* map(std::size_t size, bool& locked) override {
-        void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* base =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) return nullptr;
 #ifdef MADV_DONTDUMP
         (void)madvise(base, size, MADV_DONTDUMP);

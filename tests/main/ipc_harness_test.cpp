@@ -211,8 +211,8 @@ TEST(IpcHarness, TheUpdateCommandsCheckVerifyAndEndTheProgram) {
     const auto feed = [&](std::string_view version, std::string_view signature) {
         return "{\"version\":\"" + std::string(version) +
                "\",\"notes\":\"New.\",\"pub_date\":\"2025-01-31T10:00:00Z\",\"platforms\":{\"" +
-               std::string(update::running_platform()) + "\":{\"url\":\"" +
-               server.url("/package") + "\",\"signature\":\"" + std::string(signature) + "\"}}}";
+               std::string(update::running_platform()) + "\":{\"url\":\"" + server.url("/package") +
+               "\",\"signature\":\"" + std::string(signature) + "\"}}}";
     };
     const std::string package = "#!/bin/sh\nexit 0\n";
     const std::vector<std::uint8_t> package_bytes(package.begin(), package.end());
@@ -238,10 +238,9 @@ TEST(IpcHarness, TheUpdateCommandsCheckVerifyAndEndTheProgram) {
     EXPECT_EQ(harness.line(), R"({"ok":{"version":"99.0.0","notes":"New."}})");
 
     // Signed with another key: nothing starts, the flag is cleared.
-    server.route(feed_path, {200,
-                             feed("99.0.0", MinisignSigner::from_byte(7).signature(package_bytes)),
-                             false,
-                             {}});
+    server.route(
+        feed_path,
+        {200, feed("99.0.0", MinisignSigner::from_byte(7).signature(package_bytes)), false, {}});
     harness.send(R"({"cmd":"install_trusted_update"})");
     const std::string refused = harness.line();
     EXPECT_NE(refused.find("signed with another key"), std::string::npos) << refused;

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,7 +89,8 @@ bool wiped(const void* block, std::size_t size) {
 // Pages from the heap, of which only the first `lockable` mappings lock.
 class FakePages final : public PageAllocator {
   public:
-    explicit FakePages(std::size_t lockable, std::size_t* live) : lockable_(lockable), live_(live) {}
+    explicit FakePages(std::size_t lockable, std::size_t* live)
+        : lockable_(lockable), live_(live) {}
     void* map(std::size_t size, bool& locked) override {
         void* base = std::aligned_alloc(page_size(), size);
         if (base == nullptr) return nullptr;
@@ -184,9 +185,9 @@ TEST_F(SecretPages, SecretsLiveInLockedMemoryLeftOutOfCoreDumps) {
     const SecureString small("correct horse battery staple");
     const SecureBytes large(3 * page_size() + 100, 0x5A);
     const SecureBytes huge(std::size_t{1} << 20, 0x5A);
-    for (const void* secret : {static_cast<const void*>(small.data()),
-                               static_cast<const void*>(large.data()),
-                               static_cast<const void*>(huge.data())}) {
+    for (const void* secret :
+         {static_cast<const void*>(small.data()), static_cast<const void*>(large.data()),
+          static_cast<const void*>(huge.data())}) {
         EXPECT_TRUE(page_is_locked(secret));
         EXPECT_TRUE(mapping_has_flag(secret, "dd"));
     }

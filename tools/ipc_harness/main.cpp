@@ -218,8 +218,8 @@ std::optional<shell::UpdateFacilitySettings> update_settings(const Options& opti
 // Writes the installer command to `record` instead of starting it.
 shell::update::UpdateOptions recording_installer_start(std::filesystem::path record) {
     shell::update::UpdateOptions options;
-    options.start_installer = [record = std::move(record)](
-                                  const shell::update::InstallerCommand& command)
+    options.start_installer =
+        [record = std::move(record)](const shell::update::InstallerCommand& command)
         -> Expected<shell::update::StartedInstaller, std::string> {
         std::string text;
         json::Writer writer(text);
@@ -241,9 +241,8 @@ webview::SetupHook setup_hook(const Options& options, std::shared_ptr<const Cloc
     return [vault_path = options.vault_path, clock = std::move(clock), fake = options.fake_clock,
             record = options.installer_record](
                const webview::AppHandle& app) -> Expected<void, std::string> {
-        if (record &&
-            !app.manage(std::make_shared<shell::update::UpdateOptions>(
-                recording_installer_start(*record))))
+        if (record && !app.manage(std::make_shared<shell::update::UpdateOptions>(
+                          recording_installer_start(*record))))
             return unexpected(std::string("the update options are already registered"));
         auto store = VaultStore::create(vault_path);
         if (!store) return unexpected(store.error().to_string());

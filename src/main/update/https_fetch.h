@@ -60,8 +60,8 @@ struct FetchResponse {
 
 struct FetchError {
     enum class Kind : std::uint8_t {
-        Transfer,  // no answer: address, connection, TLS, time-out, protocol
-        TooLarge,  // the body is longer than max_bytes
+        Transfer,   // no answer: address, connection, TLS, time-out, protocol
+        TooLarge,   // the body is longer than max_bytes
         Cancelled,  // a stop was requested
         Sink        // the sink refused a piece of the body
     };

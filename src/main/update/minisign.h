@@ -89,8 +89,8 @@ class MinisignHasher {
 
 // verify for a prehashed ("ED") signature, given the data's BLAKE2b-512
 // hash. A plain ("Ed") signature is refused: it needs the data itself.
-[[nodiscard]] Expected<void, std::string> verify_prehashed(
-    const MinisignPublicKey& key, const MinisignSignature& signature,
-    std::span<const std::uint8_t, 64> hash);
+[[nodiscard]] Expected<void, std::string> verify_prehashed(const MinisignPublicKey& key,
+                                                           const MinisignSignature& signature,
+                                                           std::span<const std::uint8_t, 64> hash);
 
 }  // namespace ombrevale::shell::update

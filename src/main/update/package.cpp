@@ -250,8 +250,8 @@ Expected<PackageKind, std::string> unpack_archive(zip_t* archive, std::size_t ma
     const PackageKind kind =
         sniff_package(std::span(installer_head).first(std::min(installer_size, std::size_t{8})));
     if (kind == PackageKind::Zip)
-        return unexpected(entry_error("an installer that is another archive",
-                                      plan.entries[plan.installer].name));
+        return unexpected(
+            entry_error("an installer that is another archive", plan.entries[plan.installer].name));
     return kind;
 }
 

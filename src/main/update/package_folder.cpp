@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 #include <vector>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -242,8 +242,7 @@ Expected<void, std::string> PackageDownload::read_back(
         consume(std::span(buffer).first(static_cast<std::size_t>(got)));
         at += static_cast<std::uint64_t>(got);
     }
-    if (at != size_)
-        return unexpected("the update package changed on disk at " + file.string());
+    if (at != size_) return unexpected("the update package changed on disk at " + file.string());
     return {};
 }
 
@@ -262,14 +261,13 @@ Expected<PlacedInstaller, std::string> PackageDownload::place(std::size_t max_un
         OV_TRY(placed.kind, unpack_zip_file(fd_, max_unpacked_bytes, writer));
         placed.installer = writer.installer();
     } else {
-        placed.installer = folder_ / (placed.kind == PackageKind::WindowsInstaller
-                                          ? "ombrevale-update.msi"
-                                          : "ombrevale-update.exe");
+        placed.installer =
+            folder_ / (placed.kind == PackageKind::WindowsInstaller ? "ombrevale-update.msi"
+                                                                    : "ombrevale-update.exe");
         if (::fchmod(fd_, kInstallerMode) != 0) return unexpected(write_error(file, errno));
         // A hard link cannot replace a file, so the installer's name is as
         // exclusive as a new file's; then the download's name goes.
-        if (::link(file.c_str(), placed.installer.c_str()) != 0 ||
-            ::unlink(file.c_str()) != 0)
+        if (::link(file.c_str(), placed.installer.c_str()) != 0 || ::unlink(file.c_str()) != 0)
             return unexpected(write_error(placed.installer, errno));
     }
     const int raw = std::exchange(fd_, -1);

@@ -65,8 +65,7 @@ struct UpdateOptions {
     std::stop_token stop;
     // Starts the placed installer; empty: start_installer. A test harness
     // records the command here instead of running it.
-    std::function<Expected<StartedInstaller, std::string>(const InstallerCommand&)>
-        start_installer;
+    std::function<Expected<StartedInstaller, std::string>(const InstallerCommand&)> start_installer;
 };
 
 // A newer release, as the feed describes it for this platform.

@@ -173,8 +173,9 @@ class HttpsTestServer {
     static bool send_all(SSL* ssl, std::string_view out) {
         std::size_t sent = 0;
         while (sent < out.size()) {
-            const int put = SSL_write(
-                ssl, out.data() + sent, static_cast<int>(std::min<std::size_t>(out.size() - sent, 16384)));
+            const int put =
+                SSL_write(ssl, out.data() + sent,
+                          static_cast<int>(std::min<std::size_t>(out.size() - sent, 16384)));
             if (put <= 0) return false;
             sent += static_cast<std::size_t>(put);
         }

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,8 +343,10 @@ TEST_F(TrustedUpdate, StreamsAPackageAtTheCapToItsFileInBoundedMemory) {
     const auto hash = hasher.final();
     server.route("/package", {200, block, true, {}, repeat});
     server.route(std::string(kFeedPath),
-                 {200, feed("1.2.0", "", server.url("/package"), signer.signature_of_hash(hash)),
-                  false, {}});
+                 {200,
+                  feed("1.2.0", "", server.url("/package"), signer.signature_of_hash(hash)),
+                  false,
+                  {}});
     options.package_timeout = std::chrono::minutes(5);
     std::optional<InstallerCommand> recorded;
     options.start_installer = [&](const InstallerCommand& command) {
@@ -375,12 +377,11 @@ TEST_F(TrustedUpdate, StreamsAPackageAtTheCapToItsFileInBoundedMemory) {
 TEST_F(TrustedUpdate, HoldsAPackageUnderAPlainSignatureToASmallerSize) {
     std::string block(std::size_t{1} << 20, '#');
     server.route("/package", {200, block, true, {}, (kMaxPlainSignedPackageBytes >> 20) + 1});
-    server.route(std::string(kFeedPath),
-                 {200,
-                  feed("1.2.0", "", server.url("/package"),
-                       signer.signature(bytes("x"), /*prehashed=*/false)),
-                  false,
-                  {}});
+    server.route(std::string(kFeedPath), {200,
+                                          feed("1.2.0", "", server.url("/package"),
+                                               signer.signature(bytes("x"), /*prehashed=*/false)),
+                                          false,
+                                          {}});
     const auto refused = install();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(),
