@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,6 +47,13 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
+
+// The processor time of this thread, which a busy machine does not inflate.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double milliseconds(const std::function<void()>& run) {
     const auto start = Clock::now();
@@ -118,7 +126,7 @@ int main() {
 
     std::array<std::uint8_t, kVaultSaltSize> salt{};
     random->fill(salt);
-    std::vector<double> bare, unlock_one, unlock_hundred, listing;
+    std::vector<double> bare, unlock_one, unlock_hundred, listing, listing_cpu;
     // Interleaved, so that drift of the machine's speed hits all alike.
     for (int round = 0; round < kRounds; ++round) {
         bare.push_back(milliseconds([&] { must(derive_vault_key(kPassword, salt), "argon2id"); }));
@@ -128,9 +136,11 @@ int main() {
             milliseconds([&] { must(hundred.unlock_wallet(id, kPassword), "unlock"); }));
     }
     for (int round = 0; round < kListRounds; ++round) {
+        const double cpu_start = thread_cpu_ms();
         listing.push_back(milliseconds([&] {
             if (must(thousand.list_wallets(), "list_wallets").size() != 1000) std::abort();
         }));
+        listing_cpu.push_back(thread_cpu_ms() - cpu_start);
     }
 
     const double argon = median(bare);
@@ -144,8 +154,10 @@ int main() {
                 median(unlock_one), ratio_one);
     std::printf("  unlock_wallet, vault of 100 wallets      %8.2f   ratio %.3f (target <= 1.05)\n",
                 median(unlock_hundred), ratio_hundred);
-    std::printf("  list_wallets, vault of 1000 wallets      %8.2f   (target < 10, goal 5, median of %d)\n",
-                list_ms, kListRounds);
+    std::printf(
+        "  list_wallets, vault of 1000 wallets      %8.2f   (target < 10, goal 5, median of %d)\n",
+        list_ms, kListRounds);
+    std::printf("  list_wallets, processor time of the call  %8.2f\n", median(listing_cpu));
     std::printf("targets %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }
