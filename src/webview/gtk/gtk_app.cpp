@@ -589,8 +589,28 @@ WebKitUserContentManager* make_content_manager(State& state) {
     return manager;
 }
 
+// Turns off what the embedded interface never uses, so the web process does
+// not set it up: media and audio, WebRTC, WebGL and accelerated canvas, the
+// page cache, the old database storage, site quirks and smooth scrolling.
+void leave_out_unused_features(WebKitSettings* settings) {
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_capabilities(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
+    webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+}
+
 WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     WebKitSettings* settings = webkit_settings_new();
+    leave_out_unused_features(settings);
     webkit_settings_set_enable_developer_extras(settings, state.options.developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
