@@ -325,6 +325,12 @@ TEST_F(TrustedUpdate, CapsTheDownload) {
     EXPECT_EQ(size_t{512} << 20, kMaxPackageBytes);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // The process's resident memory now and at its peak, in bytes.
 std::size_t status_bytes(std::string_view field) {
     std::ifstream status("/proc/self/status");
@@ -364,7 +370,11 @@ TEST_F(TrustedUpdate, StreamsAPackageAtTheCapToItsFileInBoundedMemory) {
     const std::size_t growth = peak > before ? peak - before : 0;
     std::printf("[ memory  ] a %zu MiB package raised the peak by %.1f MiB\n",
                 kMaxPackageBytes >> 20, static_cast<double>(growth) / (1 << 20));
-    EXPECT_LT(growth, std::size_t{64} << 20);
+    // AddressSanitizer holds freed memory in quarantine and adds its own
+    // shadow, so resident memory says nothing about the code there.
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(growth, std::size_t{64} << 20);
+    }
 
     const std::filesystem::path installer = made_folder() / "ombrevale-update.exe";
     EXPECT_EQ(recorded->program, installer.string());
