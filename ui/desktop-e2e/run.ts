@@ -15,6 +15,7 @@ import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
 import { scenarios } from "./scenarios";
+import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
 import { startService } from "./service";
 
@@ -58,7 +59,7 @@ try {
     service,
     check,
   };
-  for (const scenario of scenarios) {
+  for (const scenario of [...scenarios, ...settingsScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }
