@@ -1,7 +1,7 @@
 // How much an unlock costs beyond its Argon2id derivation, and how long a
 // listing of a large vault takes. Prints the medians; targets: unlock at most
-// 1.10 times one bare Argon2id (vaults of 1 and 100 wallets), list_wallets of
-// 1,000 wallets under 50 ms.
+// 1.05 times one bare Argon2id (vaults of 1 and 100 wallets), list_wallets of
+// 1,000 wallets under 10 ms (goal 5 ms).
 //
 //   cmake --build build --target bench_vault_unlock && ./build/bench_vault_unlock
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,6 +47,13 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
+
+// The processor time of this thread, which a busy machine does not inflate.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 double milliseconds(const std::function<void()>& run) {
     const auto start = Clock::now();
@@ -118,7 +126,7 @@ int main() {
 
     std::array<std::uint8_t, kVaultSaltSize> salt{};
     random->fill(salt);
-    std::vector<double> bare, unlock_one, unlock_hundred, listing;
+    std::vector<double> bare, unlock_one, unlock_hundred, listing, listing_cpu;
     // Interleaved, so that drift of the machine's speed hits all alike.
     for (int round = 0; round < kRounds; ++round) {
         bare.push_back(milliseconds([&] { must(derive_vault_key(kPassword, salt), "argon2id"); }));
@@ -128,24 +136,28 @@ int main() {
             milliseconds([&] { must(hundred.unlock_wallet(id, kPassword), "unlock"); }));
     }
     for (int round = 0; round < kListRounds; ++round) {
+        const double cpu_start = thread_cpu_ms();
         listing.push_back(milliseconds([&] {
             if (must(thousand.list_wallets(), "list_wallets").size() != 1000) std::abort();
         }));
+        listing_cpu.push_back(thread_cpu_ms() - cpu_start);
     }
 
     const double argon = median(bare);
     const double ratio_one = median(unlock_one) / argon;
     const double ratio_hundred = median(unlock_hundred) / argon;
     const double list_ms = median(listing);
-    const bool met = ratio_one <= 1.10 && ratio_hundred <= 1.10 && list_ms < 50.0;
+    const bool met = ratio_one <= 1.05 && ratio_hundred <= 1.05 && list_ms < 10.0;
     std::printf("median of %d rounds (milliseconds)\n", kRounds);
     std::printf("  bare Argon2id (65536 KiB, 3 passes)      %8.2f\n", argon);
-    std::printf("  unlock_wallet, vault of 1 wallet         %8.2f   ratio %.3f (target <= 1.10)\n",
+    std::printf("  unlock_wallet, vault of 1 wallet         %8.2f   ratio %.3f (target <= 1.05)\n",
                 median(unlock_one), ratio_one);
-    std::printf("  unlock_wallet, vault of 100 wallets      %8.2f   ratio %.3f (target <= 1.10)\n",
+    std::printf("  unlock_wallet, vault of 100 wallets      %8.2f   ratio %.3f (target <= 1.05)\n",
                 median(unlock_hundred), ratio_hundred);
-    std::printf("  list_wallets, vault of 1000 wallets      %8.2f   (target < 50, median of %d)\n",
-                list_ms, kListRounds);
+    std::printf(
+        "  list_wallets, vault of 1000 wallets      %8.2f   (target < 10, goal 5, median of %d)\n",
+        list_ms, kListRounds);
+    std::printf("  list_wallets, processor time of the call  %8.2f\n", median(listing_cpu));
     std::printf("targets %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

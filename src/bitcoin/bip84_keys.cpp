@@ -21,22 +21,41 @@ std::uint32_t bip84_coin_type(btc::Network network) {
     return network == btc::Network::Mainnet ? 0 : 1;
 }
 
-Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phrase,
-                                                  std::string_view passphrase, btc::Network network,
-                                                  const btc::Secp256k1Context& ctx) {
-    // The normalised text, the parsed phrase and the seed all wipe themselves
-    // when they go out of scope, whichever way this returns.
+Result<SecureBytes> derive_bip39_seed(std::string_view recovery_phrase,
+                                      std::string_view passphrase) {
+    // The normalised text and the parsed phrase wipe themselves when they go
+    // out of scope, whichever way this returns.
     const std::optional<SecureString> normalised = btc::nfkd(recovery_phrase);
     if (!normalised)
         return unexpected(SecurityError::invalid_bitcoin_psbt("invalid recovery phrase"));
     const auto mnemonic = btc::parse_mnemonic(normalised->view());
     if (!mnemonic)
         return unexpected(SecurityError::invalid_bitcoin_psbt("invalid recovery phrase"));
-    const auto seed = btc::bip39_seed(*mnemonic, passphrase);
+    auto seed = btc::bip39_seed(*mnemonic, passphrase);
     if (!seed) return unexpected(SecurityError(ErrorKind::CryptoFailure));
-    auto master = btc::ExtendedPrivateKey::from_seed(ctx, *seed, btc::key_kind(network));
+    return std::move(*seed);
+}
+
+Result<btc::ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> bip39_seed,
+                                                     btc::Network network,
+                                                     const btc::Secp256k1Context& ctx) {
+    auto master = btc::ExtendedPrivateKey::from_seed(ctx, bip39_seed, btc::key_kind(network));
     if (!master) return unexpected(SecurityError(ErrorKind::CryptoFailure));
     return std::move(*master);
+}
+
+Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phrase,
+                                                  std::string_view passphrase, btc::Network network,
+                                                  const btc::Secp256k1Context& ctx) {
+    OV_TRY(const SecureBytes seed, derive_bip39_seed(recovery_phrase, passphrase));
+    return master_key_from_seed(seed, network, ctx);
+}
+
+Result<std::span<const std::uint8_t>> PhraseSeed::bip39_seed() {
+    if (seed_.empty()) {
+        OV_TRY(seed_, derive_bip39_seed(phrase_, passphrase_));
+    }
+    return std::span<const std::uint8_t>(seed_);
 }
 
 bool is_owned_bip84_path(std::span<const std::uint32_t> path, btc::Network network) {

@@ -13,6 +13,7 @@
 #include "primitives/bitcoin/bip32.h"
 #include "primitives/bitcoin/network.h"
 #include "primitives/bitcoin/secp256k1_context.h"
+#include "primitives/secure_memory.h"
 #include "security/security_error.h"
 
 namespace ombrevale::bitcoin {
@@ -25,15 +26,50 @@ Result<btc::Network> parse_bitcoin_network(std::string_view word);
 // The BIP44 coin type of the network's paths: 0 on mainnet, 1 otherwise.
 std::uint32_t bip84_coin_type(btc::Network network);
 
+// The 64-byte BIP39 seed of the recovery phrase and BIP39 passphrase. The
+// phrase is normalised to NFKD and parsed as an English BIP39 phrase; the
+// seed uses the NFKD passphrase. The normalised text and the parsed phrase
+// are wiped on every path. Errors: a phrase that does not parse,
+// SecurityError 20 "invalid recovery phrase"; no seed, SecurityError 19.
+Result<SecureBytes> derive_bip39_seed(std::string_view recovery_phrase,
+                                      std::string_view passphrase);
+
 // The BIP32 master key of the network's kind (main on mainnet, test
-// otherwise) from the recovery phrase and BIP39 passphrase. The phrase is
-// normalised to NFKD and parsed as an English BIP39 phrase; the seed uses
-// the NFKD passphrase. The seed and the parsed phrase are wiped on every path.
-// Errors: a phrase that does not parse, SecurityError 20 "invalid recovery
-// phrase"; no seed or no master key from it, SecurityError 19.
+// otherwise) from a 64-byte BIP39 seed. No master key: SecurityError 19.
+Result<btc::ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> bip39_seed,
+                                                     btc::Network network,
+                                                     const btc::Secp256k1Context& ctx);
+
+// derive_bip39_seed, then master_key_from_seed; the seed is wiped on every
+// path. Errors of both.
 Result<btc::ExtendedPrivateKey> derive_master_key(std::string_view recovery_phrase,
                                                   std::string_view passphrase, btc::Network network,
                                                   const btc::Secp256k1Context& ctx);
+
+// Where a signing call takes the wallet's BIP39 seed from. Asked at most
+// once per call, and only once the checks before the keys have passed, so a
+// refused request never pays for the seed.
+class Bip39SeedSource {
+  public:
+    virtual ~Bip39SeedSource() = default;
+    // The 64-byte seed, valid while the source lives; errors as
+    // derive_bip39_seed.
+    virtual Result<std::span<const std::uint8_t>> bip39_seed() = 0;
+};
+
+// The seed of a phrase and passphrase, derived when first asked and wiped
+// with the source. Refers to both texts, which must outlive it.
+class PhraseSeed final : public Bip39SeedSource {
+  public:
+    PhraseSeed(std::string_view recovery_phrase, std::string_view passphrase)
+        : phrase_(recovery_phrase), passphrase_(passphrase) {}
+    Result<std::span<const std::uint8_t>> bip39_seed() override;
+
+  private:
+    std::string_view phrase_;
+    std::string_view passphrase_;
+    SecureBytes seed_;
+};
 
 // True for m/84'/c'/0'/b/i with c the network's coin type, b 0 or 1 and i any
 // unhardened index; nothing else is a key of the wallet.

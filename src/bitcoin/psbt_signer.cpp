@@ -294,9 +294,7 @@ std::string encode_psbt_base64(std::span<const std::uint8_t> psbt_bytes) {
     return encoding::base64_encode(psbt_bytes);
 }
 
-Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
-                                           std::string_view passphrase,
-                                           std::string_view network_word,
+Result<std::string> validate_and_sign_psbt(Bip39SeedSource& seed, std::string_view network_word,
                                            std::string_view psbt_base64,
                                            std::span<const ApprovedOutputPair> approved_outputs,
                                            const std::optional<ApprovedChange>& approved_change,
@@ -306,8 +304,8 @@ Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
     OV_TRY(const std::vector<ExpectedOutput> expected,
            resolve_expected_outputs(approved_outputs, network));
     const btc::Secp256k1Context ctx(random);
-    OV_TRY(const btc::ExtendedPrivateKey master,
-           derive_master_key(recovery_phrase, passphrase, network, ctx));
+    OV_TRY(const std::span<const std::uint8_t> bip39_seed, seed.bip39_seed());
+    OV_TRY(const btc::ExtendedPrivateKey master, master_key_from_seed(bip39_seed, network, ctx));
     const Bip84Account account(ctx, master, network);
     const WalletRoot root{account, btc::key_fingerprint(master.public_key(ctx))};
 
@@ -318,10 +316,23 @@ Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
     return encode_psbt_base64(psbt.serialize());
 }
 
-Result<std::string> sign_approved_psbt(
-    std::string_view recovery_phrase, std::string_view passphrase, const ApprovalEnvelope& envelope,
-    std::string_view psbt_base64, std::string_view bound_server_wallet_id,
-    std::string_view approval_key_hex, const Clock& clock, RandomSource& random) {
+Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
+                                           std::string_view passphrase,
+                                           std::string_view network_word,
+                                           std::string_view psbt_base64,
+                                           std::span<const ApprovedOutputPair> approved_outputs,
+                                           const std::optional<ApprovedChange>& approved_change,
+                                           std::uint64_t miner_fee_sats, RandomSource& random) {
+    PhraseSeed seed(recovery_phrase, passphrase);
+    return validate_and_sign_psbt(seed, network_word, psbt_base64, approved_outputs,
+                                  approved_change, miner_fee_sats, random);
+}
+
+Result<std::string> sign_approved_psbt(Bip39SeedSource& seed, const ApprovalEnvelope& envelope,
+                                       std::string_view psbt_base64,
+                                       std::string_view bound_server_wallet_id,
+                                       std::string_view approval_key_hex, const Clock& clock,
+                                       RandomSource& random) {
     const auto approval_key = decode_server_key(approval_key_hex);
     if (!approval_key) return unexpected(SecurityError(ErrorKind::InvalidSigningRequest));
     OV_TRY(const std::uint64_t now, unix_seconds(clock));
@@ -343,8 +354,17 @@ Result<std::string> sign_approved_psbt(
         change = std::move(parsed);
     }
     OV_TRY_VOID(check_outputs_within_maximum(payload.outputs, payload.maximum));
-    return validate_and_sign_psbt(recovery_phrase, passphrase, payload.network, psbt_base64,
-                                  outputs, change, payload.miner_fee_sats, random);
+    return validate_and_sign_psbt(seed, payload.network, psbt_base64, outputs, change,
+                                  payload.miner_fee_sats, random);
+}
+
+Result<std::string> sign_approved_psbt(
+    std::string_view recovery_phrase, std::string_view passphrase, const ApprovalEnvelope& envelope,
+    std::string_view psbt_base64, std::string_view bound_server_wallet_id,
+    std::string_view approval_key_hex, const Clock& clock, RandomSource& random) {
+    PhraseSeed seed(recovery_phrase, passphrase);
+    return sign_approved_psbt(seed, envelope, psbt_base64, bound_server_wallet_id, approval_key_hex,
+                              clock, random);
 }
 
 }  // namespace ombrevale::bitcoin

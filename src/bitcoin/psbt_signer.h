@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bitcoin/approval.h"
+#include "bitcoin/bip84_keys.h"
 #include "platform/clock.h"
 #include "primitives/bitcoin/bip32.h"
 #include "primitives/bitcoin/network.h"
@@ -66,6 +67,13 @@ Result<std::string> sign_approved_psbt(
     std::string_view recovery_phrase, std::string_view passphrase, const ApprovalEnvelope& envelope,
     std::string_view psbt_base64, std::string_view bound_server_wallet_id,
     std::string_view approval_key_hex, const Clock& clock, RandomSource& random);
+// The same with the wallet's BIP39 seed taken from `seed` (asked in step 10,
+// for the master key) instead of derived from the phrase on every call.
+Result<std::string> sign_approved_psbt(Bip39SeedSource& seed, const ApprovalEnvelope& envelope,
+                                       std::string_view psbt_base64,
+                                       std::string_view bound_server_wallet_id,
+                                       std::string_view approval_key_hex, const Clock& clock,
+                                       RandomSource& random);
 
 // Proves the PSBT against the approved outputs, change and fee, then signs
 // every input. In order:
@@ -73,7 +81,8 @@ Result<std::string> sign_approved_psbt(
 //  2. decode_psbt ("PSBT is not base64", "malformed PSBT");
 //  3. resolve_expected_outputs;
 //  4. one randomised secp256k1 context for the call;
-//  5. derive_master_key (once), its error unchanged, and the BIP84 account
+//  5. the master key from the seed (once; derive_master_key from the phrase,
+//     or the seed source's seed), its error unchanged, and the BIP84 account
 //     keys below it (once);
 //  6. check_inputs_owned, giving the input total and each input's key,
 //     derived once for its ownership proof and its signature;
@@ -85,6 +94,11 @@ Result<std::string> sign_approved_psbt(
 Result<std::string> validate_and_sign_psbt(std::string_view recovery_phrase,
                                            std::string_view passphrase,
                                            std::string_view network_word,
+                                           std::string_view psbt_base64,
+                                           std::span<const ApprovedOutputPair> approved_outputs,
+                                           const std::optional<ApprovedChange>& approved_change,
+                                           std::uint64_t miner_fee_sats, RandomSource& random);
+Result<std::string> validate_and_sign_psbt(Bip39SeedSource& seed, std::string_view network_word,
                                            std::string_view psbt_base64,
                                            std::span<const ApprovedOutputPair> approved_outputs,
                                            const std::optional<ApprovedChange>& approved_change,

@@ -19,6 +19,29 @@
 #include "server_auth/send_binding.h"
 
 namespace ombrevale {
+namespace {
+
+// The unlocked wallet's BIP39 seed: derived by the first signing call and
+// kept with the wallet's keys (in wiping memory, dropped with them at lock),
+// so the next calls pay only for their inputs.
+class HeldWalletSeed final : public bitcoin::Bip39SeedSource {
+  public:
+    explicit HeldWalletSeed(WalletKeys& keys) : keys_(keys) {}
+    Result<std::span<const std::uint8_t>> bip39_seed() override {
+        if (keys_.remembered_seed().empty()) {
+            OV_TRY(SecureBytes seed,
+                   bitcoin::derive_bip39_seed(keys_.mnemonic(), keys_.bip39_passphrase()));
+            keys_.remember_seed(std::move(seed));
+        }
+        return keys_.remembered_seed();
+    }
+
+  private:
+    WalletKeys& keys_;
+};
+
+}  // namespace
+
 bool challenge_matches(const PendingSendChallenge& challenge, std::string_view capability,
                        std::string_view binding_hash,
                        const std::optional<std::string>& active_wallet_id, MonotonicInstant now) {
@@ -170,10 +193,10 @@ Result<std::string> sign_authorized_approved_bitcoin(
             return unexpected(SecurityError(ErrorKind::WatchOnlyNotAllowed));
         }
         if (!core.bound_server_wallet_id) return unexpected(invalid_signing_request());
-        const WalletKeys& keys = core.unlocked_wallet->keys;
-        return bitcoin::sign_approved_psbt(
-            keys.mnemonic(), keys.bip39_passphrase(), envelope, psbt, *core.bound_server_wallet_id,
-            core.services.server_keys.key_c_hex, *core.services.clock, *core.services.random);
+        HeldWalletSeed seed(core.unlocked_wallet->keys);
+        return bitcoin::sign_approved_psbt(seed, envelope, psbt, *core.bound_server_wallet_id,
+                                           core.services.server_keys.key_c_hex,
+                                           *core.services.clock, *core.services.random);
     };
     auto signed_psbt = send();
     if (!signed_psbt && core.send_failure_stage == SendFailureStage::None) {

@@ -1,6 +1,6 @@
-// Owning containers for secrets. Storage is always on the heap (no small
-// buffer), its pages are locked in memory where the system allows so the
-// secret never reaches swap, and every allocation is overwritten with zeros
+// Owning containers for secrets. Storage always comes from the locked pool
+// (no small buffer): memory locked out of swap where the system allows and
+// left out of core dumps, and every allocation is overwritten with zeros
 // over its whole capacity before it is released, which covers destruction and
 // growth; moving out hands the allocation over and leaves nothing behind.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,20 +23,17 @@ void secure_wipe(void* data, std::size_t size);
 // password that arrived as a plain string) and leaves it empty.
 void secure_wipe(std::string& text);
 
-// Locks the memory pages under [data, data + size) so they are never written
-// to swap. Best effort: where the system refuses (its lock limit reached) the
-// pages stay unlocked and that is not an error. Locks are counted per page, so
-// a page shared by several live secrets stays locked until the last of them is
-// released. Throws std::bad_alloc, with nothing changed, when the count cannot
-// grow. An empty range does nothing.
-void lock_secret_pages(const void* data, std::size_t size);
+// A block of at least `size` bytes for a secret, from the process's locked
+// pool (primitives/locked_pool.h): locked out of swap while the system's lock
+// limit allows, left out of core dumps, aligned to 16 bytes. Throws
+// std::bad_alloc when no memory is left.
+[[nodiscard]] void* secure_allocate(std::size_t size);
 
-// Takes back one lock_secret_pages of the same range; pages no other live
-// secret holds are unlocked. Wipe the range first: once unlocked it may be
-// swapped out.
-void unlock_secret_pages(const void* data, std::size_t size) noexcept;
+// Wipes and takes back a block secure_allocate(size) gave, with the same
+// size. Allocates nothing and cannot fail; null does nothing.
+void secure_release(void* block, std::size_t size) noexcept;
 
-// Allocates from the heap with the pages locked, and wipes, unlocks and frees.
+// Allocates from the locked pool, and wipes and returns on release.
 template <class T>
 struct WipingAllocator {
     using value_type = T;
@@ -43,20 +41,11 @@ struct WipingAllocator {
     template <class U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        T* p = std::allocator<T>{}.allocate(n);
-        try {
-            lock_secret_pages(p, n * sizeof(T));
-        } catch (...) {
-            std::allocator<T>{}.deallocate(p, n);
-            throw;
-        }
-        return p;
+        static_assert(alignof(T) <= 16, "the locked pool aligns to 16 bytes");
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(secure_allocate(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept {
-        secure_wipe(p, n * sizeof(T));
-        unlock_secret_pages(p, n * sizeof(T));
-        std::allocator<T>{}.deallocate(p, n);
-    }
+    void deallocate(T* p, std::size_t n) noexcept { secure_release(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const WipingAllocator<U>&) const noexcept {
         return true;

@@ -114,6 +114,7 @@ WalletKeys WalletKeys::clone() const {
     WalletKeys copy(SecureString(mnemonic_.view()), SecureString(bip39_passphrase_.view()),
                     identity_key_, transaction_key_, device_key_);
     copy.passphrase_migration_required_ = passphrase_migration_required_;
+    copy.bip39_seed_ = bip39_seed_;
     return copy;
 }
 
@@ -124,6 +125,7 @@ void WalletKeys::wipe_texts() {
     mnemonic_ = SecureString();
     secure_wipe(bip39_passphrase_.data(), bip39_passphrase_.size());
     bip39_passphrase_ = SecureString();
+    bip39_seed_ = SecureBytes();
 }
 
 std::string WalletKeys::sign_with_device_key(std::span<const std::uint8_t> message) const {

@@ -4,7 +4,8 @@
 // signatures made directly with the wallet's own keys.
 //
 // Nothing here keeps state between calls. Every secret lives in wiping
-// memory; dropping a WalletKeys wipes its texts first, then its keys.
+// memory; dropping a WalletKeys wipes its texts (and the BIP39 seed a caller
+// asked it to keep) first, then its keys.
 #pragma once
 
 #include <array>
@@ -79,9 +80,20 @@ class WalletKeys {
         passphrase_migration_required_ = required;
     }
 
+    // The 64-byte BIP39 seed of the phrase and passphrase once a caller has
+    // derived it and handed it here to keep (remember_seed); empty before.
+    // Kept so that signing while the wallet stays unlocked runs the seed
+    // function once, not on every call. Lives in wiping memory and goes
+    // with the keys (and with wipe_texts).
+    std::span<const std::uint8_t> remembered_seed() const { return bip39_seed_; }
+    // Keeps `seed`, which must be the BIP39 seed of this phrase and
+    // passphrase; a seed kept before is wiped.
+    void remember_seed(SecureBytes seed) { bip39_seed_ = std::move(seed); }
+
     // Overwrites the phrase and the passphrase with zeros, first the bytes in
     // use, then the whole reserved capacity, and releases both buffers; they
-    // read as empty afterwards. The first step of dropping.
+    // read as empty afterwards. Drops the remembered seed too. The first
+    // step of dropping.
     void wipe_texts();
 
     // The device key's Ed25519 signature over exactly `message`, as padded
@@ -112,6 +124,7 @@ class WalletKeys {
 
     SecureString mnemonic_;
     SecureString bip39_passphrase_;
+    SecureBytes bip39_seed_;
     crypto::Ed25519KeyPair identity_key_;
     crypto::Ed25519KeyPair transaction_key_;
     crypto::Ed25519KeyPair device_key_;

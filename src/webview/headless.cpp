@@ -39,8 +39,18 @@ class HeadlessApp::Backend : public Runtime {
     }
 
     void exit(int code) override {
+        std::function<void(int)> on_exit;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!exit_code_) exit_code_ = code;
+            on_exit = on_exit_;
+        }
+        if (on_exit) on_exit(code);
+    }
+
+    void set_exit_observer(std::function<void(int)> on_exit) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!exit_code_) exit_code_ = code;
+        on_exit_ = std::move(on_exit);
     }
 
     void restart() override {
@@ -98,6 +108,7 @@ class HeadlessApp::Backend : public Runtime {
     std::optional<int> exit_code_;
     bool restart_requested_ = false;
     std::function<void(const Emitted&)> observer_;
+    std::function<void(int)> on_exit_;
 };
 
 namespace {
@@ -202,6 +213,10 @@ Expected<std::filesystem::path, std::string> HeadlessApp::download(std::string_v
 
 void HeadlessApp::on_emit(std::function<void(const Emitted&)> observer) {
     backend_->set_observer(std::move(observer));
+}
+
+void HeadlessApp::on_exit(std::function<void(int)> observer) {
+    backend_->set_exit_observer(std::move(observer));
 }
 
 std::vector<HeadlessApp::Emitted> HeadlessApp::emitted() const {

@@ -74,6 +74,9 @@ class HeadlessApp {
 
     // Called on the emitting thread, inside emit, before it returns.
     void on_emit(std::function<void(const Emitted&)> observer);
+    // Called on the calling thread, inside exit, after the code is recorded
+    // (a program that means to end there ends the process in it).
+    void on_exit(std::function<void(int)> observer);
     [[nodiscard]] std::vector<Emitted> emitted() const;
     [[nodiscard]] std::vector<Zoom> zooms() const;
     [[nodiscard]] std::optional<int> exit_code() const;

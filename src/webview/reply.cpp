@@ -6,14 +6,14 @@ namespace ombrevale::webview {
 
 Reply& Reply::operator=(Reply&& other) noexcept {
     if (this != &other) {
-        if (sink_) complete({false, SecureString("reply dropped")});
+        if (auto sink = std::exchange(sink_, nullptr)) sink->drop();
         sink_ = std::move(other.sink_);
     }
     return *this;
 }
 
 Reply::~Reply() {
-    if (sink_) complete({false, SecureString("reply dropped")});
+    if (auto sink = std::exchange(sink_, nullptr)) sink->drop();
 }
 
 void Reply::resolve(SecureString json) {

@@ -21,12 +21,27 @@ struct ReplyOutcome {
     SecureString value;  // ok: compact JSON text; otherwise the error text
 };
 
-// Where a backend receives completed replies. complete is called at most
-// once per reply, on the completing thread.
+// The error a reply destroyed before it was completed rejects with.
+inline constexpr std::string_view kReplyDroppedText = "reply dropped";
+
+// Where a backend receives completed replies. Per reply, either complete or
+// drop is called, once, on the completing thread.
 class ReplySink {
   public:
     virtual ~ReplySink() = default;
     virtual void complete(ReplyOutcome outcome) = 0;
+    // The reply is released unanswered: the page is to get the rejection
+    // kReplyDroppedText. Runs in destructors, so it never throws. This
+    // default builds the rejection and completes with it, and gives up
+    // silently when that fails for want of memory; a backend whose page
+    // must get the answer whatever happens (the GTK one) delivers it with
+    // what it prepared beforehand, allocating nothing.
+    virtual void drop() noexcept {
+        try {
+            complete({false, SecureString(kReplyDroppedText)});
+        } catch (...) {
+        }
+    }
 };
 
 class Reply {
@@ -36,6 +51,8 @@ class Reply {
     Reply& operator=(Reply&& other) noexcept;
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
+    // Drops an unanswered reply (ReplySink::drop): allocates nothing here
+    // and cannot throw.
     ~Reply();
 
     // json must be one compact JSON value. Ignored when already completed.

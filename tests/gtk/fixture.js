@@ -20,6 +20,10 @@ async function run() {
   await report("a reply from another thread arrives", later.ok && later.v.n === 7, JSON.stringify(later));
   const failed = await settle(api.invoke("fail", {}));
   await report("a rejection is a plain string", !failed.ok && failed.e === "it failed", typeof failed.e + " " + failed.e);
+  const dropped = await settle(api.invoke("drop", {}));
+  await report("an unanswered reply rejects", !dropped.ok && dropped.e === "reply dropped", String(dropped.e));
+  const droppedLater = await settle(api.invoke("drop_later", {}));
+  await report("an unanswered reply released on another thread rejects", !droppedLater.ok && droppedLater.e === "reply dropped", String(droppedLater.e));
   const unknown = await settle(api.invoke("no_such_command", {}));
   await report("an unknown command is not found", !unknown.ok && unknown.e === "Command no_such_command not found", unknown.e);
   // Names are read with their length and matched byte for byte; one that

@@ -56,7 +56,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 30;
+constexpr int kExpectedReports = 32;
 
 struct Results {
     std::mutex mutex;
@@ -219,6 +219,12 @@ bool handle(InvokeRequest& request) {
         }).detach();
     } else if (command == "fail") {
         request.reply.reject("it failed");
+    } else if (command == "drop") {
+        // The reply goes unanswered here, when the request is released.
+    } else if (command == "drop_later") {
+        std::thread([reply = std::move(request.reply)]() mutable {
+            webview::Reply dropped = std::move(reply);
+        }).detach();
     } else if (command == "emit_from_thread") {
         AppHandle app = request.app;
         std::thread([app] {

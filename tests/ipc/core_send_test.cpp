@@ -4,6 +4,7 @@
 // "abandon ... about" (sealed once per program).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -563,6 +564,38 @@ TEST_F(SendCore, ApprovedSendFromAuthorisationToSignedPsbt) {
     EXPECT_EQ(*signed_psbt, request.send.sign().value());
     EXPECT_EQ(take_send_failure_stage(*core), Stage::None);
     EXPECT_FALSE(core->pending_send_challenge.has_value());
+}
+
+TEST_F(SendCore, TheFirstSigningKeepsTheSeedUntilTheWalletIsLocked) {
+    auto core = h_.lock();
+    unlock(*core);
+    core->bound_server_wallet_id.reset();
+    ASSERT_TRUE(bind_server_wallet(*core, AbandonVault::get().wallet_id, kServerId));
+    EXPECT_TRUE(core->unlocked_wallet->keys.remembered_seed().empty());
+    const WalletKeys& keys = core->unlocked_wallet->keys;
+    const auto expected = bitcoin::derive_bip39_seed(keys.mnemonic(), keys.bip39_passphrase());
+    ASSERT_TRUE(expected);
+
+    for (int round = 0; round < 2; ++round) {
+        ApprovedRequest request;
+        const auto capability = authorize_send(*core, request.binding, test::password());
+        ASSERT_TRUE(capability) << capability.error().to_string();
+        const auto signed_psbt = sign_authorized_approved_bitcoin(
+            *core, request.envelope, request.psbt, request.binding, capability->view(),
+            testing::token_text(request.token));
+        ASSERT_TRUE(signed_psbt) << signed_psbt.error().to_string();
+        EXPECT_EQ(*signed_psbt, request.send.sign().value()) << "round " << round;
+        const auto kept = core->unlocked_wallet->keys.remembered_seed();
+        EXPECT_TRUE(std::ranges::equal(kept, *expected)) << "round " << round;
+    }
+    // A copy of the keys carries the seed; wiping the texts drops it.
+    WalletKeys copy = core->unlocked_wallet->keys.clone();
+    EXPECT_EQ(copy.remembered_seed().size(), 64u);
+    copy.wipe_texts();
+    EXPECT_TRUE(copy.remembered_seed().empty());
+
+    lock_wallet(*core);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
 }
 
 struct ApprovedRow {

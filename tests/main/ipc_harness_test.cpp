@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +18,9 @@
 #include <vector>
 
 #include "main/shell_app.h"
+#include "main/update/https_test_server.h"
+#include "main/update/platform.h"
+#include "main/update/update_test_support.h"
 #include "primitives/json/reader.h"
 #include "primitives/json/writer.h"
 
@@ -188,6 +194,75 @@ TEST(IpcHarness, AWalletFromCreationToRemoval) {
     harness.close_input();
     EXPECT_EQ(harness.line(), "");
     EXPECT_EQ(harness.wait(), 0);
+}
+
+// The update commands through the harness, built as the program is, against
+// the tests' own feed: the check against the built-in version, a refused
+// signature, and an installation that ends the harness once its installer
+// would start.
+TEST(IpcHarness, TheUpdateCommandsCheckVerifyAndEndTheProgram) {
+    using update::test::HttpsTestServer;
+    using update::test::MinisignSigner;
+    TempDir root;
+    PrivateUserFolders folders(root.path());
+    HttpsTestServer server;
+    const MinisignSigner signer = MinisignSigner::development();
+    const std::string feed_path = "/updates/latest.json";
+    const auto feed = [&](std::string_view version, std::string_view signature) {
+        return "{\"version\":\"" + std::string(version) +
+               "\",\"notes\":\"New.\",\"pub_date\":\"2025-01-31T10:00:00Z\",\"platforms\":{\"" +
+               std::string(update::running_platform()) + "\":{\"url\":\"" + server.url("/package") +
+               "\",\"signature\":\"" + std::string(signature) + "\"}}}";
+    };
+    const std::string package = "#!/bin/sh\nexit 0\n";
+    const std::vector<std::uint8_t> package_bytes(package.begin(), package.end());
+    server.route("/package", {200, package, true, {}});
+    const std::filesystem::path record = root / "installer-start.json";
+    Harness harness({"--fake-clock", "--update-endpoint=" + server.url(feed_path),
+                     "--update-certificate=" + HttpsTestServer::ca_bundle(),
+                     "--record-installer-start=" + record.string(),
+                     (root / "vault" / "ombrevale-vault.json").string()});
+
+    server.route(feed_path, {204, "", false, {}});
+    harness.send(R"({"cmd":"check_trusted_update"})");
+    EXPECT_EQ(harness.line(), R"({"ok":null})");
+    // Not newer than the built-in version (a harness at 0.0.0 would take it).
+    server.route(feed_path, {200, feed("0.0.1", "c2ln"), false, {}});
+    harness.send(R"({"cmd":"check_trusted_update"})");
+    EXPECT_EQ(harness.line(), R"({"ok":null})");
+    harness.send(R"({"cmd":"install_trusted_update"})");
+    EXPECT_EQ(harness.line(), R"({"error":"No newer trusted update is available"})");
+
+    server.route(feed_path, {200, feed("99.0.0", signer.signature(package_bytes)), false, {}});
+    harness.send(R"({"cmd":"check_trusted_update"})");
+    EXPECT_EQ(harness.line(), R"({"ok":{"version":"99.0.0","notes":"New."}})");
+
+    // Signed with another key: nothing starts, the flag is cleared.
+    server.route(
+        feed_path,
+        {200, feed("99.0.0", MinisignSigner::from_byte(7).signature(package_bytes)), false, {}});
+    harness.send(R"({"cmd":"install_trusted_update"})");
+    const std::string refused = harness.line();
+    EXPECT_NE(refused.find("signed with another key"), std::string::npos) << refused;
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // Verified: the installer's start is recorded and the harness ends with
+    // exit code 0, answering nothing.
+    server.route(feed_path, {200, feed("99.0.0", signer.signature(package_bytes)), false, {}});
+    harness.send(R"({"cmd":"install_trusted_update"})");
+    EXPECT_EQ(harness.line(), "");
+    EXPECT_EQ(harness.wait(), 0);
+    std::ifstream in(record);
+    const std::string recorded{std::istreambuf_iterator<char>(in), {}};
+    const auto start = json::parse(recorded);
+    ASSERT_TRUE(start && start->is_object()) << recorded;
+    const std::filesystem::path installer(std::string(start->find("program")->as_string()));
+    EXPECT_EQ(installer.filename(), "ombrevale-update.exe");
+    EXPECT_EQ(start->find("arguments")->elements().at(0).as_string(), "/UPDATE");
+    std::ifstream placed(installer, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(placed), {}), package);
+    std::error_code ignored;
+    std::filesystem::remove_all(installer.parent_path(), ignored);
 }
 
 TEST(IpcHarness, RefusesToStartWithoutAVaultPath) {

@@ -1,5 +1,7 @@
 #include "primitives/secure_memory.h"
 
+#include "primitives/locked_pool.h"
+
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/mman.h>
@@ -10,9 +12,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace ombrevale {
 namespace {
@@ -43,6 +51,123 @@ bool page_is_locked(const void* address) {
     return false;
 }
 
+// Whether the mapping under `address` carries the flag `flag` in
+// /proc/self/smaps ("lo": locked, "dd": left out of core dumps).
+bool mapping_has_flag(const void* address, std::string_view flag) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long begin = 0;
+        unsigned long long end = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &begin, &end) == 2) {
+            inside = begin <= at && at < end;
+        } else if (inside && line.starts_with("VmFlags:")) {
+            return (line + " ").find(" " + std::string(flag) + " ") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+// Reads a released block: under AddressSanitizer the pool poisons it.
+const std::uint8_t* readable(const void* block, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#else
+    (void)size;
+#endif
+    return static_cast<const std::uint8_t*>(block);
+}
+
+// A released block holds zeros, apart from the pool's link to the next free
+// block in its first eight bytes.
+bool wiped(const void* block, std::size_t size) {
+    const std::uint8_t* bytes = readable(block, size);
+    return std::all_of(bytes + sizeof(void*), bytes + size, [](std::uint8_t b) { return b == 0; });
+}
+
+// Pages from the heap, of which only the first `lockable` mappings lock.
+class FakePages final : public PageAllocator {
+  public:
+    explicit FakePages(std::size_t lockable, std::size_t* live)
+        : lockable_(lockable), live_(live) {}
+    void* map(std::size_t size, bool& locked) override {
+        void* base = std::aligned_alloc(page_size(), size);
+        if (base == nullptr) return nullptr;
+        std::memset(base, 0, size);
+        locked = lockable_ > 0;
+        if (locked) --lockable_;
+        ++*live_;
+        return base;
+    }
+    void unmap(void* base, std::size_t, bool) noexcept override {
+        std::free(base);
+        --*live_;
+    }
+    std::size_t page_size() const noexcept override { return 4096; }
+
+  private:
+    std::size_t lockable_;
+    std::size_t* live_;
+};
+
+TEST(LockedPool, CarvesBlocksFromArenasAndReusesThemWipedByClass) {
+    std::size_t live = 0;
+    LockedPool pool(std::make_unique<FakePages>(100, &live), 64 << 10);
+    auto* first = static_cast<std::uint8_t*>(pool.allocate(40));
+    std::memset(first, 0xAB, 40);
+    pool.release(first, 40);
+    EXPECT_TRUE(wiped(first, 64)) << "a 40-byte block is wiped over its whole class of 64";
+    // The same class gives the freed block back, whole and zero.
+    auto* again = static_cast<std::uint8_t*>(pool.allocate(33));
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(std::all_of(again, again + 64, [](std::uint8_t b) { return b == 0; }));
+    // Another class does not.
+    void* other = pool.allocate(16);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(other) % 16, 0u);
+    EXPECT_EQ(pool.stats().arenas, 1u);
+    pool.release(again, 33);
+    pool.release(other, 16);
+}
+
+TEST(LockedPool, MapsANewArenaWhenOneIsFullAndGoesOnPastTheLockLimit) {
+    std::size_t live = 0;
+    {
+        // One arena may lock; the pool must keep working after that.
+        LockedPool pool(std::make_unique<FakePages>(1, &live), 64 << 10);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 9; ++i) {
+            auto* block = static_cast<std::uint8_t*>(pool.allocate(16 << 10));
+            std::memset(block, 0x5A, 16 << 10);
+            blocks.push_back(block);
+        }
+        const LockedPool::Stats stats = pool.stats();
+        EXPECT_EQ(stats.arenas, 3u);
+        EXPECT_EQ(stats.locked_bytes, std::size_t{64} << 10);
+        EXPECT_EQ(stats.unlocked_bytes, std::size_t{128} << 10);
+        for (void* block : blocks) {
+            pool.release(block, 16 << 10);
+            EXPECT_TRUE(wiped(block, 16 << 10));
+        }
+    }
+    EXPECT_EQ(live, 0u) << "the pool's mappings outlive it";
+}
+
+TEST(LockedPool, ABlockAboveTheLargestClassHasAMappingOfItsOwn) {
+    std::size_t live = 0;
+    LockedPool pool(std::make_unique<FakePages>(100, &live), 64 << 10);
+    const std::size_t size = (64 << 10) + 1;
+    void* large = pool.allocate(size);
+    EXPECT_EQ(pool.stats().large_blocks, 1u);
+    EXPECT_EQ(pool.stats().arenas, 0u);
+    EXPECT_EQ(live, 1u);
+    pool.release(large, size);
+    EXPECT_EQ(pool.stats().large_blocks, 0u);
+    EXPECT_EQ(pool.stats().locked_bytes, 0u);
+    EXPECT_EQ(live, 0u);
+}
+
 // Skips where locking memory has no effect: no lock allowance, or under
 // AddressSanitizer, which turns mlock into a no-op.
 class SecretPages : public ::testing::Test {
@@ -56,45 +181,34 @@ class SecretPages : public ::testing::Test {
     }
 };
 
-TEST_F(SecretPages, EveryPageOfALiveSecretIsLockedAndReleasedWithIt) {
-    SecureBytes secret(3 * page_size() + 100, 0x5A);
-    const std::uint8_t* first = secret.data();
-    const std::uint8_t* middle = first + page_size() + 1;
-    const std::uint8_t* last = first + secret.size() - 1;
-    EXPECT_TRUE(page_is_locked(first));
-    EXPECT_TRUE(page_is_locked(middle));
-    EXPECT_TRUE(page_is_locked(last));
-    SecureBytes().swap(secret);
-    // The middle page held nothing but this secret.
-    EXPECT_FALSE(page_is_locked(middle));
+TEST_F(SecretPages, SecretsLiveInLockedMemoryLeftOutOfCoreDumps) {
+    const SecureString small("correct horse battery staple");
+    const SecureBytes large(3 * page_size() + 100, 0x5A);
+    const SecureBytes huge(std::size_t{1} << 20, 0x5A);
+    for (const void* secret :
+         {static_cast<const void*>(small.data()), static_cast<const void*>(large.data()),
+          static_cast<const void*>(huge.data())}) {
+        EXPECT_TRUE(page_is_locked(secret));
+        EXPECT_TRUE(mapping_has_flag(secret, "dd"));
+    }
+    EXPECT_FALSE(page_is_locked(&small)) << "the pool locked more than its own memory";
 }
 
-TEST_F(SecretPages, ASharedPageStaysLockedUntilItsLastSecretIsReleased) {
-    WipingAllocator<char> alloc;
-    constexpr std::size_t kSize = 48;
-    std::vector<char*> secrets;
-    for (int i = 0; i < 64; ++i) secrets.push_back(alloc.allocate(kSize));
-    std::ranges::sort(secrets);
-    const auto pair = std::ranges::adjacent_find(
-        secrets, [](const char* a, const char* b) { return page_of(a) == page_of(b); });
-    ASSERT_NE(pair, secrets.end()) << "no two small secrets share a page";
-    char* const one = *pair;
-    char* const other = *(pair + 1);
-    for (char* p : secrets)
-        if (p != one && p != other) alloc.deallocate(p, kSize);
-
-    EXPECT_TRUE(page_is_locked(one));
-    alloc.deallocate(one, kSize);
-    EXPECT_TRUE(page_is_locked(other)) << "released with the first of two secrets on the page";
-    alloc.deallocate(other, kSize);
-    EXPECT_FALSE(page_is_locked(other));
+TEST_F(SecretPages, ABlockAboveTheLargestClassIsUnmappedOnRelease) {
+    LockedPool pool(system_page_allocator());
+    const std::size_t size = std::size_t{1} << 20;
+    auto* block = static_cast<std::uint8_t*>(pool.allocate(size));
+    std::memset(block, 0x5A, size);
+    EXPECT_TRUE(page_is_locked(block + size / 2));
+    pool.release(block, size);
+    EXPECT_FALSE(page_is_locked(block + size / 2));
 }
 
-// Takes away this process's right to lock memory: no allowance, and no
-// privilege to pass it (as root has).
-bool forbid_memory_locks() {
-    const rlimit none{0, 0};
-    if (setrlimit(RLIMIT_MEMLOCK, &none) != 0) return false;
+// Allows this process to lock `limit` bytes at most, and takes away the
+// privilege to pass that limit (as root has).
+bool limit_memory_locks(rlim_t limit) {
+    const rlimit allowance{limit, limit};
+    if (setrlimit(RLIMIT_MEMLOCK, &allowance) != 0) return false;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capget, &header, caps) != 0) return false;
@@ -109,7 +223,7 @@ int use_secrets_without_memory_locks() {
     std::vector<char> probe(2 * page_size());
     const void* page = reinterpret_cast<const void*>(page_of(probe.data()) + page_size());
     // Asks the kernel itself: a sanitizer's mlock succeeds without it.
-    if (!forbid_memory_locks() || syscall(SYS_mlock, page, page_size()) == 0) return 2;
+    if (!limit_memory_locks(0) || syscall(SYS_mlock, page, page_size()) == 0) return 2;
     try {
         SecureBytes bytes(3 * page_size(), 0x5A);
         SecureString text("correct horse battery staple");
@@ -122,16 +236,49 @@ int use_secrets_without_memory_locks() {
     }
 }
 
-TEST(SecureMemory, SecretsWorkWhereTheSystemRefusesToLockMemory) {
+// Exit status of the child below: 0 when the first arena was locked, the
+// pool went on with unlocked memory past the limit and wiped it on release;
+// 1 otherwise; 2 when the limit could not be set.
+int fill_the_pool_past_the_lock_limit() {
+    constexpr std::size_t kArena = 64 << 10;
+    if (!limit_memory_locks(kArena)) return 2;
+    LockedPool pool(system_page_allocator(), kArena);
+    std::vector<std::uint8_t*> blocks;
+    for (int i = 0; i < 16; ++i) {
+        auto* block = static_cast<std::uint8_t*>(pool.allocate(16 << 10));
+        std::memset(block, 0x5A, 16 << 10);
+        blocks.push_back(block);
+    }
+    const LockedPool::Stats stats = pool.stats();
+    bool good = stats.arenas == 4 && stats.locked_bytes == kArena &&
+                stats.unlocked_bytes == 3 * kArena && !page_is_locked(blocks.back()) &&
+                mapping_has_flag(blocks.back(), "dd");
+    for (std::uint8_t* block : blocks) {
+        pool.release(block, 16 << 10);
+        good = good && wiped(block, 16 << 10);
+    }
+    return good ? 0 : 1;
+}
+
+int exit_status_of_child(int (*body)()) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(use_secrets_without_memory_locks());
+    if (child == 0) _exit(body());
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_NE(WEXITSTATUS(status), 2) << "could not take away the right to lock memory";
-    EXPECT_NE(WEXITSTATUS(status), 3) << "an allocation failed";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(SecureMemory, SecretsWorkWhereTheSystemRefusesToLockMemory) {
+    const int status = exit_status_of_child(use_secrets_without_memory_locks);
+    EXPECT_NE(status, 2) << "could not take away the right to lock memory";
+    EXPECT_NE(status, 3) << "an allocation failed";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(SecretPages, ThePoolGoesOnWithWipingMemoryPastTheLockLimit) {
+    const int status = exit_status_of_child(fill_the_pool_past_the_lock_limit);
+    EXPECT_NE(status, 2) << "could not limit the right to lock memory";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(SecureMemory, ConstantTimeEqualityComparesContentAndLength) {
@@ -152,15 +299,12 @@ TEST(SecureMemory, TakeWipesTheSourceString) {
     for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(storage[i], '\0');
 }
 
-TEST(SecureMemory, WipingAllocatorZeroesOnRelease) {
+TEST(SecureMemory, WipingAllocatorWipesOnRelease) {
     WipingAllocator<std::uint8_t> alloc;
     std::uint8_t* p = alloc.allocate(64);
-    for (int i = 0; i < 64; ++i) p[i] = 0xAB;
-    // Release wipes before returning the memory; observe it through a hook-free
-    // path: wipe explicitly and check the helper itself.
-    secure_wipe(p, 64);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0);
+    std::memset(p, 0xAB, 64);
     alloc.deallocate(p, 64);
+    EXPECT_TRUE(wiped(p, 64));
 }
 
 }  // namespace

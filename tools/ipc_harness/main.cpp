@@ -1,13 +1,28 @@
 // ombrevale-ipc: the desktop program's command surface without a window.
 //
-//   ombrevale-ipc [--fake-clock[=UNIX_MS]] VAULT_PATH
+//   ombrevale-ipc [--fake-clock[=UNIX_MS]] [UPDATE TEST OPTIONS] VAULT_PATH
 //
 // Builds the application as the program does (the shell's builder, so the
-// real dispatcher, window hooks and page-load hook) on the headless backend,
-// with one security core over the vault file VAULT_PATH (whose name must be
-// "ombrevale-vault.json"; the current user's key protection, as the program
-// uses it) and the server keys this build pins. Then reads standard input,
-// one JSON object per line:
+// real dispatcher, window hooks and page-load hook, and the update facility
+// with the program's built-in update settings and version) on the headless
+// backend, with one security core over the vault file VAULT_PATH (whose name
+// must be "ombrevale-vault.json"; the current user's key protection, as the
+// program uses it) and the server keys this build pins.
+//
+// Update test options, for black-box tests of the two update commands
+// against a feed of their own:
+//   --update-endpoint=URL        the feed's address instead of the built-in one;
+//   --update-certificate=FILE    the PEM certificates accepted for the feed's
+//                                host instead of the built-in one;
+//   --record-installer-start=FILE
+//                                an installation that verified does not start
+//                                its installer: the command that would have
+//                                started it is written to FILE as one JSON
+//                                object {"program":"...","arguments":[...]},
+//                                and the harness then ends with exit code 0,
+//                                as the program does once its installer runs.
+//
+// Then reads standard input, one JSON object per line:
 //
 //   {"cmd":"unlock_wallet","args":{"walletId":"...","password":"..."}}
 //       invokes the command with the argument object (absent: {});
@@ -35,16 +50,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/app_config.h"
 #include "ipc/core_state.h"
 #include "ipc/shared_core.h"
 #include "main/startup.h"
+#include "main/update/trusted_update.h"
+#include "main/update_facility.h"
 #include "main/window_hooks.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -85,7 +106,17 @@ struct Options {
     std::filesystem::path vault_path;
     bool fake_clock = false;
     std::optional<std::int64_t> wall_unix_ms;
+    std::optional<std::string> update_endpoint;
+    std::optional<std::filesystem::path> update_certificate;
+    std::optional<std::filesystem::path> installer_record;
 };
+
+// The value of "--name=VALUE" when `arg` is that option.
+std::optional<std::string_view> option_value(std::string_view arg, std::string_view name) {
+    if (!arg.starts_with(name) || arg.size() <= name.size() || arg[name.size()] != '=')
+        return std::nullopt;
+    return arg.substr(name.size() + 1);
+}
 
 std::optional<Options> parse_options(int argc, char** argv) {
     Options options;
@@ -101,6 +132,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
             } catch (...) {
                 return std::nullopt;
             }
+        } else if (const auto url = option_value(arg, "--update-endpoint")) {
+            options.update_endpoint = std::string(*url);
+        } else if (const auto pem = option_value(arg, "--update-certificate")) {
+            options.update_certificate = std::filesystem::path(*pem);
+        } else if (const auto record = option_value(arg, "--record-installer-start")) {
+            options.installer_record = std::filesystem::path(*record);
         } else if (!have_path && !arg.starts_with("--")) {
             options.vault_path = arg;
             have_path = true;
@@ -156,17 +193,57 @@ SecureString event_line(std::string_view name, std::string_view payload_json) {
 webview::Context harness_context() {
     webview::Context context;
     context.config.product_name = "Ombrevale";
-    context.config.version = "0.0.0";
+    context.config.version = config::package_info().version;
     context.config.identifier = "systems.fennmoor.ombrevale.ipc-harness";
     context.config.window.label = "main";
     return context;
 }
 
+// The program's update settings, with the test options' feed and
+// certificate where given.
+std::optional<shell::UpdateFacilitySettings> update_settings(const Options& options) {
+    config::UpdateSettings built_in = config::update_settings();
+    shell::UpdateFacilitySettings settings{
+        std::move(built_in.endpoint), std::move(built_in.public_key),
+        std::move(built_in.windows_install_mode), std::move(built_in.certificate_pem)};
+    if (options.update_endpoint) settings.endpoint = *options.update_endpoint;
+    if (options.update_certificate) {
+        std::ifstream in(*options.update_certificate, std::ios::binary);
+        if (!in) return std::nullopt;
+        settings.certificate_pem.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return settings;
+}
+
+// Writes the installer command to `record` instead of starting it.
+shell::update::UpdateOptions recording_installer_start(std::filesystem::path record) {
+    shell::update::UpdateOptions options;
+    options.start_installer =
+        [record = std::move(record)](const shell::update::InstallerCommand& command)
+        -> Expected<shell::update::StartedInstaller, std::string> {
+        std::string text;
+        json::Writer writer(text);
+        writer.begin_object().key("program").string(command.program).key("arguments");
+        writer.begin_array();
+        for (const std::string& argument : command.arguments) writer.string(argument);
+        writer.end_array().end_object();
+        std::ofstream out(record, std::ios::binary | std::ios::trunc);
+        out << text << '\n';
+        if (!out.flush()) return unexpected("could not record the installer start");
+        return shell::update::StartedInstaller{};
+    };
+    return options;
+}
+
 // The program's set-up, with the vault where the caller says and the
 // harness's clock; the watcher as the clock demands.
 webview::SetupHook setup_hook(const Options& options, std::shared_ptr<const Clock> clock) {
-    return [vault_path = options.vault_path, clock = std::move(clock), fake = options.fake_clock](
+    return [vault_path = options.vault_path, clock = std::move(clock), fake = options.fake_clock,
+            record = options.installer_record](
                const webview::AppHandle& app) -> Expected<void, std::string> {
+        if (record && !app.manage(std::make_shared<shell::update::UpdateOptions>(
+                          recording_installer_start(*record))))
+            return unexpected(std::string("the update options are already registered"));
         auto store = VaultStore::create(vault_path);
         if (!store) return unexpected(store.error().to_string());
         CoreServices services{clock, std::make_shared<OsRandom>(), ServerKeys::built_in()};
@@ -226,7 +303,9 @@ void handle_line(webview::HeadlessApp& app, ScriptedClock* clock, Output& output
 int main(int argc, char** argv) {
     const auto options = parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: ombrevale-ipc [--fake-clock[=UNIX_MS]] VAULT_PATH\n");
+        std::fprintf(stderr,
+                     "usage: ombrevale-ipc [--fake-clock[=UNIX_MS]] [--update-endpoint=URL] "
+                     "[--update-certificate=FILE] [--record-installer-start=FILE] VAULT_PATH\n");
         return kUsageError;
     }
 
@@ -240,9 +319,24 @@ int main(int argc, char** argv) {
         clock = std::make_shared<SystemClock>();
     }
 
+    auto settings = update_settings(*options);
+    if (!settings) {
+        std::fprintf(stderr, "ombrevale-ipc: cannot read %s\n",
+                     options->update_certificate->c_str());
+        return kUsageError;
+    }
+    std::vector<std::unique_ptr<webview::Plugin>> plugins;
+    plugins.push_back(std::make_unique<shell::UpdateFacility>(std::move(*settings)));
+
     Output output;
-    webview::HeadlessApp app(shell::shell_builder({}, setup_hook(*options, clock)),
+    webview::HeadlessApp app(shell::shell_builder(std::move(plugins), setup_hook(*options, clock)),
                              harness_context(), webview::PathEnvironment::from_process());
+    // An installation that started its installer ends the process at once,
+    // with nothing answered, as the program does.
+    app.on_exit([](int code) {
+        std::fflush(stdout);
+        std::_Exit(code);
+    });
     app.on_emit([&output](const webview::HeadlessApp::Emitted& event) {
         output.line(event_line(event.name, event.payload_json).view());
     });

@@ -44,18 +44,30 @@ void ensure_curl() {
 struct Transfer {
     std::size_t max_bytes;
     const std::stop_token* stop;
+    const std::function<bool(std::span<const std::uint8_t>)>* sink;
     std::vector<std::uint8_t> body;
+    std::size_t received = 0;
     bool too_large = false;
+    bool refused = false;
 };
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (bytes > transfer.max_bytes - transfer.body.size()) {
+    if (bytes > transfer.max_bytes - transfer.received) {
         transfer.too_large = true;
         return 0;  // a short count ends the transfer
     }
-    transfer.body.insert(transfer.body.end(), data, data + bytes);
+    transfer.received += bytes;
+    const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+    if (*transfer.sink) {
+        if (!(*transfer.sink)(std::span(first, bytes))) {
+            transfer.refused = true;
+            return 0;
+        }
+    } else {
+        transfer.body.insert(transfer.body.end(), first, first + bytes);
+    }
     return bytes;
 }
 
@@ -156,7 +168,7 @@ std::optional<std::string> https_host(std::string_view url) {
 Expected<FetchResponse, FetchError> https_get(std::string_view url, const FetchOptions& options) {
     ensure_curl();
     // Declared before the handle, which points at them until it is freed.
-    Transfer transfer{options.max_bytes, &options.stop, {}, false};
+    Transfer transfer{options.max_bytes, &options.stop, &options.sink, {}, 0, false, false};
     char reason[CURL_ERROR_SIZE] = {};
     const std::string address(url);
     Request request;
@@ -206,6 +218,7 @@ Expected<FetchResponse, FetchError> https_get(std::string_view url, const FetchO
     const CURLcode code = request.perform();
     if (code == CURLE_FILESIZE_EXCEEDED || transfer.too_large)
         return unexpected(FetchError{FetchError::Kind::TooLarge, {}});
+    if (transfer.refused) return unexpected(FetchError{FetchError::Kind::Sink, {}});
     if (code == CURLE_ABORTED_BY_CALLBACK)
         return unexpected(FetchError{FetchError::Kind::Cancelled, {}});
     if (code != CURLE_OK)

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ struct FetchOptions {
     std::optional<HostCertificate> host_certificate;
     // Abandons the transfer soon after a stop is requested.
     std::stop_token stop;
+    // Takes the body as it arrives instead of keeping it (the response's
+    // body stays empty). Answers false to abandon the transfer; the fetch
+    // then fails as Kind::Sink.
+    std::function<bool(std::span<const std::uint8_t>)> sink;
 };
 
 struct FetchResponse {
@@ -54,9 +60,10 @@ struct FetchResponse {
 
 struct FetchError {
     enum class Kind : std::uint8_t {
-        Transfer,  // no answer: address, connection, TLS, time-out, protocol
-        TooLarge,  // the body is longer than max_bytes
-        Cancelled  // a stop was requested
+        Transfer,   // no answer: address, connection, TLS, time-out, protocol
+        TooLarge,   // the body is longer than max_bytes
+        Cancelled,  // a stop was requested
+        Sink        // the sink refused a piece of the body
     };
     Kind kind = Kind::Transfer;
     std::string message;  // libcurl's reason, for Transfer

@@ -120,22 +120,22 @@ Expected<MinisignSignature, std::string> read_signature(std::string_view base64_
     return read_signature_file(text);
 }
 
-Expected<void, std::string> verify(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                   std::span<const std::uint8_t> data) {
+namespace {
+
+Expected<void, std::string> check_key_id(const MinisignPublicKey& key,
+                                         const MinisignSignature& signature) {
     if (signature.key_id != key.key_id)
         return unexpected("the update package was signed with another key (key id " +
                           key_id_text(signature.key_id) + ", trusted key id " +
                           key_id_text(key.key_id) + ")");
-    bool valid = false;
-    if (signature.algorithm == MinisignAlgorithm::Plain) {
-        valid = crypto::ed25519_verify_strict(key.key, data, signature.signature);
-    } else {
-        crypto::detail::ensure_sodium();
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-        crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-        valid = crypto::ed25519_verify_strict(key.key, hash, signature.signature);
-    }
-    if (!valid) return unexpected(std::string("the update package's signature is not valid"));
+    return {};
+}
+
+Expected<void, std::string> check_signed(const MinisignPublicKey& key,
+                                         const MinisignSignature& signature,
+                                         std::span<const std::uint8_t> signed_data) {
+    if (!crypto::ed25519_verify_strict(key.key, signed_data, signature.signature))
+        return unexpected(std::string("the update package's signature is not valid"));
     std::vector<std::uint8_t> global_message(signature.signature.begin(),
                                              signature.signature.end());
     global_message.insert(global_message.end(), signature.trusted_comment.begin(),
@@ -143,6 +143,46 @@ Expected<void, std::string> verify(const MinisignPublicKey& key, const MinisignS
     if (!crypto::ed25519_verify_strict(key.key, global_message, signature.global_signature))
         return unexpected(std::string("the update signature's trusted comment is not valid"));
     return {};
+}
+
+}  // namespace
+
+MinisignHasher::MinisignHasher() {
+    static_assert(sizeof(crypto_generichash_state) <= sizeof(state_));
+    crypto::detail::ensure_sodium();
+    crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0,
+                            crypto_generichash_BYTES_MAX);
+}
+
+void MinisignHasher::update(std::span<const std::uint8_t> piece) {
+    crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_.data()),
+                              piece.data(), piece.size());
+}
+
+std::array<std::uint8_t, 64> MinisignHasher::final() {
+    std::array<std::uint8_t, 64> hash{};
+    crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_.data()),
+                             hash.data(), hash.size());
+    return hash;
+}
+
+Expected<void, std::string> verify(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                   std::span<const std::uint8_t> data) {
+    OV_TRY_VOID(check_key_id(key, signature));
+    if (signature.algorithm == MinisignAlgorithm::Plain) return check_signed(key, signature, data);
+    MinisignHasher hasher;
+    hasher.update(data);
+    const std::array<std::uint8_t, 64> hash = hasher.final();
+    return check_signed(key, signature, hash);
+}
+
+Expected<void, std::string> verify_prehashed(const MinisignPublicKey& key,
+                                             const MinisignSignature& signature,
+                                             std::span<const std::uint8_t, 64> hash) {
+    OV_TRY_VOID(check_key_id(key, signature));
+    if (signature.algorithm != MinisignAlgorithm::Prehashed)
+        return unexpected(std::string("the update package's signature is not valid"));
+    return check_signed(key, signature, hash);
 }
 
 }  // namespace ombrevale::shell::update

@@ -75,4 +75,22 @@ struct MinisignSignature {
                                                  const MinisignSignature& signature,
                                                  std::span<const std::uint8_t> data);
 
+// BLAKE2b-512 as minisign prehashes with it, fed in pieces, so that a large
+// package is verified without being held whole.
+class MinisignHasher {
+  public:
+    MinisignHasher();
+    void update(std::span<const std::uint8_t> piece);
+    [[nodiscard]] std::array<std::uint8_t, 64> final();
+
+  private:
+    alignas(64) std::array<std::uint8_t, 384> state_{};  // crypto_generichash_state
+};
+
+// verify for a prehashed ("ED") signature, given the data's BLAKE2b-512
+// hash. A plain ("Ed") signature is refused: it needs the data itself.
+[[nodiscard]] Expected<void, std::string> verify_prehashed(const MinisignPublicKey& key,
+                                                           const MinisignSignature& signature,
+                                                           std::span<const std::uint8_t, 64> hash);
+
 }  // namespace ombrevale::shell::update

@@ -55,4 +55,26 @@ struct UnpackedArchive {
 [[nodiscard]] Expected<UnpackedArchive, std::string> unpack_zip(
     std::span<const std::uint8_t> archive, std::size_t max_bytes);
 
+// Takes an archive's entries in archive order as unpack_zip_file reads
+// them: a folder, or a file as begin_file, its content in pieces, end_file.
+class EntryWriter {
+  public:
+    virtual ~EntryWriter() = default;
+    [[nodiscard]] virtual Expected<void, std::string> folder(const std::string& path) = 0;
+    [[nodiscard]] virtual Expected<void, std::string> begin_file(const std::string& path,
+                                                                 bool is_installer) = 0;
+    [[nodiscard]] virtual Expected<void, std::string> write(
+        std::span<const std::uint8_t> piece) = 0;
+    [[nodiscard]] virtual Expected<void, std::string> end_file() = 0;
+};
+
+// unpack_zip over the archive in the open file `archive_fd` (read through a
+// descriptor of its own; the caller's stays open), with every check made
+// before the first entry reaches `out`, and the content streamed in pieces
+// of at most 64 KiB instead of held. A writer's error ends it unchanged.
+// Answers the installer's kind.
+[[nodiscard]] Expected<PackageKind, std::string> unpack_zip_file(int archive_fd,
+                                                                 std::size_t max_bytes,
+                                                                 EntryWriter& out);
+
 }  // namespace ombrevale::shell::update

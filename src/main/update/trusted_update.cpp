@@ -1,5 +1,6 @@
 #include "main/update/trusted_update.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "main/update/https_fetch.h"
@@ -29,6 +30,7 @@ std::string fetch_error(const FetchError& error, std::string_view what, std::siz
         case FetchError::Kind::Cancelled:
             return std::string(kCancelled);
         case FetchError::Kind::Transfer:
+        case FetchError::Kind::Sink:
             break;
     }
     return "could not download " + std::string(what) + ": " + error.message;
@@ -116,25 +118,12 @@ Expected<StartedInstaller, std::string> Updater::download_and_install(
     const AvailableUpdate& update, const UpdateInstallGuard& /*guard*/) const {
     // A signature that cannot even be read fails before the download.
     OV_TRY(const MinisignSignature signature, read_signature(update.signature));
-
-    FetchOptions fetch;
-    fetch.connect_timeout = options_.connect_timeout;
-    fetch.total_timeout = options_.package_timeout;
-    fetch.max_bytes = options_.max_package_bytes;
-    fetch.user_agent = user_agent_;
-    fetch.ca_bundle = options_.ca_bundle;
-    fetch.host_certificate = feed_trust(settings_);
-    fetch.stop = options_.stop;
-    auto response = https_get(update.url, fetch);
-    if (!response)
-        return unexpected(
-            fetch_error(response.error(), "the update package", options_.max_package_bytes));
-    if (!is_success(response->status))
-        return unexpected("could not download the update package: HTTP status " +
-                          std::to_string(response->status));
-    const std::vector<std::uint8_t>& package = response->body;
-    OV_TRY_VOID(verify(key_, signature, package));
-    if (options_.stop.stop_requested()) return unexpected(std::string(kCancelled));
+    // A plain signature covers the bytes themselves, which must then be read
+    // into memory to be checked: such packages are held to a smaller size.
+    const bool prehashed = signature.algorithm == MinisignAlgorithm::Prehashed;
+    const std::size_t limit =
+        prehashed ? options_.max_package_bytes
+                  : std::min(options_.max_package_bytes, kMaxPlainSignedPackageBytes);
 
     std::filesystem::path parent = options_.package_parent;
     if (parent.empty()) {
@@ -142,9 +131,58 @@ Expected<StartedInstaller, std::string> Updater::download_and_install(
         parent = std::filesystem::temp_directory_path(error);
         if (error) return unexpected("no temporary folder for the update: " + error.message());
     }
-    OV_TRY(const PlacedInstaller placed,
-           place_package(package, parent, options_.max_package_bytes));
+    OV_TRY(PackageDownload download, PackageDownload::begin(parent));
 
+    // The package goes to its file as it arrives, hashed on the way.
+    MinisignHasher arriving;
+    std::string write_failure;
+    FetchOptions fetch;
+    fetch.connect_timeout = options_.connect_timeout;
+    fetch.total_timeout = options_.package_timeout;
+    fetch.max_bytes = limit;
+    fetch.user_agent = user_agent_;
+    fetch.ca_bundle = options_.ca_bundle;
+    fetch.host_certificate = feed_trust(settings_);
+    fetch.stop = options_.stop;
+    fetch.sink = [&](std::span<const std::uint8_t> piece) {
+        if (auto written = download.write(piece); !written) {
+            write_failure = std::move(written.error());
+            return false;
+        }
+        arriving.update(piece);
+        return true;
+    };
+    auto response = https_get(update.url, fetch);
+    if (!response && response.error().kind == FetchError::Kind::Sink)
+        return unexpected(write_failure);
+    if (!response && response.error().kind == FetchError::Kind::TooLarge && !prehashed)
+        return unexpected("the update package is larger than the limit of " + size_text(limit) +
+                          " for a package whose signature is not prehashed");
+    if (!response) return unexpected(fetch_error(response.error(), "the update package", limit));
+    if (!is_success(response->status))
+        return unexpected("could not download the update package: HTTP status " +
+                          std::to_string(response->status));
+    OV_TRY_VOID(download.finish());
+
+    // Verified from the file, which is what the installer will run; it must
+    // also be what arrived.
+    if (prehashed) {
+        MinisignHasher on_disk;
+        OV_TRY_VOID(download.read_back([&](auto piece) { on_disk.update(piece); }));
+        const auto hash = on_disk.final();
+        if (hash != arriving.final())
+            return unexpected(std::string("the update package changed on disk"));
+        OV_TRY_VOID(verify_prehashed(key_, signature, hash));
+    } else {
+        std::vector<std::uint8_t> package;
+        package.reserve(static_cast<std::size_t>(download.size()));
+        OV_TRY_VOID(download.read_back(
+            [&](auto piece) { package.insert(package.end(), piece.begin(), piece.end()); }));
+        OV_TRY_VOID(verify(key_, signature, package));
+    }
+    if (options_.stop.stop_requested()) return unexpected(std::string(kCancelled));
+
+    OV_TRY(const PlacedInstaller placed, download.place(options_.max_package_bytes));
     auto started = start(placed);
     if (!started) remove_folder(placed.folder);
     return started;
@@ -164,6 +202,7 @@ Expected<StartedInstaller, std::string> Updater::start(const PlacedInstaller& pl
         OV_TRY(request.system_folder, windows_system_folder());
     }
     OV_TRY(const InstallerCommand command, installer_command(request));
+    if (options_.start_installer) return options_.start_installer(command);
     return start_installer(command);
 }
 

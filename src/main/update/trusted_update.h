@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -37,6 +38,9 @@ inline constexpr std::string_view kNoNewerUpdateText = "No newer trusted update 
 // Fits any real installer; a larger download is refused as it arrives.
 inline constexpr std::size_t kMaxPackageBytes = std::size_t{512} << 20;
 inline constexpr std::size_t kMaxReleaseDescriptionBytes = std::size_t{1} << 20;
+// A package under a plain (not prehashed) minisign signature is read back
+// into memory to be verified, so it may not be larger than this.
+inline constexpr std::size_t kMaxPlainSignedPackageBytes = std::size_t{32} << 20;
 
 struct UpdateOptions {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
@@ -59,6 +63,9 @@ struct UpdateOptions {
     std::optional<std::filesystem::path> ca_bundle;
     // Abandons a download soon after a stop is requested (a dropped task).
     std::stop_token stop;
+    // Starts the placed installer; empty: start_installer. A test harness
+    // records the command here instead of running it.
+    std::function<Expected<StartedInstaller, std::string>(const InstallerCommand&)> start_installer;
 };
 
 // A newer release, as the feed describes it for this platform.
@@ -89,15 +96,18 @@ class Updater {
     // platform must exist. Nothing is downloaded or verified here.
     [[nodiscard]] Expected<std::optional<AvailableUpdate>, std::string> check() const;
 
-    // Downloads `update`'s package (at most max_package_bytes; a 2xx status
-    // is required), verifies its minisign signature against the configured
-    // key, places it in a fresh private folder (package_folder.h) and starts
-    // its installer (installer_command.h, installer_start.h). The signature
-    // is read before the download, and nothing is written before it
-    // verifies. A Windows Installer package is refused where there is no
-    // Windows Installer. On any failure nothing has been started and the
-    // folder, if made, is removed. `guard` shows that the caller holds the
-    // installation flag.
+    // Downloads `update`'s package (at most max_package_bytes, or
+    // kMaxPlainSignedPackageBytes under a plain signature; a 2xx status is
+    // required) straight into its file in a fresh private folder
+    // (PackageDownload, package_folder.h), hashing it as it arrives; then
+    // verifies its minisign signature against the configured key from that
+    // file (the hash read back must equal the one that arrived), and only
+    // then places it and starts its installer (installer_command.h,
+    // installer_start.h, or options.start_installer). The signature is read
+    // before the download. Memory stays bounded whatever the package's size.
+    // A Windows Installer package is refused where there is no Windows
+    // Installer. On any failure nothing has been started and the folder is
+    // removed. `guard` shows that the caller holds the installation flag.
     [[nodiscard]] Expected<StartedInstaller, std::string> download_and_install(
         const AvailableUpdate& update, const UpdateInstallGuard& guard) const;
 

@@ -181,20 +181,34 @@ class GtkRuntime : public Runtime {
 };
 
 // Answers one script message on the main thread, exactly once.
+// Answers one invoke. Everything the way back to the page needs (the
+// main-thread source and its data) is made when the invoke arrives, so that
+// releasing the reply unanswered, which happens in destructors, allocates
+// nothing and cannot throw: it only marks the answer as the fixed rejection
+// and attaches the prepared source (GLib, which aborts rather than throws).
 class GtkReplySink : public ReplySink {
   public:
     GtkReplySink(std::shared_ptr<GtkRuntime> runtime, WebKitScriptMessageReply* reply,
                  JSCContext* js)
-        : runtime_(std::move(runtime)),
-          reply_(webkit_script_message_reply_ref(reply)),
-          js_(JSC_CONTEXT(g_object_ref(js))) {}
-    ~GtkReplySink() override { release(std::exchange(reply_, nullptr), js_); }
+        : delivery_(new Delivery{std::move(runtime), webkit_script_message_reply_ref(reply),
+                                 JSC_CONTEXT(g_object_ref(js)), nullptr, Delivery::Kind::Release}),
+          source_(g_idle_source_new()) {
+        g_source_set_priority(source_, G_PRIORITY_DEFAULT);
+        g_source_set_callback(source_, &Delivery::run, delivery_, &Delivery::destroy);
+    }
+    // Unanswered and not dropped (a sink released without its reply): the
+    // WebKit objects are only let go, on the main thread.
+    ~GtkReplySink() override {
+        send(Delivery::Kind::Release);
+        g_source_unref(source_);
+    }
     GtkReplySink(const GtkReplySink&) = delete;
     GtkReplySink& operator=(const GtkReplySink&) = delete;
 
     void complete(ReplyOutcome outcome) override {
-        // Wiped when the last copy goes, after the page has its answer.
-        auto envelope = std::make_shared<SecureString>();
+        if (sent_) return;
+        // Wiped when the delivery goes, after the page has its answer.
+        auto envelope = std::make_unique<SecureString>();
         if (outcome.ok) {
             envelope->append("{\"ok\":true,\"value\":");
             envelope->append(outcome.value.view());
@@ -204,30 +218,54 @@ class GtkReplySink : public ReplySink {
         }
         envelope->append("}");
         envelope->push_back('\0');
-        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-        JSCContext* js = JSC_CONTEXT(g_object_ref(js_));
-        std::shared_ptr<GtkRuntime> runtime = runtime_;
-        (void)runtime_->post_to_main([runtime, reply, js, envelope] {
-            JSCValue* value = jsc_value_new_string(js, envelope->data());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(js);
-            runtime->reply_delivered();
-        });
+        delivery_->envelope = std::move(envelope);
+        send(Delivery::Kind::Answer);
     }
 
+    void drop() noexcept override { send(Delivery::Kind::Dropped); }
+
   private:
-    // WebKit objects are released on the main thread, where they live.
-    void release(WebKitScriptMessageReply* reply, JSCContext* js) {
-        (void)runtime_->post_to_main([reply, js] {
-            if (reply != nullptr) webkit_script_message_reply_unref(reply);
-            g_object_unref(js);
-        });
+    // Owned by the source from construction; deleted on the main thread
+    // when the source is destroyed.
+    struct Delivery {
+        enum class Kind { Answer, Dropped, Release };
+        std::shared_ptr<GtkRuntime> runtime;
+        WebKitScriptMessageReply* reply;
+        JSCContext* js;
+        std::unique_ptr<SecureString> envelope;
+        Kind kind;
+
+        static gboolean run(gpointer data) {
+            auto* self = static_cast<Delivery*>(data);
+            if (self->kind == Kind::Release) return G_SOURCE_REMOVE;
+            const char* text = self->kind == Kind::Answer
+                                   ? self->envelope->data()
+                                   : R"({"ok":false,"error":"reply dropped"})";
+            JSCValue* value = jsc_value_new_string(self->js, text);
+            webkit_script_message_reply_return_value(self->reply, value);
+            g_object_unref(value);
+            guarded("reply delivery", [&] { self->runtime->reply_delivered(); });
+            return G_SOURCE_REMOVE;
+        }
+        static void destroy(gpointer data) {
+            auto* self = static_cast<Delivery*>(data);
+            webkit_script_message_reply_unref(self->reply);
+            g_object_unref(self->js);
+            delete self;
+        }
+    };
+
+    // Attaches the prepared source once; later calls do nothing.
+    void send(Delivery::Kind kind) noexcept {
+        if (sent_) return;
+        sent_ = true;
+        delivery_->kind = kind;
+        g_source_attach(source_, g_main_context_default());
     }
-    std::shared_ptr<GtkRuntime> runtime_;
-    WebKitScriptMessageReply* reply_;
-    JSCContext* js_;
+
+    Delivery* delivery_;  // the source's
+    GSource* source_;
+    bool sent_ = false;
 };
 
 void reply_now(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& envelope) {
@@ -672,8 +710,28 @@ WebKitUserContentManager* make_content_manager(State& state) {
     return manager;
 }
 
+// Turns off what the embedded interface never uses, so the web process does
+// not set it up: media and audio, WebRTC, WebGL and accelerated canvas, the
+// page cache, the old database storage, site quirks and smooth scrolling.
+void leave_out_unused_features(WebKitSettings* settings) {
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_media_capabilities(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
+    webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+}
+
 WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     WebKitSettings* settings = webkit_settings_new();
+    leave_out_unused_features(settings);
     webkit_settings_set_enable_developer_extras(settings, state.options.developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

@@ -72,6 +72,32 @@ TEST(HttpsFetch, CapsTheBodyWhetherItsLengthIsAnnouncedOrNot) {
     }
 }
 
+TEST(HttpsFetch, HandsTheBodyToASinkAsItArrives) {
+    HttpsTestServer server;
+    const std::string body(2500, 'c');
+    server.route("/chunked", {200, body, true, {}});
+    std::string received;
+    std::size_t pieces = 0;
+    auto options = trusting_test_ca(3000);
+    options.sink = [&](std::span<const std::uint8_t> piece) {
+        received.append(piece.begin(), piece.end());
+        ++pieces;
+        return true;
+    };
+    const auto streamed = https_get(server.url("/chunked"), options);
+    ASSERT_TRUE(streamed) << streamed.error().message;
+    EXPECT_EQ(streamed->status, 200);
+    EXPECT_TRUE(streamed->body.empty());
+    EXPECT_EQ(received, body);
+    EXPECT_GE(pieces, 1u);
+
+    // A sink that refuses ends the transfer as its own failure.
+    options.sink = [](std::span<const std::uint8_t>) { return false; };
+    const auto refused = https_get(server.url("/chunked"), options);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, FetchError::Kind::Sink);
+}
+
 TEST(HttpsFetch, TrustsOnlyTheGivenAuthorityOrTheSystemStore) {
     HttpsTestServer server;
     server.route("/ok", {200, "hello", false, {}});

@@ -36,6 +36,9 @@ class HttpsTestServer {
         std::string body;
         bool chunked = false;  // send the body without a length, in chunks
         std::string location;  // a Location header (for redirects)
+        // A chunked body is sent this many times over, generated as it goes
+        // (a large package without holding it).
+        std::size_t repeat = 1;
     };
     struct Request {
         std::string path;
@@ -164,26 +167,37 @@ class HttpsTestServer {
             out += "\r\n";
         } else if (response.chunked) {
             out += "Transfer-Encoding: chunked\r\n\r\n";
-            for (std::size_t at = 0; at < response.body.size(); at += 1000) {
-                const std::string chunk = response.body.substr(at, 1000);
-                char size[32];
-                std::snprintf(size, sizeof(size), "%zx\r\n", chunk.size());
-                out += size + chunk + "\r\n";
+            if (!send_all(ssl.get(), out)) return;
+            out.clear();
+            const std::size_t piece = response.repeat > 1 ? 65536 : 1000;
+            for (std::size_t round = 0; round < response.repeat; ++round) {
+                for (std::size_t at = 0; at < response.body.size(); at += piece) {
+                    const std::string_view chunk =
+                        std::string_view(response.body).substr(at, piece);
+                    char size[32];
+                    std::snprintf(size, sizeof(size), "%zx\r\n", chunk.size());
+                    if (!send_all(ssl.get(), size + std::string(chunk) + "\r\n")) return;
+                }
             }
             out += "0\r\n\r\n";
         } else {
             out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n" +
                    response.body;
         }
+        if (!send_all(ssl.get(), out)) return;
+        SSL_shutdown(ssl.get());
+    }
+
+    static bool send_all(SSL* ssl, std::string_view out) {
         std::size_t sent = 0;
         while (sent < out.size()) {
             const int put =
-                SSL_write(ssl.get(), out.data() + sent,
+                SSL_write(ssl, out.data() + sent,
                           static_cast<int>(std::min<std::size_t>(out.size() - sent, 16384)));
-            if (put <= 0) return;
+            if (put <= 0) return false;
             sent += static_cast<std::size_t>(put);
         }
-        SSL_shutdown(ssl.get());
+        return true;
     }
 
     std::unique_ptr<SSL_CTX, ContextFree> context_;

@@ -93,6 +93,17 @@ class MinisignSigner {
             crypto_generichash(signed_data.data(), signed_data.size(), data.data(), data.size(),
                                nullptr, 0);
         }
+        return signature_file_over(signed_data, prehashed, trusted_comment);
+    }
+    // The Base64 of a prehashed signature file, given the data's BLAKE2b-512
+    // hash (data too large to hold).
+    std::string signature_of_hash(std::span<const std::uint8_t> hash) const {
+        return base64_of(signature_file_over(hash, true, "timestamp:1700000000"));
+    }
+
+  private:
+    std::string signature_file_over(std::span<const std::uint8_t> signed_data, bool prehashed,
+                                    std::string_view trusted_comment) const {
         const auto signature = pair_.sign(signed_data);
         std::vector<std::uint8_t> line{'E', static_cast<std::uint8_t>(prehashed ? 'D' : 'd')};
         line.insert(line.end(), key_id_.begin(), key_id_.end());
@@ -105,6 +116,8 @@ class MinisignSigner {
                "\ntrusted comment: " + std::string(trusted_comment) + "\n" +
                encoding::base64_encode(global_signature) + "\n";
     }
+
+  public:
     // Its Base64 (the feed's form).
     std::string signature(std::span<const std::uint8_t> data, bool prehashed = true) const {
         return base64_of(signature_file(data, prehashed));
