@@ -1,6 +1,7 @@
 // The screens the routes show. Screens that are not built yet show nothing.
 import type { ComponentType } from "react";
 
+import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { UpdatesScreen } from "../updates";
 import type { ScreenName } from "./routes";
 import { NotFound } from "./not-found";
@@ -12,7 +13,7 @@ function NotYetBuilt() {
 }
 
 export const SCREENS: ScreenSet = {
-  walletSetup: NotYetBuilt,
+  walletSetup: WalletSetupScreen,
   overview: NotYetBuilt,
   send: NotYetBuilt,
   receive: NotYetBuilt,
