@@ -33,9 +33,9 @@ function setup(replies: RestoreAuthorizationReply[], overrides: Partial<RestoreD
     onCommitted: vi.fn(),
     onFinalizingChange: vi.fn(),
     onRestored: vi.fn(),
-    ...overrides,
   };
-  return { deps, flow: new RestoreFlow(deps) };
+  const flow = new RestoreFlow({ ...deps, ...overrides });
+  return { deps, flow };
 }
 
 describe("restore from a recovery phrase", () => {
@@ -106,7 +106,8 @@ describe("restore from a recovery phrase", () => {
 
   it("drops a late answer for an attempt no longer pending", async () => {
     let answer: (reply: RestoreAuthorizationReply) => void = () => undefined;
-    const { flow, deps } = setup([], { authorize: vi.fn(() => new Promise<RestoreAuthorizationReply>((resolve) => (answer = resolve))) });
+    const { flow, deps } = setup([]);
+    deps.authorize.mockImplementation(() => new Promise<RestoreAuthorizationReply>((resolve) => (answer = resolve)));
     const preparing = flow.prepare(FORM, () => undefined);
     await vi.waitFor(() => expect(deps.authorize).toHaveBeenCalled());
     flow.dispose();
