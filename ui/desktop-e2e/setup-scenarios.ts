@@ -65,7 +65,9 @@ async function type(program: DesktopProgram, placeholder: string, value: string,
     `the field "${placeholder}"`,
   );
   const field = fields[nth] as WebElement;
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, value);
+  // Empties the field as a user would, key by key, so the page hears every change.
+  const length = await program.inPage<number>("(element) => element.value.length", field);
+  await field.sendKeys(...Array.from({ length }, () => Key.BACK_SPACE), value);
 }
 
 const path = (program: DesktopProgram) => program.inPage<string>("() => location.pathname");
@@ -249,7 +251,8 @@ export const setupScenarios: readonly Scenario[] = [
         await click(program, "Lock Vault");
         await until(async () => ((await securityState(program)) === "LOCKED" ? true : undefined), 15_000, "the lock").catch(() => undefined);
         context.check((await securityState(program)) === "LOCKED", "setup: Lock Vault locks the wallet");
-        await click(program, "Open Wallet", 30_000).catch(() => undefined);
+        // The list stays on screen after the lock.
+        await click(program, "Open Wallet", 30_000);
         await type(program, "Vault Password", PASSWORD);
         await photograph(program, context, "unlock");
         await click(program, "Unlock Wallet");

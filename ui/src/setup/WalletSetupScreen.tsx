@@ -20,6 +20,7 @@ import { BackupImportPanel } from "./imports/BackupImportPanel";
 import { WatchOnlyImportPanel } from "./imports/WatchOnlyImportPanel";
 import { Divider, SetupCard, Spinner, textButtonClass } from "./panel-pieces";
 import { RecoveryPackagePanel } from "./recovery/RecoveryPackagePanel";
+import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
 import { RestoreWalletPanel } from "./restore/RestoreWalletPanel";
 import { type MenuTile, menuTiles, type SetupView, TILE_VIEW, chooseInitialSetupView } from "./setup-view";
 import { setupText } from "./texts/setup-texts";
@@ -36,13 +37,6 @@ export interface WalletSetupScreenProps {
 
 export const PERMISSION_REQUIRED = "Server wallet permission must be checked before continuing.";
 export const AUTHENTICATOR_REQUIRED = "Authenticator verification is required before wallet access.";
-
-/**
- * Whether the next set-up screen shown should open on creation: set when
- * opening creation first ended an unlocked wallet's session, which makes the
- * gates check access afresh and may show the screen anew.
- */
-let resumeCreation = false;
 
 const TILE_ICON: Readonly<Record<MenuTile, LucideIcon>> = {
   open: Wallet,
@@ -75,8 +69,7 @@ export function WalletSetupScreen({
 
   useEffect(() => {
     let current = true;
-    const resume = resumeCreation;
-    resumeCreation = false;
+    const resume = takeResumedSetupView();
     void chooseInitialSetupView(
       {
         isDesktop: isDesktopShell,
@@ -96,7 +89,7 @@ export function WalletSetupScreen({
       if (choice.hasWallets !== undefined) {
         setHasWallets(choice.hasWallets);
       }
-      setView(resume && choice.view === "menu" ? "create" : choice.view);
+      setView(resume !== null && choice.view === "menu" ? resume : choice.view);
     });
     return () => {
       current = false;
@@ -135,12 +128,11 @@ export function WalletSetupScreen({
       // lets the gates settle before the new wallet's words are on screen.
       const state = await nativeWallet.status().then((s) => s.state, () => "LOCKED");
       if (state === "UNLOCKED") {
-        resumeCreation = true;
+        resumeSetupViewAfterReset("create");
         await nativeWallet.lock().catch(() => undefined);
         resetDesktopSession();
       }
     }
-    resumeCreation = false;
     setView(TILE_VIEW[tile]);
   }, []);
 

@@ -153,7 +153,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
           <textarea
             id={phraseId}
             rows={4}
-            dir="ltr"
+            dir="auto"
             spellCheck={false}
             autoComplete="off"
             autoCapitalize="off"

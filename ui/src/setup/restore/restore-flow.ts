@@ -227,10 +227,11 @@ export class RestoreFlow {
         }
         throw new Error(COMPLETION_FAILED_TEXT);
       }
-      if (!this.#disposed) {
-        this.#set({ factorStep: false });
-        this.deps.onRestored();
-      }
+      this.#set({ factorStep: false });
+      // The new session makes the gates check access afresh, which may have
+      // shown the set-up screen anew and removed this panel meanwhile; the
+      // restored wallet is signed in all the same, so it is entered.
+      this.deps.onRestored();
     } finally {
       this.deps.onFinalizingChange(false);
     }

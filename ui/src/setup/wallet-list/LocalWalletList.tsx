@@ -8,6 +8,7 @@ import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
+import { resumeSetupViewAfterReset } from "../resume-view";
 import {
   dangerButtonClass,
   ErrorBox,
@@ -137,6 +138,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const lockVault = () =>
     act(false, async () => {
       await nativeWallet.lock();
+      resumeSetupViewAfterReset("open");
       resetDesktopSession();
       await refresh();
     });
@@ -149,6 +151,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       try {
         await removal;
       } finally {
+        resumeSetupViewAfterReset("open");
         resetDesktopSession();
       }
       await refresh();
@@ -354,7 +357,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                           {text("lockVault")}
                         </button>
                       )}
-                      <div className="flex flex-col gap-2 sm:flex-row">
+                      <div className="flex flex-col gap-2">
                         {full && (
                           <input
                             type="password"
@@ -425,7 +428,7 @@ function Badge({
     warning: "border-warning-line bg-warning-surface text-warning",
   }[tone];
   return (
-    <span className={`inline-flex items-center gap-1 rounded-full border px-2 py-0.5 ${colours}`}>
+    <span className={`inline-flex items-center gap-1 whitespace-nowrap rounded-full border px-2 py-0.5 ${colours}`}>
       {Icon !== undefined && <Icon aria-hidden="true" className="h-3 w-3" />}
       {children}
     </span>
