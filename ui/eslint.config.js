@@ -14,7 +14,19 @@ import tseslint from "typescript-eslint";
 const bridgeModule = "src/native/native-wallet.ts";
 const testSupport = ["src/testing/**", "e2e/**", "desktop-e2e/**", "**/*.test.{ts,tsx}"];
 
+// The service client (src/api/) is the one place that sends requests.
+const serviceClient = "src/api/**";
+const fetchMessage =
+  "Reach the wallet service through src/api/ (apiRequest, the generated client or plainFetch).";
+const requestGlobals = ["fetch", "XMLHttpRequest", "EventSource", "WebSocket"];
+
 const pageApiName = "__WEBVIEW__";
+
+// Colours come from the theme tokens (src/index.css), so both themes stay
+// readable: a utility class never names a palette colour.
+const paletteClass =
+  "/(^|[\\s:])(bg|text|border|ring|from|via|to|fill|stroke|outline|divide|shadow|placeholder|decoration|accent|caret)-(slate|gray|zinc|neutral|stone|red|orange|amber|yellow|lime|green|emerald|teal|cyan|sky|blue|indigo|violet|purple|fuchsia|pink|rose|white|black)([\\s/-]|$)/";
+const paletteMessage = "Use a theme token (bg-surface, text-fg-muted, text-warning, ...), never a palette colour.";
 const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
 
 export default tseslint.config(
@@ -41,12 +53,20 @@ export default tseslint.config(
       "@typescript-eslint/restrict-template-expressions": "error",
       "@typescript-eslint/consistent-type-imports": "error",
       "import/no-cycle": "error",
-      "no-restricted-globals": ["error", { name: pageApiName, message: pageApiMessage }],
+      "no-restricted-globals": [
+        "error",
+        { name: pageApiName, message: pageApiMessage },
+        ...requestGlobals.map((name) => ({ name, message: fetchMessage })),
+      ],
       "no-restricted-properties": [
         "error",
         { object: "window", property: pageApiName, message: pageApiMessage },
         { object: "globalThis", property: pageApiName, message: pageApiMessage },
         { object: "self", property: pageApiName, message: pageApiMessage },
+        ...["window", "globalThis", "self"].flatMap((object) =>
+          requestGlobals.map((property) => ({ object, property, message: fetchMessage })),
+        ),
+        { object: "navigator", property: "sendBeacon", message: fetchMessage },
         // Texts from the wallet service and the shell are shown as text, never parsed as markup.
         ...["innerHTML", "outerHTML", "insertAdjacentHTML", "createContextualFragment"].map((property) => ({
           property,
@@ -59,6 +79,8 @@ export default tseslint.config(
         "error",
         { selector: `Identifier[name='${pageApiName}']`, message: pageApiMessage },
         { selector: `Literal[value='${pageApiName}']`, message: pageApiMessage },
+        { selector: `Literal[value=${paletteClass}]`, message: paletteMessage },
+        { selector: `TemplateElement[value.raw=${paletteClass}]`, message: paletteMessage },
       ],
       "no-restricted-imports": [
         "error",
@@ -107,6 +129,14 @@ export default tseslint.config(
       "no-restricted-properties": "off",
       "no-restricted-syntax": "off",
       "no-restricted-imports": "off",
+    },
+  },
+  {
+    // The service client owns the page's request facilities; the bridge's
+    // restrictions still hold there.
+    files: [serviceClient],
+    rules: {
+      "no-restricted-globals": ["error", { name: pageApiName, message: pageApiMessage }],
     },
   },
   {

@@ -24,8 +24,6 @@ export default {
         success: { DEFAULT: token("success"), surface: token("success-surface"), line: token("success-line") },
         info: { DEFAULT: token("info"), surface: token("info-surface"), line: token("info-line") },
         overlay: token("overlay"),
-        ink: "#08090a",
-        ember: "#FF3C00",
       },
     },
   },

@@ -8,7 +8,7 @@ import {
 } from "./access-presentation";
 import { ACCESS_TEXT_KEYS, ACCESS_TEXTS_EN, type AccessTextKey } from "./access-texts";
 import { ApiError } from "./custom-fetch-errors";
-import { accessText } from "./localised-access-texts";
+import { accessText } from "../i18n/access-texts";
 import { ApiRuntimeError, type ApiRuntimeErrorKind } from "./runtime-error";
 
 function runtimeError(
@@ -100,8 +100,8 @@ describe("access texts", () => {
   it("has a text for all fourteen keys, falling back to US English", () => {
     expect(ACCESS_TEXT_KEYS).toHaveLength(14);
     for (const key of ACCESS_TEXT_KEYS) {
-      expect(accessText(key, "xx")).toBe(ACCESS_TEXTS_EN[key]);
-      expect(accessText(key, "en-CA")).toBe(accessText(key, "en-US"));
+      expect(accessText("xx", key)).toBe(ACCESS_TEXTS_EN[key]);
+      expect(accessText("en-CA", key)).toBe(accessText("en-US", key));
     }
   });
 });

@@ -1,6 +1,7 @@
 import { ACCESS_TEXTS_EN, type AccessTextKey } from "./access-texts";
 import { ApiError } from "./custom-fetch-errors";
-import { ApiRuntimeError, textMember } from "./runtime-error";
+import { ApiRuntimeError } from "./runtime-error";
+import { serviceErrorCode } from "./service-code";
 
 export type AccessBodyKey = "serviceBody" | "regionBody" | "connectionBody" | "authBody";
 export type AccessTitleKey = "serviceTitle" | "regionTitle" | "connectionTitle" | "authTitle";
@@ -71,16 +72,6 @@ function statusOf(error: unknown): number | undefined {
   return error instanceof ApiError ? error.status : undefined;
 }
 
-function serviceCodeOf(error: unknown): string | undefined {
-  const payload =
-    error instanceof ApiRuntimeError
-      ? error.details.payload
-      : error instanceof ApiError
-        ? error.data
-        : undefined;
-  return textMember(payload, "code") ?? textMember(error, "code");
-}
-
 function isUnavailableStatus(status: number | undefined): boolean {
   return status !== undefined && (status === 404 || status === 408 || status === 429 || status >= 500);
 }
@@ -112,7 +103,7 @@ export function accessPresentationKey(error: unknown): AccessTextKey {
   ) {
     return "serviceBody";
   }
-  const code = serviceCodeOf(error);
+  const code = serviceErrorCode(error);
   if (code !== undefined && ACCESS_CODES.has(code)) {
     return bodyKeyForServiceCode(code);
   }

@@ -157,8 +157,9 @@ function requestSignal(callerSignal: AbortSignal | null | undefined): {
 /**
  * The generated client's request function: sends a request for a service path
  * and answers the reply read by its content type. Replies outside 200-299
- * fail with ApiError; a refused bearer session is also signalled to the
- * rejected-session listeners, so a dead token is not sent again.
+ * fail with ApiError. Unlike the request runtime, it never raises the
+ * rejected-session signal: a 401 or 403 here leaves the session in place and
+ * only the caller sees the error.
  */
 export async function customFetch<T>(path: string, options: CustomFetchOptions = {}): Promise<T> {
   const { responseType, signal: callerSignal, ...init } = options;

@@ -1,5 +1,7 @@
 import { ApiError, ResponseParseError } from "./custom-fetch-errors";
+import { ReplyShapeError } from "./reply-schema";
 import { ApiRuntimeError } from "./runtime-error";
+import { serviceErrorCode } from "./service-code";
 
 /** The only members of a service failure that may be written to a log. */
 export interface LoggableError {
@@ -29,15 +31,20 @@ export function loggableError(error: unknown): LoggableError {
       name: error.name,
       kind: error.kind,
       status: error.details.status,
-      code: safeCode(error.code),
+      code: safeCode(serviceErrorCode(error)),
       endpoint: pathOnly(error.details.endpoint),
     };
   }
   if (error instanceof ApiError) {
-    const data: unknown = error.data;
-    const code =
-      typeof data === "object" && data !== null ? (data as Record<string, unknown>).code : undefined;
-    return { name: error.name, status: error.status, code: safeCode(code), endpoint: pathOnly(error.url) };
+    return {
+      name: error.name,
+      status: error.status,
+      code: safeCode(serviceErrorCode(error)),
+      endpoint: pathOnly(error.url),
+    };
+  }
+  if (error instanceof ReplyShapeError) {
+    return { name: error.name, endpoint: error.endpoint };
   }
   if (error instanceof ResponseParseError) {
     return { name: error.name, status: error.status, endpoint: pathOnly(error.url) };

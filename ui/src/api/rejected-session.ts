@@ -1,24 +1,17 @@
 // The rejected-session signal: told the bearer token the service refused, so
 // that the session holding it is dropped before its next request.
-type RejectedSessionListener = (token: string) => void;
+import { ListenerSet } from "../shared/listener-set";
 
-const listeners = new Set<RejectedSessionListener>();
+const listeners = new ListenerSet<[token: string]>();
 
-export function subscribeRejectedApiSession(listener: RejectedSessionListener): () => void {
-  const entry: RejectedSessionListener = (token) => listener(token);
-  listeners.add(entry);
-  return () => {
-    listeners.delete(entry);
-  };
+export function subscribeRejectedApiSession(listener: (token: string) => void): () => void {
+  return listeners.add(listener);
 }
 
-/** Tells every listener; one listener's failure does not keep the others from hearing. */
+/**
+ * Tells every listener. One listener's failure neither keeps the others from
+ * hearing nor replaces the request's own error on its way to the caller.
+ */
 export function raiseRejectedApiSession(token: string): void {
-  for (const listener of [...listeners]) {
-    try {
-      listener(token);
-    } catch {
-      // A listener's own failure is its affair; the request's error still reaches its caller.
-    }
-  }
+  listeners.notify(token);
 }

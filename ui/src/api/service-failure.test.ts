@@ -3,6 +3,7 @@ import { inspect } from "node:util";
 import { describe, expect, it } from "vitest";
 
 import { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
+import { ReplyShapeError } from "./reply-schema";
 import { loggableError } from "./loggable-error";
 import { ApiRuntimeError } from "./runtime-error";
 import { type ServiceFailure, toServiceFailure } from "./service-failure";
@@ -23,6 +24,7 @@ describe("toServiceFailure", () => {
     ["a generated 401", new ApiError(response(401), { error: "missing bearer session" }, "GET", "/api/x"), { tag: "authentication", message: "HTTP 401: missing bearer session", status: 401, code: undefined, sessionRejected: true }],
     ["a generated 500", new ApiError(response(500), { code: "INTERNAL" }, "GET", "/api/x"), { tag: "rejected", message: "HTTP 500", status: 500, code: "INTERNAL" }],
     ["an unparsable reply", new ResponseParseError(response(200, "OK"), "{", "GET", "/api/x"), { tag: "unexpected-content", message: "Failed to parse response from GET /api/x (200 OK) as JSON", status: 200 }],
+    ["a reply of the wrong shape", new ReplyShapeError("/api/x?search=mine", ["walletId"]), { tag: "unexpected-content", message: "Ombrevale API returned unexpected content at /api/x (walletId)." }],
     ["no token", new MissingBearerTokenError(), { tag: "no-session", message: "A desktop bearer token is required for this request." }],
     ["a time-out", new DOMException("The request timed out", "TimeoutError"), { tag: "unreachable", message: "The request timed out" }],
     ["a failed fetch", new TypeError("Failed to fetch"), { tag: "unreachable", message: "Failed to fetch" }],
@@ -37,6 +39,7 @@ describe("what a failure shows when printed or logged", () => {
     ["ApiRuntimeError", new ApiRuntimeError("REQUEST_REJECTED", "rejected", { endpoint: "/api/x?search=mine", status: 400, payload: { error: SECRET } }, "BAD_THING")],
     ["ApiError", new ApiError(new Response(SECRET, { status: 400, headers: { "x-token": SECRET } }), { code: "BAD_THING", note: SECRET }, "GET", "/api/x?search=mine")],
     ["ResponseParseError", new ResponseParseError(response(200), SECRET, "GET", "/api/x?search=mine")],
+    ["ReplyShapeError", new ReplyShapeError("/api/x?search=mine", ["items.0.id"])],
   ];
 
   it.each(failures)("%s keeps its reply out of inspection and serialisation", (_name, error) => {

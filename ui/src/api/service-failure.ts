@@ -1,10 +1,19 @@
 import { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
+import { ReplyShapeError } from "./reply-schema";
 import { ApiRuntimeError, describeRuntimeError, isRejectedSessionPayload } from "./runtime-error";
+import { serviceErrorCode } from "./service-code";
 
 /**
  * Every way a service request can fail, as one closed set: screens switch on
  * `tag` and the compiler checks that each case is handled. `message` is the
- * text to show; it is rendered as text, never as markup.
+ * text to show; it is rendered as text, never as markup. A reply that does
+ * not fit its operation's schema is "unexpected-content", as a reply that is
+ * not JSON at all.
+ *
+ *   } catch (error) {
+ *     const failure = toServiceFailure(error);
+ *     switch (failure.tag) { case "unreachable": ...; case "authentication": ...; ... }
+ *   }
  */
 export type ServiceFailure =
   | { readonly tag: "unreachable"; readonly message: string }
@@ -23,17 +32,10 @@ export type ServiceFailure =
 
 export type ServiceFailureTag = ServiceFailure["tag"];
 
-function codeOf(payload: unknown): string | undefined {
-  if (typeof payload !== "object" || payload === null) {
-    return undefined;
-  }
-  const code = (payload as Record<string, unknown>).code;
-  return typeof code === "string" ? code : undefined;
-}
-
 function fromRuntimeError(error: ApiRuntimeError): ServiceFailure {
   const { message } = error;
   const status = error.details.status ?? 0;
+  const code = serviceErrorCode(error);
   switch (error.kind) {
     case "API_UNREACHABLE":
       return { tag: "unreachable", message };
@@ -44,17 +46,17 @@ function fromRuntimeError(error: ApiRuntimeError): ServiceFailure {
         tag: "authentication",
         message,
         status,
-        code: error.code,
+        code,
         sessionRejected: isRejectedSessionPayload(error.details.payload),
       };
     case "REQUEST_REJECTED":
-      return { tag: "rejected", message, status, code: error.code };
+      return { tag: "rejected", message, status, code };
   }
 }
 
 function fromApiError(error: ApiError): ServiceFailure {
   const { message, status } = error;
-  const code = codeOf(error.data);
+  const code = serviceErrorCode(error);
   if (status === 401 || status === 403) {
     return {
       tag: "authentication",
@@ -82,6 +84,9 @@ export function toServiceFailure(error: unknown): ServiceFailure {
   }
   if (error instanceof ApiError) {
     return fromApiError(error);
+  }
+  if (error instanceof ReplyShapeError) {
+    return { tag: "unexpected-content", message: error.message };
   }
   if (error instanceof ResponseParseError) {
     return { tag: "unexpected-content", message: error.message, status: error.status };

@@ -1,5 +1,7 @@
 // The boot screen: drawn with plain document operations before any component
 // code has loaded, so it shows even when the rest of the interface never does.
+// Its colours are the boot tokens of the style sheet, which the start page
+// loads before the boot module runs.
 
 export const BOOT_HEADING = "OMBREVALE";
 export const BOOT_LOADING_TEXT = "Initializing Ombrevale...";
@@ -19,8 +21,8 @@ const SCREEN_STYLE: Styles = {
   "box-sizing": "border-box",
   "min-height": "100vh",
   width: "100%",
-  background: "#08090a",
-  color: "#e1e4ea",
+  background: "rgb(var(--c-boot-page))",
+  color: "rgb(var(--c-boot-fg))",
   "font-family": "Segoe UI,Arial,sans-serif",
   gap: "20px",
   padding: "32px",
@@ -37,14 +39,14 @@ const HEADING_STYLE: Styles = {
 const LINE_STYLE: Styles = {
   margin: "0",
   "font-size": "16px",
-  color: "#a0afc3",
+  color: "rgb(var(--c-boot-fg-muted))",
   "max-width": "460px",
 };
 
 const BUTTON_STYLE: Styles = {
-  background: "#2459c4",
-  color: "#ffffff",
-  border: "1px solid #4679df",
+  background: "rgb(var(--c-boot-button))",
+  color: "rgb(var(--c-boot-on-button))",
+  border: "1px solid rgb(var(--c-boot-button-line))",
   "border-radius": "7px",
   padding: "12px 36px",
   "font-size": "16px",

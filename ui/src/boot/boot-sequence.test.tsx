@@ -4,6 +4,7 @@ import * as React from "react";
 import * as ReactDomClient from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { pageTimers } from "../shared/timers";
 import * as errorBoundary from "../shell/error-boundary";
 import * as intro from "../shell/startup-intro";
 import { BOOT_FAILED_TEXT, BOOT_LOADING_TEXT } from "./boot-screen";
@@ -75,10 +76,7 @@ function dependencies(overrides: Partial<BootDependencies> = {}): BootDependenci
   return {
     document,
     loaders: loadersOf(modules()),
-    timers: {
-      setTimeout: (callback, ms) => setTimeout(callback, ms),
-      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-    },
+    timers: pageTimers,
     inDesktopShell: () => false,
     applyStoredScale: vi.fn(() => Promise.resolve()),
     ...overrides,
@@ -131,12 +129,12 @@ describe("the boot screen", () => {
       "font-weight": "500",
       "letter-spacing": "8px",
     });
-    expect(within(root).getByText(BOOT_LOADING_TEXT)).toHaveStyle({ color: "#a0afc3", "max-width": "460px" });
+    expect(within(root).getByText(BOOT_LOADING_TEXT)).toHaveStyle({ color: "rgb(var(--c-boot-fg-muted))", "max-width": "460px" });
     expect(within(root).queryByRole("button")).toBeNull();
     const column = root.firstElementChild as HTMLElement;
     expect(column).toHaveStyle({
-      background: "#08090a",
-      color: "#e1e4ea",
+      background: "rgb(var(--c-boot-page))",
+      color: "rgb(var(--c-boot-fg))",
       gap: "20px",
       padding: "32px",
       "text-align": "center",
@@ -174,9 +172,9 @@ describe("runBoot", () => {
     expect(screen.getByText(BOOT_FAILED_TEXT)).toBeInTheDocument();
     const restart = screen.getByRole("button", { name: "Restart Ombrevale" });
     expect(restart).toHaveStyle({
-      background: "#2459c4",
-      color: "#ffffff",
-      border: "1px solid #4679df",
+      background: "rgb(var(--c-boot-button))",
+      color: "rgb(var(--c-boot-on-button))",
+      border: "1px solid rgb(var(--c-boot-button-line))",
       "border-radius": "7px",
       padding: "12px 36px",
       "font-size": "16px",

@@ -6,6 +6,7 @@ import type { ComponentType, ReactNode } from "react";
 import type * as ReactModule from "react";
 import type * as ReactDomClient from "react-dom/client";
 
+import type { TimeoutTimers } from "../shared/timers";
 import { showBootScreen } from "./boot-screen";
 import { clearInterfaceZoom } from "../scale/interface-scaler";
 
@@ -39,15 +40,10 @@ export interface BootModules {
 
 export type BootLoaders = { readonly [K in keyof BootModules]: () => Promise<BootModules[K]> };
 
-export interface BootTimers {
-  setTimeout(callback: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
 export interface BootDependencies {
   readonly document: Document;
   readonly loaders: BootLoaders;
-  readonly timers: BootTimers;
+  readonly timers: TimeoutTimers;
   /** Whether the page runs inside the desktop program. */
   readonly inDesktopShell: () => boolean;
   /** Zooms the window to the stored scale; not waited for. */

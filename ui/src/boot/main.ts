@@ -3,6 +3,7 @@ import "../index.css";
 
 import { loggableError } from "../api/loggable-error";
 import { isDesktopShell } from "../native/native-wallet";
+import { pageTimers } from "../shared/timers";
 import { runBoot } from "./boot-sequence";
 // The scaler alone: the scale module's section would pull in the component
 // library before the boot screen is drawn.
@@ -20,10 +21,7 @@ void runBoot({
     session: () => import("../session/service-session"),
     runtime: () => import("../api/api-url"),
   },
-  timers: {
-    setTimeout: (callback, ms) => window.setTimeout(callback, ms),
-    clearTimeout: (handle) => window.clearTimeout(handle as number),
-  },
+  timers: pageTimers,
   inDesktopShell: isDesktopShell,
   applyStoredScale: () => applyStoredInterfaceScale(),
   // An allow-listed summary only: a failure may quote a reply.

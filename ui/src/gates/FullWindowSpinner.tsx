@@ -4,7 +4,7 @@ import { LoaderCircle } from "lucide-react";
 export function FullWindowSpinner({ label }: { readonly label: string }) {
   return (
     <div role="status" aria-live="polite" className="flex min-h-screen items-center justify-center">
-      <LoaderCircle aria-hidden="true" className="h-8 w-8 animate-spin text-slate-400" />
+      <LoaderCircle aria-hidden="true" className="h-8 w-8 animate-spin text-fg-muted" />
       <span className="sr-only">{label}</span>
     </div>
   );

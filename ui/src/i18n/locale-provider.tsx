@@ -9,7 +9,8 @@ import { LocaleContext } from "./locale-context";
 import type { Locale } from "./locales";
 import { directionOf, isLocale } from "./locales";
 import type { LocaleStorage } from "./stored-locale";
-import { pageStorage, readStoredLocale, writeStoredLocale } from "./stored-locale";
+import { pageStorage } from "../storage/page-storage";
+import { readStoredLocale, writeStoredLocale } from "./stored-locale";
 
 export interface LocaleProviderProps {
   readonly children?: ReactNode;

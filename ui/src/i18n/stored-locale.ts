@@ -1,12 +1,12 @@
 // The user's own locale choice on this computer.
+import type { StorageLike } from "../storage/page-storage";
+import { GuardedStorage } from "../storage/page-storage";
 import type { Locale } from "./locales";
 import { DEFAULT_LOCALE, isLocale } from "./locales";
 
 export const LOCALE_STORAGE_KEY = "ombrevale-locale";
 
-export type LocaleStorage = Pick<Storage, "getItem" | "setItem">;
-
-export { pageStorage } from "../storage/page-storage";
+export type LocaleStorage = StorageLike;
 
 /**
  * The stored choice. A missing, unreadable or unsupported value counts as
@@ -14,19 +14,14 @@ export { pageStorage } from "../storage/page-storage";
  * replaces it.
  */
 export function readStoredLocale(storage: LocaleStorage | null): Locale {
-  try {
-    const value = storage?.getItem(LOCALE_STORAGE_KEY);
-    return isLocale(value) ? value : DEFAULT_LOCALE;
-  } catch {
-    return DEFAULT_LOCALE;
-  }
+  const value = new GuardedStorage(storage).read(LOCALE_STORAGE_KEY);
+  return isLocale(value) ? value : DEFAULT_LOCALE;
 }
 
-/** Stores `locale` as the user's choice. A refusing storage keeps the previous choice. */
+/**
+ * Stores `locale` as the user's choice. A refusing storage (private mode, a
+ * full quota) keeps the previous choice: the new one holds for this page only.
+ */
 export function writeStoredLocale(storage: LocaleStorage | null, locale: Locale): void {
-  try {
-    storage?.setItem(LOCALE_STORAGE_KEY, locale);
-  } catch {
-    // Private mode or a full quota: the choice holds for this page only.
-  }
+  new GuardedStorage(storage).write(LOCALE_STORAGE_KEY, locale);
 }

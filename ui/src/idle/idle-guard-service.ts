@@ -10,6 +10,7 @@ import { idleLockTexts } from "./idle-lock-texts";
 import { WALLET_SETUP_PATH } from "../shell/routes";
 import type { ActivityTarget, VisibilitySource } from "./user-activity";
 import { isUserActivity, listenAll } from "./user-activity";
+import { ListenerSet } from "../shared/listener-set";
 
 /** At most one guard heartbeat per this many milliseconds of the monotonic clock. */
 export const GUARD_HEARTBEAT_INTERVAL_MS = 1_000;
@@ -49,7 +50,7 @@ export class IdleGuardService {
   readonly #deps: IdleGuardDeps;
   #locale: Locale;
   #dialog: IdleLockTexts | null = null;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
   #lastHeartbeat: number | null = null;
   #removeActivityListeners: (() => void) | null = null;
   // Security-event subscriptions are numbered; only the one numbered
@@ -98,10 +99,7 @@ export class IdleGuardService {
 
   /** Calls `listener` whenever the dialog comes or goes; returns the remover. */
   readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
+    return this.#listeners.add(listener);
   };
 
   /** The dialog's button: back to wallet set-up, and the dialog goes. */
@@ -177,8 +175,6 @@ export class IdleGuardService {
 
   #setDialog(dialog: IdleLockTexts | null): void {
     this.#dialog = dialog;
-    for (const listener of Array.from(this.#listeners)) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 }

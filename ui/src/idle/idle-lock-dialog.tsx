@@ -18,7 +18,7 @@ export function IdleLockDialog({ texts, onConfirm }: IdleLockDialogProps) {
   return (
     <Dialog.Root open>
       <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-slate-950/80" />
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-overlay/60" />
         <Dialog.Content
           role="alertdialog"
           onEscapeKeyDown={keepOpen}
@@ -27,7 +27,7 @@ export function IdleLockDialog({ texts, onConfirm }: IdleLockDialogProps) {
           className="fixed inset-0 z-50 flex items-center justify-center p-8"
         >
           <div className="kel-card flex w-full max-w-md flex-col items-center gap-5 border p-8 text-center">
-            <Lock aria-hidden="true" className="h-12 w-12 text-amber-500" />
+            <Lock aria-hidden="true" className="h-12 w-12 text-warning" />
             <Dialog.Title className="text-2xl font-medium">{texts.title}</Dialog.Title>
             <Dialog.Description className="kel-muted">{texts.body}</Dialog.Description>
             <button type="button" onClick={onConfirm} className="kel-button-primary rounded-md px-8 py-2 font-medium">

@@ -3,9 +3,9 @@
 // keeps the locked wallet's data on show.
 import type { ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { useLocation } from "wouter";
 
 import { useLocale } from "../i18n";
+import { useNavigateRef } from "../shared/use-navigate-ref";
 import { IdleGuardService, pageIdleGuardDeps } from "./idle-guard-service";
 import { IdleLockDialog } from "./idle-lock-dialog";
 import type { IdleLockTexts } from "./idle-lock-texts";
@@ -21,22 +21,16 @@ const noDialog = (): IdleLockTexts | null => null;
 
 export function IdleLockGuard({ children, navigate }: IdleLockGuardProps) {
   const { locale } = useLocale();
-  const [, routerNavigate] = useLocation();
-  const navigateRef = useRef<(path: string) => void>(navigate ?? routerNavigate);
+  const go = useNavigateRef(navigate);
   const localeRef = useRef(locale);
   const [guard, setGuard] = useState<IdleGuardService | null>(null);
 
   useEffect(() => {
-    navigateRef.current = navigate ?? routerNavigate;
-  });
-
-  useEffect(() => {
-    const go = (path: string): void => navigateRef.current(path);
     const service = new IdleGuardService(pageIdleGuardDeps(go, localeRef.current));
     service.start();
     setGuard(service);
     return () => service.dispose();
-  }, []);
+  }, [go]);
 
   useEffect(() => {
     localeRef.current = locale;

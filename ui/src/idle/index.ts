@@ -10,7 +10,7 @@ export type { IdleLockTexts } from "./idle-lock-texts";
 export { IDLE_LOCK_TEXTS, idleLockTexts } from "./idle-lock-texts";
 export type { SecurityPollerProps } from "./security-poller";
 export { SecurityPoller } from "./security-poller";
-export type { Every, SecurityPollerDeps } from "./security-poller-service";
+export type { SecurityPollerDeps } from "./security-poller-service";
 export {
   AUDIT_UPLOAD_PERIOD_MS,
   pageSecurityPollerDeps,

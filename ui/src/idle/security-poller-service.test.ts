@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { pageTimers } from "../shared/timers";
+
 import type { SecurityStatus } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { createFakeActivityTarget, fakeVisibility } from "../testing/fake-activity";
@@ -52,10 +54,7 @@ function setUp(options: { target?: ActivityTarget; desktop?: boolean } = {}) {
     target: options.target ?? fakeTarget,
     document,
     wallNow: () => Date.now(),
-    every: (ms, callback) => {
-      const handle = setInterval(callback, ms);
-      return () => clearInterval(handle);
-    },
+    timers: pageTimers,
     native,
     session: sessions,
     inDesktopShell: () => options.desktop ?? true,

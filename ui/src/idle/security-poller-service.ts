@@ -4,6 +4,8 @@
 import type { NativeWallet } from "../native/native-wallet";
 import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import * as serviceSession from "../session/service-session";
+import type { IntervalTimers } from "../shared/timers";
+import { every, pageTimers } from "../shared/timers";
 import { WALLET_SETUP_PATH } from "../shell/routes";
 import type { ActivityTarget, VisibilitySource } from "./user-activity";
 import { isUserActivity, listenAll } from "./user-activity";
@@ -20,15 +22,12 @@ const HEARTBEAT_EVENTS = ["click", "keydown", "scroll"] as const;
 // even when a script scrolled, so it counts only right after one of these.
 const INPUT_EVENTS = ["pointerdown", "pointermove", "keydown", "wheel"] as const;
 
-/** Runs `callback` every `ms` milliseconds; returns the function that stops it. */
-export type Every = (ms: number, callback: () => void) => () => void;
-
 export interface SecurityPollerDeps {
   readonly target: ActivityTarget;
   readonly document: VisibilitySource;
   /** Milliseconds since the epoch. */
   readonly wallNow: () => number;
-  readonly every: Every;
+  readonly timers: IntervalTimers;
   readonly native: Pick<NativeWallet, "activityHeartbeat" | "status">;
   readonly session: Pick<
     typeof serviceSession,
@@ -42,18 +41,13 @@ export interface SecurityPollerDeps {
   readonly navigate: (path: string) => void;
 }
 
-const pageEvery: Every = (ms, callback) => {
-  const handle = setInterval(callback, ms);
-  return () => clearInterval(handle);
-};
-
 /** The page's own window, clock, timers, bridge and session. */
 export function pageSecurityPollerDeps(navigate: (path: string) => void): SecurityPollerDeps {
   return {
     target: window,
     document,
     wallNow: () => Date.now(),
-    every: pageEvery,
+    timers: pageTimers,
     native: nativeWallet,
     session: serviceSession,
     inDesktopShell: isDesktopShell,
@@ -80,10 +74,10 @@ export class SecurityPollerService {
       return;
     }
     this.#started = true;
-    const { every, target } = this.#deps;
+    const { timers, target } = this.#deps;
     this.#stops.push(
-      every(SECURITY_STATUS_PERIOD_MS, () => void this.#checkStatus()),
-      every(AUDIT_UPLOAD_PERIOD_MS, () => void this.#uploadAudit()),
+      every(timers, SECURITY_STATUS_PERIOD_MS, () => void this.#checkStatus()),
+      every(timers, AUDIT_UPLOAD_PERIOD_MS, () => void this.#uploadAudit()),
       listenAll(target, ["online"], this.#onOnline, { passive: true }),
       listenAll(target, HEARTBEAT_EVENTS, this.#onActivity, { passive: true }),
       listenAll(target, INPUT_EVENTS, this.#onInput, { capture: true, passive: true }),

@@ -1,8 +1,8 @@
 // Mounted inside the main layout: polls the core while the layout is shown
 // and stops when it is left. Renders nothing.
-import { useEffect, useRef } from "react";
-import { useLocation } from "wouter";
+import { useEffect } from "react";
 
+import { useNavigateRef } from "../shared/use-navigate-ref";
 import { SecurityPollerService, pageSecurityPollerDeps } from "./security-poller-service";
 
 export interface SecurityPollerProps {
@@ -11,19 +11,13 @@ export interface SecurityPollerProps {
 }
 
 export function SecurityPoller({ navigate }: SecurityPollerProps) {
-  const [, routerNavigate] = useLocation();
-  const navigateRef = useRef<(path: string) => void>(navigate ?? routerNavigate);
+  const go = useNavigateRef(navigate);
 
   useEffect(() => {
-    navigateRef.current = navigate ?? routerNavigate;
-  });
-
-  useEffect(() => {
-    const go = (path: string): void => navigateRef.current(path);
     const service = new SecurityPollerService(pageSecurityPollerDeps(go));
     service.start();
     return () => service.dispose();
-  }, []);
+  }, [go]);
 
   return null;
 }

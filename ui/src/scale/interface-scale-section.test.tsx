@@ -142,7 +142,7 @@ describe("InterfaceScaleSection", () => {
     renderSection(scaler(refusing));
     fireEvent.change(slider(), { target: { value: "120" } });
     await answerNext();
-    expect(screen.getByText(NOT_SAVED)).toHaveClass("text-red-400");
+    expect(screen.getByText(NOT_SAVED)).toHaveClass("text-danger");
     expect(shownValue()).toBe("120%");
     expect(slider()).toBeEnabled();
   });

@@ -71,12 +71,12 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
   };
 
   let status = texts.saved;
-  let statusClass = "text-slate-400";
+  let statusClass = "text-fg-muted";
   if (disabled) {
     status = texts.unavailable;
   } else if (!state.saved) {
     status = texts.notSaved;
-    statusClass = "text-red-400";
+    statusClass = "text-danger";
   }
 
   return (
@@ -87,7 +87,7 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
             <Scaling aria-hidden="true" className="h-5 w-5" />
             {texts.label}
           </label>
-          <p className="text-sm text-slate-400">{texts.description}</p>
+          <p className="text-sm text-fg-muted">{texts.description}</p>
         </div>
         <span className="kel-scale-value font-semibold tabular-nums" dir="ltr">
           {`${state.shown}%`}
@@ -107,7 +107,7 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
         disabled={disabled}
         onChange={onSlide}
       />
-      <div className="flex justify-between text-xs text-slate-400" dir="ltr" aria-hidden="true">
+      <div className="flex justify-between text-xs text-fg-muted" dir="ltr" aria-hidden="true">
         {MARKS.map((mark) => (
           <span key={mark}>{`${mark}%`}</span>
         ))}
@@ -118,7 +118,7 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
         </p>
         <button
           type="button"
-          className="kel-scale-reset rounded-md border border-slate-600 px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-50"
+          className="kel-scale-reset rounded-md border border-line px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-50"
           disabled={disabled}
           onClick={() => change(DEFAULT_INTERFACE_SCALE)}
         >

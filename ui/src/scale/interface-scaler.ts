@@ -2,7 +2,7 @@
 // time, and keeps the chosen value in the page's storage. The program only
 // zooms the web view and remembers nothing, so the page re-applies the
 // stored value on every load.
-import { pageStorage } from "../storage/page-storage";
+import { GuardedStorage, pageStorage } from "../storage/page-storage";
 import { invokeNative, isDesktopShell } from "../native/native-wallet";
 import type { ScaleStorage } from "./scale-values";
 import {
@@ -69,17 +69,9 @@ export class InterfaceScaler {
       return { value: this.currentValue, saved: false, applied: false };
     }
     this.currentValue = value;
-    try {
-      const storage = this.options.storage();
-      if (storage === null) {
-        return { value, saved: false, applied: true };
-      }
-      storage.setItem(INTERFACE_SCALE_STORAGE_KEY, String(value));
-      return { value, saved: true, applied: true };
-    } catch {
-      // A full or refusing storage: the zoom holds for this page load only.
-      return { value, saved: false, applied: true };
-    }
+    // A full or refusing storage: the zoom holds for this page load only.
+    const saved = new GuardedStorage(this.options.storage).write(INTERFACE_SCALE_STORAGE_KEY, String(value));
+    return { value, saved, applied: true };
   }
 }
 

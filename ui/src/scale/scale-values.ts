@@ -1,4 +1,7 @@
 // The interface scale's allowed values and how the stored one is read.
+import type { StorageLike } from "../storage/page-storage";
+import { GuardedStorage } from "../storage/page-storage";
+
 
 export const INTERFACE_SCALE_STORAGE_KEY = "ombrevale.interface-scale.v1";
 export const MIN_INTERFACE_SCALE = 75;
@@ -6,7 +9,7 @@ export const MAX_INTERFACE_SCALE = 125;
 export const INTERFACE_SCALE_STEP = 5;
 export const DEFAULT_INTERFACE_SCALE = 100;
 
-export type ScaleStorage = Pick<Storage, "getItem" | "setItem">;
+export type ScaleStorage = StorageLike;
 
 /** `value` when it is a whole percentage the desktop program accepts, else 100. */
 export function normaliseInterfaceScale(value: unknown): number {
@@ -24,13 +27,8 @@ export function normaliseInterfaceScale(value: unknown): number {
  * as a stored value; anything else, or a storage that cannot be read, is 100.
  */
 export function readStoredInterfaceScale(storage: ScaleStorage | null): number {
-  let text: string | null | undefined;
-  try {
-    text = storage?.getItem(INTERFACE_SCALE_STORAGE_KEY);
-  } catch {
-    return DEFAULT_INTERFACE_SCALE;
-  }
-  if (typeof text !== "string" || !/^[0-9]{2,3}$/.test(text)) {
+  const text = new GuardedStorage(storage).read(INTERFACE_SCALE_STORAGE_KEY);
+  if (text === null || !/^[0-9]{2,3}$/.test(text)) {
     return DEFAULT_INTERFACE_SCALE;
   }
   return normaliseInterfaceScale(Number(text));

@@ -8,7 +8,7 @@ import {
   AuditQueue,
   type AuditQueueDependencies,
 } from "./audit-queue";
-import { SafeStorage } from "./safe-storage";
+import { GuardedStorage } from "../storage/page-storage";
 
 const NOW = Date.UTC(2026, 0, 15, 12, 0, 0);
 
@@ -28,7 +28,7 @@ function setup(stored?: unknown) {
   const request = vi.fn<(path: string, options: { body?: string; headers?: Record<string, string> }) => Promise<unknown>>();
   const warn = vi.fn<(message: string) => void>();
   const deps: AuditQueueDependencies = {
-    storage: new SafeStorage(() => storage),
+    storage: new GuardedStorage(() => storage),
     now: () => NOW,
     randomUUID: () => uuid((next += 1)),
     request: request as AuditQueueDependencies["request"],

@@ -1,6 +1,7 @@
 import type { ApiRequestOptions } from "../api/api-request";
+import { auditUploadReply } from "./api/replies";
 import { bearerHeader } from "../api/bearer";
-import type { SafeStorage } from "./safe-storage";
+import type { GuardedStorage } from "../storage/page-storage";
 
 export const AUDIT_QUEUE_KEY = "ombrevale.audit.queue.v1";
 const MAX_EVENTS = 100;
@@ -69,7 +70,7 @@ function parseStored(text: string): unknown[] {
 }
 
 export interface AuditQueueDependencies {
-  readonly storage: SafeStorage;
+  readonly storage: GuardedStorage;
   /** Wall-clock milliseconds. */
   readonly now: () => number;
   readonly randomUUID: () => string;
@@ -144,10 +145,6 @@ export class AuditQueue {
 }
 
 function isFullAcceptance(reply: unknown, sent: number): boolean {
-  if (typeof reply !== "object" || reply === null) {
-    return false;
-  }
-  const { accepted, acceptedCount } = reply as Record<string, unknown>;
-  const count = typeof acceptedCount === "number" ? acceptedCount : 0;
-  return accepted === true && count >= sent;
+  const parsed = auditUploadReply.safeParse(reply);
+  return parsed.success && parsed.data.accepted && (parsed.data.acceptedCount ?? 0) >= sent;
 }

@@ -28,9 +28,8 @@ export const SESSION_MESSAGES = {
   invalidAccessStatus: "Invalid wallet access status",
   restoredIdentityChanged: "Restored wallet identity changed.",
   invalidRestoration: "Invalid restoration session.",
-  // Not the service's words: a reply or a native answer without the member the
-  // next step needs. Never quotes the reply.
-  invalidSignInReply: "The server returned an invalid sign-in reply.",
+  // Not the service's words: a native answer without the signature the next
+  // step needs.
   missingSignature: "The desktop wallet did not return a signature.",
 } as const;
 

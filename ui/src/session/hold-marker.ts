@@ -1,4 +1,5 @@
-import type { SafeStorage } from "./safe-storage";
+import type { GuardedStorage } from "../storage/page-storage";
+import { ListenerSet } from "../shared/listener-set";
 
 const HOLD_KEY_PREFIX = "ombrevale:hold:v1:";
 const HELD = "held";
@@ -14,10 +15,10 @@ type HoldListener = (held: string | null) => void;
 export class HoldMarker {
   #tracked: string | null = null;
   #held: string | null = null;
-  readonly #listeners = new Set<HoldListener>();
+  readonly #listeners = new ListenerSet<[held: string | null]>();
 
   constructor(
-    private readonly storage: SafeStorage,
+    private readonly storage: GuardedStorage,
     /** The address of "/auth/wallet-access-status". */
     private readonly accessStatusAddress: () => string,
   ) {}
@@ -28,11 +29,7 @@ export class HoldMarker {
   }
 
   subscribe(listener: HoldListener): () => void {
-    const entry: HoldListener = (held) => listener(held);
-    this.#listeners.add(entry);
-    return () => {
-      this.#listeners.delete(entry);
-    };
+    return this.#listeners.add(listener);
   }
 
   /** Follows the wallet with this identity key and reads its marker. */
@@ -68,8 +65,6 @@ export class HoldMarker {
       return;
     }
     this.#held = held;
-    for (const listener of [...this.#listeners]) {
-      listener(held);
-    }
+    this.#listeners.notify(held);
   }
 }

@@ -4,12 +4,13 @@
 import { apiRequest } from "../api/api-request";
 import { apiUrl } from "../api/api-url";
 import { inDesktopShell } from "../api/desktop-shell";
+import { plainFetch } from "../api/plain-fetch";
 import { subscribeRejectedApiSession } from "../api/rejected-session";
 import { sha256Hex } from "../crypto/sha256-hex";
 import { nativeWallet, type PublicWalletInfo } from "../native/native-wallet";
-import { pageStorage } from "../storage/page-storage";
+import { pageTimers } from "../shared/timers";
+import { guardedPageStorage } from "../storage/page-storage";
 import type { AuditEventType } from "./audit-queue";
-import { SafeStorage } from "./safe-storage";
 import {
   type DesktopSession,
   DesktopSessionManager,
@@ -26,9 +27,9 @@ export function pageSessionDependencies(): SessionManagerDependencies {
     wallClock: () => Date.now(),
     monotonicClock: () => performance.now(),
     randomUUID: () => crypto.randomUUID(),
-    storage: new SafeStorage(pageStorage),
+    storage: guardedPageStorage,
     request: apiRequest,
-    plainFetch: (url, init) => fetch(url, init),
+    plainFetch,
     apiUrl,
     native: {
       publicInfo: () => nativeWallet.publicInfo(),
@@ -41,10 +42,7 @@ export function pageSessionDependencies(): SessionManagerDependencies {
     isDesktopShell: inDesktopShell,
     subscribeRejectedSession: subscribeRejectedApiSession,
     sha256Hex,
-    timers: {
-      setTimeout: (callback, ms) => setTimeout(callback, ms),
-      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-    },
+    timers: pageTimers,
     warn: (message) => console.warn(message),
   };
 }

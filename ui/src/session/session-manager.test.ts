@@ -15,7 +15,8 @@ import {
 } from "../testing/scripted-fetch";
 import { isWalletSecurityHold, SESSION_MESSAGES, SessionSupersededError } from "./errors";
 import { sha256Hex } from "../crypto/sha256-hex";
-import { SafeStorage } from "./safe-storage";
+import { GuardedStorage } from "../storage/page-storage";
+import { pageTimers } from "../shared/timers";
 import { type DesktopSession, DesktopSessionManager } from "./session-manager";
 
 type Answer = Parameters<ScriptedFetch["expect"]>[2];
@@ -85,7 +86,7 @@ function harness(storage: MemoryStorage = memoryStorage()): Harness {
       wallClock: () => clocks.wall,
       monotonicClock: () => clocks.monotonic,
       randomUUID: () => `00000000-0000-4000-8000-${(uuids += 1).toString().padStart(12, "0")}`,
-      storage: new SafeStorage(() => storage),
+      storage: new GuardedStorage(() => storage),
       request: apiRequest,
       plainFetch: (url, init) => fetch(url, init),
       apiUrl,
@@ -93,7 +94,7 @@ function harness(storage: MemoryStorage = memoryStorage()): Harness {
       isDesktopShell: () => h.inShell,
       subscribeRejectedSession: subscribeRejectedApiSession,
       sha256Hex,
-      timers: { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (t) => clearTimeout(t as number) },
+      timers: pageTimers,
       warn: () => undefined,
     }),
   };

@@ -11,7 +11,7 @@ import {
 } from "./errors";
 import { HoldMarker } from "./hold-marker";
 import { restoreCompletionText } from "./restore-proof";
-import type { SafeStorage } from "./safe-storage";
+import type { GuardedStorage } from "../storage/page-storage";
 import {
   type ClockReading,
   deadlineAfter,
@@ -20,7 +20,20 @@ import {
   type SessionDeadline,
   sessionLifetimeMs,
 } from "./session-lifetime";
-import { type Timers, withTimeout } from "./timed-signal";
+import { parseReply } from "../api/reply-schema";
+import { withTimeLimit } from "../shared/time-limit";
+import {
+  authenticateReply,
+  challengeReply,
+  recoveryEnrollReply,
+  registerConflict,
+  registerReply,
+  restoreCompleteReply,
+  restoreTokenReply,
+  totpStatusReply,
+} from "./api/replies";
+import type { TimeoutTimers } from "../shared/timers";
+import { ListenerSet } from "../shared/listener-set";
 
 /** The wallet service session of the unlocked wallet, as screens receive it. */
 export interface DesktopSession {
@@ -50,7 +63,7 @@ export interface SessionManagerDependencies {
   /** Milliseconds of a clock that never goes back. */
   readonly monotonicClock: () => number;
   readonly randomUUID: () => string;
-  readonly storage: SafeStorage;
+  readonly storage: GuardedStorage;
   /** The request runtime. */
   readonly request: RequestFunction;
   /**
@@ -63,7 +76,7 @@ export interface SessionManagerDependencies {
   readonly isDesktopShell: () => boolean;
   readonly subscribeRejectedSession: (listener: (token: string) => void) => () => void;
   readonly sha256Hex: (text: string) => Promise<string>;
-  readonly timers: Timers;
+  readonly timers: TimeoutTimers;
   readonly warn: (message: string) => void;
 }
 
@@ -91,22 +104,6 @@ const TOTP_STATUS_TIMEOUT_MS = 10_000;
 const ENROLMENT_VALIDITY_MS = 120_000;
 const RESTORE_SESSION_SECONDS = 900;
 
-function record(value: unknown): Record<string, unknown> {
-  return typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
-}
-
-function nonEmptyText(value: unknown): string | undefined {
-  return typeof value === "string" && value !== "" ? value : undefined;
-}
-
-function requiredText(value: unknown): string {
-  const text = nonEmptyText(value);
-  if (text === undefined) {
-    throw new Error(SESSION_MESSAGES.invalidSignInReply);
-  }
-  return text;
-}
-
 function requiredSignature(signature: string | undefined): string {
   if (signature === undefined || signature === "") {
     throw new Error(SESSION_MESSAGES.missingSignature);
@@ -123,8 +120,8 @@ function existingWalletId(error: unknown): string | undefined {
   if (!(error instanceof ApiRuntimeError) || error.details.status !== 409) {
     return undefined;
   }
-  const walletId = record(error.details.payload).walletId;
-  return typeof walletId === "string" ? walletId : undefined;
+  const conflict = registerConflict.safeParse(error.details.payload);
+  return conflict.success ? conflict.data.walletId : undefined;
 }
 
 /** Whether two sessions belong to the same server wallet, device and native wallet. */
@@ -156,7 +153,7 @@ export class DesktopSessionManager {
   #published: LiveSession | undefined;
   /** What the listeners were last told; lags #published only while a restore completes. */
   #announced: DesktopSession | null = null;
-  readonly #listeners = new Set<(session: DesktopSession | null) => void>();
+  readonly #listeners = new ListenerSet<[DesktopSession | null]>();
   readonly #revoked = new Set<string>();
   readonly #unsubscribeRejected: () => void;
 
@@ -301,11 +298,7 @@ export class DesktopSessionManager {
   }
 
   subscribe(listener: (session: DesktopSession | null) => void): () => void {
-    const entry = (session: DesktopSession | null) => listener(session);
-    this.#listeners.add(entry);
-    return () => {
-      this.#listeners.delete(entry);
-    };
+    return this.#listeners.add(listener);
   }
 
   /** The fully signed-in wallet's server id, or null. */
@@ -378,9 +371,7 @@ export class DesktopSessionManager {
       return;
     }
     this.#announced = session;
-    for (const listener of [...this.#listeners]) {
-      listener(session);
-    }
+    this.#listeners.notify(session);
   }
 
   /** Ends a token at the service, once; the answer and any failure are ignored. */
@@ -432,23 +423,21 @@ export class DesktopSessionManager {
     await this.deps.native.bindServerWallet(local.wallet_id, walletId);
     check();
 
-    const challengeReply = record(
+    const { challengeId, challenge } = parseReply(
+      challengeReply,
       await this.deps.request<unknown>("/auth/challenge", post({ deviceId })),
+      "/auth/challenge",
     );
     check();
-    const challengeId = requiredText(challengeReply.challengeId);
-    const challenge = requiredText(challengeReply.challenge);
 
     const started = this.#now();
     const signature = requiredSignature(await this.deps.native.signChallenge(challenge));
     check();
-    let reply: Record<string, unknown>;
+    let answer: unknown;
     try {
-      reply = record(
-        await this.deps.request<unknown>(
-          "/auth/authenticate",
-          post({ challengeId, challenge, signature, ...factor }),
-        ),
+      answer = await this.deps.request<unknown>(
+        "/auth/authenticate",
+        post({ challengeId, challenge, signature, ...factor }),
       );
     } catch (error) {
       if (isWalletSecurityHold(error) && passes(check)) {
@@ -456,7 +445,8 @@ export class DesktopSessionManager {
       }
       throw error;
     }
-    const accessToken = requiredText(reply.accessToken);
+    const reply = parseReply(authenticateReply, answer, "/auth/authenticate");
+    const { accessToken } = reply;
 
     return this.#revokingOnFailure(accessToken, async () => {
       check();
@@ -510,8 +500,7 @@ export class DesktopSessionManager {
       return { walletId, deviceId: await this.#enrolDevice(walletId, local, check) };
     }
     check();
-    const reply = record(registered);
-    return { walletId: requiredText(reply.walletId), deviceId: requiredText(reply.deviceId) };
+    return parseReply(registerReply, registered, "/auth/register");
   }
 
   async #enrolDevice(walletId: string, local: PublicWalletInfo, check: CurrencyCheck): Promise<string> {
@@ -522,14 +511,16 @@ export class DesktopSessionManager {
       await this.deps.native.signRecoveryDeviceEnrollment(walletId, devicePublicKey, nonce, expiresAt),
     );
     check();
-    const reply = record(
+    const reply = parseReply(
+      recoveryEnrollReply,
       await this.deps.request<unknown>(
         "/auth/device/recovery-enroll",
         post({ walletId, devicePublicKey, nonce, expiresAt, signature }),
       ),
+      "/auth/device/recovery-enroll",
     );
     check();
-    return requiredText(reply.deviceId);
+    return reply.deviceId;
   }
 
   /** Whether the sign-in satisfied the wallet's authenticator policy. */
@@ -546,7 +537,7 @@ export class DesktopSessionManager {
       throw new Error(SESSION_MESSAGES.invalidSecurityState);
     }
     // An older service leaves the member out: its authenticator status says.
-    const status = await withTimeout(this.deps.timers, TOTP_STATUS_TIMEOUT_MS, (signal) =>
+    const status = await withTimeLimit({ ms: TOTP_STATUS_TIMEOUT_MS, timers: this.deps.timers }, (signal) =>
       this.deps.request<unknown>("/auth/totp/status", {
         headers: { authorization: bearerHeader(accessToken) },
         cache: "no-store",
@@ -554,10 +545,12 @@ export class DesktopSessionManager {
       }),
     );
     check();
-    const enabled = record(status).enabled;
-    if (typeof enabled !== "boolean") {
-      throw new Error(SESSION_MESSAGES.unconfirmedPolicy);
-    }
+    const { enabled } = parseReply(
+      totpStatusReply,
+      status,
+      "/auth/totp/status",
+      () => new Error(SESSION_MESSAGES.unconfirmedPolicy),
+    );
     if (enabled && factor === undefined) {
       throw new Error(SESSION_MESSAGES.unconfirmedFactor);
     }
@@ -612,27 +605,20 @@ export class DesktopSessionManager {
     check();
 
     const started = this.#now();
-    const reply = record(
-      await this.deps.request<unknown>(
-        "/auth/wallet-restore/complete",
-        post({ request: requestText, payloadBase64, signatureBase64, deviceProof }),
-      ),
+    const answer = await this.deps.request<unknown>(
+      "/auth/wallet-restore/complete",
+      post({ request: requestText, payloadBase64, signatureBase64, deviceProof }),
     );
-    const accessToken = nonEmptyText(reply.accessToken);
+    const token = restoreTokenReply.safeParse(answer);
 
-    return this.#revokingOnFailure(accessToken, async () => {
+    return this.#revokingOnFailure(token.success ? token.data.accessToken : undefined, async () => {
       check();
-      const walletId = nonEmptyText(reply.walletId);
-      const deviceId = nonEmptyText(reply.deviceId);
-      if (
-        walletId === undefined ||
-        deviceId === undefined ||
-        accessToken === undefined ||
-        reply.mfaComplete !== true ||
-        reply.expiresInSeconds !== RESTORE_SESSION_SECONDS
-      ) {
-        throw new Error(SESSION_MESSAGES.invalidRestoration);
-      }
+      const { walletId, deviceId, accessToken } = parseReply(
+        restoreCompleteReply,
+        answer,
+        "/auth/wallet-restore/complete",
+        () => new Error(SESSION_MESSAGES.invalidRestoration),
+      );
       await this.deps.native.bindServerWallet(local.wallet_id, walletId);
       check();
       const live: LiveSession = {

@@ -1,6 +1,8 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { pageTimers } from "../shared/timers";
+
 import { serviceFetch } from "../../../tools/wallet-service/fetch-adapter";
 import type { WalletService } from "../../../tools/wallet-service/service";
 import { createWalletService } from "../../../tools/wallet-service/service";
@@ -28,10 +30,7 @@ function harness(fetcher: typeof fetch, locale = "en-US") {
       });
       return fetcher(input, init);
     },
-    timers: {
-      setInterval: (callback, ms) => setInterval(callback, ms),
-      clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
-    },
+    timers: pageTimers,
     onChange: (announcement) => shown.push(announcement),
   });
   return { poller, sent, shown };

@@ -1,43 +1,38 @@
 // Polls the wallet service's client announcement for one locale. The poll is
 // public (no sign-in) and conditional: an unchanged announcement costs a 304.
+import { z } from "zod";
+
 import { apiUrl } from "../api/api-url";
+import type { IntervalTimers } from "../shared/timers";
+import { every } from "../shared/timers";
 
 export const ANNOUNCEMENT_POLL_MS = 15_000;
 
-export interface Announcement {
-  readonly version: number;
-  readonly state: "live";
-  readonly message: string;
-}
+/**
+ * Reply of GET "/wallet/announcement" that the strip shows: a finite numeric
+ * version, state "live" and a message that is not blank. (A reply of null
+ * removes the shown one; any other reply changes nothing.)
+ */
+export const liveAnnouncement = z.object({
+  version: z.number().finite(),
+  state: z.literal("live"),
+  message: z.string().refine((text) => text.trim() !== ""),
+});
+export type Announcement = z.infer<typeof liveAnnouncement>;
 
-/** A record the strip may show: a finite numeric version, state "live" and a message that is not blank. */
+/** Whether `value` is an announcement the strip may show. */
 export function isLiveAnnouncement(value: unknown): value is Announcement {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) {
-    return false;
-  }
-  const record = value as Record<string, unknown>;
-  return (
-    typeof record.version === "number" &&
-    Number.isFinite(record.version) &&
-    record.state === "live" &&
-    typeof record.message === "string" &&
-    record.message.trim() !== ""
-  );
+  return liveAnnouncement.safeParse(value).success;
 }
 
 export function announcementPath(locale: string): string {
   return `/wallet/announcement?locale=${encodeURIComponent(locale)}`;
 }
 
-export interface PollerTimers {
-  setInterval(callback: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
 export interface AnnouncementPollerOptions {
   readonly locale: string;
   readonly fetch: typeof fetch;
-  readonly timers: PollerTimers;
+  readonly timers: IntervalTimers;
   /** Told the announcement to show, or null to show none. */
   readonly onChange: (announcement: Announcement | null) => void;
   /** The address of a service path; the request runtime's by default. */
@@ -59,10 +54,11 @@ async function readReply(response: Response): Promise<Outcome> {
   if (body === null) {
     return { kind: "clear" };
   }
-  if (!isLiveAnnouncement(body)) {
+  const announcement = liveAnnouncement.safeParse(body);
+  if (!announcement.success) {
     return { kind: "keep" };
   }
-  return { kind: "show", announcement: body, tag: response.headers.get("etag") ?? "" };
+  return { kind: "show", announcement: announcement.data, tag: response.headers.get("etag") ?? "" };
 }
 
 /**
@@ -74,7 +70,7 @@ export class AnnouncementPoller {
   readonly #options: AnnouncementPollerOptions;
   #tag = "";
   #inFlight: AbortController | null = null;
-  #timer: unknown = null;
+  #stop: (() => void) | null = null;
   #disposed = false;
 
   constructor(options: AnnouncementPollerOptions) {
@@ -82,10 +78,10 @@ export class AnnouncementPoller {
   }
 
   start(): void {
-    if (this.#disposed || this.#timer !== null) {
+    if (this.#disposed || this.#stop !== null) {
       return;
     }
-    this.#timer = this.#options.timers.setInterval(() => void this.poll(), ANNOUNCEMENT_POLL_MS);
+    this.#stop = every(this.#options.timers, ANNOUNCEMENT_POLL_MS, () => void this.poll());
     void this.poll();
   }
 
@@ -130,9 +126,9 @@ export class AnnouncementPoller {
     this.#disposed = true;
     this.#inFlight?.abort();
     this.#inFlight = null;
-    if (this.#timer !== null) {
-      this.#options.timers.clearInterval(this.#timer);
-      this.#timer = null;
+    if (this.#stop !== null) {
+      this.#stop();
+      this.#stop = null;
     }
   }
 }

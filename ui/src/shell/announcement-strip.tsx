@@ -2,14 +2,11 @@
 import { Megaphone } from "lucide-react";
 import { useEffect, useState } from "react";
 
+import { plainFetch } from "../api/plain-fetch";
 import { directionOf, useLocale } from "../i18n";
-import type { Announcement, PollerTimers } from "./announcement-poller";
+import { pageTimers } from "../shared/timers";
+import type { Announcement } from "./announcement-poller";
 import { AnnouncementPoller } from "./announcement-poller";
-
-const pageTimers: PollerTimers = {
-  setInterval: (callback, ms) => window.setInterval(callback, ms),
-  clearInterval: (handle) => window.clearInterval(handle as number),
-};
 
 export function AnnouncementStrip() {
   const { locale } = useLocale();
@@ -20,7 +17,7 @@ export function AnnouncementStrip() {
     setAnnouncement(null);
     const poller = new AnnouncementPoller({
       locale,
-      fetch: (input, init) => fetch(input, init),
+      fetch: plainFetch,
       timers: pageTimers,
       onChange: setAnnouncement,
     });
@@ -36,9 +33,9 @@ export function AnnouncementStrip() {
       role="status"
       aria-label="Client announcement"
       dir={directionOf(locale)}
-      className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-sky-500/40 bg-sky-500/10 px-4 py-3 text-sky-100"
+      className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >
-      <Megaphone className="mt-0.5 h-5 w-5 shrink-0" aria-hidden="true" />
+      <Megaphone className="mt-0.5 h-5 w-5 shrink-0 text-info" aria-hidden="true" />
       <p className="whitespace-pre-line">{announcement.message}</p>
     </div>
   );

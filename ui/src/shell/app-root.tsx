@@ -18,6 +18,7 @@ import { AppRoutes } from "./app-routes";
 import { AccessGate, TermsGate, WalletGate } from "../gates";
 import { IdleLockGuard } from "../idle";
 import { UpdateBanner, UpdateProvider } from "../updates";
+import { FloatingStack } from "./floating-stack";
 import type { ScreenSet } from "./screens";
 import { SignInCounterContext } from "./sign-in-counter";
 import { ToastArea } from "./toast-area";
@@ -90,21 +91,23 @@ export function App({
       <WalletLocaleProvider>
         <ThemeProvider>
           <Tooltip.Provider>
-            <ToastStoreContext.Provider value={toasts}>
-              <Router>
-                <UpdateProvider>
-                  <UpdateBanner />
-                  <IdleLockGuard>
-                    <Gates>
-                      <SignInCounterContext.Provider value={signIns}>
-                        <AppRoutes screens={screens} />
-                      </SignInCounterContext.Provider>
-                    </Gates>
-                  </IdleLockGuard>
-                </UpdateProvider>
-              </Router>
-              <ToastArea />
-            </ToastStoreContext.Provider>
+            <FloatingStack>
+              <ToastStoreContext.Provider value={toasts}>
+                <Router>
+                  <UpdateProvider>
+                    <UpdateBanner />
+                    <IdleLockGuard>
+                      <Gates>
+                        <SignInCounterContext.Provider value={signIns}>
+                          <AppRoutes screens={screens} />
+                        </SignInCounterContext.Provider>
+                      </Gates>
+                    </IdleLockGuard>
+                  </UpdateProvider>
+                </Router>
+                <ToastArea />
+              </ToastStoreContext.Provider>
+            </FloatingStack>
           </Tooltip.Provider>
         </ThemeProvider>
       </WalletLocaleProvider>

@@ -1,4 +1,4 @@
-// The amber strip at the top of the main column when Bitcoin sending is not healthy.
+// The warning strip at the top of the main column when Bitcoin sending is not healthy.
 import { TriangleAlert } from "lucide-react";
 
 import { useGetBitcoinOperationalStatus } from "../api/client/bitcoin-status";
@@ -22,7 +22,7 @@ export function BitcoinStatusBanner() {
   return (
     <div
       data-testid="bitcoin-status-banner"
-      className="flex items-center gap-2 border-b border-amber-500/40 bg-amber-500/15 px-6 py-2 text-sm text-amber-200"
+      className="flex items-center gap-2 border-b border-warning-line bg-warning-surface px-6 py-2 text-sm text-warning"
     >
       <TriangleAlert className="h-4 w-4 shrink-0" aria-hidden="true" />
       <p>{t(text.key, text.values)}</p>

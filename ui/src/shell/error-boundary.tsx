@@ -96,7 +96,7 @@ function DefaultFallback({ reset }: { readonly reset: () => void }) {
   return (
     <div role="alert" className="flex flex-col items-center justify-center gap-4 p-8 text-center">
       <h2 className="text-xl font-semibold">{t("somethingWentWrong")}</h2>
-      <p className="kel-muted max-w-md text-slate-400">{t("appErrorDescription")}</p>
+      <p className="kel-muted max-w-md">{t("appErrorDescription")}</p>
       <button type="button" className="kel-button-primary rounded-md px-4 py-2" onClick={reset}>
         {t("tryAgain")}
       </button>

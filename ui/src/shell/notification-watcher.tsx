@@ -17,7 +17,7 @@ const FIRST_PAGE = { pageSize: 25 } as const;
 
 export function NotificationWatcher() {
   const walletId = useWalletSessionIdentity();
-  const preferences = useGetWalletPreferences(walletId).data as NotificationPreferences | undefined;
+  const preferences: NotificationPreferences | undefined = useGetWalletPreferences(walletId).data;
   const activity = useQuery({
     ...getGetActivityQueryOptions(walletId, FIRST_PAGE),
     refetchInterval: NOTIFICATION_POLL_MS,

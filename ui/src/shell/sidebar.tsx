@@ -31,7 +31,7 @@ export function Sidebar() {
   const updateAvailable = useUpdateAvailable();
 
   return (
-    <aside className="kel-neon-sidebar flex w-64 shrink-0 flex-col border-e border-slate-800">
+    <aside className="kel-neon-sidebar flex w-64 shrink-0 flex-col border-e border-line">
       <div className="px-6 py-6">
         <img src={logoUrl} alt="Ombrevale" width={48} height={48} className="h-12 w-12 rounded-xl" />
       </div>
@@ -46,14 +46,14 @@ export function Sidebar() {
                 <Link
                   href={entry.path}
                   aria-current={active ? "page" : undefined}
-                  className={`kel-nav-link flex items-center gap-3 rounded-lg px-4 ${
-                    active ? "kel-nav-active bg-slate-800 text-white" : "text-slate-300 hover:bg-slate-800/60"
+                  className={`flex items-center gap-3 rounded-lg px-4 ${
+                    active ? "bg-surface-raised font-medium text-fg" : "text-fg-muted hover:bg-surface-raised/60 hover:text-fg"
                   }`}
                 >
                   <Icon className="h-5 w-5 shrink-0" aria-hidden="true" />
                   <span>{label}</span>
                   {entry.path === "/updates" && updateAvailable ? (
-                    <span data-testid="update-dot" className="ms-auto h-2 w-2 rounded-full bg-blue-500" aria-hidden="true" />
+                    <span data-testid="update-dot" className="ms-auto h-2 w-2 rounded-full bg-accent" aria-hidden="true" />
                   ) : null}
                 </Link>
               </li>
@@ -61,7 +61,7 @@ export function Sidebar() {
           })}
         </ul>
       </nav>
-      <div className="px-6 py-6 text-xs text-slate-500">
+      <div className="px-6 py-6 text-xs text-fg-muted">
         <p>System Core v1.0.1</p>
         <p>Encrypted Connection</p>
       </div>

@@ -1,8 +1,9 @@
-// Where toasts appear: bottom right, one at a time.
+// Where toasts appear: one at a time, in the floating stack above the update banner.
 import * as Toast from "@radix-ui/react-toast";
 import { X } from "lucide-react";
 
 import { useLocale } from "../i18n";
+import { Floating } from "./floating-stack";
 import { useToasts, useToastStore } from "./toast-context";
 
 export function ToastArea() {
@@ -20,7 +21,7 @@ export function ToastArea() {
               store.dismiss(toast.id);
             }
           }}
-          className="kel-card relative flex w-full items-start gap-3 rounded-lg border border-slate-700 bg-slate-900 p-4 pr-10 text-slate-100 shadow-lg"
+          className="kel-card pointer-events-auto relative flex w-full items-start gap-3 rounded-lg border p-4 pe-10 shadow-lg"
         >
           <div className="grid gap-1">
             <Toast.Title className="text-sm font-semibold">{toast.title}</Toast.Title>
@@ -28,13 +29,15 @@ export function ToastArea() {
           </div>
           <Toast.Close
             aria-label={t("close")}
-            className="absolute right-2 top-2 rounded-md p-1 text-slate-400 hover:text-slate-100"
+            className="absolute end-2 top-2 rounded-md p-1 text-fg-muted hover:text-fg"
           >
             <X className="h-4 w-4" aria-hidden="true" />
           </Toast.Close>
         </Toast.Root>
       ))}
-      <Toast.Viewport className="fixed bottom-0 right-0 z-[100] flex max-h-screen w-full flex-col-reverse gap-2 p-4 sm:max-w-[420px]" />
+      <Floating slot="toasts">
+        <Toast.Viewport className="flex w-full flex-col-reverse gap-2" />
+      </Floating>
     </Toast.Provider>
   );
 }

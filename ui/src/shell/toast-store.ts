@@ -1,6 +1,10 @@
 // The toasts on screen: one at a time, a new one replacing the shown one. A
 // dismissed toast closes at once and leaves the list much later, so its
 // closing animation is never cut short.
+import { ListenerSet } from "../shared/listener-set";
+import type { TimeoutTimers, TimerHandle } from "../shared/timers";
+import { pageTimers } from "../shared/timers";
+
 export const TOAST_REMOVE_DELAY_MS = 1_000_000;
 
 export interface ToastContent {
@@ -13,35 +17,20 @@ export interface ToastRecord extends ToastContent {
   readonly open: boolean;
 }
 
-export interface ToastTimers {
-  setTimeout(callback: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
-const pageTimers: ToastTimers = {
-  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
-
 export class ToastStore {
-  readonly #timers: ToastTimers;
-  readonly #listeners = new Set<() => void>();
-  readonly #removals = new Map<number, unknown>();
+  readonly #timers: TimeoutTimers;
+  readonly #listeners = new ListenerSet();
+  readonly #removals = new Map<number, TimerHandle>();
   #toasts: readonly ToastRecord[] = [];
   #nextId = 1;
 
-  constructor(timers: ToastTimers = pageTimers) {
+  constructor(timers: TimeoutTimers = pageTimers) {
     this.#timers = timers;
   }
 
   readonly snapshot = (): readonly ToastRecord[] => this.#toasts;
 
-  readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
-  };
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
 
   show(content: ToastContent): number {
     const id = this.#nextId++;
@@ -85,8 +74,6 @@ export class ToastStore {
 
   #set(toasts: readonly ToastRecord[]): void {
     this.#toasts = toasts;
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 }

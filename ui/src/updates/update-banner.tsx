@@ -3,6 +3,7 @@ import { CircleArrowUp } from "lucide-react";
 import { Link, useLocation } from "wouter";
 
 import { useLocale } from "../i18n";
+import { Floating } from "../shell/floating-stack";
 import { useUpdates } from "./update-context";
 import { updateTexts } from "./update-texts";
 
@@ -30,15 +31,17 @@ export function UpdateBanner() {
   }
   const texts = updateTexts(locale);
   return (
-    <Link
-      href={UPDATES_PATH}
-      className="fixed bottom-6 right-6 z-40 flex items-center gap-3 rounded-xl border border-sky-700 bg-slate-900/95 px-4 py-3 text-slate-100 shadow-lg hover:border-sky-500"
-    >
-      <CircleArrowUp aria-hidden="true" className="h-6 w-6 shrink-0 text-sky-300" />
-      <span className="flex flex-col">
-        <span className="font-medium">{texts.notification}</span>
-        <span className="text-sm text-slate-400" dir="ltr">{`Ombrevale ${available.version}`}</span>
-      </span>
-    </Link>
+    <Floating slot="banner">
+      <Link
+        href={UPDATES_PATH}
+        className="pointer-events-auto flex items-center gap-3 rounded-xl border border-info-line bg-surface-raised px-4 py-3 text-fg shadow-lg hover:border-accent"
+      >
+        <CircleArrowUp aria-hidden="true" className="h-6 w-6 shrink-0 text-info" />
+        <span className="flex flex-col">
+          <span className="font-medium">{texts.notification}</span>
+          <span className="text-sm text-fg-muted" dir="ltr">{`Ombrevale ${available.version}`}</span>
+        </span>
+      </Link>
+    </Floating>
   );
 }

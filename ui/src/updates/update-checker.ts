@@ -3,6 +3,7 @@
 // asks. Plain TypeScript, so tests drive it with fake timers and no DOM.
 import type { TrustedUpdateInfo } from "../native/native-wallet";
 import { invokeNative, isDesktopShell, readAppVersion } from "../native/native-wallet";
+import { ListenerSet } from "../shared/listener-set";
 
 export type UpdatePhase = "checking" | "available" | "current" | "error";
 
@@ -52,7 +53,7 @@ function readAnswer(answer: unknown): TrustedUpdateInfo | null | undefined {
 
 export class UpdateChecker {
   private state: UpdateState = INITIAL_UPDATE_STATE;
-  private readonly listeners = new Set<() => void>();
+  private readonly listeners = new ListenerSet();
   private running = false;
   // Moves on when the checker stops, so answers of an earlier run are dropped.
   private generation = 0;
@@ -62,10 +63,7 @@ export class UpdateChecker {
   readonly getSnapshot = (): UpdateState => this.state;
 
   readonly subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
+    return this.listeners.add(listener);
   };
 
   /** Runs one check, unless one is running already. Never rejects. */
@@ -132,9 +130,7 @@ export class UpdateChecker {
 
   private update(change: Partial<UpdateState>): void {
     this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) {
-      listener();
-    }
+    this.listeners.notify();
   }
 }
 

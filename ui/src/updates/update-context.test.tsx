@@ -1,10 +1,10 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 
-import { LocaleProvider } from "../i18n";
+import { LocaleProvider, useLocale } from "../i18n";
 import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
-import { useUpdatesNavEntry } from "./update-context";
+import { updatesTitle, useUpdateAvailable } from "./update-context";
 import { UpdateProvider } from "./update-provider";
 
 let fake: FakePageApi;
@@ -21,9 +21,11 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// The sidebar's Updates entry reads the two this way.
 function NavEntry() {
-  const { label, updateAvailable } = useUpdatesNavEntry();
-  return <span>{`${label}${updateAvailable ? " •" : ""}`}</span>;
+  const { locale } = useLocale();
+  const updateAvailable = useUpdateAvailable();
+  return <span>{`${updatesTitle(locale)}${updateAvailable ? " •" : ""}`}</span>;
 }
 
 it.each([

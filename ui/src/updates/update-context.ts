@@ -2,7 +2,6 @@
 import { createContext, useContext } from "react";
 
 import type { Locale } from "../i18n";
-import { useLocale } from "../i18n";
 import type { UpdateState } from "./update-checker";
 import { INITIAL_UPDATE_STATE } from "./update-checker";
 import { updateTexts } from "./update-texts";
@@ -27,12 +26,6 @@ export function useUpdates(): UpdateContextValue {
 /** Whether a newer release is known (the sidebar's Updates entry shows a dot). */
 export function useUpdateAvailable(): boolean {
   return useUpdates().available !== null;
-}
-
-/** The sidebar's Updates entry: its label, and whether it carries the dot. */
-export function useUpdatesNavEntry(): { readonly label: string; readonly updateAvailable: boolean } {
-  const { locale } = useLocale();
-  return { label: updatesTitle(locale), updateAvailable: useUpdateAvailable() };
 }
 
 export function updatesTitle(locale: Locale): string {

@@ -31,7 +31,7 @@ export function UpdatesScreen() {
       </header>
 
       <section className={`${card} flex items-center gap-4`}>
-        <PackageCheck aria-hidden="true" className="h-8 w-8 text-sky-500" />
+        <PackageCheck aria-hidden="true" className="h-8 w-8 text-accent" />
         <div>
           <p className="font-semibold">{PRODUCT_NAME}</p>
           <p className="kel-muted text-sm">{PRODUCT_MAKER}</p>
@@ -43,11 +43,11 @@ export function UpdatesScreen() {
         <VersionTile label={texts.available} value={availableText} />
       </div>
 
-      {phase === "available" && <p className="font-medium text-sky-500">{texts.notification}</p>}
+      {phase === "available" && <p className="font-medium text-accent">{texts.notification}</p>}
 
       {current && (
-        <div role="status" className="flex items-start gap-3 rounded-xl border border-emerald-500/40 bg-emerald-500/15 p-4">
-          <CircleCheck aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-emerald-500" />
+        <div role="status" className="flex items-start gap-3 rounded-xl border border-success-line bg-success-surface p-4">
+          <CircleCheck aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-success" />
           <div>
             <p className="font-medium">{status.noUpdates}</p>
             <p className="kel-muted text-sm">{status.latest}</p>
@@ -63,8 +63,8 @@ export function UpdatesScreen() {
       )}
 
       {phase === "error" && (
-        <div role="alert" className="flex items-start gap-3 rounded-xl border border-amber-500/40 bg-amber-500/15 p-4">
-          <TriangleAlert aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-amber-500" />
+        <div role="alert" className="flex items-start gap-3 rounded-xl border border-warning-line bg-warning-surface p-4">
+          <TriangleAlert aria-hidden="true" className="mt-0.5 h-5 w-5 shrink-0 text-warning" />
           <div>
             <p className="font-medium">{status.unableToCheck}</p>
             <p className="kel-muted text-sm">{texts.failed}</p>
@@ -100,7 +100,7 @@ export function UpdatesScreen() {
           <div className="flex flex-col items-start gap-2">
             <button
               type="button"
-              className="rounded-md border border-slate-500/60 px-4 py-2 font-medium disabled:cursor-not-allowed disabled:opacity-60"
+              className="rounded-md border border-line px-4 py-2 font-medium disabled:cursor-not-allowed disabled:opacity-60"
               disabled
             >
               {texts.updateNow}

@@ -1,6 +1,9 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
 
+import { z } from "zod";
+
 import { customFetch } from "../custom-fetch";
+import { parseReply } from "../reply-schema";
 import { queryString } from "./query-string";
 import type { GetActivitySort } from "./value-sets";
 import { walletKeyTail } from "./wallet-key";
@@ -22,34 +25,38 @@ export interface GetActivityParams {
   readonly status?: string | null;
 }
 
-export interface ActivityEntry {
-  readonly id: string;
-  readonly title?: string;
-  readonly description?: string;
-  readonly direction?: string;
-  readonly status?: string;
-  readonly authoritativeStatus?: string;
+export const activityEntry = z.object({
+  id: z.string(),
+  title: z.string().optional(),
+  description: z.string().optional(),
+  direction: z.string().optional(),
+  status: z.string().optional(),
+  authoritativeStatus: z.string().optional(),
   /** "sent", "received", "security", "update", ... */
-  readonly type?: string;
-  readonly transactionType?: string;
+  type: z.string().optional(),
+  transactionType: z.string().optional(),
   /** Signed integer text. */
-  readonly amountSats?: string;
-  readonly amount?: number;
-  readonly createdAt?: string;
-}
+  amountSats: z.string().optional(),
+  amount: z.number().optional(),
+  createdAt: z.string().optional(),
+});
+export type ActivityEntry = z.infer<typeof activityEntry>;
 
-export interface ActivityPage {
-  readonly items: readonly ActivityEntry[];
-  readonly total: number;
-  readonly page: number;
-}
+/** Reply of GET "/activity". */
+export const activityPage = z.object({
+  items: z.array(activityEntry),
+  total: z.number(),
+  page: z.number(),
+});
+export type ActivityPage = z.infer<typeof activityPage>;
 
 export function getGetActivityUrl(params?: GetActivityParams): string {
   return `/api/activity${queryString(params ? { ...params } : undefined)}`;
 }
 
-export function getActivity(params?: GetActivityParams, init?: RequestInit): Promise<ActivityPage> {
-  return customFetch<ActivityPage>(getGetActivityUrl(params), { ...init, method: "GET" });
+export async function getActivity(params?: GetActivityParams, init?: RequestInit): Promise<ActivityPage> {
+  const url = getGetActivityUrl(params);
+  return parseReply(activityPage, await customFetch<unknown>(url, { ...init, method: "GET" }), url);
 }
 
 export function getGetActivityQueryKey(

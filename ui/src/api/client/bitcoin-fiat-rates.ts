@@ -1,26 +1,30 @@
 import { queryOptions, useQuery } from "@tanstack/react-query";
+import { z } from "zod";
 
 import { customFetch } from "../custom-fetch";
-import type { BitcoinFiatRateCurrency } from "./value-sets";
+import { parseReply } from "../reply-schema";
+import { BitcoinFiatRateCurrency } from "./value-sets";
 
-export interface BitcoinFiatRate {
-  readonly currency: BitcoinFiatRateCurrency;
+export const bitcoinFiatRate = z.object({
+  currency: z.nativeEnum(BitcoinFiatRateCurrency),
   /** Fiat minor units per bitcoin, integer text. */
-  readonly rateMinorPerBtc: string;
-  readonly timestamp: string;
-  readonly stale: boolean;
-}
+  rateMinorPerBtc: z.string(),
+  timestamp: z.string(),
+  stale: z.boolean(),
+});
+export type BitcoinFiatRate = z.infer<typeof bitcoinFiatRate>;
 
-export interface BitcoinFiatRates {
-  readonly rates: readonly BitcoinFiatRate[];
-}
+/** Reply of GET "/market/btc-rates". */
+export const bitcoinFiatRates = z.object({ rates: z.array(bitcoinFiatRate) });
+export type BitcoinFiatRates = z.infer<typeof bitcoinFiatRates>;
 
 export function getGetBitcoinFiatRatesUrl(): string {
   return "/api/market/btc-rates";
 }
 
-export function getBitcoinFiatRates(init?: RequestInit): Promise<BitcoinFiatRates> {
-  return customFetch<BitcoinFiatRates>(getGetBitcoinFiatRatesUrl(), { ...init, method: "GET" });
+export async function getBitcoinFiatRates(init?: RequestInit): Promise<BitcoinFiatRates> {
+  const url = getGetBitcoinFiatRatesUrl();
+  return parseReply(bitcoinFiatRates, await customFetch<unknown>(url, { ...init, method: "GET" }), url);
 }
 
 export function getGetBitcoinFiatRatesQueryKey(): readonly [string] {

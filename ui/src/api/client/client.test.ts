@@ -12,11 +12,15 @@ import {
   getGetActivityQueryOptions,
   getGetActivityUrl,
 } from "./activity";
-import { getGetBitcoinBalanceQueryOptions } from "./bitcoin-balance";
+import { accessPresentationKey } from "../access-presentation";
+import { ReplyShapeError } from "../reply-schema";
+import { toServiceFailure } from "../service-failure";
+import { getBitcoinBalance, getGetBitcoinBalanceQueryOptions } from "./bitcoin-balance";
 import { getBitcoinFiatRates, getGetBitcoinFiatRatesQueryOptions } from "./bitcoin-fiat-rates";
-import { getGetBitcoinOperationalStatusQueryOptions } from "./bitcoin-status";
+import { getBitcoinOperationalStatus, getGetBitcoinOperationalStatusQueryOptions } from "./bitcoin-status";
 import {
   getGetWalletPreferencesQueryOptions,
+  getWalletPreferences,
   updateWalletPreferences,
   useGetWalletPreferences,
 } from "./wallet-preferences";
@@ -93,6 +97,39 @@ describe("signing in for generated reads", () => {
       return jsonReply(200, { theme: "light", preferredFiat: "EUR" });
     });
     await updateWalletPreferences({ theme: "light", preferredFiat: "EUR" });
+  });
+});
+
+describe("replies checked against each operation's schema", () => {
+  // Each operation with a reply that fits (absent optional members included)
+  // and one that does not, with the member at fault.
+  it.each<[string, string, () => Promise<unknown>, unknown, unknown, string]>([
+    ["summary", "/api/wallet/summary", () => getWalletSummary(), { walletId: "w", walletName: "n" }, { walletId: 7, walletName: "n" }, "walletId"],
+    ["preferences", "/api/wallet/preferences", () => getWalletPreferences(), {}, { theme: "blue" }, "theme"],
+    ["activity", "/api/activity", () => getActivity(), { items: [{ id: "a" }], total: 1, page: 1 }, { items: [{ title: "no id" }], total: 1, page: 1 }, "items.0.id"],
+    ["balance", "/api/bitcoin/balance", () => getBitcoinBalance(), { availableSats: "0" }, { availableSats: 0 }, "availableSats"],
+    ["rates", "/api/market/btc-rates", () => getBitcoinFiatRates(), { rates: [] }, { rates: [{ currency: "XXX", rateMinorPerBtc: "1", timestamp: "t", stale: false }] }, "rates.0.currency"],
+    ["status", "/api/bitcoin/status", () => getBitcoinOperationalStatus(), { available: true, configuredNetwork: "regtest", chain: "regtest", chainCurrent: true, verificationProgress: 1 }, { available: "yes" }, "available"],
+  ])("%s: a fitting reply passes, one that does not is a service failure naming the member", async (_name, url, call, fits, misfits, member) => {
+    service.expect("GET", url, jsonReply(200, fits));
+    await expect(call()).resolves.toEqual(fits);
+    service.expect("GET", url, jsonReply(200, misfits));
+    const error = await call().catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ReplyShapeError);
+    expect(toServiceFailure(error)).toEqual({
+      tag: "unexpected-content",
+      message: expect.stringContaining(`unexpected content at ${url} (${member}`) as unknown,
+    });
+    expect(accessPresentationKey(error)).toBe("serviceBody");
+  });
+
+  it("drops members a newer service adds, and refuses a reply that is no record", async () => {
+    service.expect("GET", "/api/wallet/summary", jsonReply(200, { walletId: "w", walletName: "n", extra: { deep: 1 } }));
+    await expect(getWalletSummary()).resolves.toEqual({ walletId: "w", walletName: "n" });
+    service.expect("PUT", "/api/wallet/preferences", jsonReply(200, ["not", "a", "record"]));
+    await expect(updateWalletPreferences({ theme: "dark" })).rejects.toThrow(
+      "Ombrevale API returned unexpected content at /api/wallet/preferences ((reply)).",
+    );
   });
 });
 

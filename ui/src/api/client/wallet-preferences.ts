@@ -1,33 +1,42 @@
 import { mutationOptions, queryOptions, useMutation, useQuery } from "@tanstack/react-query";
 
+import { z } from "zod";
+
 import { customFetch } from "../custom-fetch";
-import type {
+import { parseReply } from "../reply-schema";
+import {
   WalletPreferencesAutoLock,
   WalletPreferencesPreferredFiat,
   WalletPreferencesTheme,
 } from "./value-sets";
 import { walletKeyTail } from "./wallet-key";
 
-export interface WalletPreferences {
-  readonly theme?: WalletPreferencesTheme;
+/**
+ * Reply of GET and PUT "/wallet/preferences". Every member may be absent; the
+ * readers give each its own default.
+ */
+export const walletPreferences = z.object({
+  theme: z.nativeEnum(WalletPreferencesTheme).optional(),
   /** A locale code; the interface also saves "ar", outside the service's declared set. */
-  readonly language?: string;
-  readonly preferredFiat?: WalletPreferencesPreferredFiat;
-  readonly autoLock?: WalletPreferencesAutoLock;
-  readonly notificationsEnabled?: boolean;
-  readonly incomingTransactionNotifications?: boolean;
-  readonly completedTransactionNotifications?: boolean;
-  readonly securityNotifications?: boolean;
-  readonly updateNotifications?: boolean;
-  readonly showTransactionAmounts?: boolean;
-}
+  language: z.string().optional(),
+  preferredFiat: z.nativeEnum(WalletPreferencesPreferredFiat).optional(),
+  autoLock: z.nativeEnum(WalletPreferencesAutoLock).optional(),
+  notificationsEnabled: z.boolean().optional(),
+  incomingTransactionNotifications: z.boolean().optional(),
+  completedTransactionNotifications: z.boolean().optional(),
+  securityNotifications: z.boolean().optional(),
+  updateNotifications: z.boolean().optional(),
+  showTransactionAmounts: z.boolean().optional(),
+});
+export type WalletPreferences = z.infer<typeof walletPreferences>;
 
 export function getGetWalletPreferencesUrl(): string {
   return "/api/wallet/preferences";
 }
 
-export function getWalletPreferences(init?: RequestInit): Promise<WalletPreferences> {
-  return customFetch<WalletPreferences>(getGetWalletPreferencesUrl(), { ...init, method: "GET" });
+export async function getWalletPreferences(init?: RequestInit): Promise<WalletPreferences> {
+  const url = getGetWalletPreferencesUrl();
+  return parseReply(walletPreferences, await customFetch<unknown>(url, { ...init, method: "GET" }), url);
 }
 
 export function getGetWalletPreferencesQueryKey(): readonly [string] {
@@ -51,16 +60,18 @@ export function getUpdateWalletPreferencesUrl(): string {
 }
 
 /** Saves the changed members; the reply is the whole stored record. */
-export function updateWalletPreferences(
+export async function updateWalletPreferences(
   changes: WalletPreferences,
   init?: RequestInit,
 ): Promise<WalletPreferences> {
-  return customFetch<WalletPreferences>(getUpdateWalletPreferencesUrl(), {
+  const url = getUpdateWalletPreferencesUrl();
+  const reply = await customFetch<unknown>(url, {
     ...init,
     method: "PUT",
     headers: { "content-type": "application/json" },
     body: JSON.stringify(changes),
   });
+  return parseReply(walletPreferences, reply, url);
 }
 
 export function getUpdateWalletPreferencesMutationOptions() {

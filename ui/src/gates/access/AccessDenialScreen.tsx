@@ -1,10 +1,11 @@
-import { LoaderCircle, TriangleAlert } from "lucide-react";
+import { LoaderCircle } from "lucide-react";
 import type { ReactNode } from "react";
 
 import { bodyKeyForServiceCode, titleKeyForBodyKey } from "../../api/access-presentation";
 import type { AccessTextKey } from "../../api/access-texts";
 import { accessText } from "../../i18n/access-texts";
 import type { Locale } from "../../i18n/locales";
+import { GateCard } from "../../shared/gate-card";
 import type { RegionRecord } from "../region/region-record";
 import type { AccessMessage } from "./access-gate-machine";
 
@@ -43,43 +44,30 @@ export function AccessDenialScreen({
   const text = (key: AccessTextKey) => accessText(locale, key);
 
   return (
-    <main className="flex min-h-screen flex-col items-center justify-center gap-6 p-6">
-      <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
-        <h1 className="text-2xl font-medium">{text(titleKeyForBodyKey(bodyKey))}</h1>
-        <p className="kel-muted">{text(bodyKey)}</p>
-        {message !== "" && message !== bodyKey &&
-          (busy ? (
-            <p role="status" className="kel-muted flex items-center gap-2 text-sm">
-              <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
-              {text(message)}
-            </p>
-          ) : (
-            <p role="alert" className="text-sm font-medium">
-              {text(message)}
-            </p>
-          ))}
-        <div className="flex flex-wrap justify-center gap-3">
-          <button
-            type="button"
-            onClick={onRetry}
-            disabled={busy}
-            className="kel-button-primary rounded-md px-4 py-2 font-medium disabled:opacity-50"
-          >
-            {text("retry")}
-          </button>
-          <button
-            type="button"
-            onClick={onToggleOptions}
-            disabled={busy}
-            aria-expanded={optionsOpen}
-            className="rounded-md border border-slate-500/60 px-4 py-2 disabled:opacity-50"
-          >
-            {text(optionsOpen ? "close" : "options")}
-          </button>
-        </div>
-      </section>
-      {optionsOpen && <section className="w-full max-w-3xl">{options}</section>}
-    </main>
+    <GateCard
+      title={text(titleKeyForBodyKey(bodyKey))}
+      body={text(bodyKey)}
+      primary={{ label: text("retry"), onClick: onRetry, disabled: busy }}
+      secondary={{
+        label: text(optionsOpen ? "close" : "options"),
+        onClick: onToggleOptions,
+        disabled: busy,
+        expanded: optionsOpen,
+      }}
+      after={optionsOpen && <section className="w-full max-w-3xl">{options}</section>}
+    >
+      {message !== "" &&
+        message !== bodyKey &&
+        (busy ? (
+          <p role="status" className="kel-muted flex items-center gap-2 text-sm">
+            <LoaderCircle aria-hidden="true" className="h-4 w-4 animate-spin" />
+            {text(message)}
+          </p>
+        ) : (
+          <p role="alert" className="text-sm font-medium">
+            {text(message)}
+          </p>
+        ))}
+    </GateCard>
   );
 }

@@ -2,9 +2,11 @@ import type { ReactNode } from "react";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useLocation } from "wouter";
 
+import { useNavigateRef } from "../../shared/use-navigate-ref";
+
 import { accessText } from "../../i18n/access-texts";
 import { useLocale } from "../../i18n/locale-context";
-import { pageStorage } from "../../i18n/stored-locale";
+import { pageStorage } from "../../storage/page-storage";
 import { isDesktopShell, nativeWallet } from "../../native/native-wallet";
 import { FullWindowSpinner } from "../FullWindowSpinner";
 import { SecurityHoldScreen } from "../hold/SecurityHoldScreen";
@@ -52,11 +54,8 @@ function DesktopAccessGate({
   deps,
 }: Omit<AccessGateProps, "desktop">) {
   const { locale } = useLocale();
-  const [path, navigate] = useLocation();
-  const navigateRef = useRef(navigate);
-  useLayoutEffect(() => {
-    navigateRef.current = navigate;
-  });
+  const [path] = useLocation();
+  const navigate = useNavigateRef();
 
   const [controller] = useState(
     () =>
@@ -67,7 +66,7 @@ function DesktopAccessGate({
         storage: pageStorage(),
         windowEvents: window,
         ...deps,
-        navigate: (to) => navigateRef.current(to),
+        navigate,
       }),
   );
   useEffect(() => {
@@ -111,7 +110,7 @@ function DesktopAccessGate({
   const options =
     signIn?.mfaComplete && hold === null ? (
       <>
-        <p className="mb-4 text-center text-sm text-slate-300">{accessText(locale, "recovery")}</p>
+        <p className="mb-4 text-center text-sm text-fg-muted">{accessText(locale, "recovery")}</p>
         {renderRecoveryPanel?.()}
       </>
     ) : (

@@ -4,6 +4,7 @@
 // Every check carries a generation; an answer that arrives after a newer
 // check started, or for a sign-in the gate no longer holds, is dropped.
 import { accessPresentationKey, bodyKeyForServiceCode } from "../../api/access-presentation";
+import { describeRuntimeError } from "../../api/runtime-error";
 import type { AccessTextKey } from "../../api/access-texts";
 import { subscribeRejectedApiSession } from "../../api/rejected-session";
 import type { Locale } from "../../i18n/locales";
@@ -14,11 +15,13 @@ import { writeHoldLocale } from "../hold/hold-locale";
 import type { RegionCheck } from "../region/region-check";
 import type { RegionRecord } from "../region/region-record";
 import { DENIAL_RECORD } from "../region/region-record";
-import { serviceErrorCode } from "../service-code";
+import { serviceErrorCode } from "../../api/service-code";
 import type { DesktopSession, GateSessionPort } from "../session-port";
 import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../../shell/routes";
-import type { GateTimers, TimerHandle } from "../timers";
-import { globalTimers, withTimeLimit } from "../timers";
+import { withTimeLimit } from "../../shared/time-limit";
+import type { TimerHandle, Timers } from "../../shared/timers";
+import { pageTimers } from "../../shared/timers";
+import { ListenerSet } from "../../shared/listener-set";
 
 export const VERIFY_INTERVAL_MS = 15_000;
 export const HOLD_RETRY_INTERVAL_MS = 60_000;
@@ -68,7 +71,7 @@ export interface AccessGateDeps {
   /** Where "online" and "focus" are heard; none in tests that do not need them. */
   readonly windowEvents?: Pick<EventTarget, "addEventListener" | "removeEventListener"> | null;
   readonly subscribeRejected?: (listener: (token: string) => void) => () => void;
-  readonly timers?: GateTimers;
+  readonly timers?: Timers;
 }
 
 const INITIAL: AccessGateSnapshot = {
@@ -111,9 +114,9 @@ function sameLocalWallet(a: PublicWalletInfo, b: PublicWalletInfo): boolean {
 
 export class AccessGateController {
   readonly #deps: AccessGateDeps;
-  readonly #timers: GateTimers;
+  readonly #timers: Timers;
   #snapshot: AccessGateSnapshot = INITIAL;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
 
   #running = false;
   #generation = 0;
@@ -136,16 +139,13 @@ export class AccessGateController {
 
   constructor(deps: AccessGateDeps) {
     this.#deps = deps;
-    this.#timers = deps.timers ?? globalTimers;
+    this.#timers = deps.timers ?? pageTimers;
   }
 
   // --- store ---------------------------------------------------------------
 
   readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
+    return this.#listeners.add(listener);
   };
 
   readonly getSnapshot = (): AccessGateSnapshot => this.#snapshot;
@@ -154,9 +154,7 @@ export class AccessGateController {
     const next = { ...this.#snapshot, ...changes };
     next.committedForSignIn = this.#committedSignIn !== undefined && this.#committedSignIn === next.signIn;
     this.#snapshot = next;
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   // --- lifecycle -------------------------------------------------------------
@@ -476,7 +474,14 @@ export class AccessGateController {
       if (!current()) {
         throw new Error(EXISTING_CHECK_SUPERSEDED);
       }
-      const value = await withTimeLimit(work(), limitMs, "timeout", this.#timers);
+      const value = await withTimeLimit(
+        { ms: limitMs, timers: this.#timers, error: () => new Error("timeout") },
+        () =>
+          work().catch((error: unknown) => {
+            // The program refuses with plain strings; they travel on as errors with that text.
+            throw error instanceof Error ? error : new Error(describeRuntimeError(error));
+          }),
+      );
       if (!current()) {
         throw new Error(EXISTING_CHECK_SUPERSEDED);
       }

@@ -11,7 +11,8 @@ import { walletInfo } from "../../testing/fake-gate-session";
 import { installScriptedFetch, jsonReply } from "../../testing/scripted-fetch";
 import { sha256Hex } from "../../crypto/sha256-hex";
 import { isWalletSecurityHold } from "../../session/errors";
-import { SafeStorage } from "../../session/safe-storage";
+import { GuardedStorage } from "../../storage/page-storage";
+import { pageTimers } from "../../shared/timers";
 import { DesktopSessionManager } from "../../session/session-manager";
 import { checkRegionAccess } from "../region/region-check";
 import { DENIAL_RECORD } from "../region/region-record";
@@ -30,7 +31,7 @@ let gate: AccessGateController;
 
 function realManager(): DesktopSessionManager {
   const entries = memoryStorage();
-  const storage = new SafeStorage(() => entries);
+  const storage = new GuardedStorage(() => entries);
   return new DesktopSessionManager({
     wallClock: () => Date.now(),
     monotonicClock: () => Date.now(),
@@ -48,7 +49,7 @@ function realManager(): DesktopSessionManager {
     isDesktopShell: () => true,
     subscribeRejectedSession: subscribeRejectedApiSession,
     sha256Hex,
-    timers: { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (t) => clearTimeout(t as number) },
+    timers: pageTimers,
     warn: () => undefined,
   });
 }

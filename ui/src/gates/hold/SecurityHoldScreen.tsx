@@ -1,10 +1,9 @@
-import { TriangleAlert } from "lucide-react";
-
 import { useLocale } from "../../i18n/locale-context";
 import { directionOf } from "../../i18n/locales";
 import type { LocaleStorage } from "../../i18n/stored-locale";
-import { pageStorage } from "../../i18n/stored-locale";
+import { pageStorage } from "../../storage/page-storage";
 import { translate } from "../../i18n/use-translation";
+import { GateCard } from "../../shared/gate-card";
 import { readHoldLocale } from "./hold-locale";
 import { HOLD_TEXTS } from "./hold-texts";
 import { HOLD_SUPPORT_ADDRESS } from "./support-address";
@@ -36,39 +35,21 @@ export function SecurityHoldScreen({
   const texts = HOLD_TEXTS[locale];
 
   return (
-    <div className="flex min-h-screen items-center justify-center p-6">
-      <section
-        role="alert"
-        lang={locale}
-        dir={directionOf(locale)}
-        className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center"
-      >
-        <p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
-        <h1 className="text-2xl font-medium">{texts.title}</h1>
-        <p className="kel-muted">{texts.body}</p>
-        <p className="font-mono" dir="ltr">
-          {supportAddress}
-        </p>
-        <p className="kel-muted text-sm">{texts.note}</p>
-        <div className="flex flex-wrap justify-center gap-3">
-          <button
-            type="button"
-            onClick={onRetry}
-            className="kel-button-primary rounded-md px-4 py-2 font-medium"
-          >
-            {translate(locale, "tryAgain")}
-          </button>
-          <button
-            type="button"
-            onClick={onManage}
-            className="rounded-md border border-slate-500/60 px-4 py-2"
-          >
-            {translate(locale, "manageNativeVault")}
-          </button>
-        </div>
-        <p className="kel-muted text-xs tracking-widest">FENN MOOR SYSTEMS LTD</p>
-      </section>
-    </div>
+    <GateCard
+      role="alert"
+      lang={locale}
+      dir={directionOf(locale)}
+      header={<p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>}
+      title={texts.title}
+      body={texts.body}
+      primary={{ label: translate(locale, "tryAgain"), onClick: onRetry }}
+      secondary={{ label: translate(locale, "manageNativeVault"), onClick: onManage }}
+      footer={<p className="kel-muted text-xs tracking-widest">FENN MOOR SYSTEMS LTD</p>}
+    >
+      <p className="font-mono" dir="ltr">
+        {supportAddress}
+      </p>
+      <p className="kel-muted text-sm">{texts.note}</p>
+    </GateCard>
   );
 }

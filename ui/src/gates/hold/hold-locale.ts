@@ -4,7 +4,8 @@
 // still shows in the language the user last used with that wallet.
 import type { Locale } from "../../i18n/locales";
 import { isLocale } from "../../i18n/locales";
-import type { LocaleStorage } from "../../i18n/stored-locale";
+import type { StorageLike } from "../../storage/page-storage";
+import { GuardedStorage } from "../../storage/page-storage";
 
 export const HOLD_LOCALE_KEY_PREFIX = "ombrevale:hold-locale:v1:";
 
@@ -12,28 +13,20 @@ export function holdLocaleKey(walletIdentityPublicKey: string): string {
   return HOLD_LOCALE_KEY_PREFIX + walletIdentityPublicKey;
 }
 
-/** Stores `locale` for the wallet; a refusing storage is ignored. */
+/** Stores `locale` for the wallet; a refusing storage is ignored (the hold screen then speaks the interface's locale). */
 export function writeHoldLocale(
-  storage: LocaleStorage | null,
+  storage: StorageLike | null,
   walletIdentityPublicKey: string,
   locale: Locale,
 ): void {
-  try {
-    storage?.setItem(holdLocaleKey(walletIdentityPublicKey), locale);
-  } catch {
-    // The hold screen then speaks the interface's locale.
-  }
+  new GuardedStorage(storage).write(holdLocaleKey(walletIdentityPublicKey), locale);
 }
 
 /** The stored locale of the wallet when it is a supported one, else null. */
 export function readHoldLocale(
-  storage: LocaleStorage | null,
+  storage: StorageLike | null,
   walletIdentityPublicKey: string,
 ): Locale | null {
-  try {
-    const value = storage?.getItem(holdLocaleKey(walletIdentityPublicKey));
-    return isLocale(value) ? value : null;
-  } catch {
-    return null;
-  }
+  const value = new GuardedStorage(storage).read(holdLocaleKey(walletIdentityPublicKey));
+  return isLocale(value) ? value : null;
 }

@@ -1,7 +1,8 @@
 import { apiRequest } from "../../api/api-request";
 import { bearerHeader } from "../../api/bearer";
-import type { GateTimers } from "../timers";
-import { globalTimers } from "../timers";
+import { withTimeLimit } from "../../shared/time-limit";
+import type { TimeoutTimers } from "../../shared/timers";
+import { pageTimers } from "../../shared/timers";
 import type { RegionRecord } from "./region-record";
 import { parseRegionRecord } from "./region-record";
 
@@ -16,21 +17,14 @@ export type RegionCheck = (accessToken: string | undefined) => Promise<RegionRec
  */
 export async function checkRegionAccess(
   accessToken: string | undefined,
-  timers: GateTimers = globalTimers,
+  timers: TimeoutTimers = pageTimers,
 ): Promise<RegionRecord> {
-  const controller = new AbortController();
-  const timer = timers.setTimeout(
-    () => controller.abort(new DOMException("The region check timed out", "TimeoutError")),
-    REGION_CHECK_TIMEOUT_MS,
-  );
-  try {
-    const reply = await apiRequest("/region/access", {
+  const reply = await withTimeLimit({ ms: REGION_CHECK_TIMEOUT_MS, timers }, (signal) =>
+    apiRequest("/region/access", {
       cache: "no-store",
       headers: accessToken ? { authorization: bearerHeader(accessToken) } : {},
-      signal: controller.signal,
-    });
-    return parseRegionRecord(reply);
-  } finally {
-    timers.clearTimeout(timer);
-  }
+      signal,
+    }),
+  );
+  return parseRegionRecord(reply);
 }

@@ -1,5 +1,8 @@
 // The wallet service's answer to the region check, and the rules a record
 // must keep before the gate trusts it.
+import { z } from "zod";
+
+import { parseReply } from "../../api/reply-schema";
 
 export const REGION_DENIAL_CODES = [
   "UK_REGION_BLOCKED",
@@ -11,12 +14,22 @@ export const REGION_DENIAL_CODES = [
 
 export type RegionDenialCode = (typeof REGION_DENIAL_CODES)[number];
 
-export interface RegionRecord {
-  readonly normalAccess: boolean;
-  readonly canCreateWallet: boolean;
-  readonly recoveryAvailable: true;
-  readonly code: RegionDenialCode | null;
-}
+/**
+ * Reply of GET "/region/access". A record that grants access carries no code;
+ * a denial names a known code and never allows creating wallets; recovery
+ * stays available either way.
+ */
+export const regionRecord = z
+  .object({
+    normalAccess: z.boolean(),
+    canCreateWallet: z.boolean(),
+    recoveryAvailable: z.literal(true),
+    code: z.enum(REGION_DENIAL_CODES).nullable(),
+  })
+  .refine((record) =>
+    record.normalAccess ? record.code === null : record.code !== null && !record.canCreateWallet,
+  );
+export type RegionRecord = Readonly<z.infer<typeof regionRecord>>;
 
 /** What the gate shows whenever a check fails or its answer cannot be trusted yet. */
 export const DENIAL_RECORD: RegionRecord = Object.freeze({
@@ -35,25 +48,7 @@ export class RegionRecordError extends Error {
   }
 }
 
-function isDenialCode(value: unknown): value is RegionDenialCode {
-  return typeof value === "string" && (REGION_DENIAL_CODES as readonly string[]).includes(value);
-}
-
-/**
- * The record in `value`, or a RegionRecordError when any rule is broken: a
- * record that grants access carries no code, a denial names a known code and
- * never allows creating wallets, and recovery stays available either way.
- */
+/** The record in `value`, or a RegionRecordError when any rule is broken. */
 export function parseRegionRecord(value: unknown): RegionRecord {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) {
-    throw new RegionRecordError();
-  }
-  const { normalAccess, canCreateWallet, recoveryAvailable, code } = value as Record<string, unknown>;
-  if (typeof normalAccess !== "boolean" || typeof canCreateWallet !== "boolean" || recoveryAvailable !== true) {
-    throw new RegionRecordError();
-  }
-  if (normalAccess ? code !== null : !isDenialCode(code) || canCreateWallet) {
-    throw new RegionRecordError();
-  }
-  return { normalAccess, canCreateWallet, recoveryAvailable, code: code as RegionDenialCode | null };
+  return parseReply(regionRecord, value, "/region/access", () => new RegionRecordError());
 }

@@ -78,7 +78,7 @@ export function TermsGate({
   if (snapshot.state === "checking" && !snapshot.closing) {
     return (
       <main className="flex min-h-screen items-center justify-center gap-3 p-6">
-        <p role="status" className="flex items-center gap-3 text-slate-300">
+        <p role="status" className="flex items-center gap-3 text-fg-muted">
           <LoaderCircle aria-hidden="true" className="h-6 w-6 animate-spin" />
           {TERMS_TEXTS.verifying}
         </p>
@@ -88,7 +88,7 @@ export function TermsGate({
   if (snapshot.state === "error") {
     return (
       <main className="flex min-h-screen items-center justify-center p-6">
-        <p role="alert" className="max-w-lg text-center text-slate-200">
+        <p role="alert" className="max-w-lg text-center text-fg">
           {snapshot.errorText}
         </p>
       </main>
@@ -155,17 +155,17 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
 
   return (
     <main lang={shown.id} className="mx-auto flex min-h-screen max-w-3xl flex-col gap-4 p-6">
-      <h1 className="text-2xl font-medium text-slate-100">{shown.title}</h1>
-      <p className="text-sm text-slate-400">
+      <h1 className="text-2xl font-medium text-fg">{shown.title}</h1>
+      <p className="text-sm text-fg-muted">
         {TERMS_TEXTS.versionPrefix}
         {controller.version()}
       </p>
-      <label className="flex items-center gap-3 text-sm text-slate-300">
+      <label className="flex items-center gap-3 text-sm text-fg-muted">
         {shown.languageSelectorLabel}
         <select
           value={snapshot.language}
           onChange={(event) => selectLanguage(event.target.value)}
-          className="rounded-md border border-slate-700 bg-slate-900 px-2 py-1 text-slate-100"
+          className="rounded-md border border-line bg-surface px-2 py-1 text-fg"
         >
           {controller.documents().map((doc) => (
             <option key={doc.id} value={doc.id}>
@@ -174,7 +174,7 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
           ))}
         </select>
       </label>
-      <p className="text-slate-300">{shown.instruction}</p>
+      <p className="text-fg">{shown.instruction}</p>
       {/* The box scrolls, so keyboard users must be able to focus it; its key
           releases are how reading with the keyboard is noticed. */}
       {/* eslint-disable-next-line jsx-a11y/no-noninteractive-element-interactions */}
@@ -189,18 +189,18 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
         onKeyUp={onKeyUp}
         onWheel={noteReading}
         style={{ height: "55vh" }}
-        className="overflow-y-auto whitespace-pre-wrap rounded-lg border border-slate-800 bg-slate-950 p-4 text-slate-200"
+        className="overflow-y-auto whitespace-pre-wrap rounded-lg border border-line bg-surface-raised p-4 text-fg"
       >
         {shown.text}
       </div>
-      <p className="text-sm text-slate-400">{shown.ageClause}</p>
+      <p className="text-sm text-fg-muted">{shown.ageClause}</p>
       {!controller.allApproved() && (
-        <p role="alert" className="text-sm text-amber-300">
+        <p role="alert" className="text-sm text-warning">
           {TERMS_TEXTS.approvalOutstanding}
         </p>
       )}
       {snapshot.closeFailed && (
-        <p role="alert" className="text-sm text-amber-300">
+        <p role="alert" className="text-sm text-warning">
           {TERMS_TEXTS.closeFailed}
         </p>
       )}
@@ -209,7 +209,7 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
           type="button"
           onClick={() => void controller.decline()}
           disabled={snapshot.closing}
-          className="rounded-lg border border-slate-700 px-4 py-2 text-slate-200 disabled:opacity-50"
+          className="rounded-lg border border-line px-4 py-2 text-fg disabled:opacity-50"
         >
           {shown.declineLabel}
         </button>

@@ -2,8 +2,11 @@
 // check of the built-in agreements against their fingerprints, the stored
 // acceptance, the read-to-end rule and the acceptance record.
 import { sha256Hex } from "../../crypto/sha256-hex";
+import type { StorageLike } from "../../storage/page-storage";
+import { GuardedStorage } from "../../storage/page-storage";
 import type { AgreementData, AgreementDocument } from "./agreement-data";
 import { OWNER_APPROVED } from "./agreement-data";
+import { ListenerSet } from "../../shared/listener-set";
 
 export const ACCEPTANCE_STORAGE_KEY = "ombrevale:licence:explicit-consent:v2";
 export const AGREEMENT_DOCUMENT_COUNT = 14;
@@ -38,7 +41,7 @@ export interface TermsSnapshot {
   readonly endFingerprint: string | null;
 }
 
-export type AgreementStorage = Pick<Storage, "getItem" | "setItem">;
+export type AgreementStorage = StorageLike;
 
 /** SHA-256 of a text's UTF-8 bytes, as lowercase hexadecimal. */
 export type TextDigest = (text: string) => Promise<string>;
@@ -146,7 +149,7 @@ async function verifyAgreements(agreements: AgreementData, digest: TextDigest | 
 export class TermsGateController {
   readonly #deps: TermsGateDeps;
   #snapshot: TermsSnapshot;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
   #started = false;
 
   constructor(deps: TermsGateDeps) {
@@ -162,19 +165,14 @@ export class TermsGateController {
   }
 
   readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
+    return this.#listeners.add(listener);
   };
 
   readonly getSnapshot = (): TermsSnapshot => this.#snapshot;
 
   #set(changes: Partial<TermsSnapshot>): void {
     this.#snapshot = { ...this.#snapshot, ...changes };
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   /** Verifies the agreements and reads the stored acceptance, once. */
@@ -194,12 +192,7 @@ export class TermsGateController {
       this.#set({ state: "error", errorText: TERMS_TEXTS.verifyFailed });
       return;
     }
-    let stored: string | null = null;
-    try {
-      stored = storage?.getItem(ACCEPTANCE_STORAGE_KEY) ?? null;
-    } catch {
-      stored = null;
-    }
+    const stored = new GuardedStorage(storage).read(ACCEPTANCE_STORAGE_KEY);
     const accepted = this.allApproved() && isValidStoredAcceptance(stored, agreements);
     this.#set({ state: accepted ? "accepted" : "required" });
   }
@@ -282,10 +275,9 @@ export class TermsGateController {
         acceptedAt,
         action: "ACCEPT",
       };
-      if (this.#deps.storage === null) {
-        throw new Error("no storage");
+      if (!new GuardedStorage(this.#deps.storage).write(ACCEPTANCE_STORAGE_KEY, JSON.stringify(record))) {
+        throw new Error("acceptance not stored");
       }
-      this.#deps.storage.setItem(ACCEPTANCE_STORAGE_KEY, JSON.stringify(record));
     } catch {
       this.#set({ state: "error", errorText: TERMS_TEXTS.saveFailed });
       return;

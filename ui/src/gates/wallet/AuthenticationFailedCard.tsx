@@ -1,10 +1,9 @@
-import { TriangleAlert } from "lucide-react";
-
 import { titleKeyForBodyKey } from "../../api/access-presentation";
 import type { AccessTextKey } from "../../api/access-texts";
 import { accessText } from "../../i18n/access-texts";
 import { useLocale } from "../../i18n/locale-context";
 import { translate } from "../../i18n/use-translation";
+import { GateCard } from "../../shared/gate-card";
 
 export interface AuthenticationFailedCardProps {
   readonly presentationKey: AccessTextKey;
@@ -16,26 +15,11 @@ export interface AuthenticationFailedCardProps {
 export function AuthenticationFailedCard({ presentationKey, onRetry, onManage }: AuthenticationFailedCardProps) {
   const { locale } = useLocale();
   return (
-    <main className="flex min-h-screen items-center justify-center p-6">
-      <section className="kel-card flex w-full max-w-lg flex-col items-center gap-4 border p-8 text-center">
-        <TriangleAlert aria-hidden="true" className="h-10 w-10 text-amber-500" />
-        <h1 className="text-2xl font-medium">
-          {accessText(locale, titleKeyForBodyKey(presentationKey))}
-        </h1>
-        <p className="kel-muted">{accessText(locale, presentationKey)}</p>
-        <div className="flex flex-wrap justify-center gap-3">
-          <button type="button" onClick={onRetry} className="kel-button-primary rounded-md px-4 py-2 font-medium">
-            {translate(locale, "tryAgain")}
-          </button>
-          <button
-            type="button"
-            onClick={onManage}
-            className="rounded-md border border-slate-500/60 px-4 py-2"
-          >
-            {translate(locale, "manageNativeVault")}
-          </button>
-        </div>
-      </section>
-    </main>
+    <GateCard
+      title={accessText(locale, titleKeyForBodyKey(presentationKey))}
+      body={accessText(locale, presentationKey)}
+      primary={{ label: translate(locale, "tryAgain"), onClick: onRetry }}
+      secondary={{ label: translate(locale, "manageNativeVault"), onClick: onManage }}
+    />
   );
 }

@@ -1,6 +1,8 @@
 import type { ReactNode } from "react";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { useLocation } from "wouter";
+
+import { useNavigateRef } from "../../shared/use-navigate-ref";
 
 import { useLocale } from "../../i18n/locale-context";
 import { translate } from "../../i18n/use-translation";
@@ -30,11 +32,8 @@ export interface WalletGateProps {
  */
 export function WalletGate({ children, desktop, deps, session = serviceSessionPort }: WalletGateProps) {
   const { locale } = useLocale();
-  const [path, navigate] = useLocation();
-  const navigateRef = useRef(navigate);
-  useLayoutEffect(() => {
-    navigateRef.current = navigate;
-  });
+  const [path] = useLocation();
+  const navigate = useNavigateRef();
 
   const [controller] = useState(
     () =>
@@ -45,7 +44,7 @@ export function WalletGate({ children, desktop, deps, session = serviceSessionPo
         publicInfo: () => nativeWallet.publicInfo(),
         ...deps,
         session,
-        navigate: (to) => navigateRef.current(to),
+        navigate,
       }),
   );
   useEffect(() => {

@@ -6,9 +6,10 @@ import { accessPresentationKey } from "../../api/access-presentation";
 import type { AccessTextKey } from "../../api/access-texts";
 import { describeRuntimeError } from "../../api/runtime-error";
 import type { PublicWalletInfo, SecurityStatus } from "../../native/native-wallet";
-import { serviceErrorCode } from "../service-code";
+import { serviceErrorCode } from "../../api/service-code";
 import type { GateSessionPort } from "../session-port";
 import { isWalletSetupPath, WALLET_SETUP_PATH } from "../../shell/routes";
+import { ListenerSet } from "../../shared/listener-set";
 
 export type WalletGatePhase =
   | "no-wallet"
@@ -130,7 +131,7 @@ function signInFailure(error: unknown, isHold: (error: unknown) => boolean): Out
 export class WalletGateController {
   readonly #deps: WalletGateDeps;
   #result: WalletGateResult = INITIAL_WALLET_GATE_RESULT;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
   #generation = 0;
   #path = "";
 
@@ -139,19 +140,14 @@ export class WalletGateController {
   }
 
   readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => {
-      this.#listeners.delete(listener);
-    };
+    return this.#listeners.add(listener);
   };
 
   readonly getSnapshot = (): WalletGateResult => this.#result;
 
   #publish(result: WalletGateResult): void {
     this.#result = result;
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   /** Works the result out afresh for `path`. */
