@@ -11,6 +11,7 @@ import { getDesktopSession, resetDesktopSession } from "../session/service-sessi
 import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
 import { walletInfo } from "../testing/fake-gate-session";
+import { takeResumedSetupView } from "./resume-view";
 import { WalletSetupScreen, type WalletSetupScreenProps } from "./WalletSetupScreen";
 
 vi.mock("../session/service-session", async (importOriginal) => ({
@@ -38,6 +39,7 @@ beforeEach(() => {
       list_local_wallets: () => wallets,
       get_public_wallet_info: () => {
         if (active === null) {
+          // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
           throw "wallet is locked";
         }
         return active;
@@ -56,6 +58,7 @@ beforeEach(() => {
 
 afterEach(() => {
   uninstall();
+  takeResumedSetupView();
 });
 
 function renderScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {

@@ -3,7 +3,7 @@
 // It stores nothing; every wallet's state lives in the desktop program.
 import type { LucideIcon } from "lucide-react";
 import { ArrowLeft, FileUp, KeyRound, MonitorX, RotateCcw, Wallet } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useLocation } from "wouter";
 
 import logoUrl from "../assets/ombrevale_official_logo_76.png";
@@ -14,6 +14,7 @@ import { useLocale } from "../i18n";
 import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
 import { AuthenticatorPanel } from "../security/authenticator/AuthenticatorPanel";
+import { useNavigateRef } from "../shared/use-navigate-ref";
 import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
 import { CreateWalletPanel } from "./create/CreateWalletPanel";
 import { BackupImportPanel } from "./imports/BackupImportPanel";
@@ -52,11 +53,8 @@ export function WalletSetupScreen({
 }: WalletSetupScreenProps) {
   const { locale } = useLocale();
   const text = useCallback((key: Parameters<typeof setupText>[1], values?: Parameters<typeof setupText>[2]) => setupText(locale, key, values), [locale]);
-  const [path, navigate] = useLocation();
-  const navigateRef = useRef(navigate);
-  useLayoutEffect(() => {
-    navigateRef.current = navigate;
-  });
+  const [path] = useLocation();
+  const navigate = useNavigateRef();
   const { canCreateWallet } = useAccess();
   const creationOffered = canCreateWallet && !existingOnly;
 
@@ -98,7 +96,7 @@ export function WalletSetupScreen({
 
   const enterWallet = useCallback(async (): Promise<void> => {
     if (!existingOnly) {
-      navigateRef.current("/");
+      navigate("/");
       return;
     }
     if (onEnterExistingWallet === undefined) {
@@ -107,20 +105,20 @@ export function WalletSetupScreen({
     const answer = await onEnterExistingWallet();
     if (answer === "mfa-required") {
       setView("authenticator");
-      navigateRef.current(AUTHENTICATOR_SETUP_PATH);
+      navigate(AUTHENTICATOR_SETUP_PATH);
       throw new Error(AUTHENTICATOR_REQUIRED);
     }
     if (answer !== "checked") {
       throw new Error(accessText(locale, "authBody"));
     }
-  }, [existingOnly, onEnterExistingWallet, locale]);
+  }, [existingOnly, onEnterExistingWallet, locale, navigate]);
 
   const lockAndReturn = useCallback(async (): Promise<void> => {
     await nativeWallet.lock().catch(() => undefined);
     resetDesktopSession();
     setView("menu");
-    navigateRef.current(WALLET_SETUP_PATH);
-  }, []);
+    navigate(WALLET_SETUP_PATH);
+  }, [navigate]);
 
   const openTile = useCallback(async (tile: MenuTile): Promise<void> => {
     if (tile === "create") {
@@ -187,7 +185,16 @@ export function WalletSetupScreen({
   return (
     <ScreenFrame width={view === "open" ? "wide" : "narrow"}>
       {backShown && (
-        <button type="button" className={`${textButtonClass} self-start`} disabled={finalizing} onClick={() => setView("menu")}>
+        <button
+          type="button"
+          className={`${textButtonClass} self-start`}
+          disabled={finalizing}
+          onClick={() => {
+            // The user chose: nothing is to be resumed any more.
+            takeResumedSetupView();
+            setView("menu");
+          }}
+        >
           <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
           <span lang="en" dir="ltr">
             {" BACK TO MENU"}
@@ -201,7 +208,7 @@ export function WalletSetupScreen({
       {view === "recover" && (
         <>
           <RestoreWalletPanel
-            onRestored={() => navigateRef.current("/")}
+            onRestored={() => navigate("/")}
             onCommitted={() => setHasWallets(true)}
             onFinalizingChange={setFinalizing}
           />
@@ -225,7 +232,7 @@ export function WalletSetupScreen({
           </button>
         </>
       )}
-      {view === "import-watch-only" && <WatchOnlyImportPanel onImported={() => navigateRef.current("/receive")} />}
+      {view === "import-watch-only" && <WatchOnlyImportPanel onImported={() => navigate("/receive")} />}
       {view === "authenticator" && (
         <AuthenticatorPanel
           key={refresh}

@@ -1,7 +1,7 @@
 // Which view the set-up screen opens with, and which tiles its menu offers:
 // plain functions over what the desktop program and the service answer.
 import type { PublicWalletInfo } from "../native/native-wallet";
-import { serviceErrorCode } from "../gates/service-code";
+import { serviceErrorCode } from "../api/service-code";
 
 export type SetupView =
   | "loading"

@@ -7,6 +7,7 @@ import { useLocale } from "../../i18n";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
+import { pageTimers } from "../../shared/timers";
 import { ErrorBox, inputClass, PasswordField, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
 import { isNewPasswordReady } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
@@ -29,8 +30,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
         verifyRecoveryWords: (walletId, indices, words) => nativeWallet.verifyRecoveryWords(walletId, indices, words),
         cancelCreation: (walletId) => nativeWallet.cancelCreation(walletId),
         resetSession: resetDesktopSession,
-        setTimeout: (callback, ms) => setTimeout(callback, ms),
-        clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+        timers: pageTimers,
         onCreated: () => onCreatedRef.current(),
         incorrectWordsText: () => setupText(localeRef.current, "incorrectRecoveryWords"),
         ...deps,

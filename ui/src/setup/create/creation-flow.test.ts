@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { pageTimers } from "../../shared/timers";
 import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet";
 import { type CreationDeps, CreationFlow, SLOW_CREATION_MS, SLOW_CREATION_NOTICE } from "./creation-flow";
 
@@ -17,8 +18,7 @@ function setup(overrides: Partial<CreationDeps> = {}) {
     verifyRecoveryWords: vi.fn(() => Promise.resolve({ wallet_id: "pending-1" } as PublicWalletInfo)),
     cancelCreation: vi.fn(() => Promise.resolve(null)),
     resetSession: vi.fn(),
-    setTimeout: (callback: () => void, ms: number) => setTimeout(callback, ms),
-    clearTimeout: (handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    timers: pageTimers,
     onCreated: vi.fn(),
     incorrectWordsText: () => "wrong words",
     ...overrides,
@@ -91,6 +91,7 @@ describe("wallet creation", () => {
   });
 
   it("shows the core's refusal of the check", async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
     const { flow } = await atCheck({ verifyRecoveryWords: vi.fn(() => Promise.reject("invalid signing request")) });
     await flow.verify(["word3", "word11", "word20"]);
     expect(flow.getSnapshot()).toMatchObject({ step: "check", error: "invalid signing request", busy: false });

@@ -1,6 +1,8 @@
 // Wallet creation with the recovery-word check, free of React: the core
 // generates the wallet and keeps it pending; only three correctly typed
 // words store it. The words live in this object only, and go with it.
+import { ListenerSet } from "../../shared/listener-set";
+import type { TimeoutTimers } from "../../shared/timers";
 import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet";
 import { failureText } from "../panel-pieces";
 import { isNewPasswordReady } from "../password/password-rules";
@@ -14,8 +16,7 @@ export interface CreationDeps {
   readonly verifyRecoveryWords: (walletId: string, indices: number[], words: string[]) => Promise<PublicWalletInfo>;
   readonly cancelCreation: (walletId: string) => Promise<unknown>;
   readonly resetSession: () => void;
-  readonly setTimeout: (callback: () => void, ms: number) => unknown;
-  readonly clearTimeout: (handle: unknown) => void;
+  readonly timers: TimeoutTimers;
   /** The wallet is stored and unlocked. */
   readonly onCreated: () => void;
   /** The text shown for wrong answers, in the current locale. */
@@ -42,17 +43,14 @@ export function normaliseAnswer(answer: string): string {
 
 export class CreationFlow {
   #state: CreationState = INITIAL;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
   #pendingId: string | null = null;
   #creating = false;
   #disposed = false;
 
   constructor(private readonly deps: CreationDeps) {}
 
-  readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  };
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
 
   readonly getSnapshot = (): CreationState => this.#state;
 
@@ -61,9 +59,7 @@ export class CreationFlow {
       return;
     }
     this.#state = { ...this.#state, ...change };
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   /**
@@ -76,7 +72,7 @@ export class CreationFlow {
     }
     this.#creating = true;
     this.#set({ busy: true, error: "" });
-    const slow = this.deps.setTimeout(() => {
+    const slow = this.deps.timers.setTimeout(() => {
       if (this.#creating) {
         this.#set({ error: SLOW_CREATION_NOTICE });
       }
@@ -96,7 +92,7 @@ export class CreationFlow {
     } catch (failure) {
       this.#set({ error: failureText(failure) });
     } finally {
-      this.deps.clearTimeout(slow);
+      this.deps.timers.clearTimeout(slow);
       this.#creating = false;
       this.#set({ busy: false });
     }

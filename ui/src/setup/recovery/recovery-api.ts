@@ -5,6 +5,7 @@ import { z } from "zod";
 
 import { apiRequest } from "../../api/api-request";
 import { bearerHeader } from "../../api/bearer";
+import { parseReply } from "../../api/reply-schema";
 
 export const recoveryPackageList = z.array(z.object({ id: z.string(), createdAt: z.string() }));
 export type RecoveryPackageEntry = z.infer<typeof recoveryPackageList>[number];
@@ -17,21 +18,13 @@ function authorised(accessToken: string) {
   return { authorization: bearerHeader(accessToken) };
 }
 
-function parsed<T>(schema: z.ZodType<T>, reply: unknown): T {
-  const result = schema.safeParse(reply);
-  if (!result.success) {
-    throw new Error("The server returned an invalid recovery package reply.");
-  }
-  return result.data;
-}
-
 export function packagePath(id: string): string {
   return `${PACKAGES}/${encodeURIComponent(id)}`;
 }
 
 export async function listRecoveryPackages(accessToken: string): Promise<RecoveryPackageEntry[]> {
   const reply = await apiRequest<unknown>(PACKAGES, { headers: authorised(accessToken), cache: "no-store" });
-  return parsed(recoveryPackageList, reply);
+  return parseReply(recoveryPackageList, reply, PACKAGES);
 }
 
 export async function uploadRecoveryPackage(accessToken: string, ciphertext: string): Promise<void> {
@@ -44,7 +37,7 @@ export async function uploadRecoveryPackage(accessToken: string, ciphertext: str
 
 export async function fetchRecoveryPackage(accessToken: string, id: string): Promise<string> {
   const reply = await apiRequest<unknown>(packagePath(id), { headers: authorised(accessToken), cache: "no-store" });
-  return parsed(recoveryPackageReply, reply).ciphertext;
+  return parseReply(recoveryPackageReply, reply, PACKAGES).ciphertext;
 }
 
 export async function deleteRecoveryPackage(accessToken: string, id: string): Promise<void> {

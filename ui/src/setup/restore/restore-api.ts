@@ -3,6 +3,7 @@
 import { z } from "zod";
 
 import { apiRequest } from "../../api/api-request";
+import { parseReply } from "../../api/reply-schema";
 
 export const restoreAuthorizationReply = z.object({
   status: z.string(),
@@ -26,9 +27,5 @@ export async function authorizeRestore(
     cache: "no-store",
     body: JSON.stringify({ request, proof, ...factor }),
   });
-  const parsed = restoreAuthorizationReply.safeParse(reply);
-  if (!parsed.success) {
-    throw new Error(NOT_AUTHORISED);
-  }
-  return parsed.data;
+  return parseReply(restoreAuthorizationReply, reply, "/auth/wallet-restore/authorize", () => new Error(NOT_AUTHORISED));
 }

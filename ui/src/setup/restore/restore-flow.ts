@@ -4,6 +4,7 @@
 // under the service's grant; the session manager completes the sign-in. One
 // operation runs at a time, and replies for an attempt no longer pending are
 // dropped.
+import { ListenerSet } from "../../shared/listener-set";
 import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
 import { failureText } from "../panel-pieces";
 import { isNewPasswordReady } from "../password/password-rules";
@@ -97,17 +98,14 @@ const INITIAL: RestoreState = { factorStep: false, busy: false, error: "", clear
 
 export class RestoreFlow {
   #state: RestoreState = INITIAL;
-  readonly #listeners = new Set<() => void>();
+  readonly #listeners = new ListenerSet();
   #pending: RestorePreparation | null = null;
   #running = false;
   #disposed = false;
 
   constructor(private readonly deps: RestoreDeps) {}
 
-  readonly subscribe = (listener: () => void): (() => void) => {
-    this.#listeners.add(listener);
-    return () => this.#listeners.delete(listener);
-  };
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
 
   readonly getSnapshot = (): RestoreState => this.#state;
 
@@ -116,9 +114,7 @@ export class RestoreFlow {
       return;
     }
     this.#state = { ...this.#state, ...change };
-    for (const listener of [...this.#listeners]) {
-      listener();
-    }
+    this.#listeners.notify();
   }
 
   /** One operation at a time; a failure cancels the attempt first, then shows. */
