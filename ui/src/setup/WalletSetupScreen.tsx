@@ -3,6 +3,7 @@
 // It stores nothing; every wallet's state lives in the desktop program.
 import type { LucideIcon } from "lucide-react";
 import { ArrowLeft, FileUp, KeyRound, MonitorX, RotateCcw, Wallet } from "lucide-react";
+import type { ReactNode } from "react";
 import { useCallback, useEffect, useState } from "react";
 import { useLocation } from "wouter";
 
@@ -143,7 +144,8 @@ export function WalletSetupScreen({
 
   if (nativeRequired) {
     return (
-      <ScreenFrame width="narrow">
+      <ScreenFrame width="narrow" embedded={existingOnly}>
+        <Logo size="small" />
         <SetupCard icon={MonitorX} title={text("nativeRequired")}>
           <p className="text-fg-muted">{text("nativeBoundary")}</p>
         </SetupCard>
@@ -153,7 +155,8 @@ export function WalletSetupScreen({
 
   if (view === "loading") {
     return (
-      <ScreenFrame width="narrow">
+      <ScreenFrame width="narrow" embedded={existingOnly}>
+        <Logo size="small" />
         <div role="status" className="flex justify-center py-12 text-fg-muted">
           <Spinner className="h-8 w-8" />
           <span className="sr-only">{setupText(locale, "loading")}</span>
@@ -164,26 +167,27 @@ export function WalletSetupScreen({
 
   if (view === "menu") {
     return (
-      <main className="flex min-h-screen flex-col items-center justify-center bg-page px-6 py-10 text-fg">
-        <img src={logoUrl} alt="Ombrevale" width={76} height={76} className="h-20 w-20 rounded-2xl" />
-        <p lang="en" dir="ltr" className="mt-4 text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
+      <ScreenFrame width="menu" embedded={existingOnly}>
+        <Logo size="large" />
+        <p lang="en" dir="ltr" className="-mt-2 text-center text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
           Secure Hardware Interface
         </p>
         <h1 className="sr-only">Ombrevale</h1>
-        <ul className="mt-10 grid w-full max-w-3xl gap-4 sm:grid-cols-2" data-testid="setup-menu">
+        <ul className="mt-4 grid w-full gap-4 sm:grid-cols-2" data-testid="setup-menu">
           {menuTiles(hasWallets, creationOffered).map((tile) => (
             <li key={tile}>
               <MenuTileButton tile={tile} onOpen={() => void openTile(tile)} text={text} />
             </li>
           ))}
         </ul>
-      </main>
+      </ScreenFrame>
     );
   }
 
   const backShown = view !== "authenticator" && (view !== "open" || hasWallets);
   return (
-    <ScreenFrame width={view === "open" ? "wide" : "narrow"}>
+    <ScreenFrame width={view === "open" ? "wide" : "narrow"} embedded={existingOnly}>
+      <Logo size="small" />
       {backShown && (
         <button
           type="button"
@@ -245,14 +249,33 @@ export function WalletSetupScreen({
   );
 }
 
-function ScreenFrame({ width, children }: { readonly width: "narrow" | "wide"; readonly children: React.ReactNode }) {
+/**
+ * The screen's frame: the page's main region, or, inside the access gate's
+ * wallet options, a plain section of the page that gate already frames.
+ */
+function ScreenFrame({
+  width,
+  embedded,
+  children,
+}: {
+  readonly width: "narrow" | "wide" | "menu";
+  readonly embedded: boolean;
+  readonly children: ReactNode;
+}) {
+  const Frame = embedded ? "div" : "main";
+  const widths = { narrow: "max-w-[540px]", wide: "max-w-[1120px]", menu: "max-w-3xl items-center" };
   return (
-    <main className="flex min-h-screen justify-center bg-page px-6 py-10 text-fg">
-      <div className={`flex w-full flex-col gap-6 ${width === "wide" ? "max-w-[1120px]" : "max-w-[540px]"}`}>
-        <img src={logoUrl} alt="Ombrevale" width={56} height={56} className="h-14 w-14 self-center rounded-xl" />
-        {children}
-      </div>
-    </main>
+    <Frame className={`flex justify-center bg-page px-6 py-10 text-fg ${embedded ? "" : "min-h-screen items-center"}`}>
+      <div className={`flex w-full flex-col gap-6 ${widths[width]}`}>{children}</div>
+    </Frame>
+  );
+}
+
+function Logo({ size }: { readonly size: "large" | "small" }) {
+  return size === "large" ? (
+    <img src={logoUrl} alt="Ombrevale" width={76} height={76} className="h-20 w-20 self-center rounded-2xl" />
+  ) : (
+    <img src={logoUrl} alt="Ombrevale" width={56} height={56} className="h-14 w-14 self-center rounded-xl" />
   );
 }
 
