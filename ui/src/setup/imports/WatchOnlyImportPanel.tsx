@@ -109,7 +109,7 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
           <textarea
             id={sourceId}
             rows={3}
-            dir="ltr"
+            dir="auto"
             spellCheck={false}
             autoComplete="off"
             className={`${inputClass} font-mono text-sm`}
