@@ -113,6 +113,34 @@ describe("the set-up menu", () => {
   });
 });
 
+describe("entering a wallet in existing-wallets-only mode", () => {
+  it.each([
+    ["checked", "/wallet-setup", null],
+    ["mfa-required", "/wallet-setup/authenticator", "Authenticator verification is required before wallet access."],
+    ["denied", "/wallet-setup", "Access could not be confirmed. Please try again."],
+  ] as const)("after an unlock, the access gate's answer %s", async (answer, where, error) => {
+    wallets = [wallet(1)];
+    fake.handle("unlock_wallet", () => {
+      active = wallets[0] ?? null;
+      return active;
+    });
+    const onEnterExistingWallet = vi.fn(() => Promise.resolve(answer));
+    const location = renderScreen({ existingOnly: true, onEnterExistingWallet });
+    await userEvent.click(await screen.findByRole("button", { name: /Open Existing Wallet/ }));
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await userEvent.type(screen.getByPlaceholderText("Vault Password"), PASSWORD);
+    await userEvent.click(screen.getByRole("button", { name: "Unlock Wallet" }));
+    await waitFor(() => expect(onEnterExistingWallet).toHaveBeenCalledOnce());
+    // The screen never navigates to the wallet by itself: the access gate decides.
+    await waitFor(() => expect(location.history.at(-1)).toBe(where));
+    if (error === null) {
+      expect(screen.queryByRole("alert")).toBeNull();
+    } else if (answer !== "mfa-required") {
+      expect(await screen.findByRole("alert")).toHaveTextContent(error);
+    }
+  });
+});
+
 describe("the wallet list", () => {
   async function openList(count: number, changes: (i: number) => Partial<PublicWalletInfo> = () => ({})) {
     wallets = Array.from({ length: count }, (_, i) => wallet(i + 1, changes(i)));
