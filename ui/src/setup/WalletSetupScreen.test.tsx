@@ -61,7 +61,7 @@ afterEach(() => {
   takeResumedSetupView();
 });
 
-function renderScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {
+function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {
   const location = memoryLocation({ path, record: true });
   render(
     <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
@@ -89,13 +89,13 @@ describe("the set-up menu", () => {
     [false, true, true, ["restore", "import"]],
   ])("with wallets %s, creation allowed %s, existing-only %s: %j", async (hasWallets, canCreate, existingOnly, expected) => {
     wallets = hasWallets ? [wallet(1)] : [];
-    renderScreen({ existingOnly }, canCreate);
+    showScreen({ existingOnly }, canCreate);
     expect(await tiles()).toEqual(expected);
   });
 
   it("shows the authenticator view on its route whatever the wallets", async () => {
     wallets = [wallet(1)];
-    renderScreen({}, true, "/wallet-setup/authenticator");
+    showScreen({}, true, "/wallet-setup/authenticator");
     await waitFor(() => expect(screen.queryByRole("status")).toBeNull());
     expect(screen.queryByTestId("setup-menu")).toBeNull();
     expect(fake.argsOf("list_local_wallets")).toEqual([]);
@@ -103,7 +103,7 @@ describe("the set-up menu", () => {
 
   it("locks and ends the session of an unlocked wallet before creation opens", async () => {
     wallets = [wallet(1)];
-    renderScreen();
+    showScreen();
     await tiles();
     active = wallets[0] ?? null;
     await userEvent.click(screen.getByRole("button", { name: /Create New Wallet/ }));
@@ -125,14 +125,14 @@ describe("entering a wallet in existing-wallets-only mode", () => {
       return active;
     });
     const onEnterExistingWallet = vi.fn(() => Promise.resolve(answer));
-    const location = renderScreen({ existingOnly: true, onEnterExistingWallet });
+    const memory = showScreen({ existingOnly: true, onEnterExistingWallet });
     await userEvent.click(await screen.findByRole("button", { name: /Open Existing Wallet/ }));
     await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
     await userEvent.type(screen.getByPlaceholderText("Vault Password"), PASSWORD);
     await userEvent.click(screen.getByRole("button", { name: "Unlock Wallet" }));
     await waitFor(() => expect(onEnterExistingWallet).toHaveBeenCalledOnce());
     // The screen never navigates to the wallet by itself: the access gate decides.
-    await waitFor(() => expect(location.history.at(-1)).toBe(where));
+    await waitFor(() => expect(memory.history.at(-1)).toBe(where));
     if (error === null) {
       expect(screen.queryByRole("alert")).toBeNull();
     } else if (answer !== "mfa-required") {
@@ -144,7 +144,7 @@ describe("entering a wallet in existing-wallets-only mode", () => {
 describe("the wallet list", () => {
   async function openList(count: number, changes: (i: number) => Partial<PublicWalletInfo> = () => ({})) {
     wallets = Array.from({ length: count }, (_, i) => wallet(i + 1, changes(i)));
-    renderScreen();
+    showScreen();
     await userEvent.click((await screen.findAllByRole("button", { name: /Open Existing Wallet/ }))[0] as HTMLElement);
   }
 
