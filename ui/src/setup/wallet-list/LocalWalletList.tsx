@@ -148,12 +148,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       const password = removalPasswords[wallet.wallet_id] ?? "";
       const removal = nativeWallet.remove(wallet.wallet_id, password);
       setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: "" }));
-      try {
-        await removal;
-      } finally {
-        resumeSetupViewAfterReset("open");
-        resetDesktopSession();
-      }
+      await removal;
+      resumeSetupViewAfterReset("open");
+      resetDesktopSession();
       await refresh();
     });
 

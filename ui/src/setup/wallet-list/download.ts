@@ -1,5 +1,7 @@
 // Saves generated text as a file through the page's download of a blob: the
 // desktop program asks where to save it.
+import { pageTimers } from "../../shared/timers";
+
 const RELEASE_AFTER_MS = 10_000;
 
 export function downloadText(text: string, fileName: string, mediaType: string): void {
@@ -14,6 +16,6 @@ export function downloadText(text: string, fileName: string, mediaType: string):
   } finally {
     link.remove();
     // The download has started from the address; it is released shortly after.
-    setTimeout(() => URL.revokeObjectURL(url), RELEASE_AFTER_MS);
+    pageTimers.setTimeout(() => URL.revokeObjectURL(url), RELEASE_AFTER_MS);
   }
 }
