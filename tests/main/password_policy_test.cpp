@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/vectors.h"
+
 namespace ombrevale::shell {
 namespace {
 
@@ -133,6 +135,21 @@ TEST(PasswordPolicy, AnswersEachPasswordAndConfirmationWithItsCode) {
         }
     }
     EXPECT_EQ(punctuation_accepted, 32u);
+}
+
+// The table the web interface's own rule check reads too: both sides must
+// give every case the same answer.
+TEST(PasswordPolicy, AgreesWithTheSharedTableOfCases) {
+    const testing::VectorValue table = testing::load_vectors("password-policy-cases.json");
+    std::size_t count = 0;
+    for (const testing::VectorValue& c : table["cases"].items()) {
+        SCOPED_TRACE(c["name"].str());
+        const std::string& password = c["password"].str();
+        const auto result = check_password_policy(password, password);
+        EXPECT_EQ(result.has_value(), c["accepted"].boolean());
+        ++count;
+    }
+    EXPECT_GT(count, 30u);
 }
 
 }  // namespace

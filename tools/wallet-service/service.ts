@@ -14,7 +14,9 @@ import { parseJsonBody, routeContext, Router } from "./router";
 import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
+import { recoveryPackageRoutes } from "./routes/recovery-packages";
 import { restoreRoutes } from "./routes/restore";
+import { restoreAuthorizeRoutes } from "./routes/restore-authorize";
 import { regionRoutes } from "./routes/region";
 import { receiveRoutes } from "./routes/receive";
 import { sessionRoutes } from "./routes/session";
@@ -92,6 +94,8 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const router = new Router();
   router.add(signInRoutes(store, sessions, clock));
   router.add(restoreRoutes(store, sessions, clock, serverKeys.B));
+  router.add(restoreAuthorizeRoutes(store, clock, serverKeys.B));
+  router.add(recoveryPackageRoutes(sessions, clock));
   router.add(sessionRoutes(sessions));
   router.add(auditRoutes(sessions));
   router.add(walletRoutes(sessions));

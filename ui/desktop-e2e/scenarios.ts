@@ -10,6 +10,7 @@ import { freshUserFolders } from "./folders";
 import type { UserFolders } from "./folders";
 import { DesktopProgram } from "./program";
 import type { RunningService } from "./service";
+import { setupScenarios } from "./setup-scenarios";
 import { startUpdateFeed } from "./update-feed";
 import { sleep, until } from "./wait";
 
@@ -704,4 +705,5 @@ export const scenarios: readonly Scenario[] = [
       }
     },
   },
+  ...setupScenarios,
 ];

@@ -4,6 +4,8 @@
 // row in every theme and language; a new screen adds its row here.
 import type { BrowserContextOptions, Page } from "playwright-core";
 
+import type { FakePageApi } from "../src/testing/fake-page-api";
+import { walletInfo } from "../src/testing/fake-gate-session";
 import type { World } from "./support/desktop-world";
 import { OPEN_REGION, preferences } from "./support/scripted-service";
 
@@ -29,6 +31,17 @@ export interface ScreenRow {
 const APP_MODULE = /\/assets\/app-root-[\w-]+\.js$/;
 
 const DENIED_REGION = { normalAccess: false, canCreateWallet: false, recoveryAvailable: true, code: "UK_REGION_BLOCKED" };
+
+/** A vault whose wallets are all locked, or none at all. */
+function noWallets(native: FakePageApi): void {
+  native
+    .handle("security_status", () => ({ state: "LOCKED" }))
+    .handle("list_local_wallets", () => [])
+    .handle("get_public_wallet_info", () => {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+      throw "wallet is locked";
+    });
+}
 
 const visible = (page: Page, selector: string) => page.locator(selector).first().waitFor({ state: "visible" });
 
@@ -133,6 +146,82 @@ export const SCREENS: readonly ScreenRow[] = [
     signedIn: false,
     arrange: ({ native }) => native.handle("security_status", () => ({ state: "LOCKED" })),
     reach: ({ page }) => page.waitForURL(/\/wallet-setup$/),
+  },
+  {
+    name: "setup-menu",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: ({ page }) => visible(page, "[data-testid=setup-menu]"),
+  },
+  {
+    name: "setup-create",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=create]").click();
+      await page.locator("input[type=password]").first().fill("Abc1");
+      await visible(page, "[data-testid=password-checklist]");
+    },
+  },
+  {
+    name: "setup-recover",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=restore]").click();
+      await visible(page, "textarea");
+    },
+  },
+  {
+    name: "setup-import",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=import]").click();
+      await visible(page, "#backup-import-unavailable");
+    },
+  },
+  {
+    name: "setup-watch-only",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=import]").click();
+      await page.getByText("Import Watch-Only Wallet").click();
+      await visible(page, "select");
+    },
+  },
+  {
+    // The unlocked wallet's card, opened and managed: the export is there.
+    name: "setup-wallet-manage",
+    path: "/wallet-setup",
+    signedIn: false,
+    reach: async ({ page }) => {
+      await page.locator("[data-wallet-card] button").first().click();
+      await page.locator("[data-wallet-card] button[aria-expanded]").click();
+      await visible(page, "[data-testid=password-checklist]");
+    },
+  },
+  {
+    // The set-up screen in existing-wallets-only mode, under the denial's wallet options.
+    name: "setup-existing-only",
+    path: "/",
+    signedIn: false,
+    arrange: ({ native, service }) => {
+      noWallets(native);
+      native.handle("list_local_wallets", () => [{ ...walletInfo(), backup_verified: true }]);
+      service.answer("GET", "/api/region/access", { body: DENIED_REGION });
+    },
+    reach: async ({ page }) => {
+      await visible(page, "main section h1");
+      await page.locator("main section button[aria-expanded]").click();
+      await visible(page, "[data-testid=setup-menu]");
+    },
   },
   {
     name: "overview",

@@ -13,6 +13,7 @@ import { ThemeProvider } from "../preferences/theme-provider";
 import type { DesktopSession } from "../session/service-session";
 import { subscribeDesktopSession } from "../session/service-session";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
+import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { AppRoutes } from "./app-routes";
 import { AccessGate, TermsGate, WalletGate } from "../gates";
 import { IdleLockGuard } from "../idle";
@@ -51,7 +52,11 @@ export interface AppProps {
 export function AppGates({ children }: { readonly children?: ReactNode }) {
   return (
     <TermsGate>
-      <AccessGate>
+      <AccessGate
+        renderExistingWalletsPanel={({ onEnterExistingWallet, existingLoginBusy }) => (
+          <WalletSetupScreen existingOnly onEnterExistingWallet={onEnterExistingWallet} existingLoginBusy={existingLoginBusy} />
+        )}
+      >
         <WalletGate>{children}</WalletGate>
       </AccessGate>
     </TermsGate>

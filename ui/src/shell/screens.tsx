@@ -5,6 +5,7 @@ import { OverviewScreen } from "../overview/OverviewScreen";
 import { ReceiveScreen } from "../receive/ReceiveScreen";
 import { SecurityScreen } from "../security/SecurityScreen";
 import { SettingsScreen } from "../settings/SettingsScreen";
+import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { UpdatesScreen } from "../updates";
 import type { ScreenName } from "./routes";
 import { NotFound } from "./not-found";
@@ -16,7 +17,7 @@ function NotYetBuilt() {
 }
 
 export const SCREENS: ScreenSet = {
-  walletSetup: NotYetBuilt,
+  walletSetup: WalletSetupScreen,
   overview: OverviewScreen,
   send: NotYetBuilt,
   receive: ReceiveScreen,

@@ -41,6 +41,7 @@ export function WalletGate({ children, desktop, deps, session = serviceSessionPo
         isDesktop: () => desktop ?? isDesktopShell(),
         listWallets: () => nativeWallet.list(),
         securityStatus: () => nativeWallet.status(),
+        publicInfo: () => nativeWallet.publicInfo(),
         ...deps,
         session,
         navigate,

@@ -26,11 +26,19 @@ let navigate: ReturnType<typeof vi.fn<(path: string) => void>>;
 let listWallets: ReturnType<typeof vi.fn<() => Promise<PublicWalletInfo[]>>>;
 let securityStatus: ReturnType<typeof vi.fn<() => Promise<SecurityStatus>>>;
 
+let publicInfo: ReturnType<typeof vi.fn<() => Promise<PublicWalletInfo>>>;
+
+function watchOnlyActive(): void {
+  securityStatus.mockResolvedValue(status("LOCKED"));
+  publicInfo.mockResolvedValue({ ...walletInfo(), wallet_kind: "watch_only" });
+}
+
 function gate(changes: Partial<WalletGateDeps> = {}) {
   return new WalletGateController({
     isDesktop: () => true,
     listWallets,
     securityStatus,
+    publicInfo,
     session,
     navigate,
     ...changes,
@@ -43,6 +51,7 @@ beforeEach(() => {
   navigate = vi.fn<(path: string) => void>();
   listWallets = vi.fn(() => Promise.resolve([walletInfo()]));
   securityStatus = vi.fn(() => Promise.resolve(status("UNLOCKED")));
+  publicInfo = vi.fn(() => Promise.reject(new Error("wallet is locked")));
 });
 
 interface Case {
@@ -64,6 +73,9 @@ describe("the wallet gate", () => {
     ["no wallets on set-up", { arrange: () => listWallets.mockResolvedValue([]), path: "/wallet-setup", phase: "no-wallet", hasWallets: false, view: "children", reset: true }],
     ["wallets on the authenticator set-up", { path: "/wallet-setup/authenticator", phase: "setup", view: "children", reset: false }],
     ["a locked core", { arrange: () => securityStatus.mockResolvedValue(status("LOCKED")), phase: "unlock-required", view: "spinner", redirect: "/wallet-setup", reset: true }],
+    ["an active watch-only wallet on the Overview", { arrange: watchOnlyActive, path: "/", phase: "watch-only", view: "children", reset: true }],
+    ["an active watch-only wallet on Receive", { arrange: watchOnlyActive, path: "/receive", phase: "watch-only", view: "children", reset: true }],
+    ["an active watch-only wallet on Settings", { arrange: watchOnlyActive, path: "/settings", phase: "unlock-required", view: "spinner", redirect: "/wallet-setup", reset: true }],
     ["a core under hold", { arrange: () => securityStatus.mockResolvedValue(status("SECURITY_HOLD")), phase: "unlock-required", view: "spinner", redirect: "/wallet-setup", reset: true }],
     ["a signed-in wallet", { phase: "ready", view: "children", reset: false }],
     ["a service hold", { arrange: () => session.getDesktopSession.mockRejectedValue(serviceError(423, "WALLET_SECURITY_HOLD")), phase: "security-hold", view: "security-hold", reset: true }],

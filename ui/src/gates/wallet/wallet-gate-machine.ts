@@ -18,7 +18,20 @@ export type WalletGatePhase =
   | "ready"
   | "security-hold"
   | "authenticator-required"
-  | "authentication-failed";
+  | "authentication-failed"
+  | "watch-only";
+
+/**
+ * The screens that have a view of their own for a watch-only wallet, which
+ * is never unlocked and never signed in: the active watch-only wallet passes
+ * to these, and only these.
+ */
+export const WATCH_ONLY_PATHS: ReadonlySet<string> = new Set(["/", "/receive", "/activity", "/send"]);
+
+function isWatchOnlyPath(path: string): boolean {
+  const lower = path.toLowerCase();
+  return WATCH_ONLY_PATHS.has(lower.length > 1 && lower.endsWith("/") ? lower.slice(0, -1) : lower);
+}
 
 export interface WalletGateResult {
   readonly done: boolean;
@@ -50,6 +63,8 @@ export interface WalletGateDeps {
   readonly isDesktop: () => boolean;
   readonly listWallets: () => Promise<PublicWalletInfo[]>;
   readonly securityStatus: () => Promise<SecurityStatus>;
+  /** The active wallet's public summary; a watch-only wallet is active without being unlocked. */
+  readonly publicInfo?: () => Promise<PublicWalletInfo>;
   readonly session: Pick<GateSessionPort, "getDesktopSession" | "resetDesktopSession" | "isWalletSecurityHold">;
   readonly navigate: (path: string) => void;
 }
@@ -181,6 +196,15 @@ export class WalletGateController {
     }
   }
 
+  /** Whether `path` may show the active wallet because it is watch-only. */
+  async #watchOnlyActive(path: string): Promise<boolean> {
+    if (!isWatchOnlyPath(path)) {
+      return false;
+    }
+    const info = await (this.#deps.publicInfo?.() ?? Promise.reject(new Error("no public information"))).catch(() => null);
+    return info?.wallet_kind === "watch_only";
+  }
+
   async #evaluate(path: string): Promise<Outcome> {
     const { listWallets, securityStatus, session } = this.#deps;
     try {
@@ -193,7 +217,11 @@ export class WalletGateController {
       }
       const status = await securityStatus();
       if (status.state !== "UNLOCKED") {
-        return { native: true, hasWallets: true, phase: "unlock-required" };
+        return {
+          native: true,
+          hasWallets: true,
+          phase: (await this.#watchOnlyActive(path)) ? "watch-only" : "unlock-required",
+        };
       }
     } catch (error) {
       return {

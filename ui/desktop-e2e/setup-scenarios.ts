@@ -1,0 +1,362 @@
+// The wallet set-up screen end to end, through the real program and its
+// interface, against the development wallet service: from a fresh vault,
+// create a wallet and confirm three words, reach the Overview, lock and
+// unlock from the wallet list, export a portable backup, create and upload a
+// recovery package, restore a known wallet under the service's grant with a
+// second factor, create another wallet while one is signed in, remove a
+// wallet, and import a watch-only wallet. Each screen is photographed, in
+// the dark and light themes and in Arabic.
+import { join } from "node:path";
+
+import type { WebElement } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
+
+import { totpCode } from "../../tools/wallet-service/totp";
+import { freshUserFolders } from "./folders";
+import { DesktopProgram } from "./program";
+import type { Scenario, ScenarioContext } from "./scenarios";
+import { sleep, until } from "./wait";
+
+const PASSWORD = "Correct-Horse-7-Battery";
+const BACKUP_PASSWORD = "Backup-Secret-42!";
+
+/** A published BIP 39 phrase (all "abandon", then "art") and what its wallet's keys are. */
+const KNOWN_PHRASE = `${"Abandon ".repeat(23)}art`;
+const KNOWN_WALLET = {
+  pseudonym: "Known wallet",
+  identityPublicKey: "xgkLD1hECIz3hekRlaIZXpuHitG0B9stEiZtXEfnH9g=",
+  transactionPublicKey: "ZHGZNbcYRAuzfN2I6yu6N6VRpEaBoFgnpZdcmngJirs=",
+  ombrevaleAddress: "umbra1pu06gjtap2fkw7te39gns2pt799aggg9r7ld6sx",
+};
+const WATCHED_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
+
+const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+
+async function visible(program: DesktopProgram, xpath: string, what: string, ms = 20_000): Promise<WebElement> {
+  return until(
+    async () => {
+      for (const element of await program.driver.findElements(By.xpath(xpath))) {
+        if ((await element.isDisplayed()) && (await element.isEnabled())) {
+          return element;
+        }
+      }
+      return undefined;
+    },
+    ms,
+    what,
+    150,
+  );
+}
+
+const button = (program: DesktopProgram, text: string, ms?: number) =>
+  visible(program, `//button[contains(normalize-space(.), ${xpathText(text)}) or @aria-label=${xpathText(text)}]`, `the button "${text}"`, ms);
+
+async function click(program: DesktopProgram, text: string, ms?: number): Promise<void> {
+  await (await button(program, text, ms)).click();
+}
+
+async function type(program: DesktopProgram, placeholder: string, value: string, nth = 0): Promise<void> {
+  const fields = await until(
+    async () => {
+      const found = await program.driver.findElements(By.xpath(`//*[@placeholder=${xpathText(placeholder)}]`));
+      return found.length > nth ? found : undefined;
+    },
+    15_000,
+    `the field "${placeholder}"`,
+  );
+  const field = fields[nth] as WebElement;
+  // Empties the field as a user would, key by key, so the page hears every change.
+  const length = await program.inPage<number>("(element) => element.value.length", field);
+  await field.sendKeys(...Array.from({ length }, () => Key.BACK_SPACE), value);
+}
+
+const path = (program: DesktopProgram) => program.inPage<string>("() => location.pathname");
+const bodyText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
+
+async function waitForText(program: DesktopProgram, text: string, ms = 20_000): Promise<boolean> {
+  return until(async () => ((await bodyText(program)).includes(text) ? true : undefined), ms, `the text "${text}"`).catch(() => false);
+}
+
+/** The main layout on `where`, as the wallet gate lets it through. */
+async function inLayout(program: DesktopProgram, where: string): Promise<boolean> {
+  return until(
+    () =>
+      program
+        .inPage<boolean>("(where) => location.pathname === where && document.querySelector('[data-kel-content]') !== null", where)
+        .then((ok) => (ok ? true : undefined)),
+    30_000,
+    `the layout on ${where}`,
+  ).catch(() => false);
+}
+
+/** Goes to the set-up screen as the router does for a link. */
+async function toSetup(program: DesktopProgram): Promise<void> {
+  await program.inPage('() => { history.pushState(null, "", "/wallet-setup"); dispatchEvent(new PopStateEvent("popstate")); }');
+}
+
+async function introOver(program: DesktopProgram): Promise<void> {
+  await until(
+    () => program.inPage<boolean>('() => document.querySelector(".kel-intro") === null').then((gone) => (gone ? true : undefined)),
+    20_000,
+    "the end of the start-up intro",
+  ).catch(() => undefined);
+}
+
+/** Screenshots of the screen as it is, in the dark theme and in the light theme. */
+async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
+  await introOver(program);
+  await program.screenshot(join(context.screenshots, `setup-${name}-dark.png`));
+  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await program.screenshot(join(context.screenshots, `setup-${name}-light.png`));
+  await program.inPage('() => document.documentElement.classList.add("dark")');
+}
+
+/** Chooses the stored language and starts the interface again on the set-up screen. */
+async function restartInLocale(program: DesktopProgram, locale: string): Promise<void> {
+  await program.inPage(
+    `(locale) => { localStorage.setItem("ombrevale-locale", locale); history.replaceState(null, "", "/wallet-setup"); location.reload(); }`,
+    locale,
+  );
+  await sleep(1_000);
+  await until(
+    () => program.inPage<boolean>("() => document.readyState === 'complete' && document.documentElement.lang === 'ar'").then((ok) => (ok ? true : undefined)),
+    30_000,
+    "the interface in Arabic",
+  );
+  await introOver(program);
+}
+
+const tile = (program: DesktopProgram, name: string) =>
+  visible(program, `//button[@data-tile=${xpathText(name)}]`, `the ${name} tile`, 30_000).then((element) => element.click());
+
+/** Each set-up view in Arabic, right to left, in both themes. */
+async function arabicPass(program: DesktopProgram, context: ScenarioContext): Promise<void> {
+  await restartInLocale(program, "ar");
+  const shot = async (name: string) => {
+    await sleep(400);
+    await photograph(program, context, `${name}-ar`);
+  };
+  await visible(program, '//li[@data-wallet-card]//button', "the wallet list", 30_000);
+  await shot("wallet-list");
+  await click(program, "BACK TO MENU");
+  await visible(program, '//*[@data-testid="setup-menu"]', "the menu");
+  await shot("menu");
+  await tile(program, "create");
+  await type(program, "12 حرفًا أو أكثر", "Abc1");
+  await shot("create-form");
+  await click(program, "BACK TO MENU");
+  await tile(program, "restore");
+  await shot("recover");
+  await click(program, "BACK TO MENU");
+  await tile(program, "import");
+  await shot("import");
+}
+
+interface WalletEntry {
+  wallet_id: string;
+  wallet_name: string;
+  backup_verified: boolean;
+}
+
+const wallets = (program: DesktopProgram) => program.invoke<WalletEntry[]>("list_local_wallets");
+const securityState = async (program: DesktopProgram) => (await program.invoke<{ state: string }>("security_status")).state;
+
+/** Creates a wallet through the set-up screen's creation view; answers the words it showed. */
+async function createThroughScreen(program: DesktopProgram, context: ScenarioContext, name: string, photos: boolean): Promise<string[]> {
+  await type(program, "Wallet Name", name);
+  await type(program, "12+ characters", PASSWORD);
+  await type(program, "Confirm Password", PASSWORD);
+  if (photos) {
+    await photograph(program, context, "create-form");
+  }
+  await click(program, "Generate Wallet");
+  const words = await until(
+    async () => {
+      const texts = await program.inPage<string[]>(
+        `() => Array.from(document.querySelectorAll('[data-testid="recovery-words"] li span[lang]')).map((s) => s.textContent)`,
+      );
+      return texts.length === 24 ? texts : undefined;
+    },
+    90_000,
+    "the 24 recovery words",
+  );
+  if (photos) {
+    await photograph(program, context, "create-words");
+  }
+  await click(program, "Verify Backup");
+  const labels = await until(
+    async () => {
+      const found = await program.inPage<string[]>(`() => Array.from(document.querySelectorAll("form label")).map((l) => l.textContent)`);
+      return found.length === 3 ? found : undefined;
+    },
+    10_000,
+    "the three word fields",
+  );
+  const inputs = await program.driver.findElements(By.css("form input[type=text]"));
+  for (const [i, label] of labels.entries()) {
+    const position = Number(/\d+/.exec(label)?.[0]);
+    const word = words[position - 1] ?? "";
+    // Spaces and capitals are accepted: the check compares trimmed lower-case words.
+    await (inputs[i] as WebElement).sendKeys(i === 0 ? ` ${word.toUpperCase()} ` : word);
+  }
+  if (photos) {
+    await photograph(program, context, "create-check");
+  }
+  await click(program, "Verify & Complete");
+  return words;
+}
+
+export const setupScenarios: readonly Scenario[] = [
+  {
+    name: "setup",
+    async run(context) {
+      const folders = freshUserFolders(join(context.scratch, "setup"));
+      const program = await DesktopProgram.start({
+        program: context.program,
+        folders,
+        log: join(context.scratch, "setup.log"),
+      });
+      try {
+        // A fresh vault: the program opens on the set-up menu.
+        const menu = await visible(program, '//*[@data-testid="setup-menu"]', "the set-up menu", 40_000).then(() => true, () => false);
+        context.check(menu && (await path(program)) === "/wallet-setup", "setup: a fresh start shows the set-up menu");
+        context.check(
+          (await bodyText(program)).includes("Create New Wallet") && !(await bodyText(program)).includes("Open Existing Wallet"),
+          "setup: without wallets the menu offers creation but not opening",
+        );
+        await photograph(program, context, "menu");
+
+        // Create a wallet and confirm three of its words.
+        await click(program, "Create New Wallet");
+        await createThroughScreen(program, context, "Daily Spending", true);
+        const listed = await waitForText(program, "Local Wallets", 60_000);
+        const afterCreate = await wallets(program);
+        context.check(
+          listed && afterCreate.length === 1 && afterCreate[0]?.backup_verified === true,
+          "setup: the confirmed wallet is stored with its backup verified and listed",
+          JSON.stringify(afterCreate.map((w) => w.wallet_name)),
+        );
+        await photograph(program, context, "wallet-list");
+
+        await click(program, "Open Wallet");
+        await photograph(program, context, "wallet-card");
+        await click(program, "Enter Cockpit", 60_000);
+        context.check(await inLayout(program, "/"), "setup: Enter Cockpit reaches the Overview route");
+
+        // Lock and unlock from the wallet list.
+        await toSetup(program);
+        await click(program, "Open Wallet", 60_000);
+        await click(program, "Manage Wallet");
+        await photograph(program, context, "manage");
+        await click(program, "Lock Vault");
+        await until(async () => ((await securityState(program)) === "LOCKED" ? true : undefined), 15_000, "the lock").catch(() => undefined);
+        context.check((await securityState(program)) === "LOCKED", "setup: Lock Vault locks the wallet");
+        // The list stays on screen after the lock.
+        await click(program, "Open Wallet", 30_000);
+        await type(program, "Vault Password", PASSWORD);
+        await photograph(program, context, "unlock");
+        await click(program, "Unlock Wallet");
+        context.check(await inLayout(program, "/"), "setup: unlocking from the list enters the wallet");
+
+        // Export a portable backup of the unlocked wallet.
+        await toSetup(program);
+        await click(program, "Open Wallet", 60_000);
+        await click(program, "Manage Wallet");
+        await type(program, "New backup encryption password", BACKUP_PASSWORD);
+        await type(program, "Confirm backup password", BACKUP_PASSWORD);
+        await photograph(program, context, "export");
+        await click(program, "Download Encrypted Backup");
+        await sleep(1_500);
+        context.check(
+          !(await bodyText(program)).includes("Exporting…"),
+          "setup: the export finishes",
+        );
+
+        // A recovery package, created and uploaded; its key can be shown.
+        await click(program, "BACK TO MENU");
+        await click(program, "Restore Wallet");
+        const uploadsBefore = context.service.requests.filter((r) => r === "POST /auth/recovery-packages 201").length;
+        await click(program, "Create & Upload");
+        await type(program, "Vault Password", PASSWORD);
+        await photograph(program, context, "package-password");
+        await (await visible(program, '//*[@role="dialog"]//button[@type="submit"]', "the prompt's button")).click();
+        const uploaded = await waitForText(program, "Package uploaded.", 60_000);
+        await click(program, "Show Recovery Key");
+        const key = await program.inPage<string>(`() => document.querySelector('input[placeholder="Recovery Key (local only)"]').value`);
+        context.check(
+          uploaded &&
+            /^[A-Za-z0-9+/]{43}=$/.test(key) &&
+            context.service.requests.filter((r) => r === "POST /auth/recovery-packages 201").length === uploadsBefore + 1,
+          "setup: a recovery package is uploaded and its Recovery Key can be read",
+        );
+        await photograph(program, context, "recover");
+        await click(program, "I have saved the Recovery Key");
+
+        // Restore a known wallet under the service's grant, with its authenticator.
+        const known = context.service.service.store.addWallet(KNOWN_WALLET);
+        const { secret } = context.service.service.store.enableTotp(known.id);
+        await type(program, "Enter your 24 recovery words separated by spaces", KNOWN_PHRASE);
+        await type(program, "12+ characters", PASSWORD);
+        await type(program, "Confirm Password", PASSWORD);
+        await click(program, "Continue securely");
+        const factorShown = await waitForText(program, "Authenticator verification required", 60_000);
+        context.check(factorShown, "setup: the service asks the known wallet's second factor");
+        await photograph(program, context, "restore-factor");
+        await type(program, "Enter 6-digit code", totpCode(secret, Date.now()));
+        await click(program, "Verify and restore");
+        context.check(await inLayout(program, "/"), "setup: the restored wallet is signed in and reaches the Overview");
+        context.check(
+          context.service.requests.includes("POST /auth/wallet-restore/complete 200") && (await wallets(program)).length === 2,
+          "setup: the restore was completed with the service and stored",
+        );
+
+        // Creation while a wallet is signed in: the session ends first, the creation runs to its end.
+        await toSetup(program);
+        await click(program, "BACK TO MENU", 60_000);
+        await click(program, "Create New Wallet");
+        await createThroughScreen(program, context, "Second Wallet", false);
+        await waitForText(program, "Local Wallets", 60_000);
+        const afterSecond = await wallets(program);
+        context.check(
+          afterSecond.length === 3 && afterSecond.every((w) => w.backup_verified),
+          "setup: a wallet created while another was signed in is stored",
+          JSON.stringify(afterSecond.map((w) => w.wallet_name)),
+        );
+
+        // Remove a wallet that is not the active one.
+        const removed = afterSecond.find((w) => w.wallet_name === "Daily Spending");
+        const cards = await program.driver.findElements(By.xpath(`//li[@data-wallet-card=${xpathText(removed?.wallet_id ?? "")}]//button`));
+        await (cards[0] as WebElement).click();
+        await click(program, "Manage Wallet");
+        await type(program, "Password required to remove locally", PASSWORD);
+        await click(program, "Remove local wallet");
+        await photograph(program, context, "remove-confirm");
+        await (await visible(program, '//*[@role="alertdialog"]//button[contains(., "Remove wallet")]', "the confirmation")).click();
+        await until(async () => ((await wallets(program)).length === 2 ? true : undefined), 30_000, "the removal").catch(() => undefined);
+        context.check(
+          !(await wallets(program)).some((w) => w.wallet_id === removed?.wallet_id),
+          "setup: the wallet is removed from this profile",
+        );
+
+        // A watch-only wallet lands on Receive.
+        await click(program, "BACK TO MENU");
+        await click(program, "Import Backup");
+        await photograph(program, context, "import");
+        await click(program, "Import Watch-Only Wallet");
+        await type(program, "Enter address…", WATCHED_ADDRESS);
+        await photograph(program, context, "watch-only");
+        await click(program, "Import Watch-Only");
+        context.check(await inLayout(program, "/receive"), "setup: the watch-only wallet lands on Receive");
+
+        await arabicPass(program, context);
+        context.check(
+          (await program.inPage<string>("() => document.documentElement.dir")) === "rtl" &&
+            (await bodyText(program)).includes("استيراد نسخة احتياطية"),
+          "setup: the set-up screen speaks Arabic, right to left",
+        );
+      } finally {
+        await program.end();
+      }
+    },
+  },
+];

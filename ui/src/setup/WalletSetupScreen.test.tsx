@@ -1,0 +1,204 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Router } from "wouter";
+import { memoryLocation } from "wouter/memory-location";
+
+import { AccessContext, OUTSIDE_ACCESS_GATE } from "../gates/access/access-context";
+import type { PublicWalletInfo } from "../native/native-wallet";
+import type * as SessionModule from "../session/service-session";
+import { getDesktopSession, resetDesktopSession } from "../session/service-session";
+import type { FakePageApi } from "../testing/fake-page-api";
+import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
+import { walletInfo } from "../testing/fake-gate-session";
+import { takeResumedSetupView } from "./resume-view";
+import { WalletSetupScreen, type WalletSetupScreenProps } from "./WalletSetupScreen";
+
+vi.mock("../session/service-session", async (importOriginal) => ({
+  ...(await importOriginal<typeof SessionModule>()),
+  resetDesktopSession: vi.fn(),
+  getDesktopSession: vi.fn(() => Promise.reject(new Error("no session"))),
+}));
+
+const PASSWORD = "Correct-Horse-7-Battery";
+
+function wallet(n: number, changes: Partial<PublicWalletInfo> = {}): PublicWalletInfo {
+  return { ...walletInfo(), wallet_id: `w${String(n)}`, wallet_name: `Wallet ${String(n)}`, backup_verified: true, ...changes };
+}
+
+let fake: FakePageApi;
+let uninstall: () => void;
+let wallets: PublicWalletInfo[];
+let active: PublicWalletInfo | null;
+
+beforeEach(() => {
+  wallets = [];
+  active = null;
+  fake = createFakePageApi({
+    handlers: {
+      list_local_wallets: () => wallets,
+      get_public_wallet_info: () => {
+        if (active === null) {
+          // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+          throw "wallet is locked";
+        }
+        return active;
+      },
+      security_status: () => ({ state: active === null ? "LOCKED" : "UNLOCKED" }),
+      lock_wallet: () => {
+        active = null;
+        return null;
+      },
+    },
+  });
+  uninstall = installFakePageApi(fake);
+  vi.mocked(resetDesktopSession).mockClear();
+  vi.mocked(getDesktopSession).mockImplementation(() => Promise.reject(new Error("no session")));
+});
+
+afterEach(() => {
+  uninstall();
+  takeResumedSetupView();
+});
+
+function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {
+  const location = memoryLocation({ path, record: true });
+  render(
+    <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
+      <Router hook={location.hook}>
+        <WalletSetupScreen {...props} />
+      </Router>
+    </AccessContext.Provider>,
+  );
+  return location;
+}
+
+async function tiles(): Promise<string[]> {
+  const menu = await screen.findByTestId("setup-menu");
+  return within(menu)
+    .getAllByRole("button")
+    .map((button) => button.getAttribute("data-tile") ?? "");
+}
+
+describe("the set-up menu", () => {
+  it.each([
+    [false, true, false, ["create", "restore", "import"]],
+    [false, false, false, ["restore", "import"]],
+    [true, true, false, ["open", "create", "restore", "import"]],
+    [true, true, true, ["open", "restore", "import"]],
+    [false, true, true, ["restore", "import"]],
+  ])("with wallets %s, creation allowed %s, existing-only %s: %j", async (hasWallets, canCreate, existingOnly, expected) => {
+    wallets = hasWallets ? [wallet(1)] : [];
+    showScreen({ existingOnly }, canCreate);
+    expect(await tiles()).toEqual(expected);
+  });
+
+  it("shows the authenticator view on its route whatever the wallets", async () => {
+    wallets = [wallet(1)];
+    showScreen({}, true, "/wallet-setup/authenticator");
+    await waitFor(() => expect(screen.queryByRole("status")).toBeNull());
+    expect(screen.queryByTestId("setup-menu")).toBeNull();
+    expect(fake.argsOf("list_local_wallets")).toEqual([]);
+  });
+
+  it("locks and ends the session of an unlocked wallet before creation opens", async () => {
+    wallets = [wallet(1)];
+    showScreen();
+    await tiles();
+    active = wallets[0] ?? null;
+    await userEvent.click(screen.getByRole("button", { name: /Create New Wallet/ }));
+    await screen.findByRole("button", { name: "Generate Wallet" });
+    expect(fake.argsOf("lock_wallet")).toHaveLength(1);
+    expect(resetDesktopSession).toHaveBeenCalled();
+  });
+});
+
+describe("entering a wallet in existing-wallets-only mode", () => {
+  it.each([
+    ["checked", "/wallet-setup", null],
+    ["mfa-required", "/wallet-setup/authenticator", "Authenticator verification is required before wallet access."],
+    ["denied", "/wallet-setup", "Access could not be confirmed. Please try again."],
+  ] as const)("after an unlock, the access gate's answer %s", async (answer, where, error) => {
+    wallets = [wallet(1)];
+    fake.handle("unlock_wallet", () => {
+      active = wallets[0] ?? null;
+      return active;
+    });
+    const onEnterExistingWallet = vi.fn(() => Promise.resolve(answer));
+    const memory = showScreen({ existingOnly: true, onEnterExistingWallet });
+    await userEvent.click(await screen.findByRole("button", { name: /Open Existing Wallet/ }));
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await userEvent.type(screen.getByPlaceholderText("Vault Password"), PASSWORD);
+    await userEvent.click(screen.getByRole("button", { name: "Unlock Wallet" }));
+    await waitFor(() => expect(onEnterExistingWallet).toHaveBeenCalledOnce());
+    // The screen never navigates to the wallet by itself: the access gate decides.
+    await waitFor(() => expect(memory.history.at(-1)).toBe(where));
+    if (error === null) {
+      expect(screen.queryByRole("alert")).toBeNull();
+    } else if (answer !== "mfa-required") {
+      expect(await screen.findByRole("alert")).toHaveTextContent(error);
+    }
+  });
+});
+
+describe("the wallet list", () => {
+  async function openList(count: number, changes: (i: number) => Partial<PublicWalletInfo> = () => ({})) {
+    wallets = Array.from({ length: count }, (_, i) => wallet(i + 1, changes(i)));
+    showScreen();
+    await userEvent.click((await screen.findAllByRole("button", { name: /Open Existing Wallet/ }))[0] as HTMLElement);
+  }
+
+  it("pages seven wallets six and one, with the pager's ends disabled", async () => {
+    await openList(7);
+    expect(await screen.findByRole("heading", { level: 2, name: /1–6 \/ 7 Local Wallets/ })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Previous page" })).toBeDisabled();
+    await userEvent.click(screen.getByRole("button", { name: "Next page" }));
+    expect(screen.getByRole("heading", { level: 2, name: /7–7 \/ 7 Local Wallets/ })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+  });
+
+  it("unlocks from 12 characters, clears the field at once and enters the wallet", async () => {
+    await openList(1, () => ({ backup_verified: false }));
+    fake.handle("unlock_wallet", () => {
+      active = wallets[0] ?? null;
+      return active;
+    });
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    const field = screen.getByPlaceholderText("Vault Password");
+    const unlock = screen.getByRole("button", { name: "Unlock Wallet" });
+    await userEvent.type(field, "12345678901");
+    expect(unlock).toBeDisabled();
+    await userEvent.type(field, "2");
+    await userEvent.click(unlock);
+    await waitFor(() => expect(fake.argsOf("unlock_wallet")).toEqual([{ walletId: "w1", password: "123456789012" }]));
+    expect(resetDesktopSession).toHaveBeenCalled();
+  });
+
+  it("keeps an unverified full wallet from removal and export", async () => {
+    await openList(1, () => ({ backup_verified: false }));
+    active = wallets[0] ?? null;
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    await userEvent.type(screen.getByPlaceholderText("Password required to remove locally"), PASSWORD);
+    expect(screen.getByRole("button", { name: "Remove local wallet" })).toBeDisabled();
+    expect(screen.getByText("Verify the recovery backup before local removal is permitted.")).toBeInTheDocument();
+    expect(screen.queryByText("Export Portable Backup")).toBeNull();
+  });
+
+  it("asks before removing, and removes a watch-only wallet without a password", async () => {
+    await openList(2, (i) => (i === 1 ? { wallet_kind: "watch_only" } : {}));
+    fake.handle("remove_local_wallet", (args) => {
+      wallets = wallets.filter((w) => w.wallet_id !== (args as { walletId: string }).walletId);
+      return null;
+    });
+    const cards = await screen.findAllByRole("button", { name: "Open Wallet" });
+    await userEvent.click(cards[1] as HTMLElement);
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
+    const dialog = await screen.findByRole("alertdialog");
+    expect(dialog).toHaveTextContent("Remove “Wallet 2” from this Windows profile?");
+    await userEvent.click(within(dialog).getByRole("button", { name: "Remove wallet" }));
+    await waitFor(() => expect(fake.argsOf("remove_local_wallet")).toEqual([{ walletId: "w2", password: "" }]));
+    expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,308 @@
+// The wallet set-up screen: the way in. A launcher menu and one view at a
+// time, hosting the panels that open, create, restore and import wallets.
+// It stores nothing; every wallet's state lives in the desktop program.
+import type { LucideIcon } from "lucide-react";
+import { ArrowLeft, FileUp, KeyRound, MonitorX, RotateCcw, Wallet } from "lucide-react";
+import type { ReactNode } from "react";
+import { useCallback, useEffect, useState } from "react";
+import { useLocation } from "wouter";
+
+import logoUrl from "../assets/ombrevale_official_logo_76.png";
+import type { ExistingWalletAnswer } from "../gates";
+import { useAccess } from "../gates";
+import { accessText } from "../i18n/access-texts";
+import { useLocale } from "../i18n";
+import { isDesktopShell, nativeWallet } from "../native/native-wallet";
+import { getDesktopSession, resetDesktopSession } from "../session/service-session";
+import { AuthenticatorPanel } from "../security/authenticator/AuthenticatorPanel";
+import { useNavigateRef } from "../shared/use-navigate-ref";
+import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
+import { CreateWalletPanel } from "./create/CreateWalletPanel";
+import { BackupImportPanel } from "./imports/BackupImportPanel";
+import { WatchOnlyImportPanel } from "./imports/WatchOnlyImportPanel";
+import { Divider, SetupCard, Spinner, textButtonClass } from "./panel-pieces";
+import { RecoveryPackagePanel } from "./recovery/RecoveryPackagePanel";
+import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
+import { RestoreWalletPanel } from "./restore/RestoreWalletPanel";
+import { type MenuTile, menuTiles, type SetupView, TILE_VIEW, chooseInitialSetupView } from "./setup-view";
+import { setupText } from "./texts/setup-texts";
+import { LocalWalletList } from "./wallet-list/LocalWalletList";
+
+export interface WalletSetupScreenProps {
+  /** Only existing wallets may be opened: the access gate shows the screen under its wallet options. */
+  readonly existingOnly?: boolean;
+  /** The access gate's check, awaited when a wallet is entered in existing-only mode. */
+  readonly onEnterExistingWallet?: () => Promise<ExistingWalletAnswer>;
+  /** The access gate is checking access. */
+  readonly existingLoginBusy?: boolean;
+}
+
+export const PERMISSION_REQUIRED = "Server wallet permission must be checked before continuing.";
+export const AUTHENTICATOR_REQUIRED = "Authenticator verification is required before wallet access.";
+
+const TILE_ICON: Readonly<Record<MenuTile, LucideIcon>> = {
+  open: Wallet,
+  create: KeyRound,
+  restore: RotateCcw,
+  import: FileUp,
+};
+
+export function WalletSetupScreen({
+  existingOnly = false,
+  onEnterExistingWallet,
+  existingLoginBusy = false,
+}: WalletSetupScreenProps) {
+  const { locale } = useLocale();
+  const text = useCallback((key: Parameters<typeof setupText>[1], values?: Parameters<typeof setupText>[2]) => setupText(locale, key, values), [locale]);
+  const [path] = useLocation();
+  const navigate = useNavigateRef();
+  const { canCreateWallet } = useAccess();
+  const creationOffered = canCreateWallet && !existingOnly;
+
+  const [view, setView] = useState<SetupView>("loading");
+  const [nativeRequired, setNativeRequired] = useState(false);
+  const [hasWallets, setHasWallets] = useState(false);
+  const [refresh, setRefresh] = useState(0);
+  const [finalizing, setFinalizing] = useState(false);
+  const authenticatorRoute = path === AUTHENTICATOR_SETUP_PATH;
+
+  useEffect(() => {
+    let current = true;
+    const resume = takeResumedSetupView();
+    void chooseInitialSetupView(
+      {
+        isDesktop: isDesktopShell,
+        listWallets: () => nativeWallet.list(),
+        publicInfo: () => nativeWallet.publicInfo(),
+        getDesktopSession,
+      },
+      authenticatorRoute,
+    ).then((choice) => {
+      if (!current) {
+        return;
+      }
+      if (choice.kind === "native-required") {
+        setNativeRequired(true);
+        return;
+      }
+      if (choice.hasWallets !== undefined) {
+        setHasWallets(choice.hasWallets);
+      }
+      setView(resume !== null && choice.view === "menu" ? resume : choice.view);
+    });
+    return () => {
+      current = false;
+    };
+  }, [authenticatorRoute, refresh]);
+
+  const enterWallet = useCallback(async (): Promise<void> => {
+    if (!existingOnly) {
+      navigate("/");
+      return;
+    }
+    if (onEnterExistingWallet === undefined) {
+      throw new Error(PERMISSION_REQUIRED);
+    }
+    const answer = await onEnterExistingWallet();
+    if (answer === "mfa-required") {
+      setView("authenticator");
+      navigate(AUTHENTICATOR_SETUP_PATH);
+      throw new Error(AUTHENTICATOR_REQUIRED);
+    }
+    if (answer !== "checked") {
+      throw new Error(accessText(locale, "authBody"));
+    }
+  }, [existingOnly, onEnterExistingWallet, locale, navigate]);
+
+  const lockAndReturn = useCallback(async (): Promise<void> => {
+    await nativeWallet.lock().catch(() => undefined);
+    resetDesktopSession();
+    setView("menu");
+    navigate(WALLET_SETUP_PATH);
+  }, [navigate]);
+
+  const openTile = useCallback(async (tile: MenuTile): Promise<void> => {
+    if (tile === "create") {
+      // Creation locks whatever wallet is unlocked; ending its session first
+      // lets the gates settle before the new wallet's words are on screen.
+      const state = await nativeWallet.status().then((s) => s.state, () => "LOCKED");
+      if (state === "UNLOCKED") {
+        resumeSetupViewAfterReset("create");
+        await nativeWallet.lock().catch(() => undefined);
+        resetDesktopSession();
+      }
+    }
+    setView(TILE_VIEW[tile]);
+  }, []);
+
+  const onWalletCountChanged = useCallback((count: number) => {
+    setHasWallets(count > 0);
+    if (count === 0) {
+      setView((current) => (current === "open" ? "menu" : current));
+    }
+  }, []);
+
+  if (nativeRequired) {
+    return (
+      <ScreenFrame width="narrow" embedded={existingOnly}>
+        <Logo size="small" />
+        <SetupCard icon={MonitorX} title={text("nativeRequired")}>
+          <p className="text-fg-muted">{text("nativeBoundary")}</p>
+        </SetupCard>
+      </ScreenFrame>
+    );
+  }
+
+  if (view === "loading") {
+    return (
+      <ScreenFrame width="narrow" embedded={existingOnly}>
+        <Logo size="small" />
+        <div role="status" className="flex justify-center py-12 text-fg-muted">
+          <Spinner className="h-8 w-8" />
+          <span className="sr-only">{setupText(locale, "loading")}</span>
+        </div>
+      </ScreenFrame>
+    );
+  }
+
+  if (view === "menu") {
+    return (
+      <ScreenFrame width="menu" embedded={existingOnly}>
+        <Logo size="large" />
+        <p lang="en" dir="ltr" className="-mt-2 text-center text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
+          Secure Hardware Interface
+        </p>
+        <h1 className="sr-only">Ombrevale</h1>
+        <ul className="mt-4 grid w-full gap-4 sm:grid-cols-2" data-testid="setup-menu">
+          {menuTiles(hasWallets, creationOffered).map((tile) => (
+            <li key={tile}>
+              <MenuTileButton tile={tile} onOpen={() => void openTile(tile)} text={text} />
+            </li>
+          ))}
+        </ul>
+      </ScreenFrame>
+    );
+  }
+
+  const backShown = view !== "authenticator" && (view !== "open" || hasWallets);
+  return (
+    <ScreenFrame width={view === "open" ? "wide" : "narrow"} embedded={existingOnly}>
+      <Logo size="small" />
+      {backShown && (
+        <button
+          type="button"
+          className={`${textButtonClass} self-start`}
+          disabled={finalizing}
+          onClick={() => {
+            // The user chose: nothing is to be resumed any more.
+            takeResumedSetupView();
+            setView("menu");
+          }}
+        >
+          <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
+          <span lang="en" dir="ltr">
+            {" BACK TO MENU"}
+          </span>
+        </button>
+      )}
+      {view === "open" && (
+        <LocalWalletList onUnlocked={enterWallet} accessBusy={existingLoginBusy} onWalletCountChanged={onWalletCountChanged} />
+      )}
+      {view === "create" && creationOffered && <CreateWalletPanel onCreated={() => setRefresh((n) => n + 1)} />}
+      {view === "recover" && (
+        <>
+          <RestoreWalletPanel
+            onRestored={() => navigate("/")}
+            onCommitted={() => setHasWallets(true)}
+            onFinalizingChange={setFinalizing}
+          />
+          <Divider text="OR" />
+          <RecoveryPackagePanel />
+        </>
+      )}
+      {view === "import" && (
+        <>
+          <BackupImportPanel />
+          <Divider text="OR" />
+          <button
+            type="button"
+            className={`${textButtonClass} self-center`}
+            disabled={finalizing}
+            onClick={() => setView("import-watch-only")}
+            lang="en"
+            dir="ltr"
+          >
+            Import Watch-Only Wallet
+          </button>
+        </>
+      )}
+      {view === "import-watch-only" && <WatchOnlyImportPanel onImported={() => navigate("/receive")} />}
+      {view === "authenticator" && (
+        <AuthenticatorPanel
+          key={refresh}
+          explicitEnrollment={authenticatorRoute}
+          onComplete={() => void enterWallet().catch(() => undefined)}
+          onLockAndReturn={() => void lockAndReturn()}
+        />
+      )}
+    </ScreenFrame>
+  );
+}
+
+/**
+ * The screen's frame: the page's main region, or, inside the access gate's
+ * wallet options, a plain section of the page that gate already frames.
+ */
+function ScreenFrame({
+  width,
+  embedded,
+  children,
+}: {
+  readonly width: "narrow" | "wide" | "menu";
+  readonly embedded: boolean;
+  readonly children: ReactNode;
+}) {
+  const Frame = embedded ? "div" : "main";
+  const widths = { narrow: "max-w-[540px]", wide: "max-w-[1120px]", menu: "max-w-3xl items-center" };
+  return (
+    <Frame className={`flex justify-center bg-page px-6 py-10 text-fg ${embedded ? "" : "min-h-screen items-center"}`}>
+      <div className={`flex w-full flex-col gap-6 ${widths[width]}`}>{children}</div>
+    </Frame>
+  );
+}
+
+function Logo({ size }: { readonly size: "large" | "small" }) {
+  return size === "large" ? (
+    <img src={logoUrl} alt="Ombrevale" width={76} height={76} className="h-20 w-20 self-center rounded-2xl" />
+  ) : (
+    <img src={logoUrl} alt="Ombrevale" width={56} height={56} className="h-14 w-14 self-center rounded-xl" />
+  );
+}
+
+type Text = (key: Parameters<typeof setupText>[1], values?: Parameters<typeof setupText>[2]) => string;
+
+function MenuTileButton({ tile, onOpen, text }: { readonly tile: MenuTile; readonly onOpen: () => void; readonly text: Text }) {
+  const Icon = TILE_ICON[tile];
+  const { title, description, fixed } = {
+    open: { title: text("openExistingWallet"), description: "Unlock a local wallet to access the Ombrevale cockpit.", fixed: true },
+    create: { title: text("createNewWallet"), description: text("createWalletDescription"), fixed: false },
+    restore: { title: text("restoreWallet"), description: text("restoreWalletDescription"), fixed: false },
+    import: { title: text("importBackup"), description: text("importBackupDescription"), fixed: false },
+  }[tile];
+  return (
+    <button
+      type="button"
+      onClick={onOpen}
+      data-tile={tile}
+      className="flex h-full w-full flex-col items-start gap-3 rounded-xl border border-line bg-surface p-6 text-start transition-colors hover:border-accent hover:bg-surface-raised focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"
+    >
+      <span className="flex h-11 w-11 items-center justify-center rounded-full bg-accent/15 text-accent">
+        <Icon aria-hidden="true" className="h-5 w-5" />
+      </span>
+      <span className="text-lg font-semibold text-fg">{title}</span>
+      <span className="text-sm text-fg-muted" {...(fixed ? { lang: "en", dir: "ltr" } : {})}>
+        {description}
+      </span>
+    </button>
+  );
+}

@@ -1,0 +1,198 @@
+// The "create" view: name and password, the 24 words shown once, then three
+// of them typed back.
+import { ArrowRight, KeyRound, ShieldAlert } from "lucide-react";
+import { useEffect, useId, useState, useSyncExternalStore } from "react";
+
+import { useLocale } from "../../i18n";
+import { translate } from "../../i18n/use-translation";
+import { nativeWallet } from "../../native/native-wallet";
+import { resetDesktopSession } from "../../session/service-session";
+import { pageTimers } from "../../shared/timers";
+import { ErrorBox, inputClass, PasswordField, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
+import { isNewPasswordReady } from "../password/password-rules";
+import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
+import { passwordTexts } from "../password/password-texts";
+import { setupText } from "../texts/setup-texts";
+import { CreationFlow, type CreationDeps } from "./creation-flow";
+
+export interface CreateWalletPanelProps {
+  readonly onCreated: () => void;
+  /** Replaces what the flow runs on (tests). */
+  readonly deps?: Partial<CreationDeps>;
+}
+
+export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
+  const { locale } = useLocale();
+  const [flow] = useState(
+    () =>
+      new CreationFlow({
+        create: (password, walletName, confirmation) => nativeWallet.create(password, walletName, confirmation),
+        verifyRecoveryWords: (walletId, indices, words) => nativeWallet.verifyRecoveryWords(walletId, indices, words),
+        cancelCreation: (walletId) => nativeWallet.cancelCreation(walletId),
+        resetSession: resetDesktopSession,
+        timers: pageTimers,
+        onCreated: () => onCreatedRef.current(),
+        incorrectWordsText: () => setupText(localeRef.current, "incorrectRecoveryWords"),
+        ...deps,
+      }),
+  );
+  const onCreatedRef = useLatest(onCreated);
+  const localeRef = useLatest(locale);
+  useEffect(() => () => flow.dispose(), [flow]);
+  const state = useSyncExternalStore(flow.subscribe, flow.getSnapshot);
+
+  const [name, setName] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [answers, setAnswers] = useState<readonly string[]>(["", "", ""]);
+  const text = (key: Parameters<typeof setupText>[1], values?: Readonly<Record<string, string | number>>) =>
+    setupText(locale, key, values);
+  const confirmText = passwordTexts(locale).confirm;
+
+  if (state.step === "form") {
+    const ready = !state.busy && isNewPasswordReady(password, confirmation) && name.trim() !== "";
+    return (
+      <SetupCard icon={KeyRound} title={text("createNewWallet")}>
+        <p className="text-sm text-fg-muted">{text("createWalletDescription")}</p>
+        <form
+          className="flex flex-col gap-4"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void flow.generate(name, password, confirmation, () => {
+              setPassword("");
+              setConfirmation("");
+            });
+          }}
+        >
+          <WalletNameField label={text("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
+          <PasswordField label={text("vaultPassword")} placeholder={text("passwordMinimum")} value={password} onValueChange={setPassword} disabled={state.busy} />
+          <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
+          <PasswordRuleChecklist password={password} confirmation={confirmation} />
+          <ErrorBox message={state.error} />
+          <button type="submit" className={primaryButtonClass} disabled={!ready}>
+            {state.busy && <Spinner />}
+            {text("generateWallet")}
+          </button>
+        </form>
+      </SetupCard>
+    );
+  }
+
+  if (state.step === "words") {
+    return (
+      <SetupCard icon={KeyRound} title={text("createNewWallet")}>
+        <div className="flex flex-col gap-3 rounded-lg border border-warning-line bg-warning-surface p-4 text-warning">
+          <h3 className="flex items-center gap-2 font-semibold">
+            <ShieldAlert aria-hidden="true" className="h-5 w-5" />
+            {text("recoveryPhrase")}
+          </h3>
+          <p className="text-sm">{text("recoveryPhraseWarning")}</p>
+        </div>
+        <ol className="grid grid-cols-2 gap-2 sm:grid-cols-3" dir="ltr" data-testid="recovery-words">
+          {state.words.map((word, index) => (
+            <li key={`${String(index)}-${word}`} className="flex gap-2 rounded-md border border-line bg-surface-raised px-3 py-2 font-mono text-fg">
+              <span className="select-none text-fg-muted">{`${String(index + 1)}.`}</span>
+              <span lang="en">{word}</span>
+            </li>
+          ))}
+        </ol>
+        <ErrorBox message={state.error} />
+        <button
+          type="button"
+          className={primaryButtonClass}
+          disabled={state.busy}
+          onClick={() => {
+            setAnswers(["", "", ""]);
+            flow.showCheck();
+          }}
+        >
+          {text("verifyBackup")}
+          <ArrowRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
+        </button>
+      </SetupCard>
+    );
+  }
+
+  const complete = !state.busy && answers.every((answer) => answer.trim() !== "");
+  return (
+    <SetupCard icon={KeyRound} title={text("verifyBackup")}>
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (complete) {
+            void flow.verify(answers);
+          }
+        }}
+      >
+        {state.indices.map((position, i) => (
+          <WordAnswer
+            key={position}
+            label={text("wordNumber", { number: position })}
+            value={answers[i] ?? ""}
+            disabled={state.busy}
+            onChange={(value) => setAnswers((all) => all.map((answer, j) => (j === i ? value : answer)))}
+          />
+        ))}
+        <ErrorBox message={state.error} />
+        <div className="flex flex-wrap gap-3">
+          <button
+            type="button"
+            className={secondaryButtonClass}
+            disabled={state.busy}
+            onClick={() => {
+              setAnswers(["", "", ""]);
+              flow.back();
+            }}
+          >
+            {translate(locale, "back")}
+          </button>
+          <button type="submit" className={`${primaryButtonClass} flex-1`} disabled={!complete}>
+            {state.busy && <Spinner />}
+            {text("verifyComplete")}
+          </button>
+        </div>
+      </form>
+    </SetupCard>
+  );
+}
+
+function WordAnswer({
+  label,
+  value,
+  disabled,
+  onChange,
+}: {
+  readonly label: string;
+  readonly value: string;
+  readonly disabled: boolean;
+  readonly onChange: (value: string) => void;
+}) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-sm font-medium text-fg-muted">
+        {label}
+      </label>
+      <input
+        id={id}
+        type="text"
+        dir="ltr"
+        autoComplete="off"
+        autoCorrect="off"
+        autoCapitalize="off"
+        spellCheck={false}
+        className={inputClass}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </div>
+  );
+}
+
+function useLatest<T>(value: T): { readonly current: T } {
+  const [ref] = useState(() => ({ current: value }));
+  ref.current = value;
+  return ref;
+}

@@ -1,0 +1,24 @@
+// The "import" view's backup-file card. The desktop program has no command
+// that opens a portable backup, so the import is shown disabled, with the
+// way a wallet does come back: its recovery phrase, under the wallet
+// service's authorisation.
+import { FileUp } from "lucide-react";
+
+import { useLocale } from "../../i18n";
+import { primaryButtonClass, SetupCard } from "../panel-pieces";
+import { setupText } from "../texts/setup-texts";
+
+export function BackupImportPanel() {
+  const { locale } = useLocale();
+  return (
+    <SetupCard icon={FileUp} title={setupText(locale, "importBackup")}>
+      <p className="text-sm text-fg-muted">{setupText(locale, "importBackupDescription")}</p>
+      <button type="button" className={primaryButtonClass} disabled aria-describedby="backup-import-unavailable">
+        {setupText(locale, "importBackup")}
+      </button>
+      <p id="backup-import-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
+        {setupText(locale, "restoreUnderAuthorisation")}
+      </p>
+    </SetupCard>
+  );
+}

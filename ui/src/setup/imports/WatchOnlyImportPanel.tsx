@@ -1,0 +1,130 @@
+// The "import-watch-only" view: a wallet that only watches a public source
+// on regtest or signet. The core judges the source and answers in its own
+// words, shown as they come.
+import { Eye } from "lucide-react";
+import { useEffect, useId, useRef, useState } from "react";
+
+import { useLocale } from "../../i18n";
+import { nativeWallet } from "../../native/native-wallet";
+import { resetDesktopSession } from "../../session/service-session";
+import { ErrorBox, failureText, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
+import { type SetupKey, setupText } from "../texts/setup-texts";
+
+export type SourceFormat = "address" | "xpub" | "descriptor";
+export type WatchNetwork = "regtest" | "signet";
+
+const FORMATS: ReadonlyArray<readonly [SourceFormat, SetupKey]> = [
+  ["address", "address"],
+  ["xpub", "extendedPublicKey"],
+  ["descriptor", "outputDescriptor"],
+];
+const NETWORKS: ReadonlyArray<readonly [WatchNetwork, SetupKey]> = [
+  ["regtest", "regtest"],
+  ["signet", "signet"],
+];
+
+export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () => void }) {
+  const { locale } = useLocale();
+  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
+  const [label, setLabel] = useState(() => setupText(locale, "watchOnlyDefaultName"));
+  const [format, setFormat] = useState<SourceFormat>("address");
+  const [network, setNetwork] = useState<WatchNetwork>("regtest");
+  const [source, setSource] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  const formatId = useId();
+  const networkId = useId();
+  const sourceId = useId();
+
+  const ready = !busy && label.trim() !== "" && source.trim() !== "";
+  const importWallet = async () => {
+    if (!ready) {
+      return;
+    }
+    setBusy(true);
+    setError("");
+    try {
+      await nativeWallet.importWatchOnlyWallet(source.trim(), format, network, label);
+      resetDesktopSession();
+      onImported();
+    } catch (failure) {
+      if (mounted.current) {
+        setError(failureText(failure));
+      }
+    } finally {
+      if (mounted.current) {
+        setBusy(false);
+      }
+    }
+  };
+
+  return (
+    <SetupCard icon={Eye} title={text("watchOnlyWallet")}>
+      <p className="text-sm text-fg-muted">{text("watchOnlyDescription")}</p>
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={(event) => {
+          event.preventDefault();
+          void importWallet();
+        }}
+      >
+        <WalletNameField label={text("label")} placeholder={text("tracker")} value={label} onValueChange={setLabel} disabled={busy} />
+        <div className="grid gap-4 sm:grid-cols-2">
+          <div className="flex flex-col gap-1">
+            <label htmlFor={formatId} className="text-sm font-medium text-fg-muted">
+              {text("format")}
+            </label>
+            <select id={formatId} className={inputClass} value={format} disabled={busy} onChange={(e) => setFormat(e.target.value as SourceFormat)}>
+              {FORMATS.map(([value, key]) => (
+                <option key={value} value={value}>
+                  {text(key)}
+                </option>
+              ))}
+            </select>
+          </div>
+          <div className="flex flex-col gap-1">
+            <label htmlFor={networkId} className="text-sm font-medium text-fg-muted">
+              {text("network")}
+            </label>
+            <select id={networkId} className={inputClass} value={network} disabled={busy} onChange={(e) => setNetwork(e.target.value as WatchNetwork)}>
+              {NETWORKS.map(([value, key]) => (
+                <option key={value} value={value}>
+                  {text(key)}
+                </option>
+              ))}
+            </select>
+          </div>
+        </div>
+        <div className="flex flex-col gap-1">
+          <label htmlFor={sourceId} className="text-sm font-medium text-fg-muted">
+            {text("publicSource")}
+          </label>
+          <textarea
+            id={sourceId}
+            rows={3}
+            dir="auto"
+            spellCheck={false}
+            autoComplete="off"
+            className={`${inputClass} font-mono text-sm`}
+            placeholder={text("enterSource", { format })}
+            value={source}
+            disabled={busy}
+            onChange={(event) => setSource(event.target.value)}
+          />
+        </div>
+        <ErrorBox message={error} />
+        <button type="submit" className={primaryButtonClass} disabled={!ready}>
+          {busy && <Spinner />}
+          {text("importWatchOnly")}
+        </button>
+      </form>
+    </SetupCard>
+  );
+}

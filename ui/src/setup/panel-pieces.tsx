@@ -1,0 +1,147 @@
+// The pieces every set-up panel is built from: the card, the fields, the
+// error box and the buttons, all in theme colours.
+import type { LucideIcon } from "lucide-react";
+import { LoaderCircle } from "lucide-react";
+import type { ComponentPropsWithoutRef, ReactNode } from "react";
+import { useId } from "react";
+
+export const MAX_WALLET_NAME_UNITS = 64;
+
+export const inputClass =
+  "w-full rounded-md border border-line bg-surface-raised px-3 py-2 text-fg placeholder:text-fg-muted focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus disabled:opacity-60";
+
+export const primaryButtonClass =
+  "inline-flex items-center justify-center gap-2 rounded-md bg-button px-4 py-2 font-medium text-on-button hover:bg-button-hover disabled:cursor-not-allowed disabled:opacity-50";
+
+export const secondaryButtonClass =
+  "inline-flex items-center justify-center gap-2 rounded-md border border-line px-4 py-2 font-medium text-fg hover:bg-surface-raised disabled:cursor-not-allowed disabled:opacity-50";
+
+export const textButtonClass =
+  "inline-flex items-center gap-1 text-sm font-medium text-accent underline-offset-4 hover:underline disabled:cursor-not-allowed disabled:opacity-50";
+
+export const dangerButtonClass =
+  "inline-flex items-center justify-center gap-2 rounded-md border border-danger-line bg-danger-surface px-4 py-2 font-medium text-danger disabled:cursor-not-allowed disabled:opacity-50";
+
+export interface SetupCardProps {
+  readonly icon: LucideIcon;
+  readonly title: string;
+  readonly children?: ReactNode;
+  /** Headings below the screen's own title are h2. */
+  readonly headingLevel?: 2 | 3;
+}
+
+/** A bordered card with an icon in a round badge and a title. */
+export function SetupCard({ icon: Icon, title, children, headingLevel = 2 }: SetupCardProps) {
+  const Heading = headingLevel === 2 ? "h2" : "h3";
+  const id = useId();
+  return (
+    <section aria-labelledby={id} className="flex flex-col gap-4 rounded-xl border border-line bg-surface p-6 text-fg shadow-sm">
+      <div className="flex items-center gap-3">
+        <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-accent/15 text-accent">
+          <Icon aria-hidden="true" className="h-5 w-5" />
+        </span>
+        <Heading id={id} className="text-xl font-semibold">
+          {title}
+        </Heading>
+      </div>
+      {children}
+    </section>
+  );
+}
+
+type InputProps = Omit<ComponentPropsWithoutRef<"input">, "id" | "onChange" | "value"> & {
+  readonly label: string;
+  readonly value: string;
+  readonly onValueChange: (value: string) => void;
+  /** Shows the label for assistive technology only. */
+  readonly hiddenLabel?: boolean;
+};
+
+function LabelledInput({ label, hiddenLabel = false, onValueChange, className, ...input }: InputProps) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className={hiddenLabel ? "sr-only" : "text-sm font-medium text-fg-muted"}>
+        {label}
+      </label>
+      <input
+        id={id}
+        className={`${inputClass} ${className ?? ""}`}
+        onChange={(event) => onValueChange(event.target.value)}
+        {...input}
+      />
+    </div>
+  );
+}
+
+/** The wallet's name: at most 64 UTF-16 code units, written in its own direction. */
+export function WalletNameField(props: Omit<InputProps, "type" | "maxLength">) {
+  return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir="auto" autoComplete="off" {...props} />;
+}
+
+/** A masked password input; "12+ characters" is the usual placeholder. */
+export function PasswordField(props: Omit<InputProps, "type">) {
+  return (
+    <LabelledInput
+      type="password"
+      autoComplete="new-password"
+      autoCapitalize="off"
+      autoCorrect="off"
+      spellCheck={false}
+      {...props}
+    />
+  );
+}
+
+/** A plain text input, for codes and the like. */
+export function TextField(props: InputProps) {
+  return <LabelledInput type="text" {...props} />;
+}
+
+/** The one error line of a panel: text from the core or the service, shown as text. */
+export function ErrorBox({ message }: { readonly message: string }) {
+  if (message === "") {
+    return null;
+  }
+  return (
+    <p role="alert" dir="auto" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
+      {message}
+    </p>
+  );
+}
+
+export function NoticeBox({ children, tone = "info" }: { readonly children: ReactNode; readonly tone?: "info" | "success" | "warning" }) {
+  const colours = {
+    info: "border-info-line bg-info-surface text-info",
+    success: "border-success-line bg-success-surface text-success",
+    warning: "border-warning-line bg-warning-surface text-warning",
+  }[tone];
+  return (
+    <div role="status" className={`rounded-md border px-3 py-2 text-sm ${colours}`}>
+      {children}
+    </div>
+  );
+}
+
+export function Spinner({ className = "h-4 w-4" }: { readonly className?: string }) {
+  return <LoaderCircle aria-hidden="true" className={`${className} animate-spin`} />;
+}
+
+/** A divider with a word in the middle ("OR"). */
+export function Divider({ text }: { readonly text: string }) {
+  return (
+    <div className="flex items-center gap-3 text-xs font-semibold tracking-widest text-fg-muted" lang="en" dir="ltr">
+      <span className="h-px flex-1 bg-line" />
+      {text}
+      <span className="h-px flex-1 bg-line" />
+    </div>
+  );
+}
+
+/** The text of a failure, whatever was thrown: the core refuses with plain strings. */
+export function failureText(error: unknown): string {
+  if (error instanceof Error) {
+    return error.message;
+  }
+  return typeof error === "string" ? error : String(error);
+}

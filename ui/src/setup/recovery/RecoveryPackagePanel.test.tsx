@@ -1,0 +1,90 @@
+import { render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type * as SessionModule from "../../session/service-session";
+import { recordAuditEvent } from "../../session/service-session";
+import type { FakePageApi } from "../../testing/fake-page-api";
+import { createFakePageApi, installFakePageApi } from "../../testing/fake-page-api";
+import { deleteRecoveryPackage, listRecoveryPackages, uploadRecoveryPackage } from "./recovery-api";
+import type * as RecoveryApi from "./recovery-api";
+import { RecoveryPackagePanel } from "./RecoveryPackagePanel";
+
+vi.mock("../../session/service-session", async (importOriginal) => ({
+  ...(await importOriginal<typeof SessionModule>()),
+  getDesktopSession: vi.fn(() => Promise.resolve({ accessToken: "token-1", walletId: "srv-1" })),
+  recordAuditEvent: vi.fn(),
+}));
+
+vi.mock("./recovery-api", async (importOriginal) => ({
+  ...(await importOriginal<typeof RecoveryApi>()),
+  listRecoveryPackages: vi.fn(() => Promise.resolve([])),
+  uploadRecoveryPackage: vi.fn(() => Promise.resolve()),
+  fetchRecoveryPackage: vi.fn(() => Promise.resolve("sealed")),
+  deleteRecoveryPackage: vi.fn(() => Promise.resolve()),
+}));
+
+const KEY = "a".repeat(43) + "=";
+let fake: FakePageApi;
+let uninstall: () => void;
+
+beforeEach(() => {
+  fake = createFakePageApi();
+  uninstall = installFakePageApi(fake);
+  vi.mocked(uploadRecoveryPackage).mockClear();
+  vi.mocked(recordAuditEvent).mockClear();
+});
+afterEach(() => uninstall());
+
+async function createAndUpload(password: string) {
+  render(<RecoveryPackagePanel />);
+  await userEvent.click(screen.getByRole("button", { name: "Create & Upload" }));
+  const dialog = await screen.findByRole("dialog");
+  await userEvent.type(within(dialog).getByPlaceholderText("Vault Password"), password);
+  await userEvent.click(within(dialog).getByRole("button", { name: "Create & Upload" }));
+}
+
+describe("recovery packages", () => {
+  it("shows the fallback for a wrong vault password and uploads nothing", async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    fake.handle("export_recovery_package", () => Promise.reject("vault authentication failed"));
+    await createAndUpload("Wrong-Password-1");
+    expect(await screen.findByText("Recovery package failed")).toBeInTheDocument();
+    expect(uploadRecoveryPackage).not.toHaveBeenCalled();
+    expect(fake.argsOf("export_recovery_package")).toEqual([{ vaultPassword: "Wrong-Password-1" }]);
+  });
+
+  it("uploads the package, records it, and lets the user show and keep the new key", async () => {
+    fake.handle("export_recovery_package", () => ({ package: "sealed-package", recoveryKey: KEY }));
+    await createAndUpload("Correct-Horse-7-Battery");
+    expect(await screen.findByText(/Package uploaded\./)).toBeInTheDocument();
+    expect(uploadRecoveryPackage).toHaveBeenCalledWith("token-1", "sealed-package");
+    expect(recordAuditEvent).toHaveBeenCalledWith("RECOVERY_PACKAGE_UPLOADED", "srv-1");
+    const field = screen.getByPlaceholderText("Recovery Key (local only)");
+    expect(field).toHaveAttribute("type", "password");
+    await userEvent.click(screen.getByRole("button", { name: "Show Recovery Key" }));
+    expect(field).toHaveAttribute("type", "text");
+    expect(field).toHaveValue(KEY);
+    // No second package until the user says the key is kept.
+    expect(screen.getByRole("button", { name: "Create & Upload" })).toBeDisabled();
+    await userEvent.click(screen.getByRole("button", { name: "I have saved the Recovery Key" }));
+    expect(screen.getByRole("button", { name: "Create & Upload" })).toBeEnabled();
+  });
+
+  it("asks before deleting a package, naming its date, and deletes its own id", async () => {
+    vi.mocked(listRecoveryPackages).mockResolvedValue([
+      { id: "p/1", createdAt: "2026-01-15T12:00:00.000Z" },
+      { id: "p2", createdAt: "2026-01-15T12:00:00.000Z" },
+    ]);
+    render(<RecoveryPackagePanel />);
+    const deletes = await screen.findAllByRole("button", { name: "Delete" });
+    await userEvent.click(deletes[1] as HTMLElement);
+    const dialog = await screen.findByRole("alertdialog");
+    expect(dialog).toHaveTextContent(new Date("2026-01-15T12:00:00.000Z").toLocaleString());
+    await userEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    expect(deleteRecoveryPackage).not.toHaveBeenCalled();
+    await userEvent.click(deletes[0] as HTMLElement);
+    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(deleteRecoveryPackage).toHaveBeenCalledWith("token-1", "p/1"));
+  });
+});

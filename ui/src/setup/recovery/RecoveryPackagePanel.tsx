@@ -1,0 +1,282 @@
+// The lower half of the "recover" view: recovery packages, the unlocked
+// wallet's backup sealed under a fresh Recovery Key that never leaves this
+// computer; the service keeps only the sealed text.
+import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
+import { useCallback, useEffect, useId, useRef, useState } from "react";
+
+import { ApiRuntimeError } from "../../api/runtime-error";
+import { useLocale } from "../../i18n";
+import { translate } from "../../i18n/use-translation";
+import { nativeWallet } from "../../native/native-wallet";
+import { getDesktopSession, recordAuditEvent } from "../../session/service-session";
+import { ConfirmDialog, PasswordPrompt } from "../dialogs";
+import { inputClass, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, textButtonClass } from "../panel-pieces";
+import { type SetupKey, setupText } from "../texts/setup-texts";
+import {
+  deleteRecoveryPackage,
+  fetchRecoveryPackage,
+  listRecoveryPackages,
+  type RecoveryPackageEntry,
+  uploadRecoveryPackage,
+} from "./recovery-api";
+
+/** A failure's own message when the script or the service raised it; a native refusal (plain text) gets the fallback. */
+export function scriptOrServiceMessage(failure: unknown, fallback: string): string {
+  return failure instanceof ApiRuntimeError || failure instanceof Error ? failure.message : fallback;
+}
+
+export function packageDate(createdAt: string): string {
+  const date = new Date(createdAt);
+  return Number.isNaN(date.getTime()) ? createdAt : date.toLocaleString();
+}
+
+export function RecoveryPackagePanel() {
+  const { locale } = useLocale();
+  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
+  const [recoveryKey, setRecoveryKey] = useState("");
+  const [packageText, setPackageText] = useState("");
+  const [message, setMessage] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [packages, setPackages] = useState<readonly RecoveryPackageEntry[]>([]);
+  const [asking, setAsking] = useState(false);
+  const [newKeyShown, setNewKeyShown] = useState(false);
+  const [keyRevealed, setKeyRevealed] = useState(false);
+  const [copied, setCopied] = useState(false);
+  const [deleting, setDeleting] = useState<RecoveryPackageEntry | null>(null);
+  const mounted = useRef(true);
+  const fileId = useId();
+  const keyId = useId();
+
+  const refreshList = useCallback(async () => {
+    try {
+      const session = await getDesktopSession();
+      const listed = await listRecoveryPackages(session.accessToken);
+      if (mounted.current) {
+        setPackages(listed);
+      }
+    } catch {
+      // The list stays as it was: without a signed-in wallet there is none.
+    }
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    void refreshList();
+    return () => {
+      mounted.current = false;
+    };
+  }, [refreshList]);
+
+  const createAndUpload = async (vaultPassword: string | null) => {
+    setAsking(false);
+    if (vaultPassword === null || vaultPassword === "") {
+      setBusy(false);
+      return;
+    }
+    try {
+      const exported = await nativeWallet.exportRecoveryPackage(vaultPassword);
+      const session = await getDesktopSession();
+      await uploadRecoveryPackage(session.accessToken, exported.package);
+      recordAuditEvent("RECOVERY_PACKAGE_UPLOADED", session.walletId);
+      if (!mounted.current) {
+        return;
+      }
+      setRecoveryKey(exported.recoveryKey);
+      setPackageText(exported.package);
+      setNewKeyShown(true);
+      setKeyRevealed(false);
+      setMessage(text("recoveryPackageUploaded"));
+      void refreshList();
+    } catch (failure) {
+      if (mounted.current) {
+        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageFailed")));
+      }
+    } finally {
+      if (mounted.current) {
+        setBusy(false);
+      }
+    }
+  };
+
+  const fetchPackage = async (entry: RecoveryPackageEntry) => {
+    try {
+      const session = await getDesktopSession();
+      const ciphertext = await fetchRecoveryPackage(session.accessToken, entry.id);
+      if (mounted.current) {
+        setPackageText(ciphertext);
+        setMessage(text("recoveryCiphertextFetched"));
+      }
+    } catch (failure) {
+      if (mounted.current) {
+        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageFetchFailed")));
+      }
+    }
+  };
+
+  const answerDelete = async (confirmed: boolean) => {
+    const entry = deleting;
+    setDeleting(null);
+    if (!confirmed || entry === null) {
+      return;
+    }
+    try {
+      const session = await getDesktopSession();
+      await deleteRecoveryPackage(session.accessToken, entry.id);
+      await refreshList();
+    } catch (failure) {
+      if (mounted.current) {
+        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageDeleteFailed")));
+      }
+    }
+  };
+
+  const copyKey = async () => {
+    try {
+      await navigator.clipboard.writeText(recoveryKey);
+      if (mounted.current) {
+        setCopied(true);
+      }
+    } catch {
+      // The key stays on screen to be copied by hand.
+    }
+  };
+
+  return (
+    <SetupCard icon={PackageOpen} title={text("encryptedRecoveryPackage")}>
+      <p className="text-sm text-fg-muted">{text("recoveryEncrypted")}</p>
+      <div className="flex flex-wrap items-center gap-3">
+        <button
+          type="button"
+          className={primaryButtonClass}
+          disabled={busy || newKeyShown}
+          onClick={() => {
+            setBusy(true);
+            setMessage("");
+            setAsking(true);
+          }}
+        >
+          {busy ? <Spinner /> : <Upload aria-hidden="true" className="h-4 w-4" />}
+          {text("createUpload")}
+        </button>
+        <label htmlFor={fileId} className="sr-only">
+          {text("backupFile")}
+        </label>
+        <input
+          id={fileId}
+          type="file"
+          accept=".json"
+          className="text-sm text-fg-muted file:me-3 file:rounded-md file:border file:border-line file:bg-surface-raised file:px-3 file:py-1.5 file:text-fg"
+          onChange={(event) => {
+            const file = event.target.files?.[0];
+            if (file !== undefined) {
+              void file.text().then((content) => mounted.current && setPackageText(content), () => undefined);
+            }
+          }}
+        />
+      </div>
+
+      <div className="flex flex-col gap-2">
+        <label htmlFor={keyId} className="sr-only">
+          {text("recoveryKeyPlaceholder")}
+        </label>
+        <div className="flex gap-2">
+          <input
+            id={keyId}
+            type={keyRevealed ? "text" : "password"}
+            dir="ltr"
+            autoComplete="off"
+            spellCheck={false}
+            className={`${inputClass} font-mono`}
+            placeholder={text("recoveryKeyPlaceholder")}
+            value={recoveryKey}
+            onChange={(event) => setRecoveryKey(event.target.value)}
+          />
+          {newKeyShown && (
+            <>
+              <button
+                type="button"
+                className={secondaryButtonClass}
+                aria-label={keyRevealed ? text("hideRecoveryKey") : text("showRecoveryKey")}
+                aria-pressed={keyRevealed}
+                onClick={() => setKeyRevealed(!keyRevealed)}
+              >
+                {keyRevealed ? <EyeOff aria-hidden="true" className="h-4 w-4" /> : <Eye aria-hidden="true" className="h-4 w-4" />}
+              </button>
+              <button type="button" className={secondaryButtonClass} aria-label={text("copyRecoveryKey")} onClick={() => void copyKey()}>
+                <Copy aria-hidden="true" className="h-4 w-4" />
+              </button>
+            </>
+          )}
+        </div>
+        {copied && (
+          <p role="status" className="text-sm text-success">
+            {text("recoveryKeyCopied")}
+          </p>
+        )}
+        {newKeyShown && (
+          <button
+            type="button"
+            className={`${secondaryButtonClass} self-start`}
+            onClick={() => {
+              setNewKeyShown(false);
+              setKeyRevealed(false);
+              setCopied(false);
+            }}
+          >
+            {text("recoveryKeySaved")}
+          </button>
+        )}
+      </div>
+
+      <button type="button" className={primaryButtonClass} disabled aria-describedby="recovery-restore-unavailable">
+        {text("decryptRestore")}
+      </button>
+      <p id="recovery-restore-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
+        {text("restoreUnderAuthorisation")}
+      </p>
+
+      {packages.length > 0 && (
+        <div className="flex flex-col gap-2">
+          <p className="text-sm font-medium">{text("encryptedPackagesStored")}</p>
+          <ul className="flex flex-col gap-2">
+            {packages.map((entry) => (
+              <li key={entry.id} className="flex items-center justify-between gap-3 rounded-md border border-line bg-surface-raised px-3 py-2">
+                <button type="button" className={textButtonClass} onClick={() => void fetchPackage(entry)}>
+                  {packageDate(entry.createdAt)}
+                </button>
+                <button type="button" className={secondaryButtonClass} onClick={() => setDeleting(entry)}>
+                  <Trash2 aria-hidden="true" className="h-4 w-4" />
+                  {text("delete")}
+                </button>
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {packageText !== "" && <span hidden data-testid="recovery-package-loaded" />}
+      {message !== "" && (
+        <p role="status" dir="auto" className="text-sm text-fg">
+          {message}
+        </p>
+      )}
+
+      <PasswordPrompt
+        open={asking}
+        title={text("encryptedRecoveryPackage")}
+        label={text("vaultPassword")}
+        confirmLabel={text("createUpload")}
+        cancelLabel={translate(locale, "cancel")}
+        onAnswer={(answer) => void createAndUpload(answer)}
+      />
+      <ConfirmDialog
+        open={deleting !== null}
+        title={text("delete")}
+        message={text("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt) })}
+        confirmLabel={text("delete")}
+        cancelLabel={translate(locale, "cancel")}
+        danger
+        onAnswer={(confirmed) => void answerDelete(confirmed)}
+      />
+    </SetupCard>
+  );
+}

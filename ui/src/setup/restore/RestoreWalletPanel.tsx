@@ -1,0 +1,183 @@
+// The upper half of the "recover" view: a wallet rebuilt from its recovery
+// phrase, stored only once the wallet service has authorised it.
+import { RotateCcw, ShieldCheck } from "lucide-react";
+import { useEffect, useId, useState, useSyncExternalStore } from "react";
+
+import { useLocale } from "../../i18n";
+import { nativeWallet } from "../../native/native-wallet";
+import { completeRestoredDesktopSession, resetDesktopSession } from "../../session/service-session";
+import {
+  ErrorBox,
+  inputClass,
+  PasswordField,
+  primaryButtonClass,
+  secondaryButtonClass,
+  SetupCard,
+  Spinner,
+  textButtonClass,
+  WalletNameField,
+} from "../panel-pieces";
+import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
+import { passwordTexts } from "../password/password-texts";
+import { type SetupKey, setupText } from "../texts/setup-texts";
+import { authorizeRestore } from "./restore-api";
+import { isCodeReady, isRestoreFormReady, type RestoreDeps, RestoreFlow } from "./restore-flow";
+
+export interface RestoreWalletPanelProps {
+  readonly onRestored: () => void;
+  readonly onCommitted: () => void;
+  readonly onFinalizingChange: (finalizing: boolean) => void;
+  /** Replaces what the flow runs on (tests). */
+  readonly deps?: Partial<RestoreDeps>;
+}
+
+export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange, deps }: RestoreWalletPanelProps) {
+  const { locale } = useLocale();
+  const text = (key: SetupKey) => setupText(locale, key);
+  const [callbacks] = useState(() => ({ onRestored, onCommitted, onFinalizingChange }));
+  callbacks.onRestored = onRestored;
+  callbacks.onCommitted = onCommitted;
+  callbacks.onFinalizingChange = onFinalizingChange;
+  const [flow] = useState(
+    () =>
+      new RestoreFlow({
+        prepareRestore: (...args) => nativeWallet.prepareRestore(...args),
+        commitRestore: (...args) => nativeWallet.commitRestore(...args),
+        cancelRestore: (attemptId) => nativeWallet.cancelRestore(attemptId),
+        publicInfo: () => nativeWallet.publicInfo(),
+        lock: () => nativeWallet.lock(),
+        authorize: authorizeRestore,
+        complete: completeRestoredDesktopSession,
+        resetSession: resetDesktopSession,
+        onCommitted: () => callbacks.onCommitted(),
+        onFinalizingChange: (finalizing) => callbacks.onFinalizingChange(finalizing),
+        onRestored: () => callbacks.onRestored(),
+        ...deps,
+      }),
+  );
+  useEffect(() => () => flow.dispose(), [flow]);
+  const state = useSyncExternalStore(flow.subscribe, flow.getSnapshot);
+
+  const [walletName, setWalletName] = useState(() => setupText(locale, "restoredWallet"));
+  const [phrase, setPhrase] = useState("");
+  const [passphrase, setPassphrase] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [code, setCode] = useState("");
+  const [backupMode, setBackupMode] = useState(false);
+  const phraseId = useId();
+
+  // The flow asks for the secrets to go: after a preparation, a refused code and a cancel.
+  const [clearedAt, setClearedAt] = useState(state.clearCount);
+  if (clearedAt !== state.clearCount) {
+    setClearedAt(state.clearCount);
+    setPhrase("");
+    setPassphrase("");
+    setPassword("");
+    setConfirmation("");
+    setCode("");
+  }
+
+  const confirmText = passwordTexts(locale).confirm;
+
+  if (state.factorStep) {
+    const codeLabel = backupMode ? "Backup code" : "Authenticator code";
+    return (
+      <SetupCard icon={ShieldCheck} title="Authenticator verification required">
+        <div lang="en" dir="ltr" className="flex flex-col gap-4">
+          <p className="text-sm text-fg-muted">Your wallet has not been saved. Verify your identity to complete restoration.</p>
+          <form
+            className="flex flex-col gap-4"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void flow.verifyCode(code, backupMode);
+            }}
+          >
+            <PasswordField
+              label={codeLabel}
+              placeholder={backupMode ? "Enter backup code" : "Enter 6-digit code"}
+              value={code}
+              onValueChange={setCode}
+              autoComplete="one-time-code"
+              disabled={state.busy}
+            />
+            <ErrorBox message={state.error} />
+            <button type="submit" className={primaryButtonClass} disabled={state.busy || !isCodeReady(code, backupMode)}>
+              {state.busy && <Spinner />}
+              {state.busy ? "Verifying..." : "Verify and restore"}
+            </button>
+          </form>
+          <div className="flex flex-wrap items-center justify-between gap-3">
+            <button
+              type="button"
+              className={textButtonClass}
+              disabled={state.busy}
+              onClick={() => {
+                setBackupMode(!backupMode);
+                setCode("");
+              }}
+            >
+              {backupMode ? "Use Authenticator instead" : "Use a backup code"}
+            </button>
+            <button type="button" className={secondaryButtonClass} disabled={state.busy} onClick={() => void flow.cancel()}>
+              Cancel restoration
+            </button>
+          </div>
+        </div>
+      </SetupCard>
+    );
+  }
+
+  const form = { walletName, phrase, passphrase, password, confirmation };
+  const ready = !state.busy && isRestoreFormReady(form);
+  return (
+    <SetupCard icon={RotateCcw} title={text("restoreWallet")}>
+      <p className="text-sm text-fg-muted">{text("restoreWalletDescription")}</p>
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (ready) {
+            void flow.prepare(form, () => {
+              setPassword("");
+              setConfirmation("");
+            });
+          }
+        }}
+      >
+        <WalletNameField label={text("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
+        <div className="flex flex-col gap-1">
+          <label htmlFor={phraseId} className="text-sm font-medium text-fg-muted">
+            {text("recoveryPhrase")}
+          </label>
+          <textarea
+            id={phraseId}
+            rows={4}
+            dir="auto"
+            spellCheck={false}
+            autoComplete="off"
+            autoCapitalize="off"
+            autoCorrect="off"
+            className={`${inputClass} font-mono text-sm`}
+            placeholder={text("recoveryPhrasePlaceholder")}
+            value={phrase}
+            disabled={state.busy}
+            onChange={(event) => setPhrase(event.target.value)}
+          />
+        </div>
+        <PasswordField label={text("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
+        <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{text("passphraseWarning")}</p>
+        <PasswordField label={text("newVaultPassword")} placeholder={text("passwordMinimum")} value={password} onValueChange={setPassword} disabled={state.busy} />
+        <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
+        <PasswordRuleChecklist password={password} confirmation={confirmation} />
+        <ErrorBox message={state.error} />
+        <button type="submit" className={primaryButtonClass} disabled={!ready}>
+          {state.busy && <Spinner />}
+          <span lang="en" dir="ltr">
+            {state.busy ? "Checking restoration..." : "Continue securely"}
+          </span>
+        </button>
+      </form>
+    </SetupCard>
+  );
+}

@@ -1,0 +1,158 @@
+import { describe, expect, it, vi } from "vitest";
+
+import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
+import { NOT_AUTHORISED, type RestoreAuthorizationReply } from "./restore-api";
+import {
+  COMPLETION_FAILED_TEXT,
+  completionProofFits,
+  isCodeReady,
+  isPhraseLengthAccepted,
+  MFA_LOCKED_TEXT,
+  MFA_REJECTED_TEXT,
+  type RestoreDeps,
+  RestoreFlow,
+} from "./restore-flow";
+
+const PASSWORD = "Correct-Horse-7-Battery";
+const STORED = { wallet_id: "w-restored" } as PublicWalletInfo;
+const preparation = (n: number): RestorePreparation => ({ attemptId: `attempt-${String(n)}`, request: `request-${String(n)}`, proof: "proof", expiresAtUnixMs: 0 });
+const APPROVED: RestoreAuthorizationReply = { status: "APPROVED", payloadBase64: "cGF5bG9hZA==", signatureBase64: "c2ln" };
+const FORM = { walletName: "Restored Wallet", phrase: "  Abandon ABOUT zoo ", passphrase: "", password: PASSWORD, confirmation: PASSWORD };
+
+function setup(replies: RestoreAuthorizationReply[], overrides: Partial<RestoreDeps> = {}) {
+  let prepared = 0;
+  const deps = {
+    prepareRestore: vi.fn(() => Promise.resolve(preparation(++prepared))),
+    commitRestore: vi.fn(() => Promise.resolve(STORED)),
+    cancelRestore: vi.fn(() => Promise.resolve(null)),
+    publicInfo: vi.fn(() => Promise.resolve(STORED)),
+    lock: vi.fn(() => Promise.resolve(null)),
+    authorize: vi.fn(() => Promise.resolve(replies.shift() ?? APPROVED)),
+    complete: vi.fn(() => Promise.resolve({})),
+    resetSession: vi.fn(),
+    onCommitted: vi.fn(),
+    onFinalizingChange: vi.fn(),
+    onRestored: vi.fn(),
+  };
+  const flow = new RestoreFlow({ ...deps, ...overrides });
+  return { deps, flow };
+}
+
+describe("restore from a recovery phrase", () => {
+  it("sends the phrase trimmed and lower-cased, and restores an approved attempt", async () => {
+    const { flow, deps } = setup([APPROVED]);
+    const cleared = vi.fn();
+    await flow.prepare(FORM, cleared);
+    expect(deps.prepareRestore).toHaveBeenCalledWith("abandon about zoo", PASSWORD, "Restored Wallet", "", PASSWORD);
+    expect(cleared).toHaveBeenCalledOnce();
+    expect(deps.commitRestore).toHaveBeenCalledWith("attempt-1", APPROVED.payloadBase64, APPROVED.signatureBase64);
+    expect(deps.complete).toHaveBeenCalledWith(STORED, "request-1", APPROVED.payloadBase64, APPROVED.signatureBase64);
+    expect(deps.onFinalizingChange.mock.calls).toEqual([[true], [false]]);
+    expect(deps.onRestored).toHaveBeenCalledOnce();
+  });
+
+  it("asks for a code, keeps the step on a rejected or locked code, upper-cases backup codes", async () => {
+    const { flow, deps } = setup([{ status: "MFA_REQUIRED" }, { status: "MFA_REJECTED" }, { status: "MFA_LOCKED" }, APPROVED]);
+    await flow.prepare(FORM, () => undefined);
+    expect(flow.getSnapshot().factorStep).toBe(true);
+    await flow.verifyCode("123456", false);
+    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: MFA_REJECTED_TEXT });
+    await flow.verifyCode(" 0123456789 ", false);
+    expect(deps.authorize).toHaveBeenCalledTimes(2);
+    await flow.verifyCode("00112233445566778899aabbccddeeff", true);
+    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: MFA_LOCKED_TEXT });
+    await flow.verifyCode("abcdef0123", true);
+    expect(deps.authorize).toHaveBeenLastCalledWith("request-1", "proof", { backupCode: "ABCDEF0123" });
+    expect(deps.cancelRestore).not.toHaveBeenCalled();
+    expect(deps.onRestored).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ["another status", { status: "DENIED" }],
+    ["an approval without its grant", { status: "APPROVED", payloadBase64: "x" }],
+    ["a grant too long for the completion proof", { status: "APPROVED", payloadBase64: "A".repeat(4000), signatureBase64: "s" }],
+  ])("refuses %s before anything is stored, and cancels the attempt", async (_name, reply) => {
+    const { flow, deps } = setup([reply]);
+    await flow.prepare(FORM, () => undefined);
+    expect(deps.commitRestore).not.toHaveBeenCalled();
+    expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
+    expect(flow.getSnapshot().error).toBe(NOT_AUTHORISED);
+  });
+
+  it.each([
+    ["an expiry of 899 seconds", new Error("Invalid restoration session.")],
+    ["a factor not completed", new Error("Invalid restoration session.")],
+  ])("locks the stored wallet and warns when completion refuses %s", async (_name, failure) => {
+    const { flow, deps } = setup([APPROVED], { complete: vi.fn(() => Promise.reject(failure)) });
+    await flow.prepare(FORM, () => undefined);
+    expect(deps.onCommitted).toHaveBeenCalledOnce();
+    expect(deps.resetSession).toHaveBeenCalled();
+    expect(deps.lock).toHaveBeenCalledOnce();
+    expect(deps.onRestored).not.toHaveBeenCalled();
+    expect(flow.getSnapshot().error).toBe(COMPLETION_FAILED_TEXT);
+  });
+
+  it("ignores an authorisation answer that arrives after the user cancelled", async () => {
+    let answer: (reply: RestoreAuthorizationReply) => void = () => undefined;
+    const { flow, deps } = setup([{ status: "MFA_REQUIRED" }]);
+    await flow.prepare(FORM, () => undefined);
+    deps.authorize.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const verifying = flow.verifyCode("123456", false);
+    await flow.cancel(); // the guard ignores it while verifying runs
+    answer(APPROVED);
+    await verifying;
+    expect(deps.commitRestore).toHaveBeenCalledOnce();
+  });
+
+  it("drops a late answer for an attempt no longer pending", async () => {
+    let answer: (reply: RestoreAuthorizationReply) => void = () => undefined;
+    const { flow, deps } = setup([]);
+    deps.authorize.mockImplementation(() => new Promise<RestoreAuthorizationReply>((resolve) => (answer = resolve)));
+    const preparing = flow.prepare(FORM, () => undefined);
+    await vi.waitFor(() => expect(deps.authorize).toHaveBeenCalled());
+    flow.dispose();
+    expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
+    answer(APPROVED);
+    await preparing;
+    expect(deps.commitRestore).not.toHaveBeenCalled();
+  });
+
+  it("cancels natively when the panel goes during the factor step", async () => {
+    const { flow, deps } = setup([{ status: "MFA_REQUIRED" }]);
+    await flow.prepare(FORM, () => undefined);
+    flow.dispose();
+    expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
+  });
+});
+
+describe("restore input rules", () => {
+  it.each([
+    [12, true],
+    [13, false],
+    [15, false],
+    [18, true],
+    [23, false],
+    [24, true],
+  ])("a phrase of %i words is accepted: %s", (count, accepted) => {
+    expect(isPhraseLengthAccepted(` ${Array.from({ length: count }, () => "abandon").join("  \n")} `)).toBe(accepted);
+  });
+
+  it.each([
+    ["123456", false, true],
+    ["12345", false, false],
+    ["1234567", false, false],
+    ["0123456789", true, true],
+    ["0123456789a", true, false],
+    ["00112233445566778899AABBCCDDEEFF", true, true],
+    ["123456", true, false],
+  ])("the code %j in backup mode %s may be sent: %s", (code, backup, ready) => {
+    expect(isCodeReady(code, backup)).toBe(ready);
+  });
+
+  it("fits a grant's completion proof within the core's 4096 bytes, and no more", () => {
+    const signature = "s".repeat(88);
+    const room = 4096 - ("OMBREVALE-WALLET-RESTORE-COMPLETE-v1".length + 64 + 88 + 3);
+    expect(completionProofFits("p".repeat(room), signature)).toBe(true);
+    expect(completionProofFits("p".repeat(room + 1), signature)).toBe(false);
+  });
+});

@@ -1,0 +1,257 @@
+// Restore from a recovery phrase under the wallet service's authorisation,
+// free of React. The core prepares a signed request and stores nothing; the
+// service authorises it, perhaps after a second factor; the core commits
+// under the service's grant; the session manager completes the sign-in. One
+// operation runs at a time, and replies for an attempt no longer pending are
+// dropped.
+import { ListenerSet } from "../../shared/listener-set";
+import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
+import { failureText } from "../panel-pieces";
+import { isNewPasswordReady } from "../password/password-rules";
+import { NOT_AUTHORISED, type RestoreAuthorizationReply, type RestoreFactor } from "./restore-api";
+
+export const MFA_REJECTED_TEXT = "Invalid or already-used verification code.";
+export const MFA_LOCKED_TEXT = "Authenticator temporarily locked. Try again later.";
+export const COMPLETION_FAILED_TEXT =
+  "Wallet saved after authorisation, but server completion failed. Do not attempt another restoration until its status is checked.";
+
+/** The longest challenge the core signs, in bytes. */
+export const MAX_SIGNED_CHALLENGE_BYTES = 4096;
+const COMPLETION_TAG = "OMBREVALE-WALLET-RESTORE-COMPLETE-v1";
+const SHA256_HEX_LENGTH = 64;
+
+/** Whether the completion's device proof over this grant fits what the core signs. */
+export function completionProofFits(payloadBase64: string, signatureBase64: string): boolean {
+  const encoder = new TextEncoder();
+  const bytes =
+    encoder.encode(COMPLETION_TAG).length +
+    SHA256_HEX_LENGTH +
+    encoder.encode(payloadBase64).length +
+    encoder.encode(signatureBase64).length +
+    3;
+  return bytes <= MAX_SIGNED_CHALLENGE_BYTES;
+}
+
+const ACCEPTED_WORD_COUNTS = new Set([12, 18, 24]);
+
+export function phraseWordCount(phrase: string): number {
+  const trimmed = phrase.trim();
+  return trimmed === "" ? 0 : trimmed.split(/\s+/).length;
+}
+
+export function isPhraseLengthAccepted(phrase: string): boolean {
+  return ACCEPTED_WORD_COUNTS.has(phraseWordCount(phrase));
+}
+
+/** Whether a trimmed code may be sent: six digits, or a backup code of 10 or 32 hexadecimal digits. */
+export function isCodeReady(code: string, backup: boolean): boolean {
+  const trimmed = code.trim();
+  return backup ? /^(?:[0-9A-Fa-f]{10}|[0-9A-Fa-f]{32})$/.test(trimmed) : /^[0-9]{6}$/.test(trimmed);
+}
+
+export interface RestoreForm {
+  readonly walletName: string;
+  readonly phrase: string;
+  readonly passphrase: string;
+  readonly password: string;
+  readonly confirmation: string;
+}
+
+export function isRestoreFormReady(form: RestoreForm): boolean {
+  return (
+    isNewPasswordReady(form.password, form.confirmation) &&
+    form.walletName.trim() !== "" &&
+    isPhraseLengthAccepted(form.phrase)
+  );
+}
+
+export interface RestoreDeps {
+  readonly prepareRestore: (
+    mnemonic: string,
+    password: string,
+    walletName: string,
+    passphrase: string,
+    passwordConfirmation: string,
+  ) => Promise<RestorePreparation>;
+  readonly commitRestore: (attemptId: string, payloadBase64: string, signatureBase64: string) => Promise<PublicWalletInfo>;
+  readonly cancelRestore: (attemptId: string) => Promise<unknown>;
+  readonly publicInfo: () => Promise<PublicWalletInfo>;
+  readonly lock: () => Promise<unknown>;
+  readonly authorize: (request: string, proof: string, factor?: RestoreFactor) => Promise<RestoreAuthorizationReply>;
+  readonly complete: (wallet: PublicWalletInfo, request: string, payloadBase64: string, signatureBase64: string) => Promise<unknown>;
+  readonly resetSession: () => void;
+  readonly onCommitted: () => void;
+  readonly onFinalizingChange: (finalizing: boolean) => void;
+  readonly onRestored: () => void;
+}
+
+export interface RestoreState {
+  /** The attempt waits for a second factor. */
+  readonly factorStep: boolean;
+  readonly busy: boolean;
+  readonly error: string;
+  /** Bumped whenever the form's secrets must be emptied. */
+  readonly clearCount: number;
+}
+
+const INITIAL: RestoreState = { factorStep: false, busy: false, error: "", clearCount: 0 };
+
+export class RestoreFlow {
+  #state: RestoreState = INITIAL;
+  readonly #listeners = new ListenerSet();
+  #pending: RestorePreparation | null = null;
+  #running = false;
+  #disposed = false;
+
+  constructor(private readonly deps: RestoreDeps) {}
+
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
+
+  readonly getSnapshot = (): RestoreState => this.#state;
+
+  #set(change: Partial<RestoreState>): void {
+    if (this.#disposed) {
+      return;
+    }
+    this.#state = { ...this.#state, ...change };
+    this.#listeners.notify();
+  }
+
+  /** One operation at a time; a failure cancels the attempt first, then shows. */
+  async #guarded(operation: () => Promise<void>): Promise<void> {
+    if (this.#running || this.#disposed) {
+      return;
+    }
+    this.#running = true;
+    this.#set({ busy: true, error: "" });
+    try {
+      await operation();
+    } catch (failure) {
+      await this.#cancelStep().catch(() => undefined);
+      this.#set({ error: failureText(failure) });
+    } finally {
+      this.#running = false;
+      this.#set({ busy: false });
+    }
+  }
+
+  /** "Continue securely": `clearPasswords` runs once the preparation has started. */
+  prepare(form: RestoreForm, clearPasswords: () => void): Promise<void> {
+    if (!isNewPasswordReady(form.password, form.confirmation)) {
+      return Promise.resolve();
+    }
+    return this.#guarded(async () => {
+      // The core reads lower-case words only; the phrase is not sent as typed.
+      const preparing = this.deps.prepareRestore(
+        form.phrase.trim().toLowerCase(),
+        form.password,
+        form.walletName,
+        form.passphrase,
+        form.confirmation,
+      );
+      clearPasswords();
+      const preparation = await preparing;
+      if (this.#disposed) {
+        void this.deps.cancelRestore(preparation.attemptId).catch(() => undefined);
+        return;
+      }
+      this.#pending = preparation;
+      this.#set({ clearCount: this.#state.clearCount + 1 });
+      await this.#authorize(preparation, undefined);
+    });
+  }
+
+  /** "Verify and restore" with the trimmed code; backup codes go in upper case. */
+  verifyCode(code: string, backup: boolean): Promise<void> {
+    const pending = this.#pending;
+    if (pending === null || !isCodeReady(code, backup)) {
+      return Promise.resolve();
+    }
+    const trimmed = code.trim();
+    const factor: RestoreFactor = backup ? { backupCode: trimmed.toUpperCase() } : { totpCode: trimmed };
+    return this.#guarded(() => this.#authorize(pending, factor));
+  }
+
+  /** "Cancel restoration". */
+  cancel(): Promise<void> {
+    return this.#guarded(() => this.#cancelStep());
+  }
+
+  async #authorize(attempt: RestorePreparation, factor: RestoreFactor | undefined): Promise<void> {
+    const reply = await this.deps.authorize(attempt.request, attempt.proof, factor);
+    if (this.#disposed || this.#pending !== attempt) {
+      return;
+    }
+    switch (reply.status) {
+      case "MFA_REQUIRED":
+        this.#set({ factorStep: true });
+        return;
+      case "MFA_REJECTED":
+        this.#set({ error: MFA_REJECTED_TEXT, clearCount: this.#state.clearCount + 1 });
+        return;
+      case "MFA_LOCKED":
+        this.#set({ error: MFA_LOCKED_TEXT, clearCount: this.#state.clearCount + 1 });
+        return;
+      default:
+        break;
+    }
+    const { payloadBase64, signatureBase64 } = reply;
+    if (reply.status !== "APPROVED" || payloadBase64 === undefined || signatureBase64 === undefined) {
+      throw new Error(NOT_AUTHORISED);
+    }
+    // A grant whose completion proof the core would refuse to sign must not
+    // be committed: the wallet would be stored with no way to finish.
+    if (!completionProofFits(payloadBase64, signatureBase64)) {
+      throw new Error(NOT_AUTHORISED);
+    }
+    await this.#finalize(attempt, payloadBase64, signatureBase64);
+  }
+
+  async #finalize(attempt: RestorePreparation, payloadBase64: string, signatureBase64: string): Promise<void> {
+    this.deps.onFinalizingChange(true);
+    try {
+      const stored = await this.deps.commitRestore(attempt.attemptId, payloadBase64, signatureBase64);
+      this.#pending = null;
+      this.deps.onCommitted();
+      try {
+        await this.deps.complete(stored, attempt.request, payloadBase64, signatureBase64);
+      } catch {
+        this.deps.resetSession();
+        const unlocked = await this.deps.publicInfo().catch(() => null);
+        if (unlocked?.wallet_id === stored.wallet_id) {
+          await this.deps.lock().catch(() => undefined);
+        }
+        throw new Error(COMPLETION_FAILED_TEXT);
+      }
+      this.#set({ factorStep: false });
+      // The new session makes the gates check access afresh, which may have
+      // shown the set-up screen anew and removed this panel meanwhile; the
+      // restored wallet is signed in all the same, so it is entered.
+      this.deps.onRestored();
+    } finally {
+      this.deps.onFinalizingChange(false);
+    }
+  }
+
+  async #cancelStep(): Promise<void> {
+    const attempt = this.#pending;
+    this.#pending = null;
+    if (attempt !== null) {
+      await this.deps.cancelRestore(attempt.attemptId);
+    }
+    this.#set({ factorStep: false, error: "", clearCount: this.#state.clearCount + 1 });
+  }
+
+  /** The panel is gone: a pending attempt is cancelled natively. */
+  dispose(): void {
+    if (this.#disposed) {
+      return;
+    }
+    this.#disposed = true;
+    const attempt = this.#pending;
+    this.#pending = null;
+    if (attempt !== null) {
+      void this.deps.cancelRestore(attempt.attemptId).catch(() => undefined);
+    }
+  }
+}

@@ -1,0 +1,433 @@
+// The wallets stored on this computer, six to a page: open one, unlock it,
+// enter it, watch a watch-only wallet, lock, remove, export a backup.
+import { ArrowRight, ChevronLeft, ChevronRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { useLocale } from "../../i18n";
+import { translate } from "../../i18n/use-translation";
+import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
+import { resetDesktopSession } from "../../session/service-session";
+import { ConfirmDialog } from "../dialogs";
+import { resumeSetupViewAfterReset } from "../resume-view";
+import {
+  dangerButtonClass,
+  ErrorBox,
+  failureText,
+  inputClass,
+  primaryButtonClass,
+  secondaryButtonClass,
+  SetupCard,
+  Spinner,
+  textButtonClass,
+} from "../panel-pieces";
+import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
+import { type SetupKey, setupText } from "../texts/setup-texts";
+import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
+import { ordinal, pageWindow } from "./wallet-list-paging";
+
+export interface LocalWalletListProps {
+  /** The enter-wallet step, after an unlock, a watch-only switch or "Enter Cockpit". */
+  readonly onUnlocked: () => Promise<void>;
+  /** The access gate is checking access. */
+  readonly accessBusy?: boolean;
+  readonly onWalletCountChanged: (count: number) => void;
+}
+
+type Passwords = Readonly<Record<string, string>>;
+
+export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged }: LocalWalletListProps) {
+  const { locale } = useLocale();
+  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
+  const [wallets, setWallets] = useState<readonly PublicWalletInfo[] | null>(null);
+  const [active, setActive] = useState<PublicWalletInfo | null>(null);
+  const [page, setPage] = useState(0);
+  const [unlockPasswords, setUnlockPasswords] = useState<Passwords>({});
+  const [removalPasswords, setRemovalPasswords] = useState<Passwords>({});
+  const [opened, setOpened] = useState<string | null>(null);
+  const [managed, setManaged] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const [removing, setRemoving] = useState<PublicWalletInfo | null>(null);
+  const mounted = useRef(true);
+  const countChanged = useRef(onWalletCountChanged);
+  countChanged.current = onWalletCountChanged;
+
+  const refresh = useCallback(async (): Promise<void> => {
+    let listed: PublicWalletInfo[];
+    try {
+      listed = await nativeWallet.list();
+    } catch (failure) {
+      if (mounted.current) {
+        setError(failureText(failure));
+      }
+      return;
+    }
+    if (!mounted.current) {
+      return;
+    }
+    setWallets(listed);
+    countChanged.current(listed.length);
+    const listedIds = new Set(listed.map((w) => w.wallet_id));
+    setOpened((id) => (id !== null && listedIds.has(id) ? id : null));
+    setManaged((id) => (id !== null && listedIds.has(id) ? id : null));
+    if (listed.length === 0) {
+      setActive(null);
+      return;
+    }
+    const info = await nativeWallet.publicInfo().catch(() => null);
+    if (mounted.current) {
+      setActive(info);
+    }
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    void refresh();
+    return () => {
+      mounted.current = false;
+      // Typed passwords go with the list.
+      setUnlockPasswords({});
+      setRemovalPasswords({});
+    };
+  }, [refresh]);
+
+  /** Runs one action under the list's busy flag; its failure becomes the error text. */
+  const act = async (clearError: boolean, action: () => Promise<void>) => {
+    if (busy) {
+      return;
+    }
+    setBusy(true);
+    if (clearError) {
+      setError("");
+    }
+    try {
+      await action();
+    } catch (failure) {
+      if (mounted.current) {
+        setError(failureText(failure));
+      }
+    } finally {
+      if (mounted.current) {
+        setBusy(false);
+      }
+    }
+  };
+
+  const unlock = (wallet: PublicWalletInfo) =>
+    act(true, async () => {
+      const password = unlockPasswords[wallet.wallet_id] ?? "";
+      if (password.length < MIN_EXISTING_PASSWORD_UNITS) {
+        return;
+      }
+      const unlocking = nativeWallet.unlock(wallet.wallet_id, password);
+      setUnlockPasswords((all) => ({ ...all, [wallet.wallet_id]: "" }));
+      await unlocking;
+      resetDesktopSession();
+      await refresh();
+      await onUnlocked();
+    });
+
+  const openMonitoring = (wallet: PublicWalletInfo) =>
+    act(true, async () => {
+      await nativeWallet.switch(wallet.wallet_id);
+      resetDesktopSession();
+      await refresh();
+      await onUnlocked();
+    });
+
+  const lockVault = () =>
+    act(false, async () => {
+      await nativeWallet.lock();
+      resumeSetupViewAfterReset("open");
+      resetDesktopSession();
+      await refresh();
+    });
+
+  const remove = (wallet: PublicWalletInfo) =>
+    act(true, async () => {
+      const password = removalPasswords[wallet.wallet_id] ?? "";
+      const removal = nativeWallet.remove(wallet.wallet_id, password);
+      setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: "" }));
+      await removal;
+      resumeSetupViewAfterReset("open");
+      resetDesktopSession();
+      await refresh();
+    });
+
+  const enterCockpit = () =>
+    act(false, async () => {
+      // The access gate reports its own state; the list shows nothing of it.
+      await onUnlocked().catch(() => undefined);
+    });
+
+  const answerRemoval = (confirmed: boolean) => {
+    const wallet = removing;
+    setRemoving(null);
+    if (wallet === null) {
+      return;
+    }
+    if (confirmed) {
+      void remove(wallet);
+    } else {
+      setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: "" }));
+    }
+  };
+
+  if (wallets === null || wallets.length === 0) {
+    return (
+      <SetupCard icon={Wallet} title={text("localWallets")}>
+        {error !== "" ? (
+          <ErrorBox message={error} />
+        ) : (
+          <div role="status" className="flex justify-center py-6 text-fg-muted">
+            <Spinner className="h-6 w-6" />
+            <span className="sr-only">{translate(locale, "loading")}</span>
+          </div>
+        )}
+      </SetupCard>
+    );
+  }
+
+  const window = pageWindow(page, wallets.length);
+  const openedWallet = opened === null ? undefined : wallets.find((w) => w.wallet_id === opened);
+  const shown = openedWallet !== undefined ? [openedWallet] : wallets.slice(window.start, window.end);
+
+  return (
+    <section className="flex flex-col gap-4" aria-label={text("localWallets")}>
+      {openedWallet === undefined && (
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <h2 aria-live="polite" className="text-lg font-semibold">
+            <span dir="ltr">{`${String(window.first)}–${String(window.last)} / ${String(wallets.length)}`}</span>{" "}
+            {text("localWallets")}
+          </h2>
+          {window.pages > 1 && (
+            <div className="flex items-center gap-2" dir="ltr">
+              <button
+                type="button"
+                aria-label="Previous page"
+                className={secondaryButtonClass}
+                disabled={busy || accessBusy || window.page === 0}
+                onClick={() => setPage(window.page - 1)}
+              >
+                <ChevronLeft aria-hidden="true" className="h-4 w-4" />
+              </button>
+              <span className="tabular-nums text-fg-muted">{`${String(window.page + 1)} / ${String(window.pages)}`}</span>
+              <button
+                type="button"
+                aria-label="Next page"
+                className={secondaryButtonClass}
+                disabled={busy || accessBusy || window.page === window.pages - 1}
+                onClick={() => setPage(window.page + 1)}
+              >
+                <ChevronRight aria-hidden="true" className="h-4 w-4" />
+              </button>
+            </div>
+          )}
+        </div>
+      )}
+      <ErrorBox message={error} />
+      <ul className={openedWallet !== undefined ? "mx-auto grid w-full max-w-xl gap-4" : "grid gap-4 md:grid-cols-2 xl:grid-cols-3"}>
+        {shown.map((wallet) => {
+          const index = wallets.indexOf(wallet);
+          const isOpen = wallet.wallet_id === opened;
+          const isActive = active?.wallet_id === wallet.wallet_id;
+          const full = wallet.wallet_kind === "full";
+          const unlockPassword = unlockPasswords[wallet.wallet_id] ?? "";
+          const removalPassword = removalPasswords[wallet.wallet_id] ?? "";
+          return (
+            <li key={wallet.wallet_id} className="flex flex-col gap-4 rounded-xl border border-line bg-surface p-5" data-wallet-card={wallet.wallet_id}>
+              <div className="flex items-start gap-3">
+                <span className="font-mono text-sm text-fg-muted" dir="ltr">
+                  {ordinal(index)}
+                </span>
+                <div className="flex min-w-0 flex-1 flex-col gap-2">
+                  <h3 className="truncate text-lg font-semibold" dir="auto" title={wallet.wallet_name}>
+                    {wallet.wallet_name}
+                  </h3>
+                  <div className="flex flex-wrap gap-2 text-xs font-medium">
+                    {isActive && <Badge tone="info">{text("active")}</Badge>}
+                    {!full && (
+                      <Badge tone="info" icon={Eye}>
+                        {text("watchOnly")}
+                      </Badge>
+                    )}
+                    {full &&
+                      (wallet.backup_verified ? (
+                        <Badge tone="success" icon={ShieldCheck}>
+                          {text("backupVerified")}
+                        </Badge>
+                      ) : (
+                        <Badge tone="warning" icon={ShieldAlert}>
+                          {text("backupNotVerified")}
+                        </Badge>
+                      ))}
+                  </div>
+                </div>
+                <button
+                  type="button"
+                  className={secondaryButtonClass}
+                  disabled={busy}
+                  onClick={() => {
+                    setOpened(isOpen ? null : wallet.wallet_id);
+                    setManaged(null);
+                    setError("");
+                  }}
+                >
+                  {isOpen ? text("closeWallet") : text("openWallet")}
+                </button>
+              </div>
+
+              {isOpen && (
+                <div className="flex flex-col gap-4 border-t border-line pt-4">
+                  {full && isActive && (
+                    <button type="button" className={primaryButtonClass} disabled={busy || accessBusy} onClick={() => void enterCockpit()}>
+                      {accessBusy ? (
+                        <>
+                          <Spinner />
+                          <span lang="en" dir="ltr">
+                            {" Checking wallet access…"}
+                          </span>
+                        </>
+                      ) : (
+                        <>
+                          {text("enterCockpit")}
+                          <ArrowRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
+                        </>
+                      )}
+                    </button>
+                  )}
+                  {full && !isActive && (
+                    <form
+                      className="flex flex-col gap-2"
+                      onSubmit={(event) => {
+                        event.preventDefault();
+                        if (!busy && unlockPassword.length >= MIN_EXISTING_PASSWORD_UNITS) {
+                          void unlock(wallet);
+                        }
+                      }}
+                    >
+                      <label htmlFor={`unlock-${wallet.wallet_id}`} className="text-sm font-medium text-fg-muted">
+                        {text("vaultPassword")}
+                      </label>
+                      <input
+                        id={`unlock-${wallet.wallet_id}`}
+                        type="password"
+                        autoComplete="current-password"
+                        // eslint-disable-next-line jsx-a11y/no-autofocus -- the one field of the card just opened
+                        autoFocus
+                        className={inputClass}
+                        placeholder={text("vaultPassword")}
+                        value={unlockPassword}
+                        disabled={busy}
+                        onChange={(event) => {
+                          const value = event.target.value;
+                          setUnlockPasswords((all) => ({ ...all, [wallet.wallet_id]: value }));
+                        }}
+                      />
+                      <button type="submit" className={primaryButtonClass} disabled={busy || unlockPassword.length < MIN_EXISTING_PASSWORD_UNITS}>
+                        {busy ? <Spinner /> : <Lock aria-hidden="true" className="h-4 w-4" />}
+                        {text("unlockWallet")}
+                      </button>
+                    </form>
+                  )}
+                  {!full && (
+                    <button type="button" className={primaryButtonClass} disabled={busy} onClick={() => void openMonitoring(wallet)}>
+                      <Eye aria-hidden="true" className="h-4 w-4" />
+                      {text("openMonitoring")}
+                    </button>
+                  )}
+                  <button
+                    type="button"
+                    className={`${textButtonClass} self-start`}
+                    aria-expanded={managed === wallet.wallet_id}
+                    onClick={() => setManaged(managed === wallet.wallet_id ? null : wallet.wallet_id)}
+                  >
+                    {managed === wallet.wallet_id ? text("closeManagement") : text("manageWallet")}
+                  </button>
+
+                  {managed === wallet.wallet_id && (
+                    <div className="flex flex-col gap-4 rounded-lg border border-line bg-surface-raised p-4">
+                      <p className="text-sm text-fg-muted">{text("renameHint")}</p>
+                      {full && isActive && (
+                        <button type="button" className={secondaryButtonClass} disabled={busy} onClick={() => void lockVault()}>
+                          <Lock aria-hidden="true" className="h-4 w-4" />
+                          {text("lockVault")}
+                        </button>
+                      )}
+                      <div className="flex flex-col gap-2">
+                        {full && (
+                          <input
+                            type="password"
+                            autoComplete="current-password"
+                            aria-label={text("removePasswordPlaceholder")}
+                            className={inputClass}
+                            placeholder={text("removePasswordPlaceholder")}
+                            value={removalPassword}
+                            disabled={busy}
+                            onChange={(event) => {
+                              const value = event.target.value;
+                              setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: value }));
+                            }}
+                          />
+                        )}
+                        <button
+                          type="button"
+                          className={`${dangerButtonClass} shrink-0`}
+                          disabled={
+                            busy ||
+                            (full && (!wallet.backup_verified || removalPassword.length < MIN_EXISTING_PASSWORD_UNITS))
+                          }
+                          onClick={() => setRemoving(wallet)}
+                        >
+                          <Trash2 aria-hidden="true" className="h-4 w-4" />
+                          {text("removeLocalWallet")}
+                        </button>
+                      </div>
+                      {full && !wallet.backup_verified && (
+                        <p role="note" className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">
+                          {text("verifyBeforeRemoval")}
+                        </p>
+                      )}
+                      {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
+                    </div>
+                  )}
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ul>
+      <ConfirmDialog
+        open={removing !== null}
+        title={text("removeLocalWallet")}
+        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "" })}
+        confirmLabel={text("confirmRemoval")}
+        cancelLabel={translate(locale, "cancel")}
+        danger
+        onAnswer={answerRemoval}
+      />
+    </section>
+  );
+}
+
+function Badge({
+  tone,
+  icon: Icon,
+  children,
+}: {
+  readonly tone: "info" | "success" | "warning";
+  readonly icon?: typeof Eye;
+  readonly children: string;
+}) {
+  const colours = {
+    info: "border-info-line bg-info-surface text-info",
+    success: "border-success-line bg-success-surface text-success",
+    warning: "border-warning-line bg-warning-surface text-warning",
+  }[tone];
+  return (
+    <span className={`inline-flex items-center gap-1 whitespace-nowrap rounded-full border px-2 py-0.5 ${colours}`}>
+      {Icon !== undefined && <Icon aria-hidden="true" className="h-3 w-3" />}
+      {children}
+    </span>
+  );
+}
