@@ -4,8 +4,8 @@
 import type { LucideIcon } from "lucide-react";
 import { ArrowLeft, FileUp, KeyRound, MonitorX, RotateCcw, Wallet } from "lucide-react";
 import type { ReactNode } from "react";
-import { useCallback, useEffect, useState } from "react";
-import { useLocation } from "wouter";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useLocation, useSearch } from "wouter";
 
 import logoUrl from "../assets/ombrevale_official_logo_76.png";
 import type { ExistingWalletAnswer } from "../gates";
@@ -16,7 +16,7 @@ import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
 import { AuthenticatorPanel } from "../security/authenticator/AuthenticatorPanel";
 import { useNavigateRef } from "../shared/use-navigate-ref";
-import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
+import { AUTHENTICATOR_SETUP_PATH, REMOVE_WALLET_QUERY, WALLET_SETUP_PATH } from "../shell/routes";
 import { CreateWalletPanel } from "./create/CreateWalletPanel";
 import { BackupImportPanel } from "./imports/BackupImportPanel";
 import { WatchOnlyImportPanel } from "./imports/WatchOnlyImportPanel";
@@ -65,6 +65,10 @@ export function WalletSetupScreen({
   const [refresh, setRefresh] = useState(0);
   const [finalizing, setFinalizing] = useState(false);
   const authenticatorRoute = path === AUTHENTICATOR_SETUP_PATH;
+  // Settings sends the user here to remove a wallet: the list opens with
+  // that wallet's removal form.
+  const removalTarget = new URLSearchParams(useSearch()).get(REMOVE_WALLET_QUERY) ?? undefined;
+  const opensForRemoval = useRef(removalTarget !== undefined);
 
   useEffect(() => {
     let current = true;
@@ -88,7 +92,13 @@ export function WalletSetupScreen({
       if (choice.hasWallets !== undefined) {
         setHasWallets(choice.hasWallets);
       }
-      setView(resume !== null && choice.view === "menu" ? resume : choice.view);
+      if (resume !== null && choice.view === "menu") {
+        setView(resume);
+      } else if (opensForRemoval.current && (choice.view === "menu" || choice.view === "open")) {
+        setView("open");
+      } else {
+        setView(choice.view);
+      }
     });
     return () => {
       current = false;
@@ -206,7 +216,12 @@ export function WalletSetupScreen({
         </button>
       )}
       {view === "open" && (
-        <LocalWalletList onUnlocked={enterWallet} accessBusy={existingLoginBusy} onWalletCountChanged={onWalletCountChanged} />
+        <LocalWalletList
+          onUnlocked={enterWallet}
+          accessBusy={existingLoginBusy}
+          onWalletCountChanged={onWalletCountChanged}
+          manageWalletId={removalTarget}
+        />
       )}
       {view === "create" && creationOffered && <CreateWalletPanel onCreated={() => setRefresh((n) => n + 1)} />}
       {view === "recover" && (

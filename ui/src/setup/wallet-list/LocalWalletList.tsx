@@ -23,7 +23,7 @@ import {
 import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
-import { ordinal, pageWindow } from "./wallet-list-paging";
+import { ordinal, pageWindow, WALLETS_PER_PAGE } from "./wallet-list-paging";
 
 export interface LocalWalletListProps {
   /** The enter-wallet step, after an unlock, a watch-only switch or "Enter Cockpit". */
@@ -31,11 +31,13 @@ export interface LocalWalletListProps {
   /** The access gate is checking access. */
   readonly accessBusy?: boolean;
   readonly onWalletCountChanged: (count: number) => void;
+  /** A wallet whose management (with its removal form) opens once the list has loaded. */
+  readonly manageWalletId?: string;
 }
 
 type Passwords = Readonly<Record<string, string>>;
 
-export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged }: LocalWalletListProps) {
+export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged, manageWalletId }: LocalWalletListProps) {
   const { locale } = useLocale();
   const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
   const [wallets, setWallets] = useState<readonly PublicWalletInfo[] | null>(null);
@@ -49,6 +51,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const [error, setError] = useState("");
   const [removing, setRemoving] = useState<PublicWalletInfo | null>(null);
   const mounted = useRef(true);
+  const managementShown = useRef(false);
   const countChanged = useRef(onWalletCountChanged);
   countChanged.current = onWalletCountChanged;
 
@@ -79,6 +82,18 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       setActive(info);
     }
   }, []);
+
+  useEffect(() => {
+    if (managementShown.current || manageWalletId === undefined || wallets === null) {
+      return;
+    }
+    managementShown.current = true;
+    const index = wallets.findIndex((wallet) => wallet.wallet_id === manageWalletId);
+    if (index >= 0) {
+      setPage(Math.floor(index / WALLETS_PER_PAGE));
+      setManaged(manageWalletId);
+    }
+  }, [wallets, manageWalletId]);
 
   useEffect(() => {
     mounted.current = true;
