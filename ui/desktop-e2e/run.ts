@@ -14,6 +14,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
+import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
 import type { ScenarioContext } from "./scenarios";
 import { startService } from "./service";
@@ -58,7 +59,7 @@ try {
     service,
     check,
   };
-  for (const scenario of scenarios) {
+  for (const scenario of [...scenarios, ...renewalScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

@@ -57,7 +57,7 @@ interface PageState {
   text: string;
 }
 
-const pageState = (program: DesktopProgram) =>
+export const pageState = (program: DesktopProgram) =>
   program.inPage<PageState>(
     `(failedText) => ({
       href: location.href,
@@ -107,7 +107,7 @@ async function bootedState(program: DesktopProgram): Promise<{ state: PageState;
 }
 
 /** Waits until the start page has loaded on the application origin, its page API in place. */
-const pageReady = (program: DesktopProgram) =>
+export const pageReady = (program: DesktopProgram) =>
   until(
     () =>
       program.inPage<boolean>(
@@ -140,7 +140,7 @@ const introOver = (program: DesktopProgram) =>
  * it does not come. Whether the gates first sent the page to set-up depends
  * on how fast the wallet was made, so the harness does not rely on it.
  */
-async function openOverview(program: DesktopProgram): Promise<boolean> {
+export async function openOverview(program: DesktopProgram): Promise<boolean> {
   await program.inPage('() => { history.pushState(null, "", "/"); }');
   return until(
     () => pageState(program).then((state) => (state.content ? true : undefined)),
@@ -150,13 +150,13 @@ async function openOverview(program: DesktopProgram): Promise<boolean> {
 }
 
 /** A screenshot of the interface itself, once the intro has ended. */
-async function screenshot(program: DesktopProgram, path: string): Promise<void> {
+export async function screenshot(program: DesktopProgram, path: string): Promise<void> {
   await introOver(program);
   await program.screenshot(path);
 }
 
 /** A new wallet, confirmed with its recovery words: sealed into the vault and unlocked. */
-async function createWallet(program: DesktopProgram, name: string): Promise<PublicWalletInfo> {
+export async function createWallet(program: DesktopProgram, name: string): Promise<PublicWalletInfo> {
   const created = await program.invoke<CreatedWallet>("create_wallet", {
     password: PASSWORD,
     passwordConfirmation: PASSWORD,
@@ -173,7 +173,7 @@ async function createWallet(program: DesktopProgram, name: string): Promise<Publ
 const status = async (program: DesktopProgram) =>
   (await program.invoke<SecurityStatus>("security_status")).state;
 
-async function withProgram(
+export async function withProgram(
   context: ScenarioContext,
   folders: UserFolders,
   log: string,
