@@ -26,6 +26,8 @@ describe("wallet reads", () => {
   it("stores changed preferences and answers the whole record", async () => {
     const { service } = testService();
     const { token } = await signIn(service);
+    // A new wallet has no language of its own, so the one chosen on the computer stays.
+    expect((await call(service, "GET", "/api/wallet/preferences", { token })).json).not.toHaveProperty("language");
     const reply = await call(service, "PUT", "/api/wallet/preferences", { token, body: { theme: "light", language: "ar", preferredFiat: "EUR" } });
     expect(reply.json).toMatchObject({ theme: "light", language: "ar", preferredFiat: "EUR", autoLock: "15m" });
     expect((await call(service, "GET", "/api/wallet/preferences", { token })).json?.theme).toBe("light");

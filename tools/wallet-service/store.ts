@@ -75,9 +75,10 @@ export interface ChallengeRecord {
   readonly expiresAt: number;
 }
 
+// A new wallet has no stored language: the interface keeps the one the user
+// chose on the computer until a language is saved for the wallet.
 export const DEFAULT_PREFERENCES: Readonly<Record<string, unknown>> = {
   theme: "dark",
-  language: "en-US",
   preferredFiat: "USD",
   autoLock: "15m",
   notificationsEnabled: false,

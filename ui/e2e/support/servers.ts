@@ -68,8 +68,22 @@ async function listen(
   };
 }
 
+/** The origin the native bridge takes for the desktop program's own, as built in. */
+const PROGRAM_ORIGIN = JSON.stringify(
+  (JSON.parse(readFileSync(join(repoRoot, "config", "app-origin.json"), "utf8")) as { appOrigin: string }).appOrigin,
+);
+
+export interface ServeOptions {
+  /**
+   * Serve the interface as the program's own page: the native bridge is told
+   * that this server's origin is the program's, so that a page API put into
+   * the page makes it the desktop program for the interface.
+   */
+  readonly asProgram?: boolean;
+}
+
 /** Serves folder as the program does, with policy on every answer. */
-export function serveInterface(folder: string, policy: string): Promise<TestServer> {
+export function serveInterface(folder: string, policy: string, options: ServeOptions = {}): Promise<TestServer> {
   return listen((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname);
     let file = normalize(join(folder, path));
@@ -80,7 +94,12 @@ export function serveInterface(folder: string, policy: string): Promise<TestServ
       "Content-Type": types[extname(file)] ?? "application/octet-stream",
       "Content-Security-Policy": policy,
     });
-    response.end(readFileSync(file));
+    let body = readFileSync(file);
+    if (options.asProgram && /[\\/]native-wallet-[\w-]+\.js$/.test(file)) {
+      const origin = JSON.stringify(`http://${request.headers.host ?? ""}`);
+      body = Buffer.from(body.toString("utf8").replace(PROGRAM_ORIGIN, origin));
+    }
+    response.end(body);
   });
 }
 

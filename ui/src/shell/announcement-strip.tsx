@@ -36,7 +36,9 @@ export function AnnouncementStrip() {
       className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >
       <Megaphone className="mt-0.5 h-5 w-5 shrink-0 text-info" aria-hidden="true" />
-      <p className="whitespace-pre-line">{announcement.message}</p>
+      <p className="whitespace-pre-line" dir="auto">
+        {announcement.message}
+      </p>
     </div>
   );
 }

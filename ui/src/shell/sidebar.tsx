@@ -62,8 +62,16 @@ export function Sidebar() {
         </ul>
       </nav>
       <div className="px-6 py-6 text-xs text-fg-muted">
-        <p>System Core v1.0.1</p>
-        <p>Encrypted Connection</p>
+        <p>
+          <span lang="en" dir="ltr">
+            System Core v1.0.1
+          </span>
+        </p>
+        <p>
+          <span lang="en" dir="ltr">
+            Encrypted Connection
+          </span>
+        </p>
       </div>
     </aside>
   );

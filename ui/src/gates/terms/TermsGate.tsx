@@ -154,7 +154,7 @@ function AgreementScreen({ controller }: { readonly controller: TermsGateControl
   const direction = shown.id === "fa" ? "rtl" : "ltr";
 
   return (
-    <main lang={shown.id} className="mx-auto flex min-h-screen max-w-3xl flex-col gap-4 p-6">
+    <main lang={shown.id} dir={direction} className="mx-auto flex min-h-screen max-w-3xl flex-col gap-4 p-6">
       <h1 className="text-2xl font-medium text-fg">{shown.title}</h1>
       <p className="text-sm text-fg-muted">
         {TERMS_TEXTS.versionPrefix}

@@ -1,0 +1,100 @@
+// Every screen of e2e/screens.ts, in the dark and the light theme, in English
+// and in Arabic (the light theme only where a signed-in wallet chose it), checked with axe-core: any contrast or ARIA fault of the
+// WCAG 2.1 A and AA rules fails. With OMBREVALE_SCREENSHOTS set, each run also
+// saves the screen (and at 75 % and 125 % interface scale) under
+// test-results/screens/ to be looked at.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+import { AxeBuilder } from "@axe-core/playwright";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, it, vi } from "vitest";
+
+import { SERVICE_ORIGIN } from "../src/api/service-origin";
+import { SCREENS } from "./screens";
+import { launchChromium } from "./support/browser";
+import type { Variant } from "./support/desktop-world";
+import { openWorld, VARIANTS } from "./support/desktop-world";
+import type { TestServer } from "./support/servers";
+import { builtInterface, contentSecurityPolicy, serveInterface, uiRoot } from "./support/servers";
+
+const WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
+const SCALES = [75, 125] as const;
+// A run starts the whole interface; on a busy machine that takes a while.
+vi.setConfig({ testTimeout: 180_000 });
+const screenshots = process.env.OMBREVALE_SCREENSHOTS ? join(uiRoot, "test-results", "screens") : null;
+
+let browser: Browser;
+let app: TestServer;
+
+beforeAll(async () => {
+  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await app?.close();
+});
+
+/** What axe found, one line per fault and element, so a failure names them. */
+async function faults(page: Page): Promise<string[]> {
+  // The start page forbids pinch zoom: the program zooms through its interface scale.
+  const result = await new AxeBuilder({ page }).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze();
+  return result.violations.flatMap((violation) =>
+    violation.nodes.map((node) => `${violation.id}: ${node.target.join(" ")}: ${node.failureSummary ?? ""}`),
+  );
+}
+
+async function saveScreens(page: Page, variant: Variant, name: string): Promise<void> {
+  if (screenshots === null) {
+    return;
+  }
+  const folder = join(screenshots, variant.name);
+  mkdirSync(folder, { recursive: true });
+  await page.screenshot({ path: join(folder, `${name}.png`) });
+  // The program's interface scale zooms the page: the layout sees a window
+  // that much smaller or larger.
+  const size = page.viewportSize() ?? { width: 1440, height: 960 };
+  for (const scale of SCALES) {
+    await page.setViewportSize({
+      width: Math.round((size.width * 100) / scale),
+      height: Math.round((size.height * 100) / scale),
+    });
+    await page.screenshot({ path: join(folder, `${name}-${String(scale)}.png`) });
+  }
+  await page.setViewportSize(size);
+}
+
+describe.each(VARIANTS)("in the $name theme and language", (variant) => {
+  // Each run has a browser context of its own, so runs overlap.
+  // Before a sign-in the interface is dark whatever the theme: the light runs take the signed-in screens.
+  const rows = SCREENS.filter((row) => variant.theme === "dark" || row.signedIn);
+  it.concurrent.for(rows)("$name has no contrast or ARIA fault", async (row, { expect }) => {
+    const world = await openWorld({
+      browser,
+      origin: app.origin,
+      serviceOrigin: SERVICE_ORIGIN,
+      variant,
+      context: row.context,
+    });
+    try {
+      await row.arrange?.(world);
+      await world.page.goto(app.origin + row.path);
+      await row.reach(world);
+      if (row.signedIn) {
+        // The wallet's preferences decide theme and language once it is signed in.
+        await world.page.waitForFunction(
+          ([theme, locale]) =>
+            document.documentElement.classList.contains(theme) && document.documentElement.lang === locale,
+          [variant.theme, variant.locale] as const,
+        );
+      }
+      await world.page.evaluate(() => document.fonts.ready);
+      expect(await faults(world.page)).toEqual([]);
+      await saveScreens(world.page, variant, row.name);
+    } finally {
+      await world.context.close();
+    }
+  });
+});
