@@ -74,6 +74,9 @@ webview::Context built_in_context() {
     config.window.min_height = 720;
     config.content_security_policy = content_security_policy();
     config.trusted_certificates = service_trust(service_origin(), build::kServiceCertificatePem);
+    // The page's only network peer is the wallet service; the update feed
+    // is read natively, past the web view.
+    config.network_origins = {std::string(service_origin())};
     return webview::Context{std::move(config), webview::AssetTable(embedded::assets())};
 }
 

@@ -16,6 +16,7 @@ struct AsyncRuntime::Pool {
     std::deque<Task> tasks;
     std::deque<Task> calls;
     std::size_t worker_count = 1;
+    BlockingLimits limits;
     std::size_t idle_blocking = 0;
     bool stopping = false;
     std::vector<std::jthread> workers;
@@ -45,9 +46,17 @@ void run_task(Task& task) {
 
 }  // namespace
 
-AsyncRuntime::AsyncRuntime(std::size_t workers) : pool_(std::make_shared<Pool>()) {
+AsyncRuntime::AsyncRuntime(std::size_t workers, BlockingLimits limits)
+    : pool_(std::make_shared<Pool>()) {
     if (workers == 0) workers = std::thread::hardware_concurrency();
     pool_->worker_count = workers == 0 ? 1 : workers;
+    if (limits.max_threads == 0) limits.max_threads = 1;
+    pool_->limits = limits;
+}
+
+std::size_t AsyncRuntime::blocking_thread_count() const {
+    std::lock_guard<std::mutex> lock(pool_->mutex);
+    return pool_->blocking_threads.size();
 }
 
 AsyncRuntime::~AsyncRuntime() {
@@ -114,24 +123,14 @@ bool AsyncRuntime::run_blocking(Task job) {
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
         if (pool->stopping) return false;  // `job` reports its drop as it goes
+        if (pool->calls.size() >= pool->limits.max_queued) return false;
         try {
-            // Every queued call has an idle thread waiting for it, or gets one.
-            if (pool->calls.size() >= pool->idle_blocking) {
-                pool->blocking_threads.emplace_back([pool](std::stop_token stop) {
-                    std::unique_lock<std::mutex> lock(pool->mutex);
-                    Task call;
-                    for (;;) {
-                        ++pool->idle_blocking;
-                        const bool got =
-                            next(lock, pool->blocking, pool->calls, pool->stopping, stop, call);
-                        --pool->idle_blocking;
-                        if (!got) return;
-                        lock.unlock();
-                        run_task(call);
-                        call = Task();
-                        lock.lock();
-                    }
-                });
+            // Every queued call has an idle thread waiting for it, or gets
+            // one, up to the ceiling; beyond it the call waits its turn.
+            if (pool->calls.size() >= pool->idle_blocking &&
+                pool->blocking_threads.size() < pool->limits.max_threads) {
+                pool->blocking_threads.emplace_back(
+                    [pool](std::stop_token stop) { blocking_thread_body(pool, stop); });
             }
             pool->calls.push_back(std::move(job));
         } catch (...) {
@@ -140,6 +139,44 @@ bool AsyncRuntime::run_blocking(Task job) {
     }
     pool->blocking.notify_one();
     return true;
+}
+
+// The body of one blocking thread: runs calls until the runtime stops, or
+// until it has waited keep_alive for one while more blocking threads remain
+// than workers; it then takes itself out of the pool and ends.
+void AsyncRuntime::blocking_thread_body(const std::shared_ptr<Pool>& pool, std::stop_token stop) {
+    std::unique_lock<std::mutex> lock(pool->mutex);
+    Task call;
+    for (;;) {
+        ++pool->idle_blocking;
+        const bool ready = pool->blocking.wait_for(lock, stop, pool->limits.keep_alive, [&] {
+            return pool->stopping || !pool->calls.empty();
+        });
+        --pool->idle_blocking;
+        if (pool->stopping || stop.stop_requested()) return;
+        if (!ready || pool->calls.empty()) {
+            if (pool->blocking_threads.size() <= pool->worker_count) continue;
+            // Idle too long with threads to spare: leave the pool. The
+            // runtime's destructor, which joins the pool's threads, takes
+            // them under this lock, so it never waits for this one.
+            const auto self = std::this_thread::get_id();
+            for (auto it = pool->blocking_threads.begin(); it != pool->blocking_threads.end();
+                 ++it) {
+                if (it->get_id() == self) {
+                    it->detach();
+                    pool->blocking_threads.erase(it);
+                    break;
+                }
+            }
+            return;
+        }
+        call = std::move(pool->calls.front());
+        pool->calls.pop_front();
+        lock.unlock();
+        run_task(call);
+        call = Task();
+        lock.lock();
+    }
 }
 
 std::shared_ptr<AsyncRuntime> runtime_of(const webview::AppHandle& app) {

@@ -1,7 +1,10 @@
 // The shell's own asynchronous runtime: a pool of workers that run the
 // asynchronous commands' tasks, and a pool of blocking threads that grows
-// as calls arrive and runs the slow work (the security core's operations,
-// the update feed's network requests), so a worker never waits for it.
+// as calls arrive, up to a ceiling, and runs the slow work (the security
+// core's operations, the update feed's network requests), so a worker never
+// waits for it. Calls beyond the ceiling wait in a bounded queue; a thread
+// left idle for a while ends while more threads remain than workers, so a
+// burst of slow calls does not keep its threads for good.
 //
 // A blocking call reports its outcome, a value or the exception it ended
 // with, back to a worker as a task of its own:
@@ -13,9 +16,11 @@
 // threads start on first use.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -59,11 +64,22 @@ class Task {
 template <class T>
 using Joined = Expected<T, std::exception_ptr>;
 
+// The blocking pool's bounds.
+struct BlockingLimits {
+    // The most blocking threads at once; calls beyond them wait their turn.
+    std::size_t max_threads = 16;
+    // The most calls waiting for a thread; one more is refused.
+    std::size_t max_queued = 1024;
+    // How long a thread waits for a call before it ends, when more blocking
+    // threads remain than the worker pool has workers.
+    std::chrono::milliseconds keep_alive{10'000};
+};
+
 class AsyncRuntime {
   public:
     // `workers` threads in the worker pool; 0 for the machine's
     // hardware_concurrency (at least one). No thread starts here.
-    explicit AsyncRuntime(std::size_t workers = 0);
+    explicit AsyncRuntime(std::size_t workers = 0, BlockingLimits limits = {});
     // Stops taking work, drops what was not started, and waits for the
     // threads to finish their current work (a thread that destroys the
     // runtime itself is left to end on its own).
@@ -76,14 +92,18 @@ class AsyncRuntime {
     // thread cannot be started.
     [[nodiscard]] bool spawn(Task task);
 
-    // Runs `call` on a blocking thread (a new one when none is idle), then
+    // The blocking threads running now (tests).
+    [[nodiscard]] std::size_t blocking_thread_count() const;
+
+    // Runs `call` on a blocking thread (a new one when none is idle and the
+    // ceiling is not reached; otherwise it waits in the queue), then
     // `on_done` with its Joined outcome on a worker. An exception `call`
     // throws is its outcome; one `on_done` throws is dropped. When the call
     // is dropped unrun, or its report cannot be queued, `on_done` runs on
     // the dropping thread instead, so it always runs once unless `on_done`
     // itself is dropped with a runtime that has stopped. false when the
-    // call could not be queued (on_done has then run with the null
-    // exception).
+    // call could not be queued (the runtime stopping, the queue full; on_done
+    // has then run with the null exception).
     template <class Call, class Done>
     bool spawn_blocking(Call call, Done on_done) {
         using T = std::invoke_result_t<Call&>;
@@ -95,6 +115,7 @@ class AsyncRuntime {
 
   private:
     struct Pool;
+    static void blocking_thread_body(const std::shared_ptr<Pool>& pool, std::stop_token stop);
 
     template <class Call, class Done, class T>
     struct BlockingState {

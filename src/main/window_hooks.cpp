@@ -10,7 +10,8 @@ namespace ombrevale::shell {
 
 void lock_on_window_close(const webview::AppHandle& app, const webview::WindowEvent& event) {
     if (event.kind != webview::WindowEventKind::CloseRequested &&
-        event.kind != webview::WindowEventKind::Destroyed) {
+        event.kind != webview::WindowEventKind::Destroyed &&
+        event.kind != webview::WindowEventKind::WebProcessTerminated) {
         return;
     }
     // Set-up registers the core before the main loop delivers any event.

@@ -29,7 +29,9 @@ inline constexpr std::chrono::milliseconds kIdleLockPollInterval{500};
 
 // The window-event hook of every window. A close request or the window's
 // destruction locks the wallet (so a normal close locks twice; the second
-// finds nothing left to drop); every other event is ignored. Waits for the
+// finds nothing left to drop), and so does the end of the page's web
+// process: the page that held the session is gone, and the one loaded in
+// its place starts locked. Every other event is ignored. Waits for the
 // core's lock; does nothing when the lock is poisoned or no core is
 // registered. Never delays the close otherwise and sends no event.
 void lock_on_window_close(const webview::AppHandle& app, const webview::WindowEvent& event);

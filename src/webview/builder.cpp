@@ -3,6 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "primitives/encoding/utf8.h"
+#include "webview/bridge_request.h"
+
 namespace ombrevale::webview {
 
 namespace {
@@ -43,6 +46,12 @@ Expected<void, std::string> HookRunner::run_setup() {
 
 void HookRunner::invoke(std::string command, SecureString args_json, bool bytes_payload,
                         std::string window_label, Reply reply) {
+    // A name that is not UTF-8 cannot be any handler's: refused here, shown
+    // whole with U+FFFD for what cannot be shown.
+    if (!encoding::is_valid_utf8(command)) {
+        reply.reject("Command " + shown_name(command) + " not found");
+        return;
+    }
     InvokeRequest request{command, std::move(args_json), std::move(window_label), bytes_payload,
                           app_,    std::move(reply)};
     bool handled = false;

@@ -19,14 +19,14 @@ namespace ombrevale::webview {
 
 // One call of the page's invoke, as the invoke handler receives it.
 struct InvokeRequest {
-    std::string command;  // matched by the handler, byte for byte
+    std::string command;  // valid UTF-8, matched by the handler byte for byte
     // The page's argument object as compact JSON. It may hold passwords, so
     // it lives in wiped memory.
     SecureString args_json;
     std::string window_label;  // the calling page's window
     // The page passed raw bytes (an ArrayBuffer or a typed array) instead
-    // of an argument object; args_json then holds them as an array of
-    // numbers.
+    // of an argument object; args_json then holds them as one JSON string
+    // of their standard Base64.
     bool bytes_payload = false;
     AppHandle app;
     Reply reply;
@@ -100,8 +100,9 @@ class HookRunner {
     // The set-up hook's result; an exception becomes its message.
     [[nodiscard]] Expected<void, std::string> run_setup();
     // Hands the request to the invoke handler; answers "Command <name> not
-    // found" when the handler declines, and "Command <name> failed" when it
-    // throws without having answered.
+    // found" when the handler declines or the name is not valid UTF-8 (then
+    // shown with U+FFFD for each stray byte, and the handler is not asked),
+    // and "Command <name> failed" when it throws without having answered.
     void invoke(std::string command, SecureString args_json, bool bytes_payload,
                 std::string window_label, Reply reply);
     void page_load(const PageLoad& load);

@@ -61,6 +61,12 @@ struct AppConfig {
     std::string content_security_policy;
     // Extra trust for the pages' HTTPS requests; empty: the system's alone.
     std::vector<TrustedCertificate> trusted_certificates;
+    // The origins ("https://host[:port]") the pages may reach over the
+    // network. Everything else the web view would contact (preconnects, DNS
+    // prefetches, prefetches, speculative loads) goes to a proxy of the
+    // program's own that refuses it, so no other name is looked up and no
+    // other host or port is connected to. Empty: nothing is reached.
+    std::vector<std::string> network_origins;
 };
 
 // Everything the framework is started with.

@@ -14,6 +14,10 @@ enum class WindowEventKind {
     ScaleFactorChanged,
     DragDrop,
     ThemeChanged,
+    // The process that ran the window's page ended (it crashed, ran out of
+    // memory or was killed): whatever the page held is gone without its
+    // knowing. The framework then loads the start page again.
+    WebProcessTerminated,
 };
 
 struct WindowEvent {

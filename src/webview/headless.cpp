@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "webview/downloads.h"
+
 namespace ombrevale::webview {
 
 class HeadlessApp::Backend : public Runtime {
@@ -179,6 +181,23 @@ void HeadlessApp::close_window(const std::string& window_label) {
 
 void HeadlessApp::run_main_tasks() {
     backend_->run_tasks();
+}
+
+void HeadlessApp::set_download_folder(std::filesystem::path folder) {
+    download_folder_ = std::move(folder);
+}
+
+Expected<std::filesystem::path, std::string> HeadlessApp::download(std::string_view download_uri,
+                                                                   std::string_view page_uri,
+                                                                   std::string_view suggested_name,
+                                                                   std::string_view bytes) {
+    if (!download_allowed(download_uri, page_uri))
+        return unexpected(std::string("not a file of the application's page"));
+    if (!download_folder_) return unexpected(std::string("no download folder"));
+    std::filesystem::path target = *download_folder_ / clean_download_name(suggested_name);
+    auto written = write_private_file(target, bytes);
+    if (!written) return unexpected(written.error());
+    return target;
 }
 
 void HeadlessApp::on_emit(std::function<void(const Emitted&)> observer) {

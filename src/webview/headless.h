@@ -6,11 +6,13 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,17 @@ class HeadlessApp {
     // Runs the tasks other threads queued for the main thread.
     void run_main_tasks();
 
+    // The folder accepted downloads are written into (the test option the
+    // GTK backend's test build has too); without one every download is
+    // refused.
+    void set_download_folder(std::filesystem::path folder);
+    // The page at page_uri saves download_uri, whose content is bytes, under
+    // the suggested name, by the GTK backend's rules (downloads.h): the
+    // path written (mode 0600, the name cleaned), or the refusal's text.
+    [[nodiscard]] Expected<std::filesystem::path, std::string> download(
+        std::string_view download_uri, std::string_view page_uri, std::string_view suggested_name,
+        std::string_view bytes);
+
     // Called on the emitting thread, inside emit, before it returns.
     void on_emit(std::function<void(const Emitted&)> observer);
     [[nodiscard]] std::vector<Emitted> emitted() const;
@@ -75,6 +88,7 @@ class HeadlessApp {
     std::shared_ptr<Backend> backend_;
     std::unique_ptr<HookRunner> runner_;
     std::string window_label_;
+    std::optional<std::filesystem::path> download_folder_;
 };
 
 }  // namespace ombrevale::webview

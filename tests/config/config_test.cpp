@@ -165,6 +165,12 @@ TEST(BuiltInContext, HasTheProgramsIdentityAndWindow) {
               (std::array<int, 4>{1440, 960, 1100, 720}));
 }
 
+// The page reaches the wallet service and nothing else over the network.
+TEST(BuiltInContext, LetsThePageReachTheServiceOriginAlone) {
+    EXPECT_EQ(built_in_context().config.network_origins,
+              std::vector<std::string>{std::string(service_origin())});
+}
+
 // The web interface's build reads the origin from this file for its desktop
 // check; it must name the origin the framework serves the page on.
 TEST(BuiltInContext, SharesTheApplicationOriginWithTheInterface) {

@@ -6,7 +6,7 @@
 //
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 
 const [program, scratch] = process.argv.slice(2);
@@ -24,9 +24,29 @@ const freePort = () => new Promise((resolve) => {
 const withTimeout = (promise, ms, what) =>
   Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} timed out`)), ms))]);
 
+// What the program prints (it inherits the driver's streams), line by line.
+const printed = [];
+const waitFor = async (pattern, after = 0, ms = 20000) => {
+  for (let waited = 0; waited < ms; waited += 50) {
+    const found = printed.slice(after).find((line) => pattern.test(line));
+    if (found !== undefined) return found;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return undefined;
+};
+
 async function startDriver() {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "inherit", "inherit"] });
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "pipe", "pipe"] });
+  for (const stream of [driver.stdout, driver.stderr]) {
+    let rest = "";
+    stream.on("data", (chunk) => {
+      process.stdout.write(chunk);
+      const lines = (rest + chunk).split("\n");
+      rest = lines.pop();
+      printed.push(...lines);
+    });
+  }
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try { await fetch(`${base}/status`); break; } catch { await new Promise((r) => setTimeout(r, 50)); }
@@ -34,8 +54,8 @@ async function startDriver() {
   return { driver, base };
 }
 
-async function session(base, env) {
-  const body = { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } } };
+async function session(base, args = []) {
+  const body = { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } } } };
   const response = await withTimeout(fetch(`${base}/session`, {
     method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body),
   }), 30000, "session");
@@ -47,7 +67,100 @@ async function session(base, env) {
     }), 20000, "script");
     return (await r.json()).value;
   };
-  return { id: value.sessionId, run };
+  const post = (path, payload) => withTimeout(fetch(`${base}/session/${value.sessionId}${path}`, {
+    method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(payload),
+  }), 20000, path).then((r) => r.json()).then((r) => r.value);
+  return { id: value.sessionId, run, post };
+}
+
+// The process ids of the program started with `marker` among its
+// arguments, and of its WebKit web processes.
+function programProcesses(marker) {
+  const all = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+  const read = (pid, file) => { try { return readFileSync(`/proc/${pid}/${file}`, "utf8"); } catch { return ""; } };
+  const main = all.filter((pid) => read(pid, "cmdline").split("\0").includes(marker) && read(pid, "cmdline").startsWith(program));
+  const parentOf = (pid) => read(pid, "stat").replace(/^.*\) /s, "").split(" ")[1];
+  const web = all.filter((pid) => main.includes(parentOf(pid)) && read(pid, "comm").startsWith("WebKitWebProces"));
+  const threads = (pid) => Number((/^Threads:\s+(\d+)/m.exec(read(pid, "status")) || [])[1]);
+  return { main, web, threads };
+}
+
+const invokeScript = (command, args) =>
+  `const done = arguments[0]; window.__WEBVIEW__.invoke(${JSON.stringify(command)}, ${args})` +
+  `.then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`;
+
+// What a compromised page can still ask of the program: names that are not
+// what they seem, requests too large or too deep, a flood of update checks,
+// downloads, and a crash of its own process. (The context menu is checked
+// with real mouse events in webview_gtk_check: WebDriver's right click
+// opens none.)
+async function hostilePage(base) {
+  const downloads = `${scratch}/downloads`;
+  mkdirSync(downloads, { recursive: true });
+  const marker = "--report-page-loads";
+  const s = await session(base, ["--report-window-close", marker, `--download-dir=${downloads}`]);
+  const { main, threads } = programProcesses(marker);
+  check(main.length === 1, "the program's process is found", main.join(" "));
+
+  for (const [name, shown] of [["security_status\u0000tail", "security_status\u0000tail"], ["security_status\ud800", "security_status\ufffd"], ["x\ud800y", "x\ufffdy"]]) {
+    const r = await s.run(invokeScript(name, "{}"));
+    check(r && !r.ok && r.e === `Command ${shown} not found`, `the name ${JSON.stringify(name)} is unknown and shown in full`, JSON.stringify(r));
+  }
+
+  const TOO_LARGE = "invoke refused: the request is larger than 16 MiB";
+  const huge = await s.run(invokeScript("unlock_wallet", "new Uint8Array(100 * 1024 * 1024)"));
+  check(huge && !huge.ok && huge.e === TOO_LARGE, "100 MiB of bytes are refused with a clear error", JSON.stringify(huge));
+  const deep = await s.run(invokeScript("unlock_wallet", "(() => { let d = {}; for (let i = 0; i < 30000; i++) d = { d }; return d; })()"));
+  check(deep && !deep.ok, "a request nested 30,000 deep settles with an error", JSON.stringify(deep).slice(0, 160));
+  const alive = await s.run(invokeScript("security_status", "{}"));
+  check(alive && alive.ok && alive.v.state === "LOCKED", "the page still answers after them", JSON.stringify(alive));
+
+  // 500 update checks at once (no feed answers here): they share one
+  // request, and the program does not keep a thread for each.
+  const checks = await s.run("const done = arguments[0]; Promise.allSettled(Array.from({ length: 500 }, () => window.__WEBVIEW__.invoke('check_trusted_update'))).then((r) => done(r.length));");
+  check(checks === 500, "500 concurrent update checks are all answered", String(checks));
+  const count = main.length === 1 ? threads(main[0]) : NaN;
+  check(count < 100, "the program holds no thread per update check", `${count} threads`);
+
+  // Downloads: a blob the page made is saved (name cleaned, mode 0600);
+  // another address is not.
+  const before = printed.length;
+  await s.run("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['{\"backup\":1}'])); a.download = '../.wallet.ombrevale-wallet-backup.json'; const b = document.createElement('a'); b.href = '/robots.txt'; b.download = 'robots.txt'; b.click(); setTimeout(() => { a.click(); arguments[0](); }, 500);");
+  const saved = await waitFor(/^download saved: /, before, 10000);
+  await new Promise((r) => setTimeout(r, 1000));
+  const files = readdirSync(downloads);
+  check(saved !== undefined && files.length === 1 && files[0] === "wallet.ombrevale-wallet-backup.json", "only the page's own blob is saved, under a cleaned name", files.join(" "));
+  if (files.length === 1) {
+    const mode = (statSync(`${downloads}/${files[0]}`).mode & 0o777).toString(8);
+    check(mode === "600" && readFileSync(`${downloads}/${files[0]}`, "utf8") === '{"backup":1}', "the download is written whole with mode 0600", mode);
+  }
+
+  // A crashed web process: the wallet locks, the start page loads again.
+  const created = await s.run(invokeScript("create_wallet", "{ password: 'Crash-Test-Passphrase-2026!', passwordConfirmation: 'Crash-Test-Passphrase-2026!', walletName: 'Crash' }"));
+  if (created && created.ok) {
+    const c = created.v;
+    const words = c.verification_indices.map((i) => c.recovery_words[i - 1]);
+    await s.run(invokeScript("verify_recovery_words", JSON.stringify({ walletId: c.wallet.wallet_id, indices: c.verification_indices, words })));
+  }
+  const unlocked = await s.run(invokeScript("security_status", "{}"));
+  check(unlocked && unlocked.ok && unlocked.v.state === "UNLOCKED", "a wallet is unlocked before the crash", JSON.stringify(unlocked).slice(0, 200));
+  const { web } = programProcesses(marker);
+  const mark = printed.length;
+  for (const pid of web) process.kill(Number(pid), "SIGKILL");
+  check(web.length >= 1, "the web process is found and killed", web.join(" "));
+  const locked = await waitFor(/^window web-process-terminated: /, mark);
+  check(locked === "window web-process-terminated: LOCKED", "the wallet is locked when the web process ends", String(locked));
+  const logged = printed.slice(mark).filter((line) => line.startsWith("webview: the web process"));
+  check(logged.length === 1, "one line says so", logged.join(" | "));
+  const reloaded = await waitFor(/^page loaded: app:\/\/localhost\/$/, mark);
+  check(reloaded !== undefined, "the application page is loaded again", String(reloaded));
+  // Ended again soon after: loaded again all the same, after a pause.
+  const again = printed.length;
+  for (const pid of programProcesses(marker).web) process.kill(Number(pid), "SIGKILL");
+  const reloadedAgain = await waitFor(/^page loaded: app:\/\/localhost\/$/, again);
+  check(reloadedAgain !== undefined, "a second crash soon after is recovered too", String(reloadedAgain));
+  for (const pid of main) process.kill(Number(pid), "SIGTERM");
+  await fetch(`${base}/session/${s.id}`, { method: "DELETE" }).catch(() => {});
 }
 
 const dataHome = `${scratch}/data`;
@@ -92,6 +205,8 @@ try {
   check(kept === "kept", "local storage survives a restart", String(kept));
   await s.run("window.__WEBVIEW__.closeWindow(); arguments[0]();");
   await fetch(`${base}/session/${s.id}`, { method: "DELETE" }).catch(() => {});
+
+  await hostilePage(base);
 } catch (error) {
   check(false, "the program could be driven", error.message);
 } finally {

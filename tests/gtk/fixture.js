@@ -15,13 +15,46 @@ async function run() {
   await report("invoke resolves with the reply", echo.ok && echo.v.a === 1 && echo.v.text === "é\u2028\"" && Object.keys(echo.v).length === 2, JSON.stringify(echo));
   await report("the page world cannot post to native directly", !(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bridge), typeof window.webkit);
   const bytes = await settle(api.invoke("echo_bytes", new Uint8Array([1, 2, 255])));
-  await report("raw bytes arrive marked as bytes", bytes.ok && JSON.stringify(bytes.v) === '{"bytes":true,"args":[1,2,255]}', JSON.stringify(bytes));
+  await report("raw bytes arrive marked as bytes", bytes.ok && JSON.stringify(bytes.v) === '{"bytes":true,"args":"AQL/"}', JSON.stringify(bytes));
   const later = await settle(api.invoke("echo_later", { n: 7 }));
   await report("a reply from another thread arrives", later.ok && later.v.n === 7, JSON.stringify(later));
   const failed = await settle(api.invoke("fail", {}));
   await report("a rejection is a plain string", !failed.ok && failed.e === "it failed", typeof failed.e + " " + failed.e);
   const unknown = await settle(api.invoke("no_such_command", {}));
   await report("an unknown command is not found", !unknown.ok && unknown.e === "Command no_such_command not found", unknown.e);
+  // Names are read with their length and matched byte for byte; one that
+  // is not well-formed UTF-16 is unknown, shown with U+FFFD.
+  for (const [name, shown] of [["echo\u0000tail", "echo\u0000tail"], ["echo\ud800", "echo\ufffd"], ["x\ud800y", "x\ufffdy"], ["Echo", "Echo"]]) {
+    const named = await settle(api.invoke(name, { a: 1 }));
+    await report(`the name ${JSON.stringify(name)} is not found and shown in full`, !named.ok && named.e === `Command ${shown} not found`, JSON.stringify(named));
+  }
+
+  // Bounded requests: over 16 MiB refused before native code; one that
+  // cannot be serialised settles with an error.
+  const TOO_LARGE = "invoke refused: the request is larger than 16 MiB";
+  const huge = await settle(api.invoke("echo", new Uint8Array(100 * 1024 * 1024)));
+  await report("100 MiB of bytes are refused in the page", !huge.ok && huge.e === TOO_LARGE, JSON.stringify(huge));
+  const longText = await settle(api.invoke("echo", { text: "x".repeat(17 * 1024 * 1024) }));
+  await report("a 17 MiB request is refused", !longText.ok && longText.e === TOO_LARGE, String(longText.e));
+  const wideText = await settle(api.invoke("echo", { text: "\u00e9".repeat(9 * 1024 * 1024) }));
+  await report("a request of 18 MiB in UTF-8 is refused by the bridge", !wideText.ok && wideText.e === TOO_LARGE, String(wideText.e));
+  const someBytes = await settle(api.invoke("echo_bytes", new Uint8Array(3 * 1024 * 1024).fill(7)));
+  await report("3 MiB of bytes arrive as Base64", someBytes.ok && someBytes.v.bytes === true && someBytes.v.args.length === 4 * 1024 * 1024 && someBytes.v.args.startsWith("BwcH"), someBytes.ok ? someBytes.v.args.length : String(someBytes.e));
+  let deep = {};
+  for (let i = 0; i < 30000; i++) deep = { d: deep };
+  const deepCall = await settle(api.invoke("echo", deep));
+  await report("a request nested 30,000 deep settles with an error", !deepCall.ok && typeof deepCall.e === "string", String(deepCall.e).slice(0, 120));
+  const cyclic = {};
+  cyclic.self = cyclic;
+  const cyclicCall = await settle(api.invoke("echo", cyclic));
+  await report("a cyclic request settles with an error", !cyclicCall.ok && String(cyclicCall.e).startsWith("invoke refused: the request cannot be serialised"), String(cyclicCall.e));
+  const direct = new Promise((resolve) => {
+    document.addEventListener("webview:reply", (e) => { const m = JSON.parse(e.detail); if (m.id === 999999) resolve(m); });
+  });
+  document.dispatchEvent(new CustomEvent("webview:request", { detail: "999999\n{\"kind\":" }));
+  const directReply = await Promise.race([direct, sleep(3000).then(() => "no answer")]);
+  await report("a malformed request is answered", directReply.ok === false && typeof directReply.error === "string", JSON.stringify(directReply));
+
   const version = await settle(api.appVersion());
   await report("the app version", version.ok && version.v === "9.8.7", JSON.stringify(version));
 
@@ -63,10 +96,47 @@ async function run() {
   });
   const frame = document.createElement("iframe");
   frame.setAttribute("sandbox", "allow-scripts");
-  frame.src = "/frame.html";
+  // A srcdoc document: no frame may load a page of the application's origin.
+  frame.srcdoc = '<script src="app://localhost/frame.js"></script>';
   document.body.append(frame);
   const probe = await Promise.race([frameReport, sleep(5000).then(() => "no report from the frame")]);
   await report("a frame of another origin finds no way to invoke", typeof probe === "object" && probe.reached === false, JSON.stringify(probe));
+
+  // Right-clicks, made natively: no menu on plain text, a link or an
+  // image; the editing items in a text field (last, as its menu stays open).
+  const para = document.createElement("p");
+  para.textContent = "Plain text to right-click";
+  const link = document.createElement("a");
+  link.href = "https://127.0.0.1:9/file.bin";
+  link.textContent = "a link to right-click";
+  const image = document.createElement("img");
+  image.src = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  image.width = 40;
+  image.height = 40;
+  const field = document.createElement("input");
+  field.value = "typed";
+  const row = document.createElement("div");
+  row.append(para, link, image, field);
+  document.body.prepend(row);
+  await sleep(100);
+  const centre = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; };
+  await api.invoke("context_menus", { points: [centre(para), centre(link), centre(image), centre(field)] });
+
+  // Downloads: only a blob the page made is saved; a data: address and a
+  // file of the application's origin are refused.
+  const save = (href, name) => {
+    const a = document.createElement("a");
+    a.href = href;
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+  };
+  save("data:text/plain,refused", "data.txt");
+  save("/robots.txt", "robots.txt");
+  save(URL.createObjectURL(new Blob(["backup \u2713 text"], { type: "application/json" })), "../.hidden\\wallet backup.json");
+  await sleep(2000);
+  await api.invoke("downloads_done", {});
 
   await api.invoke("zoom", {});
   await report("violations seen", true, violations.join(", "));

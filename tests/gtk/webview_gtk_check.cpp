@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -35,15 +37,14 @@ const std::string kIndex =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>fixture</title>"
     "<script type=\"module\" crossorigin src=\"./fixture.js\"></script></head>"
     "<body><h1>fixture</h1></body></html>";
-const std::string kFrame =
-    "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
-    "<body><script src=\"/frame.js\"></script></body></html>";
 const std::string kRobots = "User-agent: *\nAllow: /\n";
 const std::string kFixtureJs = read_file("fixture.js");
 const std::string kFrameJs = read_file("frame.js");
 const Asset kAssets[] = {
-    {"/fixture.js", kFixtureJs}, {"/frame.html", kFrame},  {"/frame.js", kFrameJs},
-    {"/index.html", kIndex},     {"/robots.txt", kRobots},
+    {"/fixture.js", kFixtureJs},
+    {"/frame.js", kFrameJs},
+    {"/index.html", kIndex},
+    {"/robots.txt", kRobots},
 };
 
 // The application's policy, with "app:" added to the script sources so that
@@ -55,7 +56,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 19;
+constexpr int kExpectedReports = 30;
 
 struct Results {
     std::mutex mutex;
@@ -78,6 +79,112 @@ struct Results {
 };
 
 Results results;
+
+// What the backend reported: each context menu's items, each saved download.
+std::vector<std::string> menus_seen;
+std::vector<std::string> downloads_saved;
+std::string download_folder;
+
+// The page's right-click points still to click, with what each must show,
+// and the page's reply, answered when all are done.
+struct MenuProbe {
+    std::vector<std::pair<int, int>> points;
+    std::size_t next = 0;
+    std::optional<Reply> reply;
+};
+MenuProbe menu_probe;
+const char* const kMenuExpected[] = {"", "", "", "cut,copy,paste,select-all"};
+const char* const kMenuTarget[] = {"plain text", "a link", "an image", "a text field"};
+
+// A right button press and release at (x, y) of the view, as the user's
+// would arrive.
+void right_click(int x, int y) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(results.view));
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+    int root_x = 0, root_y = 0;
+    gdk_window_get_root_coords(window, x, y, &root_x, &root_y);
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.x_root = root_x;
+        event->button.y_root = root_y;
+        event->button.button = 3;
+        gdk_event_set_device(event, pointer);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+// Closes the menu a right-click left open, as the Escape key would.
+void close_open_menus() {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at != nullptr; at = at->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
+        if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(GTK_WIDGET(at->data)))
+            gtk_menu_popdown(GTK_MENU(child));
+    }
+    g_list_free(windows);
+}
+
+void click_next_menu() {
+    close_open_menus();
+    if (menu_probe.next >= menu_probe.points.size()) {
+        if (menu_probe.reply) menu_probe.reply->resolve(SecureString("null"));
+        menu_probe.reply.reset();
+        return;
+    }
+    const std::size_t index = menu_probe.next;
+    const std::size_t seen_before = menus_seen.size();
+    right_click(menu_probe.points[index].first, menu_probe.points[index].second);
+    struct Wait {
+        std::size_t index;
+        std::size_t seen_before;
+    };
+    g_timeout_add(
+        1000,
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
+            const bool seen = menus_seen.size() > wait->seen_before;
+            const std::string items = seen ? menus_seen.back() : "(no menu request)";
+            results.check(seen && items == kMenuExpected[wait->index],
+                          std::string("the context menu on ") + kMenuTarget[wait->index] +
+                              (kMenuExpected[wait->index][0] ? " offers the editing items only"
+                                                             : " is not shown"),
+                          "\"" + items + "\"");
+            menu_probe.next = wait->index + 1;
+            click_next_menu();
+            return G_SOURCE_REMOVE;
+        },
+        new Wait{index, seen_before});
+}
+
+void check_downloads() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(download_folder))
+        files.push_back(entry.path());
+    std::string names;
+    for (const auto& file : files) names += file.filename().string() + " ";
+    results.check(files.size() == 1 && downloads_saved.size() == 1,
+                  "only the page's own blob is downloaded", names);
+    if (files.size() != 1) return;
+    const std::string name = files[0].filename().string();
+    results.check(name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+                      name[0] != '.',
+                  "the suggested name is cleaned of separators and leading dots", name);
+    std::ifstream in(files[0], std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    results.check(content.str() == "backup \u2713 text", "the download's content is saved whole",
+                  content.str());
+    const auto mode = std::filesystem::status(files[0]).permissions();
+    results.check(
+        mode == (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write),
+        "the download is written with mode 0600");
+}
 
 std::string member(const json::Value& object, const char* key) {
     const json::Value* value = object.find(key);
@@ -120,6 +227,19 @@ bool handle(InvokeRequest& request) {
         request.reply.resolve(SecureString("null"));
     } else if (command == "frame_probe") {
         results.check(false, "a frame of another origin invoked a command");
+        request.reply.resolve(SecureString("null"));
+    } else if (command == "context_menus") {
+        auto args = json::parse(request.args_json.view());
+        const json::Value* points = args && args->is_object() ? args->find("points") : nullptr;
+        if (!points || !points->is_array() || points->elements().size() != 4) return false;
+        menu_probe = MenuProbe{};
+        for (const json::Value& point : points->elements())
+            menu_probe.points.emplace_back(static_cast<int>(point.elements()[0].as_double()),
+                                           static_cast<int>(point.elements()[1].as_double()));
+        menu_probe.reply.emplace(std::move(request.reply));
+        click_next_menu();
+    } else if (command == "downloads_done") {
+        check_downloads();
         request.reply.resolve(SecureString("null"));
     } else if (command == "zoom") {
         results.check(request.app.runtime().set_zoom("main", 1.25), "zoom accepted");
@@ -221,11 +341,17 @@ int main(int argc, char** argv) {
 
     GtkOptions options;
     options.ephemeral = true;
+    char* folder = g_dir_make_tmp("webview-check-downloads-XXXXXX", nullptr);
+    download_folder = folder ? folder : "";
+    g_free(folder);
+    options.download_folder = download_folder;
+    options.on_download_saved = [](const std::string& path) { downloads_saved.push_back(path); };
+    options.on_context_menu = [](const std::string& items) { menus_seen.push_back(items); };
     options.on_window_created = [](void* window, void* view) {
         results.window = GTK_WINDOW(window);
         results.view = WEBKIT_WEB_VIEW(view);
         g_timeout_add_seconds(
-            60,
+            100,
             [](gpointer) -> gboolean {
                 results.check(false, "the fixture finished in time");
                 finish();

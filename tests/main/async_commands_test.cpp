@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -92,6 +93,53 @@ TEST(AsyncRuntime, NeitherTheWorkerNorTheBlockingPoolIsHeldByABlockingCall) {
         },
         [](Joined<int>) {}));
     EXPECT_EQ(done.get_future().get(), 1);
+}
+
+// Waits, without a time limit of its own, until `done`; the test's own
+// time-out ends a run that never gets there.
+template <class Done>
+void wait_until(Done done) {
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(AsyncRuntime, TheBlockingPoolHasACeilingAQueueAndLetsIdleThreadsGo) {
+    AsyncRuntime runtime(2, BlockingLimits{4, 6, std::chrono::milliseconds(20)});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> running{0}, peak{0}, finished{0}, dropped{0};
+    auto call = [&] {
+        const int now = ++running;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        released.wait();
+        --running;
+        return 1;
+    };
+    // Four run, six wait in the queue, the eleventh is refused.
+    const auto count = [&](Joined<int> joined) {
+        if (joined) ++finished;
+    };
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(runtime.spawn_blocking(call, count));
+    wait_until([&] { return running.load() == 4; });
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(runtime.spawn_blocking(call, count));
+    EXPECT_EQ(runtime.blocking_thread_count(), 4u);
+    EXPECT_FALSE(runtime.spawn_blocking(call, [&](Joined<int> joined) {
+        if (!joined && joined.error() == nullptr) ++dropped;
+    }));
+    EXPECT_EQ(dropped.load(), 1);
+
+    release.set_value();
+    wait_until([&] { return finished.load() == 10; });
+    EXPECT_EQ(peak.load(), 4);
+    // Idle, the threads above the two workers end; two stay for the next.
+    wait_until([&] { return runtime.blocking_thread_count() == 2; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(runtime.blocking_thread_count(), 2u);
+    std::promise<int> again;
+    ASSERT_TRUE(runtime.spawn_blocking([] { return 7; },
+                                       [&](Joined<int> joined) { again.set_value(*joined); }));
+    EXPECT_EQ(again.get_future().get(), 7);
 }
 
 TEST(AsyncRuntime, IsTheApplicationsManagedStateMadeOnce) {

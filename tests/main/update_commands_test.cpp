@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "main/async_runtime.h"
 #include "main/command_shell.h"
+#include "main/commands/async_bodies.h"
 #include "main/dispatch.h"
 #include "main/update/https_test_server.h"
 #include "main/update/trusted_update.h"
@@ -93,6 +95,51 @@ TEST(UpdateCommands, TheCheckAnswersNullTheReleaseOrTheFacilitysError) {
         EXPECT_EQ(s.answer("check_trusted_update"), c.answer);
     }
     EXPECT_EQ(s.server.requests_for("/package"), 0u);
+}
+
+// Records the answers of replies completed on any thread.
+class Answers : public webview::ReplySink {
+  public:
+    void complete(webview::ReplyOutcome outcome) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_.push_back(test::answer_text(outcome));
+    }
+    std::vector<std::string> answers() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> answers_;
+};
+
+TEST(UpdateCommands, ConcurrentChecksShareOneRequest) {
+    UpdateShell s;
+    s.serve_feed({200, feed("1.2.0", "", s.server.url("/package"), "c2ln"), false, {}});
+    s.server.hold();
+    const auto answers = std::make_shared<Answers>();
+    constexpr std::size_t kChecks = 200;
+    for (std::size_t i = 0; i < kChecks; ++i) {
+        webview::InvokeRequest request{
+            "check_trusted_update", SecureString("{}"),     "main", false,
+            s.shell.handle(),       webview::Reply(answers)};
+        ASSERT_TRUE(dispatch_invoke(request));
+    }
+    const auto flight = [&] { return s.shell.handle().state<UpdateCheckFlight>(); };
+    while (!flight() || flight()->waiting() < kChecks || s.server.requests_for(kFeedPath) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(s.server.requests_for(kFeedPath), 1u);
+    EXPECT_LE(runtime_of(s.shell.handle())->blocking_thread_count(), 1u);
+    s.server.release();
+    while (answers->answers().size() < kChecks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const std::string& answer : answers->answers())
+        EXPECT_EQ(answer, R"(ok {"version":"1.2.0","notes":null})");
+    EXPECT_EQ(s.server.requests_for(kFeedPath), 1u);
+    // Once answered, the next check asks the feed again.
+    EXPECT_EQ(s.answer("check_trusted_update"), R"(ok {"version":"1.2.0","notes":null})");
+    EXPECT_EQ(s.server.requests_for(kFeedPath), 2u);
 }
 
 TEST(UpdateCommands, OneInstallationAtATime) {

@@ -68,6 +68,16 @@ TEST(WindowEventHook, CloseRequestAndDestructionEachLockTheWallet) {
     EXPECT_EQ(s.emitted(), 0u);
 }
 
+TEST(WindowEventHook, TheEndOfThePagesWebProcessLocksTheWallet) {
+    UnlockedShell s;
+    const auto before = s.generation();
+    s.shell.app().window_event(WindowEventKind::WebProcessTerminated);
+    EXPECT_EQ(s.state(), LockState::Locked);
+    EXPECT_FALSE(s.holds_wallet());
+    EXPECT_EQ(s.generation(), before + 1);
+    EXPECT_EQ(s.emitted(), 0u);  // the page that would hear it is gone
+}
+
 TEST(WindowEventHook, OtherWindowEventsLeaveTheCoreAlone) {
     UnlockedShell s;
     const auto before = s.generation();

@@ -18,6 +18,8 @@ import { restoreRoutes } from "./routes/restore";
 import { regionRoutes } from "./routes/region";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
+import { signedStatementRoutes } from "./routes/signed-statements";
+import { totpRoutes } from "./routes/totp";
 import { walletRoutes } from "./routes/wallet";
 import { Sessions } from "./sessions";
 import { Store } from "./store";
@@ -95,6 +97,8 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(publicRoutes(market));
   router.add(announcementRoutes(announcements));
   router.add(regionRoutes(sessions));
+  router.add(totpRoutes(store, sessions, clock));
+  router.add(signedStatementRoutes(store, sessions, clock, serverKeys.A));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 

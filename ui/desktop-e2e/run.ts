@@ -16,6 +16,7 @@ import { parseArgs } from "node:util";
 
 import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
+import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
 import { startService } from "./service";
 
@@ -59,7 +60,7 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...renewalScenarios]) {
+  for (const scenario of [...scenarios, ...settingsScenarios, ...renewalScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

@@ -33,10 +33,10 @@ export interface Scenario {
 
 const APP_ORIGIN = "app://localhost";
 const BOOT_FAILED_TEXT = "Ombrevale could not initialize correctly. Please restart the application.";
-const PASSWORD = "Correct-Horse-7-Battery";
+export const PASSWORD = "Correct-Horse-7-Battery";
 const SECURITY_EVENT = "native-security-change";
 
-interface PublicWalletInfo {
+export interface PublicWalletInfo {
   wallet_id: string;
   wallet_name: string;
 }
@@ -123,7 +123,7 @@ export const pageReady = (program: DesktopProgram) =>
  * Waits for the start-up intro, which plays over the interface for a few
  * seconds, to end; false when it is still there after 20 s.
  */
-const introOver = (program: DesktopProgram) =>
+export const introOver = (program: DesktopProgram) =>
   until(
     () =>
       program
@@ -170,7 +170,7 @@ export async function createWallet(program: DesktopProgram, name: string): Promi
   });
 }
 
-const status = async (program: DesktopProgram) =>
+export const status = async (program: DesktopProgram) =>
   (await program.invoke<SecurityStatus>("security_status")).state;
 
 export async function withProgram(
@@ -193,7 +193,7 @@ export async function withProgram(
  * folder ("service-session", "interface-scale"), whose export names the
  * build keeps so that a page script can import the application's instances.
  */
-function entryChunk(uiDist: string, entry: string): string {
+export function entryChunk(uiDist: string, entry: string): string {
   const assets = join(uiDist, "assets");
   const pattern = new RegExp(`^${entry}-[\\w-]+\\.js$`);
   const chunks = existsSync(assets) ? readdirSync(assets).filter((name) => pattern.test(name)) : [];
@@ -203,7 +203,7 @@ function entryChunk(uiDist: string, entry: string): string {
   return `/assets/${chunks[0] as string}`;
 }
 
-interface PageSession {
+export interface PageSession {
   walletId: string;
   deviceId: string;
   accessToken: string;
@@ -214,7 +214,7 @@ interface PageSession {
  * Signs the unlocked wallet in to the wallet service through the page's own
  * session module instance, the one its screens and guards use.
  */
-const pageSession = (program: DesktopProgram, chunk: string) =>
+export const pageSession = (program: DesktopProgram, chunk: string) =>
   program.inPage<PageSession>(
     `async (path) => {
       // The session entry keeps its export names for this import.

@@ -21,7 +21,7 @@ import { builtInterface, contentSecurityPolicy, serveInterface, uiRoot } from ".
 const WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 const SCALES = [75, 125] as const;
 // A run starts the whole interface; on a busy machine that takes a while.
-vi.setConfig({ testTimeout: 180_000 });
+vi.setConfig({ testTimeout: 300_000 });
 const screenshots = process.env.OMBREVALE_SCREENSHOTS ? join(uiRoot, "test-results", "screens") : null;
 
 let browser: Browser;
@@ -37,13 +37,33 @@ afterAll(async () => {
   await app?.close();
 });
 
-/** What axe found, one line per fault and element, so a failure names them. */
-async function faults(page: Page): Promise<string[]> {
-  // The start page forbids pinch zoom: the program zooms through its interface scale.
-  const result = await new AxeBuilder({ page }).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze();
+// axe cannot judge text on a gradient (cards, the sidebar), so the contrast
+// is checked again with each end of every gradient as a plain background.
+const GRADIENT_ENDS = [
+  ".kel-card { background: var(--kel-surface) !important; } .kel-neon-sidebar { background: var(--kel-sidebar) !important; }",
+  ".kel-card { background: var(--kel-surface-upper) !important; } .kel-neon-sidebar { background: var(--kel-background) !important; }",
+];
+
+type AxeResults = Awaited<ReturnType<AxeBuilder["analyze"]>>;
+
+function lines(result: AxeResults): string[] {
   return result.violations.flatMap((violation) =>
     violation.nodes.map((node) => `${violation.id}: ${node.target.join(" ")}: ${node.failureSummary ?? ""}`),
   );
+}
+
+/** What axe found, one line per fault and element, so a failure names them. */
+async function faults(page: Page): Promise<string[]> {
+  // The start page forbids pinch zoom: the program zooms through its interface scale.
+  const found = lines(await new AxeBuilder({ page }).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
+  for (const css of GRADIENT_ENDS) {
+    const sheet = await page.addStyleTag({ content: css });
+    found.push(...lines(await new AxeBuilder({ page }).withRules(["color-contrast"]).analyze()));
+    await sheet.evaluate((element) => {
+      element.parentNode?.removeChild(element);
+    });
+  }
+  return [...new Set(found)];
 }
 
 async function saveScreens(page: Page, variant: Variant, name: string): Promise<void> {

@@ -35,6 +35,15 @@ const visible = (page: Page, selector: string) => page.locator(selector).first()
 /** The main layout, with its sidebar, around the page. */
 const mainLayout = (page: Page) => visible(page, "[data-kel-content] main");
 
+/** What Settings and Security read beyond the shell: the stored name, the summary and the authenticator's status. */
+const settingsWorld = ({ native, service }: World) => {
+  native.handle("profile_display_name", () => "Desktop wallet");
+  native.handle("cancel_profile_name", () => null);
+  service
+    .answer("GET", "/api/wallet/summary", { body: { walletId: "srv-wallet-1", walletName: "Desktop wallet" } })
+    .answer("GET", "/api/auth/totp/status", { body: { enabled: false, available: true } });
+};
+
 export const SCREENS: readonly ScreenRow[] = [
   {
     name: "boot-loading",
@@ -197,6 +206,39 @@ export const SCREENS: readonly ScreenRow[] = [
       // Pointing at the toast keeps it open while the screen is checked.
       await page.locator("[data-testid=floating-stack] li").hover();
     },
+  },
+  ...(["profile", "appearance", "security", "notifications", "contacts"] as const).map(
+    (tab): ScreenRow => ({
+      name: `settings-${tab}`,
+      path: "/settings",
+      signedIn: true,
+      arrange: settingsWorld,
+      reach: async ({ page }) => {
+        await visible(page, "#settings-tab-profile");
+        await page.locator(`#settings-tab-${tab}`).click();
+        await visible(page, `#settings-panel-${tab}`);
+        if (tab === "security") {
+          await visible(page, "#authenticator-section-title ~ button");
+        }
+      },
+    }),
+  ),
+  {
+    name: "settings-display-name-dialog",
+    path: "/settings",
+    signedIn: true,
+    arrange: settingsWorld,
+    reach: async ({ page }) => {
+      await page.locator("#settings-panel-profile button:not([disabled])").first().click();
+      await visible(page, "[role=dialog] input");
+    },
+  },
+  {
+    name: "security",
+    path: "/security",
+    signedIn: true,
+    arrange: settingsWorld,
+    reach: ({ page }) => visible(page, "#security-two-factor ~ a"),
   },
   {
     name: "idle-locked",

@@ -196,18 +196,29 @@ struct EndingInstallation {
 };
 
 void check_trusted_update_body(AsyncCall& call, AsyncRuntime& runtime) {
-    auto reply = std::make_shared<webview::Reply>(std::move(call.reply));
+    const auto flight =
+        managed_or_new<UpdateCheckFlight>(call.app, [] { return new UpdateCheckFlight(); });
+    if (!flight->join(std::make_shared<webview::Reply>(std::move(call.reply)))) return;
     (void)runtime.spawn_blocking(
         [settings = update_settings(call.app), version = call.app.config().version,
          options = update_options(call.app)] {
             return update::check_for_update(settings, version, options);
         },
-        [reply](Joined<Expected<std::optional<TrustedUpdateInfo>, std::string>> joined) {
-            if (!joined) return reply->reject(kUpdateFailedText);
-            auto& checked = *joined;
-            if (!checked) return reply->reject(checked.error());
-            if (!*checked) return answer(*reply, null_reply());
-            reply->resolve(SecureString::take(write_trusted_update_info(**checked)));
+        [flight](Joined<Expected<std::optional<TrustedUpdateInfo>, std::string>> joined) {
+            // One answer for every check that waited for this one.
+            Answer outcome = [&]() -> Answer {
+                if (!joined) return unexpected(text(kUpdateFailedText));
+                auto& checked = *joined;
+                if (!checked) return unexpected(text(checked.error()));
+                if (!*checked) return null_reply();
+                return SecureString::take(write_trusted_update_info(**checked));
+            }();
+            for (const auto& reply : flight->land()) {
+                if (outcome)
+                    reply->resolve(SecureString(outcome->view()));
+                else
+                    reply->reject(outcome.error().view());
+            }
         });
 }
 
@@ -257,6 +268,26 @@ void install_trusted_update_body(AsyncCall& call, AsyncRuntime& runtime) {
             app.runtime().exit(0);
         });
 }
+
+}  // namespace
+
+bool UpdateCheckFlight::join(std::shared_ptr<webview::Reply> reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(std::move(reply));
+    return waiting_.size() == 1;
+}
+
+std::vector<std::shared_ptr<webview::Reply>> UpdateCheckFlight::land() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(waiting_, {});
+}
+
+std::size_t UpdateCheckFlight::waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
+}
+
+namespace {
 
 // ----- The table of bodies ---------------------------------------------------------------
 

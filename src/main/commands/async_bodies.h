@@ -27,15 +27,21 @@
 // ("Invalid interface scale", "Unable to apply interface scale").
 //
 // check_trusted_update and install_trusted_update run the update facility
-// (main/update/trusted_update.h) in a blocking call. The process's one
+// (main/update/trusted_update.h) in a blocking call. Concurrent checks share
+// one: a check that arrives while one is under way waits for its answer
+// (UpdateCheckFlight, managed state made on first use), so however many
+// the page sends, one request is in flight and one blocking thread busy. The process's one
 // UpdateInstallFlag is managed state, made on first use. A successful
 // installation keeps its guard and its reply unanswered and asks the
 // framework to end the program with exit code 0.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/async_runtime.h"
 #include "main/commands/arguments.h"
@@ -60,6 +66,23 @@ struct AsyncCommandSeams {
     // Every core-backed blocking call, while it holds the core's lock,
     // just before the core operation.
     std::function<void()> while_core_locked;
+};
+
+// The update checks waiting for the one under way.
+class UpdateCheckFlight {
+  public:
+    // Adds reply to the waiting ones; true when no check was under way, so
+    // the caller starts one.
+    [[nodiscard]] bool join(std::shared_ptr<webview::Reply> reply);
+    // Takes every waiting reply, to answer them with the check's outcome;
+    // the next join starts a new check.
+    [[nodiscard]] std::vector<std::shared_ptr<webview::Reply>> land();
+    // How many replies wait (tests).
+    [[nodiscard]] std::size_t waiting() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<webview::Reply>> waiting_;
 };
 
 // One asynchronous call whose arguments have decoded.

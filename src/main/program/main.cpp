@@ -18,8 +18,19 @@
 //                         "UNLOCKED", "SECURITY_HOLD"; "+wallet" when a
 //                         wallet is still held), which nothing else can see
 //                         once the process has ended
+//                         (and likewise "window web-process-terminated: "
+//                         when the page's web process has ended)
+//   --report-page-loads   print "page loaded: " and the address whenever a
+//                         page load has finished
 //   --report-zoom         print "zoom " and the web view's zoom level on
 //                         standard output whenever it changes
+//   --download-dir=DIR    write the downloads the page may make (a blob of its
+//                         own, such as a wallet backup) into DIR without the
+//                         save dialog, and print "download saved: " and the
+//                         file's path on standard output for each
+//   --report-context-menu print "context-menu: " and the items of every
+//                         context menu shown ("cut,copy,paste,select-all";
+//                         nothing after the blank when no menu is shown)
 //   --step-clock-on-sigusr2
 //                         each SIGUSR2 moves the security core's monotonic
 //                         clock one hour on and prints "clock stepped 3600 s",
@@ -116,6 +127,18 @@ void report_zoom(void* /*window*/, void* view) {
                      nullptr);
 }
 
+// Prints the address of every page load that has finished.
+void report_page_loads(void* /*window*/, void* view) {
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+                         if (event != WEBKIT_LOAD_FINISHED) return;
+                         const char* uri = webkit_web_view_get_uri(web_view);
+                         std::printf("page loaded: %s\n", uri ? uri : "");
+                         std::fflush(stdout);
+                     }),
+                     nullptr);
+}
+
 // Makes the page ask for the security status once its load has finished,
 // so that a page that sends nothing by itself still gets a first answer.
 void ask_after_load(void* /*window*/, void* view) {
@@ -157,7 +180,9 @@ webview::Builder reporting_window_close(webview::Builder builder) {
             const char* kind = event.kind == webview::WindowEventKind::CloseRequested
                                    ? "close-requested"
                                : event.kind == webview::WindowEventKind::Destroyed ? "destroyed"
-                                                                                   : nullptr;
+                               : event.kind == webview::WindowEventKind::WebProcessTerminated
+                                   ? "web-process-terminated"
+                                   : nullptr;
             if (kind == nullptr) return;
             std::printf("window %s: %s\n", kind, core_state_text(app).c_str());
             std::fflush(stdout);
@@ -188,6 +213,20 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
                 std::fflush(stdout);
             };
             on_window_created.push_back(&ask_after_load);
+        } else if (arg.starts_with("--download-dir=")) {
+            options.download_folder =
+                std::string(arg.substr(std::string_view("--download-dir=").size()));
+            options.on_download_saved = [](const std::string& path) {
+                std::printf("download saved: %s\n", path.c_str());
+                std::fflush(stdout);
+            };
+        } else if (arg == "--report-context-menu") {
+            options.on_context_menu = [](const std::string& items) {
+                std::printf("context-menu: %s\n", items.c_str());
+                std::fflush(stdout);
+            };
+        } else if (arg == "--report-page-loads") {
+            on_window_created.push_back(&report_page_loads);
         } else if (arg == "--report-zoom") {
             on_window_created.push_back(&report_zoom);
         } else if (arg == "--step-clock-on-sigusr2" && !program.core_services) {

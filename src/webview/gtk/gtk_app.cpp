@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,11 @@
 
 #include "primitives/json/writer.h"
 #include "primitives/secure_memory.h"
+#include "webview/bridge_request.h"
+#include "webview/gtk/page_menu_downloads.h"
+#include "webview/gtk/network_sink.h"
 #include "webview/gtk/page_scripts.h"
+#include "webview/web_policy.h"
 
 namespace ombrevale::webview {
 
@@ -68,29 +74,6 @@ std::string json_quoted(std::string_view text) {
     return out;
 }
 
-// Takes a string GLib allocated and wipes it before freeing: the JSON of an
-// invoke may hold passwords.
-struct WipedGString {
-    explicit WipedGString(char* text) : text_(text) {}
-    ~WipedGString() {
-        if (text_ != nullptr) {
-            secure_wipe(text_, std::strlen(text_));
-            g_free(text_);
-        }
-    }
-    WipedGString(const WipedGString&) = delete;
-    WipedGString& operator=(const WipedGString&) = delete;
-    std::string_view view() const { return text_ ? std::string_view(text_) : std::string_view(); }
-    char* text_;
-};
-
-// The origin of a URI on the application's scheme ("app://localhost"), or
-// empty for any other URI.
-bool is_app_uri(std::string_view uri) {
-    std::string prefix(kAppOrigin);
-    return uri.substr(0, prefix.size()) == prefix &&
-           (uri.size() == prefix.size() || uri[prefix.size()] == '/');
-}
 
 class GtkRuntime;
 struct State;
@@ -109,10 +92,20 @@ struct State {
     std::string policy;
     std::string version;
     std::string window_label;
+    std::string start_uri;  // the window's start page
+    // When the start page was last loaded after the web process ended, and
+    // how many times in a row that happened within a minute of the last.
+    gint64 last_restart = 0;
+    unsigned quick_restarts = 0;
     GtkOptions options;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;
+    // Where the web view's requests outside the allowed origins end.
+    gtk_detail::NetworkSink network_sink;
+    // The page the main frame goes back to when something else commits
+    // there: the last application page it showed.
+    std::string last_app_uri;
     std::atomic<bool> closing{false};
 };
 
@@ -243,19 +236,26 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* js, const std::strin
     g_object_unref(value);
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-    JSCValue* member = jsc_value_object_get_property(object, name);
-    std::string text;
-    if (jsc_value_is_string(member)) {
-        char* chars = jsc_value_to_string(member);
-        text = chars;
-        g_free(chars);
-    }
-    g_object_unref(member);
+// The request text the bridge posted, in wiped memory (it may hold
+// passwords); its length is read, so a NUL inside it is kept.
+SecureString request_text(JSCValue* message) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    SecureString text;
+    // GLib adds a terminating NUL that is not part of the string.
+    if (size > 0 && data[size - 1] == '\0') --size;
+    if (size <= kMaxRequestBytes)
+        text.append(std::string_view(data, size));
+    else
+        text.append(std::string_view(data, kMaxRequestBytes + 1));
+    // Only this reference exists: the copy WebKit made is wiped as well.
+    if (data != nullptr) secure_wipe(const_cast<char*>(data), size);
+    g_bytes_unref(bytes);
     return text;
 }
 
-// A message from the bridge script: {id, kind, command?, args?}.
+// A message from the bridge script: the JSON text of one request.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<State*>(data);
@@ -265,26 +265,23 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         const char* uri = state->view ? webkit_web_view_get_uri(state->view) : nullptr;
         // Only the bridge script of a top-level document on the application
         // origin can post here; a page elsewhere is refused all the same.
-        if (!jsc_value_is_object(message) || uri == nullptr || !is_app_uri(uri)) {
+        if (!jsc_value_is_string(message) || uri == nullptr || !is_app_uri(uri)) {
             answered = true;
             reply_now(reply, js, R"({"ok":false,"error":"invoke refused"})");
             return;
         }
-        std::string kind = string_property(message, "kind");
+        auto request = read_bridge_request(request_text(message).view());
+        if (!request) {
+            answered = true;
+            reply_now(reply, js, "{\"ok\":false,\"error\":" + json_quoted(request.error()) + "}");
+            return;
+        }
+        const std::string& kind = request->kind;
         if (kind == "invoke") {
-            std::string command = string_property(message, "command");
-            JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
-            const bool bytes_payload = jsc_value_is_boolean(bytes) && jsc_value_to_boolean(bytes);
-            g_object_unref(bytes);
-            JSCValue* args = jsc_value_object_get_property(message, "args");
-            WipedGString args_text(jsc_value_to_json(args, 0));
-            g_object_unref(args);
-            SecureString args_json(args_text.view().empty() ? std::string_view("{}")
-                                                            : args_text.view());
             Reply answer(std::make_shared<GtkReplySink>(state->runtime, reply, js));
             answered = true;  // from here the reply answers, even when dropped
-            state->runner->invoke(std::move(command), std::move(args_json), bytes_payload,
-                                  state->window_label, std::move(answer));
+            state->runner->invoke(std::move(request->command), std::move(request->args_json),
+                                  request->bytes_payload, state->window_label, std::move(answer));
         } else if (kind == "app_version") {
             std::string envelope = "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}";
             answered = true;
@@ -362,24 +359,49 @@ void open_externally(const char* uri) {
     if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
 }
 
-// The page stays on the application origin: every navigation elsewhere and
-// every new window is denied; a link the user followed to an https address
-// opens in the browser instead.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+// A frame's document, once its response is in: a subframe may not hold the
+// application (no frames of its own origin, whatever the page's policy
+// says). The main frame's navigations were decided before they started.
+bool response_allowed(WebKitResponsePolicyDecision* response) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return true;
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    return uri != nullptr && subframe_may_show(uri);
+}
+
+// The page stays on the application origin (decide_navigation): every
+// navigation elsewhere and every new window is denied; a link the user
+// activated to an https address opens in the browser instead.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
     gboolean handled = FALSE;
     guarded("navigation policy", [&] {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            if (response_allowed(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return;
+            webkit_policy_decision_ignore(decision);
+            handled = TRUE;
+            return;
+        }
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(navigation);
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-        if (!new_window && uri != nullptr &&
-            (is_app_uri(uri) || std::strcmp(uri, "about:blank") == 0 ||
-             std::strcmp(uri, "about:srcdoc") == 0))
+        NavigationRequest request;
+        request.uri = uri != nullptr ? uri : "";
+        request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        // A file the page made itself (a blob of its own) is saved, never
+        // shown: the download handler takes it from here.
+        if (!request.new_window && gtk_detail::download_instead(decision, uri, view)) {
+            handled = TRUE;
             return;
-        if (webkit_navigation_action_is_user_gesture(action)) open_externally(uri);
+        }
+        request.link_clicked = webkit_navigation_action_get_navigation_type(action) ==
+                               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+        request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+        request.mouse_button = webkit_navigation_action_get_mouse_button(action);
+        const NavigationVerdict verdict = decide_navigation(request);
+        if (verdict == NavigationVerdict::kAllow) return;
+        if (verdict == NavigationVerdict::kOpenExternally) open_externally(uri);
         webkit_policy_decision_ignore(decision);
         handled = TRUE;
     });
@@ -390,8 +412,27 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// WebKit does not say which frame a navigation is for, so a frame
+// placeholder (about:blank, about:srcdoc) is let through and the main frame
+// is checked when a document commits there: anything but the application
+// is replaced at once by the application page it left.
+void keep_main_frame_on_app(State& state, WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && main_frame_may_show(uri)) {
+        state.last_app_uri = uri;
+        return;
+    }
+    std::fprintf(stderr, "webview: the main frame left the application; loading it again\n");
+    webkit_web_view_stop_loading(view);
+    webkit_web_view_load_uri(view, state.last_app_uri.c_str());
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* state = static_cast<State*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        guarded("page commit", [&] { keep_main_frame_on_app(*state, view); });
+        return;
+    }
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
     guarded("page load", [&] {
         const char* uri = webkit_web_view_get_uri(view);
@@ -400,6 +441,56 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
              event == WEBKIT_LOAD_STARTED ? PageLoadStage::Started : PageLoadStage::Finished,
              uri ? uri : ""});
     });
+}
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        default:
+            return "was ended";
+    }
+}
+
+void load_start_page(State* state) {
+    if (state->closing || state->view == nullptr) return;
+    state->last_restart = g_get_monotonic_time();
+    webkit_web_view_load_uri(state->view, state->start_uri.c_str());
+}
+
+// The page's process is gone and the window would keep its last frame for
+// good: the window hook hears of it (the shell locks the wallet), one line
+// says so, and the start page is loaded again in a new process. A process
+// that ends again within a minute of its start waits two seconds more each
+// time (at most 30), so a page that ends it on every load cannot keep the
+// machine busy.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (state->closing) return;
+    std::fprintf(stderr, "webview: the web process %s; loading the application page again\n",
+                 termination_text(reason));
+    std::fflush(stderr);
+    guarded("window event", [&] {
+        state->runner->window_event({state->window_label, WindowEventKind::WebProcessTerminated});
+    });
+    const bool soon = state->last_restart != 0 &&
+                      g_get_monotonic_time() - state->last_restart < 60 * G_USEC_PER_SEC;
+    state->quick_restarts = soon ? state->quick_restarts + 1 : 0;
+    const guint delay = std::min(2u * state->quick_restarts, 30u);
+    if (delay == 0) {
+        load_start_page(state);
+        return;
+    }
+    g_timeout_add_seconds(
+        delay,
+        [](gpointer data) -> gboolean {
+            load_start_page(static_cast<State*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        state);
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -529,6 +620,36 @@ std::string trust_certificates(WebKitWebContext* context,
     return {};
 }
 
+// Sends every request of the pages through the program's own proxy, which
+// tunnels to the allowed https origins' exact host and port and refuses
+// everything else: with a proxy in the way WebKit resolves and connects
+// nothing itself (preconnects, DNS prefetches and speculative loads
+// included). A plain http origin cannot be tunnelled, so its exact host and
+// port bypass the proxy instead (for a host name that bypass also covers
+// its subdomains).
+std::string route_network(State& state, WebKitWebContext* context,
+                          const std::vector<std::string>& origins) {
+    std::vector<std::string> tunnelled;
+    std::vector<std::string> direct;
+    for (const std::string& origin : origins) {
+        std::optional<std::string> entry = direct_host_entry(origin);
+        if (!entry) return "the network origin " + origin + " is not an origin";
+        (origin.starts_with("https://") ? tunnelled : direct).push_back(std::move(*entry));
+    }
+    if (std::string failed = state.network_sink.start(tunnelled); !failed.empty()) return failed;
+    std::vector<const char*> ignore;
+    for (const std::string& entry : direct) ignore.push_back(entry.c_str());
+    ignore.push_back(nullptr);
+    const std::string proxy = state.network_sink.proxy_uri();
+    WebKitNetworkProxySettings* settings =
+        webkit_network_proxy_settings_new(proxy.c_str(), ignore.data());
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        settings);
+    webkit_network_proxy_settings_free(settings);
+    return {};
+}
+
 WebKitUserContentManager* make_content_manager(State& state) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     std::string bridge = gtk_detail::bridge_script(kAppOrigin);
@@ -567,6 +688,9 @@ WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    gtk_detail::replace_context_menu(view, state.options.developer_tools,
+                                     state.options.on_context_menu);
     return view;
 }
 
@@ -602,11 +726,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // The first start page load happens on an idle callback so that the set-up
 // hook has run before any page can invoke.
-void start_window(State& state, const WindowConfig& config) {
+void start_window(State& state) {
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
     gtk_widget_show_all(state.window);
-    std::string start = start_address(config.start_page);
-    webkit_web_view_load_uri(state.view, start.c_str());
+    state.last_app_uri = state.start_uri;
+    webkit_web_view_load_uri(state.view, state.start_uri.c_str());
     if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
 }
 
@@ -627,10 +751,12 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     state->policy = context.config.content_security_policy;
     state->version = context.config.version;
     state->window_label = context.config.window.label;
+    state->start_uri = start_address(context.config.window.start_page);
     state->options = std::move(options);
     WindowConfig window_config = context.config.window;
     std::string identifier = context.config.identifier;
     std::vector<TrustedCertificate> trusted = context.config.trusted_certificates;
+    std::vector<std::string> network_origins = context.config.network_origins;
     AppHandle app(std::move(context.config), PathEnvironment::from_process(), state->runtime);
     state->runner = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));
 
@@ -639,6 +765,13 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
 
     state->context = make_context(*state, identifier);
     if (std::string failed = trust_certificates(state->context, trusted); !failed.empty())
+        return failed;
+    gtk_detail::handle_downloads(
+        state->context, {[state] { return state->closing ? nullptr : state->view; },
+                         [state] { return state->window ? GTK_WINDOW(state->window) : nullptr; },
+                         state->options.download_folder, state->options.on_download_saved});
+    if (std::string failed = route_network(*state, state->context, network_origins);
+        !failed.empty())
         return failed;
     if (state->options.automation)
         g_signal_connect(state->context, "automation-started", G_CALLBACK(on_automation_started),
@@ -655,7 +788,7 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
         std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
         end_process(101);
     }
-    start_window(*state, window_config);
+    start_window(*state);
     gtk_main();
     end_process(0);
 }

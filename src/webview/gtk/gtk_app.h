@@ -38,6 +38,14 @@ struct GtkOptions {
     // Test builds: called on the main thread when the first invoke reply has
     // been handed to the page (start-up benchmarks).
     std::function<void()> on_first_reply;
+    // Test builds: accepted downloads are written into this folder without
+    // the save dialog (which an automated run cannot answer).
+    std::optional<std::filesystem::path> download_folder;
+    // Test builds: called on the main thread with each saved download's
+    // path, and with the items of each context menu ("cut,copy,paste,
+    // select-all", "" for none, "default" for WebKit's own menu).
+    std::function<void(const std::string&)> on_download_saved;
+    std::function<void(const std::string&)> on_context_menu;
 };
 
 // Initialises GTK and the plug-ins, creates the window from the

@@ -15,19 +15,41 @@ std::string quoted(std::string_view text) {
 constexpr std::string_view kPageApi = R"JS((() => {
   "use strict";
   if (window.top !== window || window.__WEBVIEW__) return;
+  const MAX_BYTES = 16 * 1024 * 1024;
+  const TOO_LARGE = "invoke refused: the request is larger than 16 MiB";
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toBase64 = window.btoa.bind(window);
+  const fromCharCode = String.fromCharCode;
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;
+  // Base64 of the bytes, a slice at a time (no argument list too long).
+  const base64 = (view) => {
+    let binary = "";
+    for (let at = 0; at < view.length; at += 0x8000)
+      binary += fromCharCode.apply(null, view.subarray(at, at + 0x8000));
+    return toBase64(binary);
+  };
+  // Every request settles: one that cannot be serialised (a cycle, nesting
+  // deeper than JSON.stringify goes) or is too large is rejected here.
   const send = (kind, body) => new Promise((resolve, reject) => {
+    let text;
+    try {
+      text = stringify(Object.assign({ kind }, body));
+    } catch (error) {
+      reject("invoke refused: the request cannot be serialised: " + String(error && error.message || error));
+      return;
+    }
+    if (typeof text !== "string") { reject("invoke refused: the request cannot be serialised"); return; }
+    if (text.length > MAX_BYTES) { reject(TOO_LARGE); return; }
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    document.dispatchEvent(new CustomEvent("webview:request", {
-      detail: JSON.stringify(Object.assign({ id, kind }, body)),
-    }));
+    document.dispatchEvent(new CustomEvent("webview:request", { detail: id + "\n" + text }));
   });
   document.addEventListener("webview:reply", (event) => {
     let message;
-    try { message = JSON.parse(event.detail); } catch { return; }
+    try { message = parse(event.detail); } catch { return; }
     const waiter = pending.get(message.id);
     if (!waiter) return;
     pending.delete(message.id);
@@ -36,7 +58,7 @@ constexpr std::string_view kPageApi = R"JS((() => {
   });
   document.addEventListener("webview:event", (event) => {
     let message;
-    try { message = JSON.parse(event.detail); } catch { return; }
+    try { message = parse(event.detail); } catch { return; }
     const handlers = listeners.get(message.name);
     if (!handlers) return;
     for (const handler of Array.from(handlers)) {
@@ -46,11 +68,12 @@ constexpr std::string_view kPageApi = R"JS((() => {
   const api = {
     invoke(command, args) {
       if (typeof command !== "string") return Promise.reject("command must be a string");
-      // Raw bytes travel as an array of numbers, marked as such.
+      // Raw bytes travel as one Base64 string, marked as such.
       if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
         const view = args instanceof ArrayBuffer ? new Uint8Array(args)
           : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-        return send("invoke", { command, bytes: true, args: Array.from(view) });
+        if (view.length > MAX_BYTES / 4 * 3) return Promise.reject(TOO_LARGE);
+        return send("invoke", { command, bytes: true, args: base64(view) });
       }
       return send("invoke", { command, args: args === undefined ? {} : args });
     },
@@ -76,27 +99,67 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
   "use strict";
   const origin = )JS";
 
+// The page world's requests are read here and written again as one JSON
+// text of this world's making, which is what native code receives: a
+// string, never an object graph of the page's. Every request that carries
+// an id is answered.
 constexpr std::string_view kBridgeBody = R"JS(;
   if (window.top !== window) return;
+  const MAX_BYTES = 16 * 1024 * 1024;
+  const TOO_LARGE = "invoke refused: the request is larger than 16 MiB";
   const handler = window.webkit.messageHandlers.bridge;
   const answer = (id, reply) => {
     document.dispatchEvent(new CustomEvent("webview:reply", {
       detail: JSON.stringify(Object.assign({ id }, reply)),
     }));
   };
+  // Bytes of the text in UTF-8, counted only when it could matter.
+  const tooLarge = (text) => {
+    if (text.length > MAX_BYTES) return true;
+    if (text.length * 3 <= MAX_BYTES) return false;
+    let bytes = 0;
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
+    }
+    return bytes > MAX_BYTES;
+  };
+  const message = (request) => {
+    if (request.kind !== "invoke") return JSON.stringify({ kind: String(request.kind) });
+    if (typeof request.command !== "string") throw new Error("command must be a string");
+    // The name first: native code reads it even where the rest is refused.
+    return request.bytes === true
+      ? JSON.stringify({ command: request.command, kind: "invoke", bytes: true, args: String(request.args) })
+      : JSON.stringify({ command: request.command, kind: "invoke", args: request.args === undefined ? {} : request.args });
+  };
   document.addEventListener("webview:request", async (event) => {
-    let message;
-    try { message = JSON.parse(event.detail); } catch { return; }
-    if (typeof message !== "object" || message === null || typeof message.id !== "number") return;
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const cut = detail.indexOf("\n");
+    const id = Number(detail.slice(0, cut));
+    if (cut < 1 || cut > 16 || !Number.isSafeInteger(id)) return;
+    const fail = (error) => answer(id, { ok: false, error });
     if (window.location.origin !== origin) {
-      answer(message.id, { ok: false, error: "invoke refused: page is not on the application origin" });
+      fail("invoke refused: page is not on the application origin");
       return;
     }
+    let text;
     try {
-      const envelope = await handler.postMessage(message);
-      answer(message.id, JSON.parse(envelope));
+      const body = detail.slice(cut + 1);
+      if (tooLarge(body)) { fail(TOO_LARGE); return; }
+      const request = JSON.parse(body);
+      if (typeof request !== "object" || request === null) throw new Error("not a request");
+      text = message(request);
     } catch (error) {
-      answer(message.id, { ok: false, error: String(error && error.message || error) });
+      fail("invoke refused: the request cannot be serialised: " + String(error && error.message || error));
+      return;
+    }
+    if (tooLarge(text)) { fail(TOO_LARGE); return; }
+    try {
+      const envelope = await handler.postMessage(text);
+      answer(id, JSON.parse(envelope));
+    } catch (error) {
+      fail(String(error && error.message || error));
     }
   });
   window.__webviewBridgeEmit = (name, payload) => {

@@ -10,7 +10,10 @@
 // by the bridge script, which runs in an isolated script world: the message
 // handler exists in that world only, and the bridge script is injected into
 // the top frame only. Page code, and any frame of another origin, cannot
-// post to native directly.
+// post to native directly. The bridge reads each request and posts it as
+// one JSON text of its own making (bridge_request.h); raw bytes travel as
+// Base64. A request that cannot be serialised, or whose text is over 16 MiB,
+// is rejected in the page, without reaching native code.
 #pragma once
 
 #include <string>

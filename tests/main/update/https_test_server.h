@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,11 @@ class HttpsTestServer {
         thread_ = std::thread([this] { serve(); });
     }
     ~HttpsTestServer() {
-        stop_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        released_.notify_all();
         thread_.join();
         ::close(listener_);
     }
@@ -75,6 +80,18 @@ class HttpsTestServer {
     void route(const std::string& path, Response response) {
         std::lock_guard lock(mutex_);
         routes_[path] = std::move(response);
+    }
+    // While held, a request is recorded but not answered until release.
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
     }
     std::string url(std::string_view path) const {
         return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
@@ -134,8 +151,9 @@ class HttpsTestServer {
         Request request{head.substr(space + 1, space2 - space - 1), head};
         Response response{404, "not found", false, {}};
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             requests_.push_back(request);
+            released_.wait(lock, [&] { return !held_ || stop_; });
             const auto found = routes_.find(request.path);
             if (found != routes_.end()) response = found->second;
         }
@@ -173,6 +191,8 @@ class HttpsTestServer {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::map<std::string, Response> routes_;
     std::vector<Request> requests_;
     std::thread thread_;

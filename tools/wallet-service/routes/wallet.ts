@@ -1,5 +1,5 @@
 import type { Body } from "../body";
-import { invalidRequest, jsonResponse } from "../http";
+import { invalidRequest, jsonResponse, ServiceRefusal } from "../http";
 import type { RouteDefinition } from "../router";
 import type { Sessions } from "../sessions";
 import type { ActivityItem, Balances, WalletRecord } from "../store";
@@ -191,7 +191,12 @@ export function walletRoutes(sessions: Sessions): RouteDefinition[] {
       pattern: "/wallet/preferences",
       handler: ({ request, body }) => {
         const wallet = activeWallet(request);
-        wallet.preferences = { ...wallet.preferences, ...changedPreferences(body()) };
+        const changes = changedPreferences(body());
+        // "never" is stored only by the authorised auto-lock exchange; a plain write may keep it, not set it.
+        if (changes.autoLock === "never" && wallet.preferences.autoLock !== "never") {
+          throw new ServiceRefusal(403, "AUTO_LOCK_AUTHORIZATION_REQUIRED", "auto-lock never needs authorisation");
+        }
+        wallet.preferences = { ...wallet.preferences, ...changes };
         return jsonResponse(200, wallet.preferences);
       },
     },

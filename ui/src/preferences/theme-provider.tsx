@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { useLayoutEffect, useMemo, useSyncExternalStore } from "react";
 
+import { useAutoLockPreference } from "../settings/auto-lock/use-auto-lock-preference";
 import { themeOf } from "./read-as";
 import { applyTheme, resolveTheme, systemColorScheme } from "./theme";
 import { useWalletPreferences } from "./use-wallet-preferences";
@@ -11,9 +12,11 @@ function pageMatchMedia() {
 
 /**
  * Shows the signed-in wallet's theme on the whole document; without a
- * signed-in wallet, or while its preferences load, the theme is dark.
+ * signed-in wallet, or while its preferences load, the theme is dark. Also
+ * keeps the native auto-lock policy in step with the saved choice.
  */
 export function ThemeProvider({ children }: { readonly children?: ReactNode }) {
+  useAutoLockPreference();
   const { data } = useWalletPreferences();
   const system = useMemo(() => systemColorScheme(pageMatchMedia()), []);
   const systemPrefersDark = useSyncExternalStore(system.subscribe, system.prefersDark);

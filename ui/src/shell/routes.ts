@@ -16,6 +16,17 @@ export type ScreenName =
 export const WALLET_SETUP_PATH = "/wallet-setup";
 export const AUTHENTICATOR_SETUP_PATH = "/wallet-setup/authenticator";
 
+/**
+ * The query of a set-up address that opens the local wallet list's removal
+ * form for one native wallet ("/wallet-setup?remove=<wallet id>"); Settings
+ * sends the user there to remove the active wallet.
+ */
+export const REMOVE_WALLET_QUERY = "remove";
+
+export function walletRemovalPath(walletId: string): string {
+  return `${WALLET_SETUP_PATH}?${REMOVE_WALLET_QUERY}=${encodeURIComponent(walletId)}`;
+}
+
 /** The set-up screen's own paths, compared exactly; it has no main layout and the gates always let it through. */
 export const SETUP_PATHS: readonly string[] = [WALLET_SETUP_PATH, AUTHENTICATOR_SETUP_PATH];
 

@@ -1,6 +1,8 @@
 // The screens the routes show. Screens that are not built yet show nothing.
 import type { ComponentType } from "react";
 
+import { SecurityScreen } from "../security/SecurityScreen";
+import { SettingsScreen } from "../settings/SettingsScreen";
 import { UpdatesScreen } from "../updates";
 import type { ScreenName } from "./routes";
 import { NotFound } from "./not-found";
@@ -18,8 +20,8 @@ export const SCREENS: ScreenSet = {
   receive: NotYetBuilt,
   activityAnalytics: NotYetBuilt,
   activity: NotYetBuilt,
-  security: NotYetBuilt,
-  settings: NotYetBuilt,
+  security: SecurityScreen,
+  settings: SettingsScreen,
   updates: UpdatesScreen,
   notFound: NotFound,
 };

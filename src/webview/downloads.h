@@ -1,0 +1,46 @@
+// What the framework lets a page save to disk, and how it is written. Both
+// backends use it: the GTK backend for the page's downloads (the user picks
+// the place in the save dialog, or a test build names a folder), the
+// headless backend for the downloads a test hands it.
+//
+// Only a file the application's own page made itself may be saved: a blob:
+// address on the application origin, asked for by a page that is on that
+// origin. Everything else (a link to the network, an image, a data: address,
+// a blob of another origin or of an opaque frame) is refused, so no address
+// the page names is ever fetched past the content-security policy.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "primitives/result.h"
+
+namespace ombrevale::webview {
+
+// True when download_uri is "blob:" followed by the application origin and
+// a "/" (a blob the application's page created), and page_uri, the address
+// of the top-level page that started it, is on the application origin.
+[[nodiscard]] bool download_allowed(std::string_view download_uri, std::string_view page_uri);
+
+// The page's suggested file name made safe to offer in a folder: every "/"
+// and "\" and every control character becomes "_", leading dots and blanks
+// are dropped (no hidden file, no "." or ".."), invalid UTF-8 is replaced,
+// and the name is cut to 255 bytes at a character boundary. Never empty:
+// "download" when nothing is left.
+[[nodiscard]] std::string clean_download_name(std::string_view suggested);
+
+// Writes bytes to target as a file of mode 0600: into a fresh temporary file
+// beside it (created exclusively with mode 0600), flushed, then renamed over
+// target, so target is never seen half-written or with wider access. A
+// target that is a symbolic link is replaced, not followed. The error's
+// text on failure; nothing is left behind then.
+[[nodiscard]] Expected<void, std::string> write_private_file(const std::filesystem::path& target,
+                                                             std::string_view bytes);
+
+// The same with the content of the file at source, read as a stream (so a
+// large download is never held in memory whole). source is left as it is.
+[[nodiscard]] Expected<void, std::string> copy_to_private_file(const std::filesystem::path& source,
+                                                               const std::filesystem::path& target);
+
+}  // namespace ombrevale::webview

@@ -1,0 +1,126 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"; // eslint-disable-line testing-library/no-manual-cleanup -- one test shows the panel twice
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { ApiRuntimeError } from "../../api/runtime-error";
+import { AuthenticatorPanel } from "./AuthenticatorPanel";
+
+const local = { wallet_id: "local-1", device_public_key: "dev", wallet_kind: "full" };
+const session = { walletId: "w1", deviceId: "d1", accessToken: "tok", mfaComplete: true, local };
+const CODES = Array.from({ length: 10 }, (_, i) => `${"A".repeat(31)}${String(i)}`);
+
+const mocks = vi.hoisted(() => ({
+  getDesktopSession: vi.fn(),
+  authenticateWithTotp: vi.fn(),
+  markDesktopSessionMfaComplete: vi.fn(),
+  recordAuditEvent: vi.fn(),
+  resetDesktopSession: vi.fn(),
+  totpStatus: vi.fn(),
+  totpEnroll: vi.fn(),
+  totpVerify: vi.fn(),
+}));
+
+vi.mock("../../session/service-session", () => ({
+  getDesktopSession: mocks.getDesktopSession,
+  authenticateWithTotp: mocks.authenticateWithTotp,
+  markDesktopSessionMfaComplete: mocks.markDesktopSessionMfaComplete,
+  recordAuditEvent: mocks.recordAuditEvent,
+  resetDesktopSession: mocks.resetDesktopSession,
+}));
+vi.mock("../../api/second-factor-requests", () => ({
+  secondFactorRequests: { totpStatus: mocks.totpStatus, totpEnroll: mocks.totpEnroll, totpVerify: mocks.totpVerify },
+}));
+vi.mock("../../native/native-wallet", () => ({ nativeWallet: { publicInfo: () => Promise.resolve(local) } }));
+
+function refusal(code: string) {
+  return new ApiRuntimeError("AUTHENTICATION_FAILED", "refused", { endpoint: "x", status: 401 }, code);
+}
+
+/** Lets the panel's pending answers arrive. */
+async function settle() {
+  for (let i = 0; i < 5; i += 1) {
+    await act(() => Promise.resolve());
+  }
+}
+
+async function show(explicitEnrollment = false) {
+  const onComplete = vi.fn();
+  render(<AuthenticatorPanel explicitEnrollment={explicitEnrollment} onComplete={onComplete} onLockAndReturn={() => undefined} />);
+  await settle();
+  return onComplete;
+}
+
+beforeEach(() => {
+  for (const mock of Object.values(mocks)) {
+    mock.mockReset();
+  }
+  mocks.getDesktopSession.mockResolvedValue(session);
+  mocks.totpStatus.mockResolvedValue({ enabled: false, available: true });
+  localStorage.clear();
+  // jsdom has no layout, so no scrolling.
+  Element.prototype.scrollIntoView = vi.fn();
+});
+
+afterEach(() => {
+  localStorage.clear();
+});
+
+describe("AuthenticatorPanel", () => {
+  it.each([
+    [false, false, true],
+    [true, false, false],
+    [true, true, true],
+  ])("with the dismissal marker %s and explicit %s, the offer shows: %s", async (dismissed, explicit, shown) => {
+    if (dismissed) {
+      localStorage.setItem("ombrevale.authenticator.dismissed.local-1", "1");
+    }
+    await show(explicit);
+    expect(screen.queryByRole("button", { name: "Set up Authenticator" }) !== null).toBe(shown);
+  });
+
+  it("enrols, shows the key's QR code, and keeps Continue disabled until the codes are saved", async () => {
+    mocks.totpEnroll.mockResolvedValue({ secret: "jbsw y3dp-ehpk 3pxp==" });
+    mocks.totpVerify.mockResolvedValue({ verified: true, backupCodes: CODES });
+    const onComplete = await show(true);
+    fireEvent.click(screen.getByRole("button", { name: "Set up Authenticator" }));
+    await settle();
+    expect(screen.getByRole("img", { name: "1. Scan with an Authenticator app" })).toBeInTheDocument();
+    fireEvent.change(screen.getByLabelText("Authenticator code"), { target: { value: "12a3456" } });
+    expect(screen.getByLabelText("Authenticator code")).toHaveValue("123456");
+    fireEvent.click(screen.getByRole("button", { name: "Verify" }));
+    await settle();
+    expect(mocks.totpVerify).toHaveBeenCalledWith("tok", "123456");
+    expect(screen.getByText("Authenticator verified successfully")).toBeInTheDocument();
+    const continueButton = screen.getByRole("button", { name: "Continue to wallet" });
+    expect(continueButton).toBeDisabled();
+    fireEvent.click(screen.getByLabelText("I saved these codes securely."));
+    expect(continueButton).toBeEnabled();
+    fireEvent.click(continueButton);
+    await settle();
+    expect(onComplete).toHaveBeenCalled();
+    expect(mocks.recordAuditEvent).toHaveBeenCalledWith("TOTP_VERIFIED", "w1");
+  });
+
+  it("signs in with a typed backup code only when the sign-in asks for a factor", async () => {
+    mocks.getDesktopSession.mockRejectedValue(refusal("TOTP_REQUIRED"));
+    mocks.authenticateWithTotp.mockResolvedValue(session);
+    await show();
+    fireEvent.click(screen.getByRole("button", { name: "Use a backup code" }));
+    fireEvent.change(screen.getByPlaceholderText("Backup code"), { target: { value: "abcdef0123" } });
+    expect(screen.getByPlaceholderText("Backup code")).toHaveValue("ABCDEF0123");
+    fireEvent.click(screen.getByRole("button", { name: "Verify & Enter Ombrevale" }));
+    await settle();
+    expect(mocks.authenticateWithTotp).toHaveBeenCalledWith("ABCDEF0123", true);
+
+    mocks.authenticateWithTotp.mockClear();
+    mocks.getDesktopSession.mockRejectedValue(new ApiRuntimeError("API_UNREACHABLE", "down", { endpoint: "x" }));
+    cleanup();
+    mocks.totpStatus.mockRejectedValueOnce(refusal("TOTP_REQUIRED"));
+    mocks.getDesktopSession.mockRejectedValueOnce(refusal("TOTP_REQUIRED"));
+    await show();
+    fireEvent.change(screen.getByPlaceholderText("000000"), { target: { value: "123456" } });
+    fireEvent.click(screen.getByRole("button", { name: "Verify & Enter Ombrevale" }));
+    await settle();
+    expect(mocks.authenticateWithTotp).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent("Verification failed. Check your code and connection, then retry.");
+  });
+});
