@@ -11,6 +11,7 @@ import { consentAgreements } from "./scripts/consent-agreements";
 function manualChunks(id: string): string | undefined {
   // What the boot module needs before it draws its screen stays out of the
   // component library's and the dictionaries' chunks.
+  // The shared timers, time limit and listener set have no imports of their own.
   if (
     /\/src\/(storage\/|shared\/(timers|time-limit|listener-set)\.ts$|api\/(loggable-error|custom-fetch-errors|runtime-error|hidden-member|reply-schema|service-code)\.ts$)/.test(
       id,

@@ -18,19 +18,39 @@ export interface Session {
 
 export type FactorNeed = "factor-required" | "factor-optional";
 
+function checkedLifetime(seconds: number): number {
+  if (!Number.isSafeInteger(seconds) || seconds < 1 || seconds > MAX_SESSION_SECONDS) {
+    throw new Error(`a session lives from 1 to ${String(MAX_SESSION_SECONDS)} seconds`);
+  }
+  return seconds;
+}
+
 /** Bearer sessions: issued at sign-in, checked on every protected request, revoked on request. */
 export class Sessions {
   readonly #sessions = new Map<string, Session>();
   readonly #revocations = new Map<string, number>();
 
+  #lifetimeSeconds: number;
+
   constructor(
     private readonly clock: Clock,
     private readonly store: Store,
-    readonly lifetimeSeconds: number,
+    lifetimeSeconds: number,
   ) {
-    if (!Number.isSafeInteger(lifetimeSeconds) || lifetimeSeconds < 1 || lifetimeSeconds > MAX_SESSION_SECONDS) {
-      throw new Error(`a session lives from 1 to ${String(MAX_SESSION_SECONDS)} seconds`);
-    }
+    this.#lifetimeSeconds = checkedLifetime(lifetimeSeconds);
+  }
+
+  /** The lifetime of the sessions issued from now on, in seconds. */
+  get lifetimeSeconds(): number {
+    return this.#lifetimeSeconds;
+  }
+
+  /**
+   * Changes the lifetime of the sessions issued from now on; tests of token
+   * renewal give a running service short-lived tokens this way.
+   */
+  setLifetimeSeconds(seconds: number): void {
+    this.#lifetimeSeconds = checkedLifetime(seconds);
   }
 
   /** A new session; `lifetimeSeconds` overrides the service's for sessions of a fixed length. */

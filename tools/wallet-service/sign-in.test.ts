@@ -131,6 +131,16 @@ describe("challenge sign-in", () => {
     expect(() => testService({ sessionSeconds: 0 })).toThrow();
     expect(testService({ sessionSeconds: 86_400 }).service.sessions.lifetimeSeconds).toBe(86_400);
   });
+
+  it("issues tokens of a lifetime changed while it runs, within the same bounds", () => {
+    const { service, clock } = testService();
+    const { sessions } = service;
+    sessions.setLifetimeSeconds(20);
+    expect(sessions.issue("w", "d", true).expiresAt - clock.now()).toBe(20_000);
+    expect(sessions.lifetimeSeconds).toBe(20);
+    expect(() => sessions.setLifetimeSeconds(0)).toThrow();
+    expect(sessions.lifetimeSeconds).toBe(20);
+  });
 });
 
 describe("recovery enrolment of a new device", () => {

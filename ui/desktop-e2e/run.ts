@@ -15,6 +15,7 @@ import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
 import { overviewScenarios } from "./overview-scenarios";
+import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
@@ -60,7 +61,7 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios]) {
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

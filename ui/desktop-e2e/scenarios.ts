@@ -58,7 +58,7 @@ interface PageState {
   text: string;
 }
 
-const pageState = (program: DesktopProgram) =>
+export const pageState = (program: DesktopProgram) =>
   program.inPage<PageState>(
     `(failedText) => ({
       href: location.href,

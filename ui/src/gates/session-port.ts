@@ -10,6 +10,8 @@ export interface GateSessionPort {
   resetDesktopSession(): void;
   verifyCurrentWalletAccess(session: DesktopSession): Promise<boolean>;
   subscribeDesktopSession(listener: (session: DesktopSession | null) => void): () => void;
+  /** Whether a refusal of `token` is the end of a session being renewed rather than a denial. */
+  isRenewingDesktopSession(token: string): boolean;
   /** The wallet identity key the sign-in manager has marked as held, or null. */
   getWalletHoldSnapshot(): string | null;
   subscribeWalletHold(listener: (held: string | null) => void): () => void;
@@ -21,6 +23,7 @@ export const serviceSessionPort: GateSessionPort = {
   resetDesktopSession: () => serviceSession.resetDesktopSession(),
   verifyCurrentWalletAccess: (session) => serviceSession.verifyCurrentWalletAccess(session),
   subscribeDesktopSession: (listener) => serviceSession.subscribeDesktopSession(listener),
+  isRenewingDesktopSession: (token) => serviceSession.isRenewingDesktopSession(token),
   getWalletHoldSnapshot: () => serviceSession.getWalletHoldSnapshot(),
   subscribeWalletHold: (listener) => serviceSession.subscribeWalletHold(listener),
   isWalletSecurityHold: (error) => serviceSession.isWalletSecurityHold(error),

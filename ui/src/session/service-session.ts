@@ -14,6 +14,7 @@ import type { AuditEventType } from "./audit-queue";
 import {
   type DesktopSession,
   DesktopSessionManager,
+  isSameSignIn,
   type SessionManagerDependencies,
 } from "./session-manager";
 
@@ -86,6 +87,23 @@ export function completeRestoredDesktopSession(
 /** Whether the session is still the one in force and its wallet's access is active and not held. */
 export function verifyCurrentWalletAccess(session: DesktopSession): Promise<boolean> {
   return manager.verifyCurrentWalletAccess(session);
+}
+
+/**
+ * Whether `token` is that of an expired session being renewed for the same
+ * wallet: a refusal of it is the end of its lifetime, not a denial.
+ */
+export function isRenewingDesktopSession(token: string): boolean {
+  return manager.isRenewing(token);
+}
+
+/**
+ * Whether `next` renews `previous`: the same server wallet, device and native
+ * wallet, signed in to the same degree. Such a change shows no other data and
+ * tears no screen down.
+ */
+export function isSessionRenewal(previous: DesktopSession | null, next: DesktopSession | null): boolean {
+  return previous !== null && next !== null && isSameSignIn(previous, next);
 }
 
 export function subscribeDesktopSession(listener: (session: DesktopSession | null) => void): () => void {

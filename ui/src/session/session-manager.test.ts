@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { apiRequest } from "../api/api-request";
+import { accessPresentationKey } from "../api/access-presentation";
 import { apiUrl } from "../api/api-url";
 import { subscribeRejectedApiSession } from "../api/rejected-session";
 import { ApiRuntimeError } from "../api/runtime-error";
@@ -467,6 +468,141 @@ describe("generations and revocation", () => {
 
     expectSignIn("token-2");
     await expect(manager.getDesktopSession()).resolves.toMatchObject({ accessToken: "token-2" });
+  });
+});
+
+describe("the time limit of sign-in requests", () => {
+  it.each([
+    ["register", () => service.expect("POST", "/api/auth/register", "hang")],
+    ["challenge", () => {
+      service.expect("POST", "/api/auth/register", jsonReply(201, { walletId: WALLET, deviceId: DEVICE }));
+      service.expect("POST", "/api/auth/challenge", "hang");
+    }],
+    ["authenticate", () => expectUntilAuthenticate("hang")],
+  ])("a held %s reply ends after 15000 ms as the service being unavailable", async (_name, script) => {
+    const { manager } = harness();
+    script();
+    const outcome = failure(manager.getDesktopSession());
+    await vi.advanceTimersByTimeAsync(14_999);
+    expect(service.sent.at(-1)?.signal?.aborted).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    const error = await outcome;
+    expect(error).toMatchObject({ kind: "API_UNREACHABLE" });
+    expect(accessPresentationKey(error)).toBe("serviceBody");
+  });
+});
+
+describe("renewal at the local deadline", () => {
+  // A 60-second token lives 54000 ms here.
+  async function signedInShort(h: Harness): Promise<DesktopSession> {
+    expectUntilAuthenticate(authenticated("token-1", { expiresInSeconds: 60 }));
+    expectAccess("ACTIVE");
+    expectAudit();
+    return h.manager.getDesktopSession();
+  }
+
+  function listen(h: Harness): (string | null)[] {
+    const heard: (string | null)[] = [];
+    h.manager.subscribe((session) => heard.push(session?.accessToken ?? null));
+    return heard;
+  }
+
+  it("renews an expired session without ever announcing none", async () => {
+    const h = harness();
+    await signedInShort(h);
+    const heard = listen(h);
+    h.clocks.monotonic += 54_000;
+    expectRevoke();
+    expectSignIn("token-2");
+    await expect(h.manager.getDesktopSession()).resolves.toMatchObject({ accessToken: "token-2" });
+    expect(heard).toEqual(["token-2"]);
+    expect(h.manager.identitySnapshot).toBe(WALLET);
+    expect(revocations("token-1")).toBe(1);
+  });
+
+  it("announces none when the renewal fails", async () => {
+    const h = harness();
+    await signedInShort(h);
+    const heard = listen(h);
+    h.clocks.wall += 54_000;
+    expectRevoke();
+    service.expect("POST", "/api/auth/register", jsonReply(503, { error: "down" }));
+    await failure(h.manager.getDesktopSession());
+    expect(heard).toEqual([null]);
+  });
+
+  it("verifyCurrentWalletAccess renews an expired session before it asks the service", async () => {
+    const h = harness();
+    const session = await signedInShort(h);
+    h.clocks.monotonic += 60_000;
+    expectRevoke();
+    expectSignIn("token-2");
+    expectAccess("ACTIVE");
+    await expect(h.manager.verifyCurrentWalletAccess(session)).resolves.toBe(true);
+    // token-1 was asked once, at its sign-in; after its deadline only token-2 is.
+    expect(sentTo(ACCESS).map((r) => r.headers.get("authorization"))).toEqual([
+      "Bearer token-1",
+      "Bearer token-2",
+      "Bearer token-2",
+    ]);
+  });
+
+  it.each([
+    ["at its local deadline: one renewal and one retry", 54_000, true],
+    ["before its local deadline: a denial, no renewal", 0, false],
+  ])("a 401 on the access check of a token %s", async (_name, elapsed, renewed) => {
+    const h = harness();
+    const session = await signedInShort(h);
+    const heard = listen(h);
+    const rejected = jsonReply(401, { code: "SESSION_INVALID", error: "session is expired, revoked, or unavailable" });
+    // The local check still passes; the clock passes the deadline while the request is out.
+    service.expect("GET", ACCESS, () => {
+      h.clocks.monotonic += elapsed;
+      return rejected;
+    });
+    expectRevoke();
+    if (renewed) {
+      expectSignIn("token-2");
+      expectAccess("ACTIVE");
+      await expect(h.manager.verifyCurrentWalletAccess(session)).resolves.toBe(true);
+      expect(heard).toEqual(["token-2"]);
+      expect(sentTo("/api/auth/authenticate")).toHaveLength(2);
+    } else {
+      await expect(failure(h.manager.verifyCurrentWalletAccess(session))).resolves.toMatchObject({ kind: "AUTHENTICATION_FAILED" });
+      expect(heard).toEqual([null]);
+      expect(sentTo("/api/auth/authenticate")).toHaveLength(1);
+    }
+  });
+
+  it("gives up after one renewal and one retry", async () => {
+    const h = harness();
+    const session = await signedInShort(h);
+    const rejected = jsonReply(401, { code: "SESSION_INVALID" });
+    service.expect("GET", ACCESS, () => {
+      h.clocks.monotonic += 54_000;
+      return rejected;
+    });
+    expectRevoke();
+    expectUntilAuthenticate(authenticated("token-2", { expiresInSeconds: 60 }));
+    expectAccess("ACTIVE");
+    expectAudit();
+    service.expect("GET", ACCESS, () => {
+      h.clocks.monotonic += 54_000;
+      return rejected;
+    });
+    expectRevoke();
+    expectSignIn("token-3");
+    const error = await failure(h.manager.verifyCurrentWalletAccess(session));
+    expect(error).toBeInstanceOf(ApiRuntimeError);
+    // The second refusal, at the renewed token's own deadline, renews once more in the background.
+    await expect(h.manager.getDesktopSession()).resolves.toMatchObject({ accessToken: "token-3" });
+    expect(sentTo(ACCESS).map((r) => r.headers.get("authorization"))).toEqual([
+      "Bearer token-1",
+      "Bearer token-1",
+      "Bearer token-2",
+      "Bearer token-2",
+      "Bearer token-3",
+    ]);
   });
 });
 

@@ -1,7 +1,7 @@
 import { ApiRuntimeError, isRejectedApiSession } from "../api/runtime-error";
 import { bearerHeader } from "../api/bearer";
 import type { PublicWalletInfo } from "../native/native-wallet";
-import { readAccessStatus, type RequestFunction } from "./access-status";
+import { type AccessStatus, readAccessStatus, type RequestFunction } from "./access-status";
 import { AuditQueue } from "./audit-queue";
 import {
   isWalletSecurityHold,
@@ -20,6 +20,7 @@ import {
   type SessionDeadline,
   sessionLifetimeMs,
 } from "./session-lifetime";
+import { REQUEST_TIMEOUT_MS } from "../api/custom-fetch";
 import { parseReply } from "../api/reply-schema";
 import { withTimeLimit } from "../shared/time-limit";
 import {
@@ -124,6 +125,11 @@ function existingWalletId(error: unknown): string | undefined {
   return conflict.success ? conflict.data.walletId : undefined;
 }
 
+/** Whether two sessions are sign-ins of the same wallet and device to the same degree (second factor). */
+export function isSameSignIn(a: DesktopSession, b: DesktopSession): boolean {
+  return sameIdentity(a, b) && a.mfaComplete === b.mfaComplete;
+}
+
 /** Whether two sessions belong to the same server wallet, device and native wallet. */
 function sameIdentity(a: DesktopSession, b: DesktopSession): boolean {
   return (
@@ -155,6 +161,8 @@ export class DesktopSessionManager {
   #announced: DesktopSession | null = null;
   readonly #listeners = new ListenerSet<[DesktopSession | null]>();
   readonly #revoked = new Set<string>();
+  /** The expired session being renewed, while its renewal runs. */
+  #renewing: DesktopSession | undefined;
   readonly #unsubscribeRejected: () => void;
 
   constructor(private readonly deps: SessionManagerDependencies) {
@@ -167,7 +175,15 @@ export class DesktopSessionManager {
     });
     this.hold = new HoldMarker(deps.storage, () => deps.apiUrl("/auth/wallet-access-status"));
     this.#unsubscribeRejected = deps.subscribeRejectedSession((token) => {
-      if (this.#published?.session.accessToken === token) {
+      const published = this.#published;
+      if (published?.session.accessToken !== token) {
+        return;
+      }
+      if (this.#expired(published)) {
+        // Refused at its local deadline: the token merely ran out. Renew it
+        // for the same wallet; the callers retry once with the new one.
+        this.#renew().catch(() => undefined);
+      } else {
         this.reset();
       }
     });
@@ -183,11 +199,16 @@ export class DesktopSessionManager {
 
   getDesktopSession(): Promise<DesktopSession> {
     const published = this.#published;
-    if (published !== undefined && !isBeforeDeadline(published.deadline, this.#now())) {
-      this.reset();
+    if (published !== undefined && this.#expired(published)) {
+      return this.#renew().then((live) => live.session);
     }
     const shared = this.#current ?? this.#start((check) => this.#signIn(undefined, check));
     return shared.then((live) => live.session);
+  }
+
+  /** Whether `token` belongs to the session whose renewal is running (its refusal is no denial). */
+  isRenewing(token: string): boolean {
+    return this.#renewing?.accessToken === token;
   }
 
   authenticateWithTotp(code: string, backupCode: boolean): Promise<DesktopSession> {
@@ -273,17 +294,36 @@ export class DesktopSessionManager {
     ).then((live) => live.session);
   }
 
-  async verifyCurrentWalletAccess(session: DesktopSession): Promise<boolean> {
-    if (this.#published?.session !== session || !session.mfaComplete) {
+  async verifyCurrentWalletAccess(given: DesktopSession): Promise<boolean> {
+    const published = this.#published;
+    if (published?.session !== given || !given.mfaComplete) {
       return false;
     }
-    const generation = this.#generation;
-    const status = await readAccessStatus(
-      this.deps.request,
-      this.deps.timers,
-      session.accessToken,
-      session.walletId,
-    );
+    // An expired local session is renewed first, so a window left hidden
+    // past the token's lifetime is not denied for it.
+    let session: DesktopSession | null = this.#expired(published) ? await this.#renewedFrom(given) : given;
+    if (session === null) {
+      return false;
+    }
+    let renewed = session !== given;
+    let generation = this.#generation;
+    let status: AccessStatus;
+    try {
+      status = await readAccessStatus(this.deps.request, this.deps.timers, session.accessToken, session.walletId);
+    } catch (error) {
+      // A refusal at the local deadline started a renewal (see the
+      // rejected-session listener): one renewal and one retry, then the error.
+      if (renewed || !isRejectedApiSession(error) || !this.isRenewing(session.accessToken)) {
+        throw error;
+      }
+      session = await this.#renewedFrom(session);
+      if (session === null) {
+        return false;
+      }
+      renewed = true;
+      generation = this.#generation;
+      status = await readAccessStatus(this.deps.request, this.deps.timers, session.accessToken, session.walletId);
+    }
     if (this.#generation !== generation || this.#published?.session !== session) {
       return false;
     }
@@ -341,7 +381,40 @@ export class DesktopSessionManager {
     return shared;
   }
 
+  /** Whether the session's local lifetime is over. */
+  #expired(live: LiveSession): boolean {
+    return !isBeforeDeadline(live.deadline, this.#now());
+  }
+
+  /**
+   * Replaces the published session, whose local lifetime is over, by a new
+   * sign-in. Listeners keep the old session until the new one is published,
+   * so a renewal of the same wallet never passes through "none"; a failed
+   * renewal is announced as none.
+   */
+  #renew(): Promise<LiveSession> {
+    const old = this.#published?.session;
+    this.#reset(false);
+    this.#renewing = old;
+    const run = this.#start((check) => this.#signIn(undefined, check));
+    const done = () => {
+      if (this.#renewing === old) {
+        this.#renewing = undefined;
+      }
+    };
+    run.then(done, done);
+    return run;
+  }
+
+  /** The renewed session when it is for the same wallet and fully signed in, else null. */
+  async #renewedFrom(old: DesktopSession): Promise<DesktopSession | null> {
+    const pending = this.isRenewing(old.accessToken) ? this.#current : undefined;
+    const live = await (pending ?? this.#renew());
+    return sameIdentity(old, live.session) && live.session.mfaComplete ? live.session : null;
+  }
+
   #reset(announce: boolean): void {
+    this.#renewing = undefined;
     this.#generation += 1;
     const current = this.#current;
     const published = this.#published;
@@ -392,6 +465,17 @@ export class DesktopSessionManager {
     }
   }
 
+  /**
+   * A sign-in request, given the request runtime's time limit: a reply held
+   * longer aborts it, and the abort fails as the service being unreachable,
+   * which the gates show as "Service temporarily unavailable".
+   */
+  #signInRequest(path: string, body: unknown): Promise<unknown> {
+    return withTimeLimit({ ms: REQUEST_TIMEOUT_MS, timers: this.deps.timers }, (signal) =>
+      this.deps.request<unknown>(path, { ...post(body), signal }),
+    );
+  }
+
   /** Runs the steps that follow the receipt of a token; any failure revokes it first. */
   async #revokingOnFailure<T>(accessToken: string | undefined, steps: () => Promise<T>): Promise<T> {
     try {
@@ -425,7 +509,7 @@ export class DesktopSessionManager {
 
     const { challengeId, challenge } = parseReply(
       challengeReply,
-      await this.deps.request<unknown>("/auth/challenge", post({ deviceId })),
+      await this.#signInRequest("/auth/challenge", { deviceId }),
       "/auth/challenge",
     );
     check();
@@ -435,10 +519,7 @@ export class DesktopSessionManager {
     check();
     let answer: unknown;
     try {
-      answer = await this.deps.request<unknown>(
-        "/auth/authenticate",
-        post({ challengeId, challenge, signature, ...factor }),
-      );
+      answer = await this.#signInRequest("/auth/authenticate", { challengeId, challenge, signature, ...factor });
     } catch (error) {
       if (isWalletSecurityHold(error) && passes(check)) {
         this.hold.mark(identityKey);
@@ -481,15 +562,15 @@ export class DesktopSessionManager {
   ): Promise<{ walletId: string; deviceId: string }> {
     let registered: unknown;
     try {
-      registered = await this.deps.request<unknown>(
+      registered = await this.#signInRequest(
         "/auth/register",
-        post({
+        {
           pseudonym: local.wallet_name,
           ombrevaleAddress: local.ombrevale_address,
           walletIdentityPublicKey: local.wallet_identity_public_key,
           transactionPublicKey: local.transaction_public_key,
           devicePublicKey: local.device_public_key,
-        }),
+        },
       );
     } catch (error) {
       const walletId = existingWalletId(error);
@@ -513,10 +594,13 @@ export class DesktopSessionManager {
     check();
     const reply = parseReply(
       recoveryEnrollReply,
-      await this.deps.request<unknown>(
-        "/auth/device/recovery-enroll",
-        post({ walletId, devicePublicKey, nonce, expiresAt, signature }),
-      ),
+      await this.#signInRequest("/auth/device/recovery-enroll", {
+        walletId,
+        devicePublicKey,
+        nonce,
+        expiresAt,
+        signature,
+      }),
       "/auth/device/recovery-enroll",
     );
     check();
@@ -605,10 +689,12 @@ export class DesktopSessionManager {
     check();
 
     const started = this.#now();
-    const answer = await this.deps.request<unknown>(
-      "/auth/wallet-restore/complete",
-      post({ request: requestText, payloadBase64, signatureBase64, deviceProof }),
-    );
+    const answer = await this.#signInRequest("/auth/wallet-restore/complete", {
+      request: requestText,
+      payloadBase64,
+      signatureBase64,
+      deviceProof,
+    });
     const token = restoreTokenReply.safeParse(answer);
 
     return this.#revokingOnFailure(token.success ? token.data.accessToken : undefined, async () => {

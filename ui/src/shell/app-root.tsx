@@ -11,7 +11,7 @@ import { createQueryClient } from "../api/query-client";
 import { LocaleProvider } from "../i18n";
 import { ThemeProvider } from "../preferences/theme-provider";
 import type { DesktopSession } from "../session/service-session";
-import { subscribeDesktopSession } from "../session/service-session";
+import { isSessionRenewal, subscribeDesktopSession } from "../session/service-session";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { AppRoutes } from "./app-routes";
@@ -74,15 +74,20 @@ export function App({
   const [signIns, setSignIns] = useState(0);
 
   // No screen may show data of an earlier sign-in: every change empties the
-  // whole cache and counts, which re-creates the Overview.
-  useEffect(
-    () =>
-      subscribeSession(() => {
+  // whole cache and counts, which re-creates the Overview. A renewal of the
+  // same sign-in is no such change: its data is the same wallet's, and the
+  // screen the user is working in stays as it is.
+  useEffect(() => {
+    let previous: DesktopSession | null = null;
+    return subscribeSession((next) => {
+      const renewal = isSessionRenewal(previous, next);
+      previous = next;
+      if (!renewal) {
         client.clear();
         setSignIns((count) => count + 1);
-      }),
-    [client, subscribeSession],
-  );
+      }
+    });
+  }, [client, subscribeSession]);
 
   useEffect(() => () => toasts.dispose(), [toasts]);
 

@@ -55,6 +55,7 @@ export interface FakeGateSession extends GateSessionPort {
   readonly getDesktopSession: ReturnType<typeof vi.fn<() => Promise<DesktopSession>>>;
   readonly resetDesktopSession: ReturnType<typeof vi.fn<() => void>>;
   readonly verifyCurrentWalletAccess: ReturnType<typeof vi.fn<(session: DesktopSession) => Promise<boolean>>>;
+  readonly isRenewingDesktopSession: ReturnType<typeof vi.fn<(token: string) => boolean>>;
   /** Tells the subscribers of a newly published sign-in (or none). */
   publish(session: DesktopSession | null): void;
   /** Sets the hold snapshot and tells its subscribers. */
@@ -70,6 +71,7 @@ export function createFakeGateSession(): FakeGateSession {
     getDesktopSession: vi.fn<() => Promise<DesktopSession>>(() => Promise.reject(new Error("no sign-in scripted"))),
     resetDesktopSession: vi.fn<() => void>(),
     verifyCurrentWalletAccess: vi.fn<(session: DesktopSession) => Promise<boolean>>(() => Promise.resolve(true)),
+    isRenewingDesktopSession: vi.fn<(token: string) => boolean>(() => false),
     subscribeDesktopSession(listener) {
       sessionListeners.add(listener);
       return () => sessionListeners.delete(listener);

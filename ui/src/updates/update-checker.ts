@@ -4,6 +4,8 @@
 import type { TrustedUpdateInfo } from "../native/native-wallet";
 import { invokeNative, isDesktopShell, readAppVersion } from "../native/native-wallet";
 import { ListenerSet } from "../shared/listener-set";
+import type { IntervalTimers } from "../shared/timers";
+import { every, pageTimers } from "../shared/timers";
 
 export type UpdatePhase = "checking" | "available" | "current" | "error";
 
@@ -31,6 +33,8 @@ export interface UpdateCheckerOptions {
   readonly readVersion: () => Promise<unknown>;
   /** Whether the window is visible now; periodic checks skip hidden windows. */
   readonly isVisible: () => boolean;
+  /** The page's timers unless given. */
+  readonly timers?: IntervalTimers;
 }
 
 /**
@@ -114,13 +118,13 @@ export class UpdateChecker {
       );
     }
     void this.check();
-    const timer = setInterval(() => {
+    const stop = every(this.options.timers ?? pageTimers, UPDATE_CHECK_INTERVAL_MS, () => {
       if (this.options.isVisible()) {
         void this.check();
       }
-    }, UPDATE_CHECK_INTERVAL_MS);
+    });
     return () => {
-      clearInterval(timer);
+      stop();
       if (generation === this.generation) {
         this.generation += 1;
         this.running = false;

@@ -83,10 +83,12 @@ describe("the access gate", () => {
   it("shows a spinner until the first answer, then the screens with their access", async () => {
     renderGate();
     expect(screen.getByRole("status")).toHaveTextContent("Verifying access…");
+    // A visible line, not only a label for screen readers.
+    expect(screen.getByText("Verifying access…")).toBeVisible();
     expect(await screen.findByText("create true normal true current false")).toBeVisible();
   });
 
-  it("hides the screens and makes them inert while it checks the same wallet's new sign-in", async () => {
+  it("keeps the screens shown and usable while it confirms the same wallet's renewed sign-in", async () => {
     renderGate();
     act(() => session.publish(desktopSession()));
     await screen.findByText(/current true/);
@@ -94,15 +96,31 @@ describe("the access gate", () => {
     checkRegion.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
     act(() => session.publish(desktopSession()));
     const content = screen.getByTestId("access-gate-content");
-    expect(content).toHaveAttribute("inert");
-    expect(content).not.toBeVisible();
+    expect(content).not.toHaveAttribute("inert");
+    // Shown throughout (not replaced, not remounted); only acting on access
+    // waits for the confirmation of the new sign-in.
+    expect(screen.getByText("create true normal false current false")).toBeVisible();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(0);
+      answer(OPEN);
+    });
+    expect(await screen.findByText(/current true/)).toBeVisible();
+  });
+
+  it("hides the screens and makes them inert while it checks a sign-in that is no renewal", async () => {
+    renderGate();
+    act(() => session.publish(desktopSession({ mfaComplete: false })));
+    let answer!: (record: RegionRecord) => void;
+    checkRegion.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    act(() => session.publish(desktopSession()));
+    await act(() => vi.advanceTimersByTimeAsync(0));
     expect(screen.getByRole("status")).toHaveTextContent("Verifying access…");
     await act(async () => {
       await vi.advanceTimersByTimeAsync(0);
       answer(OPEN);
     });
     expect(await screen.findByText(/current true/)).toBeVisible();
-    expect(content).not.toHaveAttribute("inert");
+    expect(screen.getByTestId("access-gate-content")).not.toHaveAttribute("inert");
   });
 
   it("shows the denial for a sign-in without its second factor", async () => {

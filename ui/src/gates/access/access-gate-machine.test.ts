@@ -181,16 +181,38 @@ describe("the region check", () => {
     expect(gate.getSnapshot()).toMatchObject({ record: DENIAL_RECORD, checking: false, accessGranted: false });
   });
 
-  it("forgets the record for another wallet, and keeps it for the same wallet's new token", async () => {
+  it("forgets the record for another wallet, and keeps access shown for the same wallet's renewed token", async () => {
     const first = await signedIn();
-    session.publish(desktopSession());
-    expect(gate.getSnapshot()).toMatchObject({ record: OPEN, checking: true, accessGranted: false });
+    const key = gate.getSnapshot().permissionKey;
+    const renewed = desktopSession();
+    session.publish(renewed);
+    // No passage through "checking": the screens stay, but nothing may act on access until confirmed.
+    expect(gate.getSnapshot()).toMatchObject({ record: OPEN, checking: false, accessGranted: true, signIn: renewed });
+    expect(gate.isNormalAccessCurrent()).toBe(false);
     await flush();
     region.answer(OPEN);
     await flush();
+    expect(gate.getSnapshot()).toMatchObject({ accessGranted: true, permissionKey: key, checking: false });
+    expect(gate.isNormalAccessCurrent()).toBe(true);
     session.publish(desktopSession({ walletId: "server-2" }, walletInfo({ wallet_identity_public_key: "identity-key-2" })));
     expect(gate.getSnapshot()).toMatchObject({ record: null, checking: true });
     expect(first).not.toBe(gate.getSnapshot().signIn);
+  });
+
+  it("withdraws access when a renewed sign-in is not confirmed", async () => {
+    await signedIn();
+    session.verifyCurrentWalletAccess.mockResolvedValueOnce(false);
+    session.publish(desktopSession());
+    await flush();
+    expect(gate.getSnapshot()).toMatchObject({ record: DENIAL_RECORD, accessGranted: false, checking: false });
+  });
+
+  it("takes no refusal of a token being renewed for a denial", async () => {
+    const signIn = await signedIn();
+    session.isRenewingDesktopSession.mockReturnValue(true);
+    raiseRejectedApiSession(signIn.accessToken);
+    expect(gate.getSnapshot()).toMatchObject({ accessGranted: true, signIn });
+    session.isRenewingDesktopSession.mockReturnValue(false);
   });
 
   it("ignores the same sign-in published again", async () => {

@@ -212,10 +212,15 @@ export class AccessGateController {
     if (signIn !== this.#snapshot.signIn || this.#snapshot.hold !== null) {
       return false;
     }
+    const renewed = this.#committedSignIn !== undefined && this.#snapshot.accessGranted;
     this.#committedSignIn = signIn;
+    const accessGranted = record.normalAccess && (signIn === null || signIn.mfaComplete);
+    // Access granted again to a renewed sign-in of the same wallet is no
+    // change of access: the screens that act on it are not re-created.
+    const unchanged = renewed && accessGranted;
     this.#set({
-      accessGranted: record.normalAccess && (signIn === null || signIn.mfaComplete),
-      permissionKey: this.#snapshot.permissionKey + 1,
+      accessGranted,
+      permissionKey: unchanged ? this.#snapshot.permissionKey : this.#snapshot.permissionKey + 1,
     });
     return true;
   }
@@ -239,6 +244,10 @@ export class AccessGateController {
     if (next === held) {
       return;
     }
+    if (next !== null && this.#isRenewal(held, next)) {
+      this.#renewTo(next);
+      return;
+    }
     this.#withdraw();
     const dropped = next === null ? (held?.accessToken ?? null) : null;
     this.#droppedToken = dropped;
@@ -259,6 +268,38 @@ export class AccessGateController {
     this.#requestRegionCheck();
   }
 
+  /**
+   * Whether `next` renews the sign-in whose access is committed and shown:
+   * the same fully signed-in wallet and device, with no hold and no
+   * existing-wallet check running.
+   */
+  #isRenewal(held: DesktopSession | null, next: DesktopSession): boolean {
+    const { accessGranted, hold, existingBusy } = this.#snapshot;
+    return (
+      held !== null &&
+      this.#committedSignIn === held &&
+      accessGranted &&
+      hold === null &&
+      !existingBusy &&
+      sameVerifiedWallet(held, next)
+    );
+  }
+
+  /**
+   * Holds the renewed sign-in and confirms it in the background: the screens
+   * stay shown (access stays committed to the old sign-in, so
+   * `isNormalAccessCurrent` answers false until the new one is confirmed),
+   * and only a failed confirmation withdraws access.
+   */
+  #renewTo(next: DesktopSession): void {
+    this.#set({ signIn: next });
+    this.#syncVerifyTimer();
+    this.#storeHoldLocale();
+    if (this.#running) {
+      void this.#runRegionCheck(true);
+    }
+  }
+
   #onHold(held: string | null): void {
     if (held === this.#snapshot.hold) {
       return;
@@ -271,7 +312,7 @@ export class AccessGateController {
   #onRejectedToken(token: string): void {
     const held = this.#snapshot.signIn;
     const heldToken = held === null ? this.#droppedToken : held.accessToken;
-    if (heldToken === null || heldToken !== token) {
+    if (heldToken === null || heldToken !== token || this.#deps.session.isRenewingDesktopSession(token)) {
       return;
     }
     this.#droppedToken = null;
@@ -306,11 +347,14 @@ export class AccessGateController {
     }
   }
 
-  async #runRegionCheck(): Promise<void> {
+  /** The region check; `renewal` runs it in the background for a renewed sign-in (see #renewTo). */
+  async #runRegionCheck(renewal = false): Promise<void> {
     const generation = ++this.#generation;
     const signIn = this.#snapshot.signIn;
-    this.#withdraw();
-    this.#set({ checking: true });
+    if (!renewal) {
+      this.#withdraw();
+      this.#set({ checking: true });
+    }
     try {
       if (signIn?.mfaComplete) {
         const confirmed = await this.#deps.session.verifyCurrentWalletAccess(signIn);
@@ -327,6 +371,7 @@ export class AccessGateController {
       }
       if (!this.#commit(record, signIn)) {
         // Only a shown hold settles it; otherwise a newer check is on its way.
+        this.#withdraw();
         this.#set({ record: DENIAL_RECORD, checking: this.#snapshot.hold === null });
         return;
       }

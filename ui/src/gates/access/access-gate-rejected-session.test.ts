@@ -60,6 +60,7 @@ function portOf(m: DesktopSessionManager): GateSessionPort {
     resetDesktopSession: () => m.reset(),
     verifyCurrentWalletAccess: (session) => m.verifyCurrentWalletAccess(session),
     subscribeDesktopSession: (listener) => m.subscribe(listener),
+    isRenewingDesktopSession: (token) => m.isRenewing(token),
     getWalletHoldSnapshot: () => m.hold.snapshot,
     subscribeWalletHold: (listener) => m.hold.subscribe(listener),
     isWalletSecurityHold,
