@@ -14,7 +14,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
-import { overviewScenarios } from "./overview-scenarios";
+import { namedOnlyScenarios, overviewScenarios } from "./overview-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
 import { settingsScenarios } from "./settings-scenarios";
@@ -61,7 +61,8 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios]) {
+  const named = values.only.length > 0 ? namedOnlyScenarios : [];
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...named]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }
