@@ -203,7 +203,10 @@ describe("the boot", () => {
     expect(start).toHaveLength(1);
     const source = readFileSync(join(dist, "assets", start[0] ?? ""), "utf8");
     const staticImports = [...source.matchAll(/(?:import|from)\s*"\.\/([\w-]+?)-[\w-]{8}\.js"/g)].map((m) => m[1]);
-    expect(new Set(staticImports)).toEqual(new Set(["boot-support", "interface-scale", "native-wallet"]));
+    // The scaler is its own entry; the bundler may also split it into a chunk of its own.
+    const bootChunks = ["boot-support", "interface-scale", "interface-scaler", "native-wallet"];
+    expect(staticImports.filter((name) => name !== undefined && !bootChunks.includes(name))).toEqual([]);
+    expect(staticImports).toEqual(expect.arrayContaining(["boot-support", "native-wallet"]));
   });
 
   it("builds the service session as its own chunk that the page can import", async () => {
