@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "primitives/json/reader.h"
+#include "webview/bridge_request.h"
 #include "webview/headless.h"
 
 namespace {
@@ -121,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const webview::ReplyOutcome answer =
         bytes_payload ? app.invoke_bytes(name, args) : app.invoke(name, args);
     if (shell::find_command(name) == nullptr) {
-        check(!answer.ok && answer.value.view() == "Command " + name + " not found");
+        // A name that is not UTF-8 is shown with U+FFFD for what cannot be shown.
+        check(!answer.ok &&
+              answer.value.view() == "Command " + webview::shown_name(name) + " not found");
     } else if (answer.ok) {
         check(json::parse(answer.value.view()).has_value());
     } else {
