@@ -59,6 +59,27 @@ async function run() {
   const directReply = await Promise.race([direct, sleep(3000).then(() => "no answer")]);
   await report("a malformed request is answered", directReply.ok === false && typeof directReply.error === "string", JSON.stringify(directReply));
 
+  // The interface keeps data in the page's indexed database (the older
+  // contact book it migrates), so the web view must offer one that works.
+  const stored = await settle(new Promise((resolve, reject) => {
+    if (typeof indexedDB === "undefined") { reject(new Error("no indexedDB")); return; }
+    const open = indexedDB.open("fixture-db", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("s");
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction("s", "readwrite");
+      tx.objectStore("s").put({ n: 5 }, "k");
+      tx.oncomplete = () => {
+        const read = db.transaction("s").objectStore("s").get("k");
+        read.onsuccess = () => { db.close(); indexedDB.deleteDatabase("fixture-db"); resolve(read.result); };
+        read.onerror = () => reject(read.error);
+      };
+      tx.onabort = () => reject(tx.error);
+    };
+  }));
+  await report("the page has a working indexed database", stored.ok && stored.v && stored.v.n === 5, stored.ok ? JSON.stringify(stored.v) : String(stored.e));
+
   const version = await settle(api.appVersion());
   await report("the app version", version.ok && version.v === "9.8.7", JSON.stringify(version));
 

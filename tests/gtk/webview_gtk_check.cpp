@@ -56,7 +56,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 32;
+constexpr int kExpectedReports = 33;
 
 struct Results {
     std::mutex mutex;

@@ -290,11 +290,4 @@ const contacts: Scenario = {
   },
 };
 
-export const overviewScenarios: readonly Scenario[] = [overviewReceive];
-
-/**
- * Run only when named (--only contacts): in the real program the contact book
- * currently answers "unavailable" after a sign-in, a fault still open, so the
- * default run leaves it out rather than fail every run on it.
- */
-export const namedOnlyScenarios: readonly Scenario[] = [contacts];
+export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts];

@@ -14,7 +14,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
-import { namedOnlyScenarios, overviewScenarios } from "./overview-scenarios";
+import { overviewScenarios } from "./overview-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
 import { settingsScenarios } from "./settings-scenarios";
@@ -61,8 +61,7 @@ try {
     service,
     check,
   };
-  const named = values.only.length > 0 ? namedOnlyScenarios : [];
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...named]) {
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

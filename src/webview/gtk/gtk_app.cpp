@@ -712,7 +712,9 @@ WebKitUserContentManager* make_content_manager(State& state) {
 
 // Turns off what the embedded interface never uses, so the web process does
 // not set it up: media and audio, WebRTC, WebGL and accelerated canvas, the
-// page cache, the old database storage, site quirks and smooth scrolling.
+// page cache, site quirks and smooth scrolling. The indexed database stays
+// on: WebKit's "html5 database" setting is IndexedDB, which the interface
+// opens to move an older browser-side contact book into the native one.
 void leave_out_unused_features(WebKitSettings* settings) {
     webkit_settings_set_enable_media(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, FALSE);
@@ -724,7 +726,6 @@ void leave_out_unused_features(WebKitSettings* settings) {
     webkit_settings_set_enable_webrtc(settings, FALSE);
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    webkit_settings_set_enable_html5_database(settings, FALSE);
     webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
     webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
 }
@@ -732,6 +733,7 @@ void leave_out_unused_features(WebKitSettings* settings) {
 WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     WebKitSettings* settings = webkit_settings_new();
     leave_out_unused_features(settings);
+    webkit_settings_set_enable_html5_database(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, state.options.developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
