@@ -57,6 +57,46 @@ const settingsWorld = ({ native, service }: World) => {
     .answer("GET", "/api/auth/totp/status", { body: { enabled: false, available: true } });
 };
 
+/** Activity log rows of every look: a transfer with a labelled description, a route, a security event. */
+const ACTIVITY_ITEMS = [
+  {
+    id: "demo-0001-aa11bb22",
+    title: "External Bitcoin Send",
+    description: `Recipient: bcrt1qexample · TXID ${"ab".repeat(32)} · network fee: 0.00000450 BTC · 3 confirmations`,
+    direction: "outgoing",
+    status: "completed",
+    type: "sent",
+    transactionType: "external-bitcoin",
+    amountSats: "-125000",
+    createdAt: "2026-01-02T10:00:00Z",
+  },
+  { id: "balance-route:r1", transactionType: "external-bitcoin", authoritativeStatus: "BRIDGE_CONFIRMED", amountSats: "-9000", createdAt: "2026-01-01T09:00:00Z" },
+  { id: "sec-1", title: "New device sign-in", description: "A device signed in", type: "security", status: "secured", createdAt: "2026-01-01T08:00:00Z" },
+  { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
+];
+
+/** Completed transfers of each kind over the last days, so the month view has bars. */
+function recentTransfers(now: number) {
+  const kinds = [
+    ["sent", "outgoing", "private", "PRIVATE TRANSFER"],
+    ["sent", "outgoing", "external-bitcoin", "REGTEST BTC"],
+    ["received", "incoming", "private", "PRIVATE TRANSFER"],
+  ] as const;
+  return Array.from({ length: 12 }, (_, i) => {
+    const [type, direction, transactionType, asset] = kinds[i % 3] ?? kinds[0];
+    return {
+      id: `t-${String(i)}`,
+      type,
+      direction,
+      transactionType,
+      asset,
+      status: "completed",
+      amountSats: String((direction === "incoming" ? 1 : -1) * (20000 + i * 7000)),
+      createdAt: new Date(now - i * 2.5 * 86_400_000).toISOString(),
+    };
+  });
+}
+
 export const SCREENS: readonly ScreenRow[] = [
   {
     name: "boot-loading",
@@ -270,6 +310,39 @@ export const SCREENS: readonly ScreenRow[] = [
     path: "/receive",
     signedIn: true,
     reach: ({ page }) => visible(page, 'section[aria-labelledby="receive-private"] img'),
+  },
+  {
+    name: "activity",
+    path: "/activity",
+    signedIn: true,
+    arrange: ({ service }) => {
+      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
+    },
+    reach: async ({ page }) => {
+      await visible(page, "main table tbody button[aria-expanded]");
+      await page.locator("main button[aria-controls=activity-filters]").click();
+      await page.locator("main table tbody button[aria-expanded]").first().click();
+      await visible(page, "#activity-filters");
+      await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-empty",
+    path: "/activity",
+    signedIn: true,
+    arrange: ({ service }) => {
+      service.answer("GET", "/api/activity", { body: { items: [], total: 0, page: 1 } });
+    },
+    reach: ({ page }) => visible(page, "main section p.font-medium"),
+  },
+  {
+    name: "analytics",
+    path: "/activity/analytics",
+    signedIn: true,
+    arrange: ({ service }) => {
+      service.answer("GET", "/api/activity", { body: { items: recentTransfers(Date.now()), total: 12, page: 1 } });
+    },
+    reach: ({ page }) => visible(page, "#analytics-distribution"),
   },
   {
     name: "updates-current",

@@ -1,6 +1,8 @@
 // The screens the routes show. Screens that are not built yet show nothing.
 import type { ComponentType } from "react";
 
+import { ActivityScreen } from "../activity/ActivityScreen";
+import { AnalyticsScreen } from "../activity/AnalyticsScreen";
 import { OverviewScreen } from "../overview/OverviewScreen";
 import { ReceiveScreen } from "../receive/ReceiveScreen";
 import { SecurityScreen } from "../security/SecurityScreen";
@@ -21,8 +23,8 @@ export const SCREENS: ScreenSet = {
   overview: OverviewScreen,
   send: NotYetBuilt,
   receive: ReceiveScreen,
-  activityAnalytics: NotYetBuilt,
-  activity: NotYetBuilt,
+  activityAnalytics: AnalyticsScreen,
+  activity: ActivityScreen,
   security: SecurityScreen,
   settings: SettingsScreen,
   updates: UpdatesScreen,

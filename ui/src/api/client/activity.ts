@@ -35,6 +35,8 @@ export const activityEntry = z.object({
   /** "sent", "received", "security", "update", ... */
   type: z.string().optional(),
   transactionType: z.string().optional(),
+  /** "REGTEST BTC", "PRIVATE TRANSFER", ...: analytics counts only Bitcoin transfers. */
+  asset: z.string().optional(),
   /** Signed integer text. */
   amountSats: z.string().optional(),
   amount: z.number().optional(),

@@ -1,0 +1,219 @@
+// The activity log's filter panel: date range, amount, type, status, wallet
+// or address, and transaction id.
+import type { ReactNode } from "react";
+
+import type { DatePreset } from "./activity-query";
+import { DATE_PRESETS } from "./activity-query";
+import type { ActivityFilters, AmountType, StatusFilter, TypeFilter } from "./activity-filters";
+import { AMOUNT_TYPES, DEFAULT_FILTERS, STATUS_FILTERS, TYPE_FILTERS } from "./activity-filters";
+import type { ActivityKey, ActivityTranslate } from "./activity-texts";
+import type { OverviewTranslate } from "../overview/overview-texts";
+
+export const field =
+  "w-full rounded-lg border border-line bg-page px-3 py-2 text-sm text-fg placeholder:text-fg-muted focus:outline-none focus:ring-2 focus:ring-focus";
+
+/** Typed text takes its own direction; an empty field keeps the page's, so its placeholder reads right. */
+export function typedDirection(value: string): "auto" | undefined {
+  return value === "" ? undefined : "auto";
+}
+
+export const PRESET_KEYS: Readonly<Record<DatePreset, ActivityKey>> = {
+  today: "today",
+  yesterday: "yesterday",
+  last7Days: "last7Days",
+  lastWeek: "lastWeek",
+  thisMonth: "thisMonth",
+  lastMonth: "lastMonth",
+  thisYear: "thisYear",
+  lastYear: "lastYear",
+  allTime: "allTime",
+  custom: "custom",
+};
+
+export const AMOUNT_KEYS: Readonly<Record<AmountType, ActivityKey>> = {
+  any: "any",
+  exact: "exact",
+  min: "atLeast",
+  max: "atMost",
+  range: "between",
+};
+
+export const TYPE_KEYS: Readonly<Record<TypeFilter, ActivityKey>> = {
+  private: "private",
+  "external-bitcoin": "externalBitcoin",
+  incoming: "incoming",
+  outgoing: "outgoing",
+};
+
+function Section({ id, title, children }: { readonly id: string; readonly title: string; readonly children: ReactNode }) {
+  return (
+    <fieldset className="flex min-w-0 flex-col gap-2" aria-labelledby={id}>
+      <legend id={id} className="mb-1 text-xs font-semibold uppercase text-fg-muted">
+        {title}
+      </legend>
+      {children}
+    </fieldset>
+  );
+}
+
+export interface FiltersPanelProps {
+  readonly filters: ActivityFilters;
+  readonly onChange: (next: ActivityFilters) => void;
+  readonly t: ActivityTranslate;
+  readonly o: OverviewTranslate;
+}
+
+export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelProps) {
+  const set = (patch: Partial<ActivityFilters>) => onChange({ ...filters, ...patch });
+  const amountField = (key: "amountExact" | "amountMin" | "amountMax", label: string) => (
+    <input
+      type="text"
+      inputMode="decimal"
+      aria-label={label}
+      placeholder={label}
+      value={filters[key]}
+      onChange={(event) => set({ [key]: event.target.value })}
+      className={field}
+      dir="ltr"
+    />
+  );
+  return (
+    <div id="activity-filters" className="grid gap-5 rounded-xl border border-line bg-surface p-5 md:grid-cols-2 xl:grid-cols-3">
+      <Section id="filter-date" title={t("dateRange")}>
+        <select
+          aria-label={t("dateRange")}
+          value={filters.datePreset === "allTime" ? "" : filters.datePreset}
+          onChange={(event) => set({ datePreset: (event.target.value || "allTime") as DatePreset })}
+          className={field}
+        >
+          <option value="">{t("selectRange")}</option>
+          {DATE_PRESETS.map((preset) => (
+            <option key={preset} value={preset}>
+              {t(PRESET_KEYS[preset])}
+            </option>
+          ))}
+        </select>
+        {filters.datePreset === "custom" && (
+          <div className="grid grid-cols-2 gap-2">
+            <label className="flex flex-col gap-1 text-xs text-fg-muted">
+              {t("from")}
+              <input type="date" value={filters.customDateFrom} onChange={(event) => set({ customDateFrom: event.target.value })} className={field} />
+            </label>
+            <label className="flex flex-col gap-1 text-xs text-fg-muted">
+              {t("to")}
+              <input type="date" value={filters.customDateTo} onChange={(event) => set({ customDateTo: event.target.value })} className={field} />
+            </label>
+          </div>
+        )}
+      </Section>
+
+      <Section id="filter-amount" title={t("amount")}>
+        <div className="flex gap-2">
+          <select
+            aria-label={t("amount")}
+            value={filters.amountType === "any" ? "" : filters.amountType}
+            onChange={(event) => set({ amountType: (event.target.value || "any") as AmountType })}
+            className={field}
+          >
+            <option value="">{t("selectCriteria")}</option>
+            {AMOUNT_TYPES.map((type) => (
+              <option key={type} value={type}>
+                {t(AMOUNT_KEYS[type])}
+              </option>
+            ))}
+          </select>
+          <div role="group" aria-label={t("amount")} className="flex shrink-0 overflow-hidden rounded-lg border border-line" dir="ltr">
+            {(["sats", "BTC"] as const).map((unit) => (
+              <button
+                key={unit}
+                type="button"
+                aria-pressed={filters.amountUnit === unit}
+                onClick={() => {
+                  if (filters.amountUnit !== unit) {
+                    // Another unit reads the typed figures differently: start them afresh.
+                    set({ amountUnit: unit, amountExact: "", amountMin: "", amountMax: "" });
+                  }
+                }}
+                className={`px-3 text-sm ${filters.amountUnit === unit ? "bg-accent text-on-accent" : "bg-page text-fg"}`}
+              >
+                {unit === "sats" ? o("sats") : "BTC"}
+              </button>
+            ))}
+          </div>
+        </div>
+        {filters.amountType === "exact" && amountField("amountExact", t("amount"))}
+        {(filters.amountType === "min" || filters.amountType === "range") && amountField("amountMin", t("min"))}
+        {(filters.amountType === "max" || filters.amountType === "range") && amountField("amountMax", t("max"))}
+      </Section>
+
+      <Section id="filter-type" title={t("type")}>
+        <select
+          aria-label={t("type")}
+          value={filters.type ?? ""}
+          onChange={(event) => set({ type: (event.target.value || null) as TypeFilter | null })}
+          className={field}
+        >
+          <option value="">{t("allTypes")}</option>
+          {TYPE_FILTERS.map((type) => (
+            <option key={type} value={type}>
+              {t(TYPE_KEYS[type])}
+            </option>
+          ))}
+        </select>
+      </Section>
+
+      <Section id="filter-status" title={t("status")}>
+        <select
+          aria-label={t("status")}
+          value={filters.status ?? ""}
+          onChange={(event) => set({ status: (event.target.value || null) as StatusFilter | null })}
+          className={field}
+        >
+          <option value="">{t("allStatuses")}</option>
+          {STATUS_FILTERS.map((status) => (
+            <option key={status} value={status}>
+              {o(status)}
+            </option>
+          ))}
+        </select>
+      </Section>
+
+      <Section id="filter-wallet" title={t("walletAddress")}>
+        <input
+          type="search"
+          aria-label={t("walletAddress")}
+          placeholder={t("walletPlaceholder")}
+          maxLength={160}
+          value={filters.walletSearch}
+          onChange={(event) => set({ walletSearch: event.target.value })}
+          className={field}
+          dir={typedDirection(filters.walletSearch)}
+        />
+        <p className="text-xs text-fg-muted">{t("walletHint")}</p>
+      </Section>
+
+      <Section id="filter-transaction" title={t("transactionId")}>
+        <input
+          type="search"
+          aria-label={t("transactionId")}
+          placeholder={t("transactionPlaceholder")}
+          maxLength={160}
+          value={filters.transactionSearch}
+          onChange={(event) => set({ transactionSearch: event.target.value })}
+          className={field}
+          dir={typedDirection(filters.transactionSearch)}
+        />
+      </Section>
+
+      <div className="flex items-end md:col-span-2 xl:col-span-3">
+        <button
+          type="button"
+          onClick={() => onChange({ ...DEFAULT_FILTERS, amountUnit: filters.amountUnit })}
+          className="text-sm font-medium text-accent hover:underline"
+        >
+          {t("clearAll")}
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,146 @@
+// The transaction volume chart, drawn as SVG by our own code: sent bars
+// (internal, external, other stacked) beside received bars, with a grid in BTC.
+import type { KeyboardEvent } from "react";
+
+import { satsToBtcText } from "../payments/amounts";
+import type { AnalyticsView, Bucket } from "./analytics";
+import { CHART, chartBars } from "./analytics";
+import { bucketLabel } from "./analytics-period";
+import type { ActivityKey, ActivityTranslate } from "./activity-texts";
+
+export const CATEGORY_COLOURS = {
+  internal: "#0d9488",
+  external: "#6366f1",
+  other: "#d97706",
+  incoming: "#0284c7",
+} as const;
+
+export const LEGEND: readonly (readonly [keyof typeof CATEGORY_COLOURS, ActivityKey])[] = [
+  ["internal", "internal"],
+  ["external", "external"],
+  ["other", "unclassified"],
+  ["incoming", "totalReceived"],
+];
+
+const GRID_FRACTIONS = [0, 0.25, 0.5, 0.75, 1] as const;
+
+export const btcOf = (sats: number) => `${satsToBtcText(BigInt(Math.round(sats)))} BTC`;
+
+/** A legend's colour sample (an SVG fill, so no inline style is needed). */
+export function Swatch({ colour }: { readonly colour: string }) {
+  return (
+    <svg aria-hidden="true" viewBox="0 0 12 12" className="h-3 w-3 shrink-0">
+      <rect width={12} height={12} rx={2} fill={colour} />
+    </svg>
+  );
+}
+
+export interface ChartProps {
+  readonly buckets: readonly Bucket[];
+  readonly view: AnalyticsView;
+  readonly selected: number;
+  readonly onSelect: (index: number) => void;
+  readonly locale: string;
+  readonly t: ActivityTranslate;
+}
+
+export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }: ChartProps) {
+  const { max, bars } = chartBars(buckets);
+  const slot = CHART.plotWidth / Math.max(1, buckets.length);
+  const labelEvery = Math.max(1, Math.ceil(buckets.length / 10));
+  const choose = (index: number) => (event: KeyboardEvent) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      onSelect(index);
+    }
+  };
+  return (
+    <figure className="flex flex-col gap-3">
+      <svg
+        viewBox={`0 0 ${String(CHART.width)} ${String(CHART.height)}`}
+        className="h-auto w-full"
+        role="group"
+        aria-label={t("volume")}
+        direction="ltr"
+      >
+        {GRID_FRACTIONS.map((fraction) => {
+          const y = CHART.base - fraction * CHART.plotHeight;
+          return (
+            <g key={fraction}>
+              <line x1={CHART.left} x2={CHART.left + CHART.plotWidth} y1={y} y2={y} className="stroke-line" strokeWidth={1} />
+              <text x={CHART.left - 8} y={y + 4} textAnchor="end" className="fill-fg-muted" fontSize={11}>
+                {satsToBtcText(BigInt(Math.round(max * fraction)))}
+              </text>
+            </g>
+          );
+        })}
+        {bars.map((bar, index) => {
+          const bucket = buckets[index];
+          if (bucket === undefined) {
+            return null;
+          }
+          const label = bucketLabel(bar.key, view, locale, true);
+          const sentTop = CHART.base - bar.sent.internal - bar.sent.external - bar.sent.other;
+          const isSelected = index === selected;
+          return (
+            <g
+              key={bar.key}
+              role="button"
+              tabIndex={0}
+              aria-pressed={isSelected}
+              aria-label={label}
+              onClick={() => onSelect(index)}
+              onPointerEnter={() => onSelect(index)}
+              onFocus={() => onSelect(index)}
+              onKeyDown={choose(index)}
+              className="cursor-pointer focus:outline-none"
+            >
+              <rect
+                x={CHART.left + index * slot}
+                y={CHART.base - CHART.plotHeight}
+                width={slot}
+                height={CHART.plotHeight}
+                className={isSelected ? "fill-surface-raised" : "fill-transparent"}
+              />
+              <rect x={bar.sent.x} y={CHART.base - bar.sent.internal} width={bar.sent.width} height={bar.sent.internal} fill={CATEGORY_COLOURS.internal} />
+              <rect
+                x={bar.sent.x}
+                y={CHART.base - bar.sent.internal - bar.sent.external}
+                width={bar.sent.width}
+                height={bar.sent.external}
+                fill={CATEGORY_COLOURS.external}
+              />
+              <rect x={bar.sent.x} y={sentTop} width={bar.sent.width} height={bar.sent.other} fill={CATEGORY_COLOURS.other} />
+              <rect
+                x={bar.received.x}
+                y={CHART.base - bar.received.height}
+                width={bar.received.width}
+                height={bar.received.height}
+                fill={CATEGORY_COLOURS.incoming}
+              />
+              {(index % labelEvery === 0 || isSelected) && (
+                <text
+                  x={CHART.left + index * slot + slot / 2}
+                  y={CHART.base + 20}
+                  textAnchor="middle"
+                  fontSize={11}
+                  className={isSelected ? "fill-fg" : "fill-fg-muted"}
+                >
+                  {bucketLabel(bar.key, view, locale, false)}
+                </text>
+              )}
+            </g>
+          );
+        })}
+      </svg>
+      <figcaption className="flex flex-wrap gap-4 text-sm">
+        {LEGEND.map(([category, key]) => (
+          <span key={category} className="inline-flex items-center gap-2">
+            <Swatch colour={CATEGORY_COLOURS[category]} />
+            {t(key)}
+          </span>
+        ))}
+      </figcaption>
+    </figure>
+  );
+}

@@ -1,0 +1,148 @@
+import { describe, expect, it } from "vitest";
+
+import type { ActivityFilters } from "./activity-filters";
+import { activityParams, DEFAULT_FILTERS, filterChips, withoutChip } from "./activity-filters";
+import type { Bucket } from "./analytics";
+import { analyticsPeriod, groupFor, initialSelection, periodLabel } from "./analytics-period";
+import { describeEntry } from "./entry-description";
+
+const TXID = "0f".repeat(32);
+
+describe("the activity query", () => {
+  const now = new Date("2027-03-31T08:00:00Z");
+  const base = { search: "", sort: "newest" as const, rows: 25 as const, page: 1, now };
+
+  it("sends every set member in the service's order, trimmed, and leaves the rest out", () => {
+    const filters: ActivityFilters = {
+      ...DEFAULT_FILTERS,
+      walletSearch: " umbra1x ",
+      transactionSearch: "ref",
+      datePreset: "custom",
+      customDateFrom: "2027-01-02",
+      amountType: "range",
+      amountUnit: "BTC",
+      amountMin: "0.5",
+      amountMax: "1.",
+      type: "incoming",
+      status: "completed",
+    };
+    const params = activityParams({ ...base, filters, search: " rent ", sort: "highest", rows: 10, page: 7 });
+    expect(Object.keys(params)).toEqual([
+      "sort",
+      "page",
+      "pageSize",
+      "search",
+      "walletSearch",
+      "transactionSearch",
+      "from",
+      "minAmountSats",
+      "maxAmountSats",
+      "type",
+      "status",
+    ]);
+    expect(params).toMatchObject({ page: 2, pageSize: 50, search: "rent", walletSearch: "umbra1x", minAmountSats: "50000000", maxAmountSats: "100000000" });
+  });
+
+  it.each([
+    ["exact", { amountExact: "1500" }, { amountSats: "1500" }],
+    ["min", { amountMin: "12a" }, {}],
+    ["max", { amountMax: "900", amountMin: "5" }, { maxAmountSats: "900" }],
+    ["any", { amountExact: "7" }, {}],
+  ] as const)("the %s amount sends only its own usable field", (amountType, fields, expected) => {
+    const params = activityParams({ ...base, filters: { ...DEFAULT_FILTERS, amountType, ...fields } });
+    expect(params).toEqual({ sort: "newest", page: 1, pageSize: 25, ...expected });
+  });
+
+  it("shows a chip per active filter, and removing one clears only that filter", () => {
+    const filters: ActivityFilters = {
+      ...DEFAULT_FILTERS,
+      datePreset: "custom",
+      customDateTo: "2027-02-01",
+      amountType: "range",
+      amountMax: "900",
+      status: "failed",
+      walletSearch: "  ",
+    };
+    const chips = filterChips(filters);
+    expect(chips).toEqual([
+      { kind: "date", preset: "custom", from: "", to: "2027-02-01" },
+      { kind: "amount", amountType: "range", values: ["...", "900"] },
+      { kind: "status", value: "failed" },
+    ]);
+    const [, amount] = chips;
+    expect(amount && filterChips(withoutChip(filters, amount)).map((chip) => chip.kind)).toEqual(["date", "status"]);
+    expect(filterChips(DEFAULT_FILTERS)).toEqual([]);
+  });
+});
+
+describe("entry descriptions", () => {
+  it.each([
+    [
+      `Recipient: umbra1abc · TXID ${TXID} · Network fee 0.00000450 BTC · 3 confirmation(s)`,
+      [
+        { kind: "labelled", label: "recipient", value: "umbra1abc" },
+        { kind: "txid", txid: TXID },
+        { kind: "labelled", label: "networkFee", value: "0.00000450 BTC" },
+        { kind: "confirmations", count: "3" },
+      ],
+    ],
+    ["SERVICE FEE: 10 sats·  total debit 20 sats ·From a friend", [
+      { kind: "labelled", label: "serviceFee", value: "10 sats" },
+      { kind: "labelled", label: "totalDebit", value: "20 sats" },
+      { kind: "plain", text: "From a friend" },
+    ]],
+    ["1 confirmation", [{ kind: "confirmations", count: "1" }]],
+  ])("reads %j into labelled parts", (text, parts) => {
+    expect(describeEntry(text)).toEqual(parts);
+  });
+
+  it.each([["A device signed in"], [`TXID ${TXID.slice(2)}`], ["recipient:"], ["<b>Lunch</b> · with friends"]])(
+    "keeps %j as plain text",
+    (text) => {
+      expect(describeEntry(text)).toBeNull();
+    },
+  );
+});
+
+describe("analytics periods", () => {
+  const now = new Date("2027-03-31T10:30:00Z");
+  const sent = (id: string, createdAt: string, amountSats = "-1000") => ({
+    id,
+    type: "sent",
+    direction: "outgoing",
+    status: "completed",
+    transactionType: "private",
+    asset: "PRIVATE TRANSFER",
+    amountSats,
+    createdAt,
+  });
+
+  it("offers earlier periods only while older data exists, and later ones only back in time", () => {
+    const grouped = groupFor([sent("a", "2027-03-30T01:00:00Z"), sent("b", "2027-01-15T01:00:00Z")], "month");
+    const current = analyticsPeriod(grouped, "month", 0, now, false);
+    expect(current.buckets[0]?.key).toBe("2027-02-28");
+    expect(current.buckets.at(-1)?.key).toBe("2027-03-31");
+    expect([current.canEarlier, current.canLater]).toEqual([true, false]);
+    const back = analyticsPeriod(grouped, "month", 1, now, false);
+    expect([back.buckets[0]?.key, back.buckets.at(-1)?.key]).toEqual(["2027-01-31", "2027-02-27"]);
+    expect([back.canEarlier, back.canLater]).toEqual([true, true]);
+    expect(analyticsPeriod(grouped, "month", 2, now, false).canEarlier).toBe(false);
+    expect(analyticsPeriod(grouped, "month", 0, now, true).canEarlier).toBe(false);
+  });
+
+  it("clamps the year view's offset to the window that reaches the earliest data", () => {
+    const grouped = groupFor([sent("a", "2011-05-01T00:00:00Z")], "year");
+    const period = analyticsPeriod(grouped, "year", 5, now, false);
+    expect(period.offset).toBe(1);
+    expect(period.buckets.map((bucket) => bucket.key)).toEqual(["2011", "2012", "2013", "2014", "2015", "2016", "2017"]);
+    expect(period.canEarlier).toBe(false);
+  });
+
+  it("selects the first bucket with transfers, else the last; names a one-day period once", () => {
+    const bucket = (key: string, count: number): Bucket => ({ key, internal: 0, external: 0, other: 0, incoming: 0, count });
+    expect(initialSelection([bucket("a", 0), bucket("b", 2), bucket("c", 1)])).toBe(1);
+    expect(initialSelection([bucket("a", 0), bucket("b", 0)])).toBe(1);
+    expect(periodLabel([bucket("2027-03-31T00", 0), bucket("2027-03-31T10", 0)], "day", "en-US")).toBe("Mar 31, 2027");
+    expect(periodLabel([bucket("2027-02-28", 0), bucket("2027-03-31", 0)], "month", "en-US")).toBe("Feb 28, 2027 – Mar 31, 2027");
+  });
+});
