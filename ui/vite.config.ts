@@ -37,10 +37,12 @@ function manualChunks(id: string): string | undefined {
   return undefined;
 }
 
-// The desktop program embeds the output folder and serves it on its own
-// origin, so every reference is relative and nothing is inlined as script.
+// The desktop program embeds the output folder and serves it at the root of
+// its own origin, and nothing is inlined as script. References start at the
+// root, so a page reloaded on a nested route (/activity/analytics) still
+// finds its modules.
 export default defineConfig({
-  base: "./",
+  base: "/",
   plugins: [react(), consentAgreements()],
   build: {
     outDir: "dist",

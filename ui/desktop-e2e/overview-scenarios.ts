@@ -1,7 +1,9 @@
-// End-to-end scenarios of the Overview, Receive and the contacts panel: the
-// balances and recent activity the service reports, the wallet's own first
-// BIP84 receive address with its QR code, and a contact that the native book
-// keeps across a restart; screenshots in both themes and in Arabic.
+// End-to-end scenarios of the Overview, Receive, the contacts panel and the
+// activity pages: the balances and recent activity the service reports, the
+// wallet's own first BIP84 receive address with its QR code, a contact that
+// the native book keeps across a restart, and the activity log and its
+// analytics over the service's demonstration history; screenshots in both
+// themes and in Arabic.
 import { join } from "node:path";
 
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
@@ -290,4 +292,69 @@ const contacts: Scenario = {
   },
 };
 
-export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts];
+/** Shows the log's and the chart's state: the count line, the rows, the chart's bars. */
+const activityState = (program: DesktopProgram) =>
+  program.inPage<{ count: string; rows: number; bars: number; figures: string }>(
+    `() => ({
+      count: (document.querySelector("main [role=status]") || {}).textContent || "",
+      rows: document.querySelectorAll("main table tbody button[aria-expanded]").length,
+      bars: document.querySelectorAll("main svg g[role=button]").length,
+      figures: (document.querySelector("main .grid") || {}).textContent || "",
+    })`,
+  );
+
+const activity: Scenario = {
+  name: "activity",
+  async run(context) {
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "activity"));
+    await withProgram(context, folders, join(context.scratch, "activity.log"), [], async (program) => {
+      await pageReady(program);
+      await createWalletWithPhrase(program, "Activity");
+      const session = await pageSession(program, chunk);
+      seedDemoWallet(context.service.service.store.requireWallet(session.walletId), Date.now());
+      await openOverview(program);
+
+      const showLog = async () => {
+        await open(program, "/activity", "main table tbody button[aria-expanded]");
+        return until(() => activityState(program).then((state) => (state.rows > 0 ? state : undefined)), 20_000, "the log's rows");
+      };
+      const log = await showLog().catch(() => undefined);
+      context.check(
+        log?.rows === 25 && /^Showing 1–25 of 2\d\d$/.test(log.count),
+        "activity: the log shows the first 25 of the service's entries",
+        JSON.stringify(log),
+      );
+      // The Next button pages through the service's pages.
+      await program.inPage('() => { document.querySelector("main button[aria-label=\'Next page\']").click(); }');
+      const second = await textShowing(program, ["Showing 26–50 of"], "the second page").catch(() => "");
+      context.check(second !== "", "activity: Next shows the second page");
+      await program.inPage('() => { document.querySelector("main table tbody button[aria-expanded]").click(); }');
+      const details = await textShowing(program, ["Transaction ID", "ID: demo-"], "an expanded row").catch(() => "");
+      context.check(details !== "", "activity: a row expands to its transaction id and entry id");
+      await screenshot(program, join(context.screenshots, "activity-dark.png"));
+
+      const showAnalytics = async () => {
+        await program.inPage('() => { document.querySelector("main a[href=\'/activity/analytics\']").click(); }');
+        return until(() => activityState(program).then((state) => (state.bars > 0 ? state : undefined)), 30_000, "the chart's bars");
+      };
+      const chart = await showAnalytics().catch(() => undefined);
+      context.check(
+        chart !== undefined && chart.bars >= 28 && chart.figures.includes("Total sent") && chart.figures.includes("BTC"),
+        "analytics: the month's figures and one bar slot per day from the whole downloaded history",
+        JSON.stringify(chart),
+      );
+      await screenshot(program, join(context.screenshots, "analytics-dark.png"));
+
+      await reloadWith(program, context, session.walletId, { theme: "light", language: "ar" });
+      await pageSession(program, chunk);
+      await openOverview(program);
+      await showLog().catch(() => undefined);
+      await screenshot(program, join(context.screenshots, "activity-light-ar.png"));
+      await showAnalytics().catch(() => undefined);
+      await screenshot(program, join(context.screenshots, "analytics-light-ar.png"));
+    });
+  },
+};
+
+export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts, activity];

@@ -337,12 +337,16 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "analytics",
-    path: "/activity/analytics",
+    // Reached from the log, as users do: the test server serves the page at the root paths only.
+    path: "/activity",
     signedIn: true,
     arrange: ({ service }) => {
       service.answer("GET", "/api/activity", { body: { items: recentTransfers(Date.now()), total: 12, page: 1 } });
     },
-    reach: ({ page }) => visible(page, "#analytics-distribution"),
+    reach: async ({ page }) => {
+      await page.locator('main a[href="/activity/analytics"]').click();
+      await visible(page, "#analytics-distribution");
+    },
   },
   {
     name: "updates-current",

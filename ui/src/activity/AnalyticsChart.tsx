@@ -23,6 +23,8 @@ export const LEGEND: readonly (readonly [keyof typeof CATEGORY_COLOURS, Activity
 ];
 
 const GRID_FRACTIONS = [0, 0.25, 0.5, 0.75, 1] as const;
+/** Units an axis label needs: a regular label that close to the selected one's is left out rather than overlap it. */
+const LABEL_ROOM = 56;
 
 export const btcOf = (sats: number) => `${satsToBtcText(BigInt(Math.round(sats)))} BTC`;
 
@@ -118,7 +120,7 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }:
                 height={bar.received.height}
                 fill={CATEGORY_COLOURS.incoming}
               />
-              {(index % labelEvery === 0 || isSelected) && (
+              {(isSelected || (index % labelEvery === 0 && Math.abs(index - selected) * slot >= LABEL_ROOM)) && (
                 <text
                   x={CHART.left + index * slot + slot / 2}
                   y={CHART.base + 20}

@@ -207,12 +207,12 @@ function Analytics({ walletId }: { readonly walletId: string }) {
           ))}
         </div>
         <button type="button" disabled={!canEarlier} onClick={() => move(1)} className={buttonClass}>
-          <ChevronLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
+          <ChevronLeft aria-hidden="true" className="h-4 w-4" />
           {t("earlier")}
         </button>
         <button type="button" disabled={!canLater} onClick={() => move(-1)} className={buttonClass}>
           {t("later")}
-          <ChevronRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
+          <ChevronRight aria-hidden="true" className="h-4 w-4" />
         </button>
         <span className="ms-auto text-sm text-fg-muted">{t("utcPeriods")}</span>
         <button type="button" onClick={() => void history.refetch()} className={buttonClass}>
