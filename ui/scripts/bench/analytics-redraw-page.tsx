@@ -1,17 +1,18 @@
 // The page the analytics benchmark traces in Chromium: the volume chart over
-// 50,000 entries, regrouped and drawn again for each view the way the
-// analytics page does when a download arrives.
+// 50,000 entries, regrouped in slices and drawn again for each view the way
+// the analytics page does when a download arrives.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 
 import type { AnalyticsItem, AnalyticsView } from "../../src/activity/analytics";
+import { groupTransfersInSlices } from "../../src/activity/analytics";
 import { AnalyticsChart } from "../../src/activity/AnalyticsChart";
-import { analyticsPeriod, groupFor, initialSelection } from "../../src/activity/analytics-period";
+import { analyticsPeriod, initialSelection, VIEW_UNIT } from "../../src/activity/analytics-period";
 import { englishActivity } from "../../src/activity/activity-texts-en";
 
 declare global {
   interface Window {
-    redraw(view: AnalyticsView): number;
+    redraw(view: AnalyticsView): Promise<number>;
   }
 }
 
@@ -35,9 +36,11 @@ const host = document.createElement("div");
 document.body.append(host);
 const root = createRoot(host);
 
-window.redraw = (view) => {
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+window.redraw = async (view) => {
   const t0 = performance.now();
-  const grouped = groupFor(items, view);
+  const grouped = await groupTransfersInSlices(items, VIEW_UNIT[view], new AbortController().signal, nextTask);
   const period = analyticsPeriod(grouped, view, 0, new Date(), false);
   flushSync(() => {
     root.render(

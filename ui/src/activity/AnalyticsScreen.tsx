@@ -11,10 +11,11 @@ import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { AnalyticsView, Bucket } from "./analytics";
 import { AnalyticsChart, btcOf, CATEGORY_COLOURS, Swatch } from "./AnalyticsChart";
 import type { Totals } from "./analytics-period";
-import { analyticsPeriod, bucketLabel, groupFor, initialSelection, periodLabel, periodTotals } from "./analytics-period";
+import { analyticsPeriod, bucketLabel, initialSelection, periodLabel, periodTotals } from "./analytics-period";
 import { analyticsQueryOptions } from "./analytics-reads";
 import type { ActivityTranslate } from "./activity-texts";
 import { useActivityTexts } from "./activity-texts";
+import { useGrouping } from "./use-grouping";
 
 const card = "rounded-xl border border-line bg-surface p-5";
 const VIEWS: readonly AnalyticsView[] = ["day", "month", "year"];
@@ -102,16 +103,7 @@ function Analytics({ walletId }: { readonly walletId: string }) {
   const [view, setView] = useState<AnalyticsView>("month");
   const [offset, setOffset] = useState(0);
   const [chosen, setChosen] = useState<number | null>(null);
-  const grouping = useMemo(() => {
-    if (history.data === undefined) {
-      return undefined;
-    }
-    try {
-      return { grouped: groupFor(history.data, view) };
-    } catch (error) {
-      return { error };
-    }
-  }, [history.data, view]);
+  const grouping = useGrouping(history.data, view);
   const now = useMemo(() => new Date(), [history.dataUpdatedAt]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const changeView = (next: AnalyticsView) => {

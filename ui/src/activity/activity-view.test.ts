@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 
 import type { ActivityFilters } from "./activity-filters";
 import { activityParams, DEFAULT_FILTERS, filterChips, withoutChip } from "./activity-filters";
-import type { Bucket } from "./analytics";
+import type { AnalyticsItem, Bucket } from "./analytics";
+import { ANALYTICS_ERRORS, GROUPING_SLICE, groupTransfers, groupTransfersInSlices } from "./analytics";
 import { analyticsPeriod, groupFor, initialSelection, periodLabel } from "./analytics-period";
 import { describeEntry } from "./entry-description";
 
@@ -144,5 +145,37 @@ describe("analytics periods", () => {
     expect(initialSelection([bucket("a", 0), bucket("b", 0)])).toBe(1);
     expect(periodLabel([bucket("2027-03-31T00", 0), bucket("2027-03-31T10", 0)], "day", "en-US")).toBe("Mar 31, 2027");
     expect(periodLabel([bucket("2027-02-28", 0), bucket("2027-03-31", 0)], "month", "en-US")).toBe("Feb 28, 2027 – Mar 31, 2027");
+  });
+});
+
+describe("grouping in slices", () => {
+  const items: AnalyticsItem[] = Array.from({ length: GROUPING_SLICE * 2 + 7 }, (_, i) => ({
+    id: `i-${String(i % (GROUPING_SLICE + 3))}`,
+    type: i % 2 === 0 ? "sent" : "received",
+    direction: i % 2 === 0 ? "outgoing" : i % 5 === 0 ? "outgoing" : "incoming",
+    status: "completed",
+    transactionType: "private",
+    asset: "PRIVATE TRANSFER",
+    amountSats: String(1000 + i),
+    createdAt: new Date(Date.UTC(2027, 0, 1) + i * 3_600_000).toISOString(),
+  }));
+
+  it("gives what one pass gives, pausing between slices, duplicates across slices counted once", async () => {
+    let pauses = 0;
+    const sliced = await groupTransfersInSlices(items, "day", new AbortController().signal, () => {
+      pauses += 1;
+      return Promise.resolve();
+    });
+    expect(pauses).toBe(2);
+    expect(sliced).toEqual(groupTransfers(items, "day"));
+  });
+
+  it("stops with the cancellation text once aborted", async () => {
+    const controller = new AbortController();
+    const grouping = groupTransfersInSlices(items, "hour", controller.signal, () => {
+      controller.abort();
+      return Promise.resolve();
+    });
+    await expect(grouping).rejects.toThrow(ANALYTICS_ERRORS.cancelled);
   });
 });

@@ -1,6 +1,6 @@
 // One analytics view: the period's buckets from the grouped history, whether
 // earlier and later periods exist, and how bucket times are written (UTC).
-import type { AnalyticsItem, AnalyticsView, Bucket, BucketUnit } from "./analytics";
+import type { AnalyticsItem, AnalyticsView, Bucket, BucketUnit, GroupedTransfers } from "./analytics";
 import { groupTransfers, periodKeys } from "./analytics";
 
 export const VIEW_UNIT: Readonly<Record<AnalyticsView, BucketUnit>> = { day: "hour", month: "day", year: "year" };
@@ -17,7 +17,7 @@ export interface AnalyticsPeriod {
 const emptyBucket = (key: string): Bucket => ({ key, internal: 0, external: 0, other: 0, incoming: 0, count: 0 });
 
 /** The grouped history of one unit: its buckets by key and the number of entries left out. */
-export type Grouped = ReturnType<typeof groupTransfers>;
+export type Grouped = GroupedTransfers;
 
 export function groupFor(items: readonly AnalyticsItem[], view: AnalyticsView): Grouped {
   return groupTransfers(items, VIEW_UNIT[view]);

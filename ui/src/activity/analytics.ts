@@ -129,13 +129,28 @@ function safeAdd(a: number, b: number): number {
   return sum;
 }
 
-/** Completed and confirmed transfers summed by UTC period; entries without usable data are counted as omitted. */
-export function groupTransfers(items: readonly AnalyticsItem[], unit: BucketUnit): { buckets: Map<string, Bucket>; omitted: number } {
-  const buckets = new Map<string, Bucket>();
-  const seen = new Set<string>();
-  let omitted = 0;
-  for (const item of items) {
-    if ((item.status !== "completed" && item.status !== "confirmed") || (item.type !== "sent" && item.type !== "received") || seen.has(item.id)) {
+export interface GroupedTransfers {
+  readonly buckets: Map<string, Bucket>;
+  readonly omitted: number;
+}
+
+/** Sums `items[from, to)` into `into`, which carries the buckets, the ids seen and the omitted count. */
+function addTransfers(
+  items: readonly AnalyticsItem[],
+  from: number,
+  to: number,
+  unit: BucketUnit,
+  into: { buckets: Map<string, Bucket>; seen: Set<string>; omitted: number },
+): void {
+  const { buckets, seen } = into;
+  for (let i = from; i < to; i += 1) {
+    const item = items[i];
+    if (
+      item === undefined ||
+      (item.status !== "completed" && item.status !== "confirmed") ||
+      (item.type !== "sent" && item.type !== "received") ||
+      seen.has(item.id)
+    ) {
       continue;
     }
     seen.add(item.id);
@@ -151,7 +166,7 @@ export function groupTransfers(items: readonly AnalyticsItem[], unit: BucketUnit
       magnitude === 0 ||
       !directionFits
     ) {
-      omitted += 1;
+      into.omitted += 1;
       continue;
     }
     const bucket = buckets.get(key) ?? { key, internal: 0, external: 0, other: 0, incoming: 0, count: 0 };
@@ -168,7 +183,39 @@ export function groupTransfers(items: readonly AnalyticsItem[], unit: BucketUnit
     bucket.count += 1;
     buckets.set(key, bucket);
   }
-  return { buckets, omitted };
+}
+
+/** Completed and confirmed transfers summed by UTC period; entries without usable data are counted as omitted. */
+export function groupTransfers(items: readonly AnalyticsItem[], unit: BucketUnit): GroupedTransfers {
+  const into = { buckets: new Map<string, Bucket>(), seen: new Set<string>(), omitted: 0 };
+  addTransfers(items, 0, items.length, unit, into);
+  return { buckets: into.buckets, omitted: into.omitted };
+}
+
+export const GROUPING_SLICE = 5000;
+
+/**
+ * The same grouping, `GROUPING_SLICE` entries at a time with `pause()`
+ * awaited between slices, so a long history never holds the page for one
+ * long task. Fails with "Request cancelled" once `signal` is aborted.
+ */
+export async function groupTransfersInSlices(
+  items: readonly AnalyticsItem[],
+  unit: BucketUnit,
+  signal: AbortSignal,
+  pause: () => Promise<void>,
+): Promise<GroupedTransfers> {
+  const into = { buckets: new Map<string, Bucket>(), seen: new Set<string>(), omitted: 0 };
+  for (let from = 0; from < items.length; from += GROUPING_SLICE) {
+    if (from > 0) {
+      await pause();
+    }
+    if (signal.aborted) {
+      throw new Error(ANALYTICS_ERRORS.cancelled);
+    }
+    addTransfers(items, from, Math.min(items.length, from + GROUPING_SLICE), unit, into);
+  }
+  return { buckets: into.buckets, omitted: into.omitted };
 }
 
 export type AnalyticsView = "day" | "month" | "year";
