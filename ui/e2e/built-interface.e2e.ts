@@ -146,9 +146,9 @@ describe("the start page", () => {
       body: ["DIV#root"],
     });
     expect(head.scripts).toEqual([
-      { type: "module", crossorigin: true, src: expect.stringMatching(/^\.\/assets\/index-[\w-]+\.js$/) as string },
+      { type: "module", crossorigin: true, src: expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/) as string },
     ]);
-    expect(head.styles).toEqual([expect.stringMatching(/^\.\/assets\/style-[\w-]+\.css$/)]);
+    expect(head.styles).toEqual([expect.stringMatching(/^\/assets\/style-[\w-]+\.css$/)]);
   });
 
   it("is built with the files the program embeds", () => {
