@@ -90,7 +90,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     managementShown.current = true;
     const index = wallets.findIndex((wallet) => wallet.wallet_id === manageWalletId);
     if (index >= 0) {
+      // Management shows only inside an opened card.
       setPage(Math.floor(index / WALLETS_PER_PAGE));
+      setOpened(manageWalletId);
       setManaged(manageWalletId);
     }
   }, [wallets, manageWalletId]);
