@@ -108,9 +108,17 @@ async function introOver(program: DesktopProgram): Promise<void> {
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await introOver(program);
   await program.screenshot(join(context.screenshots, `setup-${name}-dark.png`));
-  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await setTheme(program, "light");
   await program.screenshot(join(context.screenshots, `setup-${name}-light.png`));
-  await program.inPage('() => document.documentElement.classList.add("dark")');
+  await setTheme(program, "dark");
+}
+
+/** Switches the page's theme as the interface does: the class and the colour scheme its native controls follow. */
+async function setTheme(program: DesktopProgram, theme: "dark" | "light"): Promise<void> {
+  await program.inPage(
+    '(theme) => { document.documentElement.classList.toggle("dark", theme === "dark"); document.documentElement.style.colorScheme = theme; }',
+    theme,
+  );
 }
 
 /** Chooses the stored language and starts the interface again on the set-up screen. */
