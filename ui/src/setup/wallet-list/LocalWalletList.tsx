@@ -258,9 +258,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                   {ordinal(index)}
                 </span>
                 <div className="flex min-w-0 flex-1 flex-col gap-2">
-                  {/* The heading keeps the page's side; only the name inside takes its own direction. */}
-                  <h3 className="truncate text-lg font-semibold" title={wallet.wallet_name}>
-                    <bdi>{wallet.wallet_name}</bdi>
+                  {/* The name runs (and is cut) in its own direction but sits on the page's side, by its ordinal. */}
+                  <h3 className="truncate text-lg font-semibold ltr:text-left rtl:text-right" dir="auto" title={wallet.wallet_name}>
+                    {wallet.wallet_name}
                   </h3>
                   <div className="flex flex-wrap gap-2 text-xs font-medium">
                     {isActive && <Badge tone="info">{text("active")}</Badge>}
