@@ -16,7 +16,7 @@ export default mergeConfig(
           test: {
             name: "unit",
             environment: "jsdom",
-            include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
+            include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "desktop-e2e/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
             setupFiles: ["./src/testing/setup.ts"],
             restoreMocks: true,
             unstubGlobals: true,

@@ -2,12 +2,13 @@
 // rotation and a sign-in with the second factor, the display-name change,
 // auto-lock "Never" through the password proof, the way to local wallet
 // removal, and screenshots of every tab in both themes and in Arabic.
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
 import type { DesktopProgram } from "./program";
-import type { Scenario, ScenarioContext } from "./scenarios";
+import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
 import { createWallet, entryChunk, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
 
@@ -158,6 +159,87 @@ const settingsAuthenticator: Scenario = {
   },
 };
 
+/** The page path, once `test` accepts it. */
+const pathWhere = (program: DesktopProgram, test: (path: string) => boolean, what: string, ms = 30_000) =>
+  until(() => program.inPage<string>("() => location.pathname").then((path) => (test(path) ? path : undefined)), ms, what).catch(() => "");
+
+/** The main layout on the Overview route, as the wallet gate lets a signed-in wallet through. */
+const onOverview = (program: DesktopProgram) =>
+  until(
+    () =>
+      program
+        .inPage<boolean>('() => location.pathname === "/" && document.querySelector("[data-kel-content]") !== null')
+        .then((shown) => (shown ? true : undefined)),
+    30_000,
+    "the Overview in the main layout",
+  ).catch(() => false);
+
+const settingsAuthenticatorEnrol: Scenario = {
+  name: "settings-authenticator-enrol",
+  async run(context) {
+    const folders = freshUserFolders(join(context.scratch, "settings-authenticator-enrol"));
+    await withProgram(context, folders, join(context.scratch, "settings-authenticator-enrol.log"), [], async (program) => {
+      const { wallet, session } = await signedInSettings(program, context, "Enrolment");
+      await openTab(program, "security");
+      await clickText(program, "Enable Authenticator");
+      const panel = await pathWhere(program, (where) => where === "/wallet-setup/authenticator", "the authenticator set-up route");
+      context.check(panel !== "", "enrolment: Settings opens the set-up screen's authenticator panel");
+      await clickText(program, "Set up Authenticator", 20_000);
+      await clickText(program, "Can't scan? Show setup key");
+      const key = await until(
+        () => program.inPage<string | null>('() => document.querySelector(\'code[aria-label="Setup key"]\')?.textContent ?? null').then((text) => text ?? undefined),
+        15_000,
+        "the setup key on screen",
+      );
+      const qr = await program.inPage<boolean>('() => document.querySelector("svg[role=img] path") !== null');
+      context.check(/^[A-Z2-7]{16,}$/.test(key) && qr, "enrolment: the setup key is shown with its QR code", key);
+      await screenshot(program, join(context.screenshots, "setup-authenticator-enrol.png"));
+      await typeInto(program, "#authenticator-enrol-code", totpCode(key, Date.now()));
+      await clickText(program, "Verify");
+      await waitForText(program, "Save these backup codes once:");
+      const codes = await program.inPage<string[]>('() => Array.from(document.querySelectorAll("ul[dir=ltr] li")).map((li) => li.textContent)');
+      context.check(codes.length === 10 && codes.every((code) => /^[0-9A-F]{32}$/.test(code)), "enrolment: ten backup codes are shown", codes.join(" "));
+      const held = await program.inPage<boolean>(
+        '() => Array.from(document.querySelectorAll("button")).some((b) => b.textContent.trim() === "Continue to wallet" && b.disabled)',
+      );
+      context.check(held, "enrolment: the wallet waits until the codes are confirmed saved");
+      context.check(context.service.service.store.wallet(session.walletId)?.totp?.secret === key, "enrolment: the service holds the shown key");
+      await screenshot(program, join(context.screenshots, "setup-authenticator-codes.png"));
+      await clickText(program, "I saved these codes securely.");
+      await clickText(program, "Continue to wallet");
+      context.check(await onOverview(program), "enrolment: the verified wallet enters the Overview");
+
+      // Locked and unlocked again, the wallet needs the authenticator's code to enter.
+      await program.invoke("lock_wallet");
+      await pathWhere(program, (where) => where === "/wallet-setup", "the set-up screen after the lock");
+      // A locked wallet's set-up screen opens on its menu.
+      await until(
+        () => program.inPage<boolean>('() => { const tile = document.querySelector("button[data-tile=open]"); tile?.click(); return tile !== null; }').then((clicked) => (clicked ? true : undefined)),
+        30_000,
+        "the menu's Open Existing Wallet",
+      );
+      await clickText(program, "Open Wallet", 30_000);
+      await typeInto(program, 'input[placeholder="Vault Password"]', PASSWORD);
+      await clickText(program, "Unlock Wallet");
+      const overlay = await until(
+        () => program.inPage<boolean>('() => document.getElementById("authenticator-sign-in-code") !== null').then((shown) => (shown ? true : undefined)),
+        30_000,
+        "the verification overlay",
+      ).catch(() => false);
+      context.check(overlay, "enrolment: after an unlock the set-up screen asks for the authenticator's code");
+      await screenshot(program, join(context.screenshots, "setup-authenticator-verify.png"));
+      // The enrolment's code is spent; the next step gives a fresh one.
+      await nextTotpStep();
+      await typeInto(program, "#authenticator-sign-in-code", totpCode(key, Date.now()));
+      await clickText(program, "Verify & Enter Ombrevale");
+      await clickText(program, "Continue to wallet", 30_000);
+      context.check(await onOverview(program), "enrolment: the authenticator's code signs the wallet in again");
+      const after = await pageSession(program, entryChunk(context.uiDist, "service-session"));
+      context.check(after.localId === wallet.wallet_id, "enrolment: the same wallet is signed in", after.localId);
+    });
+  },
+};
+
 const settingsDisplayName: Scenario = {
   name: "settings-display-name",
   async run(context) {
@@ -228,6 +310,39 @@ const settingsRemoveWallet: Scenario = {
       context.check(target === `/wallet-setup?remove=${wallet.wallet_id}`, "removal: Settings opens the removal of the active wallet", target);
       const state = await program.invoke<{ state: string }>("security_status");
       context.check(state.state === "LOCKED", "removal: the wallet is locked on the way", state.state);
+
+      // The set-up screen opens that wallet's card with its removal form.
+      const removalField = 'input[placeholder="Password required to remove locally"]';
+      await typeInto(program, removalField, PASSWORD);
+      const card = await program.inPage<string | null>(
+        "(selector) => document.querySelector(selector)?.closest('li')?.getAttribute('data-wallet-card') ?? null",
+        removalField,
+      );
+      context.check(card === wallet.wallet_id, "removal: the set-up screen opens the wallet's removal form", String(card));
+      await clickText(program, "Remove local wallet");
+      await waitForText(program, "from this Windows profile?");
+      await screenshot(program, join(context.screenshots, "settings-remove-confirm.png"));
+      await clickText(program, "Remove wallet");
+      const remaining = await until(
+        () => program.invoke<PublicWalletInfo[]>("list_local_wallets").then((list) => (list.length === 0 ? list : undefined)),
+        30_000,
+        "the removal",
+      ).catch(() => undefined);
+      context.check(remaining !== undefined, "removal: the wallet is gone from the list");
+      const vault = JSON.parse(readFileSync(join(folders.appData, "ombrevale-vault.json"), "utf8")) as { wallets: { wallet_id: string }[] };
+      context.check(
+        !vault.wallets.some((entry) => entry.wallet_id === wallet.wallet_id),
+        "removal: the wallet is gone from the vault file",
+        JSON.stringify(vault.wallets.map((entry) => entry.wallet_id)),
+      );
+      const menu = await until(
+        () => program.inPage<boolean>('() => document.querySelector("[data-testid=setup-menu]") !== null').then((shown) => (shown ? true : undefined)),
+        15_000,
+        "the set-up menu",
+      ).catch(() => false);
+      const empty = await program.inPage<boolean>('() => Array.from(document.querySelectorAll("input[type=password]")).every((f) => f.value === "")');
+      context.check(menu && empty, "removal: the menu follows, with no password left in a field");
+      await screenshot(program, join(context.screenshots, "settings-removed.png"));
     });
   },
 };
@@ -275,6 +390,7 @@ const settingsScreens: Scenario = {
 
 export const settingsScenarios: readonly Scenario[] = [
   settingsAuthenticator,
+  settingsAuthenticatorEnrol,
   settingsDisplayName,
   settingsAutoLockNever,
   settingsRemoveWallet,

@@ -6,13 +6,15 @@
 // second factor, create another wallet while one is signed in, remove a
 // wallet, and import a watch-only wallet. Each screen is photographed, in
 // the dark and light themes and in Arabic.
-import { join } from "node:path";
+import { mkdirSync, readFileSync, statSync } from "node:fs";
+import { basename, join } from "node:path";
 
 import type { WebElement } from "selenium-webdriver";
 import { By, Key } from "selenium-webdriver";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
+import { openPortableBackup } from "./portable-backup";
 import { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { sleep, until } from "./wait";
@@ -106,9 +108,17 @@ async function introOver(program: DesktopProgram): Promise<void> {
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await introOver(program);
   await program.screenshot(join(context.screenshots, `setup-${name}-dark.png`));
-  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await setTheme(program, "light");
   await program.screenshot(join(context.screenshots, `setup-${name}-light.png`));
-  await program.inPage('() => document.documentElement.classList.add("dark")');
+  await setTheme(program, "dark");
+}
+
+/** Switches the page's theme as the interface does: the class and the colour scheme its native controls follow. */
+async function setTheme(program: DesktopProgram, theme: "dark" | "light"): Promise<void> {
+  await program.inPage(
+    '(theme) => { document.documentElement.classList.toggle("dark", theme === "dark"); document.documentElement.style.colorScheme = theme; }',
+    theme,
+  );
 }
 
 /** Chooses the stored language and starts the interface again on the set-up screen. */
@@ -211,9 +221,12 @@ export const setupScenarios: readonly Scenario[] = [
     name: "setup",
     async run(context) {
       const folders = freshUserFolders(join(context.scratch, "setup"));
+      const downloads = join(folders.root, "downloads");
+      mkdirSync(downloads, { mode: 0o700 });
       const program = await DesktopProgram.start({
         program: context.program,
         folders,
+        flags: [`--download-dir=${downloads}`],
         log: join(context.scratch, "setup.log"),
       });
       try {
@@ -228,7 +241,7 @@ export const setupScenarios: readonly Scenario[] = [
 
         // Create a wallet and confirm three of its words.
         await click(program, "Create New Wallet");
-        await createThroughScreen(program, context, "Daily Spending", true);
+        const firstWords = await createThroughScreen(program, context, "Daily Spending", true);
         const listed = await waitForText(program, "Local Wallets", 60_000);
         const afterCreate = await wallets(program);
         context.check(
@@ -266,11 +279,31 @@ export const setupScenarios: readonly Scenario[] = [
         await type(program, "Confirm backup password", BACKUP_PASSWORD);
         await photograph(program, context, "export");
         await click(program, "Download Encrypted Backup");
-        await sleep(1_500);
+        const saved = await program
+          .waitForLine(/^download saved: /, 60_000, "the saved backup")
+          .then((line) => line.slice("download saved: ".length))
+          .catch(() => "");
         context.check(
-          !(await bodyText(program)).includes("Exporting…"),
-          "setup: the export finishes",
+          saved !== "" && /^daily_spending-\d+\.ombrevale-wallet-backup\.json$/.test(basename(saved)),
+          "setup: the portable backup is saved under the wallet's file name",
+          saved,
         );
+        if (saved !== "") {
+          const mode = statSync(saved).mode & 0o777;
+          context.check(mode === 0o600, "setup: the saved backup file has mode 0600", mode.toString(8));
+          let opened = "";
+          try {
+            const contents = openPortableBackup(readFileSync(saved, "utf8"), BACKUP_PASSWORD);
+            if (contents.private.mnemonic !== firstWords.join(" ")) {
+              opened = "its recovery phrase is not the wallet's";
+            } else if (contents.public.wallet_id !== afterCreate[0]?.wallet_id) {
+              opened = "its public description is another wallet's";
+            }
+          } catch (error) {
+            opened = error instanceof Error ? error.message : String(error);
+          }
+          context.check(opened === "", "setup: the backup opens with its password and holds the wallet's phrase", opened);
+        }
 
         // A recovery package, created and uploaded; its key can be shown.
         await click(program, "BACK TO MENU");

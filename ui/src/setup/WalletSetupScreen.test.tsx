@@ -11,7 +11,7 @@ import { getDesktopSession, resetDesktopSession } from "../session/service-sessi
 import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
 import { walletInfo } from "../testing/fake-gate-session";
-import { takeResumedSetupView } from "./resume-view";
+import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
 import { WalletSetupScreen, type WalletSetupScreenProps } from "./WalletSetupScreen";
 
 vi.mock("../session/service-session", async (importOriginal) => ({
@@ -113,6 +113,19 @@ describe("the set-up menu", () => {
   });
 });
 
+describe("coming back after the gates show the screen anew", () => {
+  it.each([
+    ["the menu", false],
+    ["the wallet list", true],
+  ])("a view asked for just before replaces %s", async (_, unlocked) => {
+    wallets = [wallet(1)];
+    active = unlocked ? (wallets[0] ?? null) : null;
+    resumeSetupViewAfterReset("create");
+    showScreen();
+    expect(await screen.findByRole("button", { name: "Generate Wallet" })).toBeInTheDocument();
+  });
+});
+
 describe("entering a wallet in existing-wallets-only mode", () => {
   it.each([
     ["checked", "/wallet-setup", null],
@@ -200,5 +213,14 @@ describe("the wallet list", () => {
     await userEvent.click(within(dialog).getByRole("button", { name: "Remove wallet" }));
     await waitFor(() => expect(fake.argsOf("remove_local_wallet")).toEqual([{ walletId: "w2", password: "" }]));
     expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();
+  });
+
+  it("opens the named wallet's card with its removal form when Settings sends the user to remove it", async () => {
+    wallets = Array.from({ length: 8 }, (_, i) => wallet(i + 1));
+    showScreen({}, true, "/wallet-setup?remove=w8");
+    await screen.findByPlaceholderText("Password required to remove locally");
+    const cards = screen.getAllByRole("listitem").filter((item) => item.hasAttribute("data-wallet-card"));
+    expect(cards.map((card) => card.getAttribute("data-wallet-card"))).toEqual(["w8"]);
+    expect(within(cards[0] as HTMLElement).getByRole("button", { name: "Remove local wallet" })).toBeInTheDocument();
   });
 });

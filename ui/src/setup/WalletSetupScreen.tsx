@@ -92,7 +92,7 @@ export function WalletSetupScreen({
       if (choice.hasWallets !== undefined) {
         setHasWallets(choice.hasWallets);
       }
-      if (resume !== null && choice.view === "menu") {
+      if (resume !== null && (choice.view === "menu" || choice.view === "open")) {
         setView(resume);
       } else if (opensForRemoval.current && (choice.view === "menu" || choice.view === "open")) {
         setView("open");
@@ -125,6 +125,8 @@ export function WalletSetupScreen({
   }, [existingOnly, onEnterExistingWallet, locale, navigate]);
 
   const lockAndReturn = useCallback(async (): Promise<void> => {
+    // The user left the panel: a pending return to it no longer holds.
+    takeResumedSetupView();
     await nativeWallet.lock().catch(() => undefined);
     resetDesktopSession();
     setView("menu");
@@ -258,6 +260,7 @@ export function WalletSetupScreen({
           explicitEnrollment={authenticatorRoute}
           onComplete={() => void enterWallet().catch(() => undefined)}
           onLockAndReturn={() => void lockAndReturn()}
+          onSessionReplacing={() => resumeSetupViewAfterReset("authenticator")}
         />
       )}
     </ScreenFrame>

@@ -5,6 +5,8 @@ import { LoaderCircle } from "lucide-react";
 import type { ComponentPropsWithoutRef, ReactNode } from "react";
 import { useId } from "react";
 
+import { fieldDirection } from "../shared/field-direction";
+
 export const MAX_WALLET_NAME_UNITS = 64;
 
 export const inputClass =
@@ -76,7 +78,7 @@ function LabelledInput({ label, hiddenLabel = false, onValueChange, className, .
 
 /** The wallet's name: at most 64 UTF-16 code units, written in its own direction. */
 export function WalletNameField(props: Omit<InputProps, "type" | "maxLength">) {
-  return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir="auto" autoComplete="off" {...props} />;
+  return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir={fieldDirection(props.value)} autoComplete="off" {...props} />;
 }
 
 /** A masked password input; "12+ characters" is the usual placeholder. */

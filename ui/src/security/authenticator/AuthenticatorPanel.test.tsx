@@ -42,15 +42,24 @@ async function settle() {
   }
 }
 
+const onSessionReplacing = vi.fn();
+
 async function show(explicitEnrollment = false) {
   const onComplete = vi.fn();
-  render(<AuthenticatorPanel explicitEnrollment={explicitEnrollment} onComplete={onComplete} onLockAndReturn={() => undefined} />);
+  render(
+    <AuthenticatorPanel
+      explicitEnrollment={explicitEnrollment}
+      onComplete={onComplete}
+      onLockAndReturn={() => undefined}
+      onSessionReplacing={onSessionReplacing}
+    />,
+  );
   await settle();
   return onComplete;
 }
 
 beforeEach(() => {
-  for (const mock of Object.values(mocks)) {
+  for (const mock of [...Object.values(mocks), onSessionReplacing]) {
     mock.mockReset();
   }
   mocks.getDesktopSession.mockResolvedValue(session);
@@ -110,8 +119,11 @@ describe("AuthenticatorPanel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Verify & Enter Ombrevale" }));
     await settle();
     expect(mocks.authenticateWithTotp).toHaveBeenCalledWith("ABCDEF0123", true);
+    // The set-up screen is told first, so that it can come back to the panel when the gates show it anew.
+    expect(onSessionReplacing.mock.invocationCallOrder[0]).toBeLessThan(mocks.authenticateWithTotp.mock.invocationCallOrder[0] ?? 0);
 
     mocks.authenticateWithTotp.mockClear();
+    onSessionReplacing.mockClear();
     mocks.getDesktopSession.mockRejectedValue(new ApiRuntimeError("API_UNREACHABLE", "down", { endpoint: "x" }));
     cleanup();
     mocks.totpStatus.mockRejectedValueOnce(refusal("TOTP_REQUIRED"));
@@ -121,6 +133,7 @@ describe("AuthenticatorPanel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Verify & Enter Ombrevale" }));
     await settle();
     expect(mocks.authenticateWithTotp).not.toHaveBeenCalled();
+    expect(onSessionReplacing).not.toHaveBeenCalled();
     expect(screen.getByRole("alert")).toHaveTextContent("Verification failed. Check your code and connection, then retry.");
   });
 });

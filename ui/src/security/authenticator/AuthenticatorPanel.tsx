@@ -41,6 +41,12 @@ export interface AuthenticatorPanelProps {
   readonly onComplete: () => void;
   /** Locks the wallet, ends the service session and shows the set-up menu. */
   readonly onLockAndReturn: () => void;
+  /**
+   * Called just before a sign-in with the typed code replaces the service
+   * session: the gates check access afresh and may show the set-up screen
+   * anew, which should then come back to this panel.
+   */
+  readonly onSessionReplacing?: () => void;
 }
 
 const storage = new GuardedStorage(pageStorage);
@@ -50,7 +56,7 @@ interface HeldEnrolment {
   readonly identity: EnrolmentIdentity;
 }
 
-export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndReturn }: AuthenticatorPanelProps) {
+export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndReturn, onSessionReplacing }: AuthenticatorPanelProps) {
   const { t } = useTranslation();
   const f = useFlowTexts();
   const [local, setLocal] = useState<PublicWalletInfo | null>(null);
@@ -239,6 +245,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
         if (enrolling || !needsFactor) {
           throw failure;
         }
+        onSessionReplacing?.();
         session = await authenticateWithTotp(typed, inBackup);
         if (!alive.current) {
           return;

@@ -7,6 +7,7 @@ import { useEffect, useId, useRef, useState } from "react";
 import { useLocale } from "../../i18n";
 import { nativeWallet } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
+import { fieldDirection } from "../../shared/field-direction";
 import { ErrorBox, failureText, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 
@@ -109,7 +110,7 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
           <textarea
             id={sourceId}
             rows={3}
-            dir="auto"
+            dir={fieldDirection(source)}
             spellCheck={false}
             autoComplete="off"
             className={`${inputClass} font-mono text-sm`}

@@ -6,6 +6,7 @@ import { useEffect, useId, useState, useSyncExternalStore } from "react";
 import { useLocale } from "../../i18n";
 import { nativeWallet } from "../../native/native-wallet";
 import { completeRestoredDesktopSession, resetDesktopSession } from "../../session/service-session";
+import { fieldDirection } from "../../shared/field-direction";
 import {
   ErrorBox,
   inputClass,
@@ -153,7 +154,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
           <textarea
             id={phraseId}
             rows={4}
-            dir="auto"
+            dir={fieldDirection(phrase)}
             spellCheck={false}
             autoComplete="off"
             autoCapitalize="off"

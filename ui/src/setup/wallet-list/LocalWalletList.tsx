@@ -90,7 +90,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     managementShown.current = true;
     const index = wallets.findIndex((wallet) => wallet.wallet_id === manageWalletId);
     if (index >= 0) {
+      // Management shows only inside an opened card.
       setPage(Math.floor(index / WALLETS_PER_PAGE));
+      setOpened(manageWalletId);
       setManaged(manageWalletId);
     }
   }, [wallets, manageWalletId]);
@@ -256,7 +258,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                   {ordinal(index)}
                 </span>
                 <div className="flex min-w-0 flex-1 flex-col gap-2">
-                  <h3 className="truncate text-lg font-semibold" dir="auto" title={wallet.wallet_name}>
+                  {/* The name runs (and is cut) in its own direction but sits on the page's side, by its ordinal. */}
+                  <h3 className="truncate text-lg font-semibold ltr:text-left rtl:text-right" dir="auto" title={wallet.wallet_name}>
                     {wallet.wallet_name}
                   </h3>
                   <div className="flex flex-wrap gap-2 text-xs font-medium">
