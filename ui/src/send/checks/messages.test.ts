@@ -4,7 +4,8 @@ import { ApiRuntimeError } from "../../api/runtime-error";
 import { dialogMessage, sendCodeOf } from "./dialog-text";
 import { FUNDS_CODE_TEXTS, FUNDS_TEXTS, fundsCheckText, namesNoVerifiedOutputs, sessionCheckError } from "./funds-text";
 import { feePolicyVersion, POLICY_VERSION_ERROR } from "./policy-version";
-import { shortageKind } from "./shortage";
+import { QuoteCheckError } from "./quote-error";
+import { fundsNotice, noticeAmountText, shortageKind } from "./shortage";
 
 function rejected(status: number, payload: Record<string, unknown>, message = "rejected"): ApiRuntimeError {
   const code = typeof payload.code === "string" ? payload.code : undefined;
@@ -34,6 +35,7 @@ describe("shortageKind", () => {
 describe("fundsCheckText", () => {
   it.each([
     ["a plain error", new Error("boom"), FUNDS_TEXTS.notService],
+    ["a quote that could not be read", new QuoteCheckError("The quoted amounts could not be verified."), "The quoted amounts could not be verified."],
     ["an unreachable service", new ApiRuntimeError("API_UNREACHABLE", "x", { endpoint: "/api/x" }), FUNDS_TEXTS.unreachable],
     ["an unexpected content type", new ApiRuntimeError("UNEXPECTED_CONTENT_TYPE", "x", { endpoint: "/api/x" }), FUNDS_TEXTS.unexpectedContent],
     [
@@ -109,5 +111,23 @@ describe("feePolicyVersion", () => {
     [null, { ok: false, error: POLICY_VERSION_ERROR }],
   ])("reads %j", (version, result) => {
     expect(feePolicyVersion("PRIVATE_TO_PRIVATE", version)).toEqual(result);
+  });
+});
+
+describe("fundsNotice", () => {
+  it.each([
+    ["insufficient", "0.5", "1000", { requested: "50000000", available: "1000" }],
+    ["insufficient", "0.5", undefined, { requested: "50000000", available: null }],
+    ["insufficient", "01", "12", { requested: null, available: "12" }],
+    ["insufficient", "0", "12", { requested: null, available: "12" }],
+    ["insufficient", "0.1", "-5", { requested: "10000000", available: null }],
+    ["none", "0.1", "999", { requested: "10000000", available: "0" }],
+  ] as const)("a %s notice for %s BTC with %s available", (kind, amount, available, expected) => {
+    expect(fundsNotice(kind, amount, available, "fp")).toEqual({ kind, fingerprint: "fp", ...expected });
+  });
+
+  it("writes amounts with 8 decimals, and nothing when unknown", () => {
+    expect(noticeAmountText("50000000")).toBe("0.50000000 BTC");
+    expect(noticeAmountText(null)).toBeUndefined();
   });
 });
