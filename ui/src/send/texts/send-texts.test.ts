@@ -10,6 +10,7 @@ import {
   dialogText,
   INDONESIAN_SEND_KEY_COUNT,
   SEND_DICTIONARY,
+  sendMessageText,
   sendText,
   tierNameText,
   tierWindowText,
@@ -127,5 +128,16 @@ describe("dialogText", () => {
     [new Error(""), "Authorisation Unavailable"],
   ])("shows %j as %s", (error, text) => {
     expect(dialogText(error, t)).toBe(text);
+  });
+});
+
+describe("sendMessageText", () => {
+  it.each([
+    ["de", "Wallet lock invalidated this transfer.", "Die Sperrung der Wallet hat diese Überweisung ungültig gemacht."],
+    ["ja", "Password is required", "パスワードを入力してください"],
+    ["id", "No recent approvals", "No recent approvals"],
+    ["fr", "The quoted amounts could not be verified.", "The quoted amounts could not be verified."],
+  ] as const)("shows %s %j in the locale when it is a Send text", (locale, message, text) => {
+    expect(sendMessageText(message, locale)).toBe(text);
   });
 });
