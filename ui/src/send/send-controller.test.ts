@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
-import type { RecordStorage } from "./records-standin";
+import { GuardedStorage } from "../storage/page-storage";
+import { OriginalPaymentStore } from "./records/store";
 import type { PrivateIntent, SendEnvironment, SendNative } from "./send-controller";
 import { SendController } from "./send-controller";
 
@@ -91,6 +92,11 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
       minerFeeSats: "0",
       totalRequiredSats: (amount + fee).toString(),
       privateAvailableSats: "5000000",
+      confirmedClientSats: "0",
+      combinedAvailableSats: "5000000",
+      privateContributionSats: "0",
+      mainnetContributionSats: "0",
+      fundingFeeMaxSats: "0",
       requiresRouting: false,
       sufficient: true,
       signerAvailable: true,
@@ -192,11 +198,13 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
   );
 
   const store = new Map<string, string>();
-  const storage: RecordStorage = {
-    read: (key) => store.get(key) ?? null,
-    write: (key, value) => (store.set(key, value), true),
-    remove: (key) => store.delete(key),
-  };
+  const storage = new OriginalPaymentStore(
+    new GuardedStorage({
+      getItem: (key) => store.get(key) ?? null,
+      setItem: (key, value) => void store.set(key, value),
+      removeItem: (key) => void store.delete(key),
+    }),
+  );
   let securityHandler: (() => void) | undefined;
   const native = {
     isWatchOnly: vi.fn(() => Promise.resolve(false)),
@@ -388,7 +396,7 @@ describe("the authorisation dialog", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(c.snapshot().dialog?.authenticator).toBe("unknown");
     await c.confirm("password", "", "");
-    expect(c.snapshot().dialog?.error).toBe("Authenticator status is unavailable. Authorization is disabled.");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Authenticator status is unavailable. Authorization is disabled." });
     expect(w.native.authorizeSend).not.toHaveBeenCalled();
   });
 
@@ -411,10 +419,10 @@ describe("the authorisation dialog", () => {
   });
 
   it.each([
-    ["vault authentication failed", "Incorrect vault password."],
-    ["SEND_AUTH_EXPIRED", "Transfer authorization expired. Prepare the transfer again."],
-    ["SEND_LOCAL_SIGNING_FAILED", "Authorisation Unavailable (SEND_LOCAL_SIGNING_FAILED)"],
-  ])("a refusal %j shows %j, cancels the challenge and needs the password again", async (refusal, text) => {
+    ["vault authentication failed", { key: "txIncorrectPassword" }],
+    ["SEND_AUTH_EXPIRED", { key: "txAuthExpired" }],
+    ["SEND_LOCAL_SIGNING_FAILED", { key: "txAuthUnavailableCode", code: "SEND_LOCAL_SIGNING_FAILED" }],
+  ])("a refusal %j shows %j, cancels the challenge and needs the password again", async (refusal, message) => {
     const w = world();
     const c = await open(w);
     await reviewPrivate(c);
@@ -424,10 +432,10 @@ describe("the authorisation dialog", () => {
     w.native.authorizeSend.mockImplementationOnce(() => Promise.reject(refusal));
     await c.confirm("password", "", "");
     await vi.advanceTimersByTimeAsync(0);
-    expect(c.snapshot().dialog?.error).toBe(text);
+    expect(c.snapshot().dialog?.error).toEqual(message);
     expect(w.held.challenges.size).toBe(0);
     await c.confirm("", "", "");
-    expect(c.snapshot().dialog?.error).toBe("Password is required");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Password is required" });
     expect(w.native.authorizeSend).toHaveBeenCalledTimes(1);
   });
 });

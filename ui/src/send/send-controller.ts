@@ -10,36 +10,34 @@ import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-r
 import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
 import type { TimerHandle, Timers } from "../shared/timers";
-import type { PaymentRequests, PreparedApproval, RouteQuote, StatusAnswer, TransferPreview } from "./payment-requests";
-import type { PaymentIdentity, RecordStorage } from "./records-standin";
-import { accept, judge, moveToHistory, readRecord, removeRecord, sameIdentity, selectFromUrl, statusPath, writeRecord } from "./records-standin";
-import type { ApprovalPayload, ShortageKind, Tier } from "./rules-standin";
-import {
-  approvalEconomics,
-  decodeApproval,
-  dialogText,
-  errorText,
-  fundsCheckText,
-  NO_VERIFIED_OUTPUTS,
-  offeredTiers,
-  policyVersionText,
-  quoteCheck,
-  recipientOutput,
-  satsOf,
-  selectedTier,
-  shortageKind,
-  tierName,
-  tierWindow,
-} from "./rules-standin";
-import type { FeePolicy } from "./payment-requests";
+import { isBitcoinNetwork } from "../payments/networks";
+import type { ApprovalEconomics, ApprovalPayload } from "./checks/approval";
+import { approvalStillMatches, recipientOutput } from "./checks/approval";
+import type { DialogMessage } from "./checks/dialog-text";
+import { dialogMessage } from "./checks/dialog-text";
+import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
+import { checkQuote } from "./checks/quote-check";
+import { settledForReceipt } from "./checks/receipt";
+import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
+import { decimalSats } from "./checks/sats";
+import type { ShortageKind } from "./checks/shortage";
+import { shortageKind } from "./checks/shortage";
+import type { OfferedTier } from "./fee-policy";
+import { offeredTiers, POLICY_MAX_AGE_MS, POLICY_REFRESH_MS, selectedTier } from "./fee-policy";
+import type { PaymentRequests } from "./payment-requests";
+import type { PaymentIdentity } from "./records/identity";
+import { sameIdentity } from "./records/identity";
+import type { StatusAnswer } from "./records/judgement";
+import { acceptanceFailure, judgeStatus } from "./records/judgement";
+import type { OriginalPaymentStore } from "./records/store";
+import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
+import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { BalanceRouteSeam } from "./routes/route-seam";
 import { unavailableBalanceRoutes } from "./routes/route-seam";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
-export const POLICY_REFRESH_MS = 30_000;
-export const POLICY_MAX_AGE_MS = 90_000;
 export const SECURITY_POLL_MS = 750;
 export const APPROVALS_POLL_MS = 5_000;
 export const SUBMIT_LOADING_MS = 2_500;
@@ -111,7 +109,7 @@ export interface DialogState {
   readonly kind: "private" | "bitcoinClient";
   readonly authenticator: AuthenticatorState;
   readonly busy: boolean;
-  readonly error: string | null;
+  readonly error: DialogMessage | null;
 }
 
 export interface Receipt {
@@ -135,7 +133,7 @@ export interface SendSnapshot {
   readonly recipientError: string | null;
   readonly funds: FundsRecord | null;
   readonly fundsNotice: FundsNotice | null;
-  readonly policy: FeePolicy | null;
+  readonly policy: FeePolicyReply | null;
   readonly policyFetchedAt: number | null;
   readonly bitcoinStatus: BitcoinOperationalStatus | null;
   readonly watchOnly: boolean | null;
@@ -186,7 +184,7 @@ export interface SendEnvironment {
   readonly readWithSession: <R>(task: (session: DesktopSession) => Promise<R>) => Promise<R>;
   readonly desktop: boolean;
   readonly isNormalAccessCurrent: () => boolean;
-  readonly storage: RecordStorage;
+  readonly storage: OriginalPaymentStore;
   readonly timers: Timers;
   readonly now: () => number;
   readonly randomUUID: () => string;
@@ -203,7 +201,7 @@ export interface SendOptions {
   readonly query: { readonly payment?: string; readonly kind?: string };
 }
 
-export interface PrivateIntent {
+export type PrivateIntent = {
   protocolVersion: number;
   network: string;
   senderWalletId: string;
@@ -223,7 +221,7 @@ export interface PrivateIntent {
   nonce: string;
   issuedAt: string;
   expiresAt: string;
-}
+};
 
 type AuthContext =
   | { readonly kind: "private"; readonly session: DesktopSession; readonly intent: PrivateIntent }
@@ -234,8 +232,9 @@ interface SignedResult {
   readonly walletId: string;
   readonly operationId: string;
   readonly direction: string;
-  /** The exact request body; a retry sends these same bytes. */
-  readonly body: string;
+  /** The exact submission; a retry sends these same bytes. */
+  readonly bitcoin?: BitcoinSubmission;
+  readonly transfer?: TransferSubmission;
   readonly preview: PreparedPreview;
 }
 
@@ -246,7 +245,6 @@ interface PaymentIdentityIds {
 }
 
 const EMPTY_FORM: SendForm = { transferType: "private", amount: "", recipient: "", feeTierId: undefined };
-const HEX64 = /^[0-9a-f]{64}$/i;
 
 /** A failure whose text belongs on the recipient field. */
 class RecipientError extends Error {}
@@ -347,11 +345,11 @@ export class SendController {
     return this.#options.recoveryOnly;
   }
 
-  get tiers(): readonly Tier[] {
-    return offeredTiers(this.#state.policy);
+  get tiers(): readonly OfferedTier[] {
+    return offeredTiers(this.#state.policy ?? undefined);
   }
 
-  get selectedTier(): Tier | undefined {
+  get selectedTier(): OfferedTier | undefined {
     return selectedTier(this.tiers, this.#state.form.feeTierId);
   }
 
@@ -383,7 +381,13 @@ export class SendController {
     const walletId = this.#options.walletId;
     if (walletId !== null) {
       try {
-        const record = selectFromUrl(this.#env.storage, walletId, this.#options.query);
+        const query = new URLSearchParams();
+        for (const [name, value] of Object.entries(this.#options.query)) {
+          if (value !== undefined) {
+            query.set(name, value);
+          }
+        }
+        const record = this.#env.storage.selectFromUrl(walletId, query);
         this.#recordFromUrl = record !== null && this.#options.query.payment !== undefined;
         this.#set({ record });
       } catch (error) {
@@ -612,7 +616,7 @@ export class SendController {
   }
 
   /** A new policy version cancels what was reviewed, but never under an open dialog or a running submission. */
-  #afterPolicyFetch(previous: FeePolicy | null, next: FeePolicy): void {
+  #afterPolicyFetch(previous: FeePolicyReply | null, next: FeePolicyReply): void {
     const s = this.#state;
     if (s.dialog !== null || s.submitting) {
       return;
@@ -725,35 +729,42 @@ export class SendController {
       }
       const message = errorText(error);
       const code = error instanceof ApiRuntimeError ? error.code : undefined;
-      const text = /no verified utxos are available/i.test(message) ? NO_VERIFIED_OUTPUTS : fundsCheckText(error);
+      const text = namesNoVerifiedOutputs(error) ? T.noVerifiedOutputs : fundsCheckText(error);
       this.#blockFunds(fingerprint, text, shortageKind(code, message));
     }
   }
 
-  #routeRequest(sats: bigint): { destination: string; amountSats: string; tierId: string } {
-    return {
-      destination: this.#state.form.recipient.trim(),
-      amountSats: sats.toString(),
-      tierId: this.selectedTier?.id ?? "",
-    };
+  /** The normalised recipient: lower case for a private address, the canonical form of a Bitcoin one. */
+  #normalisedRecipient(): string {
+    const s = this.#state;
+    const typed = s.form.recipient.trim();
+    if (s.form.transferType === "private") {
+      return typed.toLowerCase();
+    }
+    const network = s.bitcoinStatus?.configuredNetwork ?? "";
+    const destination = bitcoinDestination(typed, network);
+    return destination.ok ? destination.value.canonicalAddress : typed;
+  }
+
+  #routeRequest(sats: bigint): { destination: string; amountSats: bigint; tierId: string } {
+    return { destination: this.#normalisedRecipient(), amountSats: sats, tierId: this.selectedTier?.id ?? "" };
   }
 
   /** The quote's own arithmetic, then that it answers the request the user made. */
   #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
-    const own = quoteCheck(quote);
-    if (own !== undefined) {
-      return own;
+    const own = checkQuote(quote);
+    if (!own.ok) {
+      return own.reason;
     }
-    const s = this.#state;
-    const recipient = s.form.recipient.trim();
-    const expectedRecipient = s.form.transferType === "private" ? recipient.toLowerCase() : recipient;
-    const network = s.bitcoinStatus?.configuredNetwork;
-    const matches =
-      quote.amountSats === sats.toString() &&
-      (quote.destination === undefined || quote.destination === expectedRecipient) &&
-      (quote.tierId === undefined || quote.tierId === this.selectedTier?.id) &&
-      (quote.network === undefined || network === undefined || quote.network === network);
-    return matches ? undefined : T.quoteMismatch;
+    const network = this.#state.bitcoinStatus?.configuredNetwork;
+    const compareNetwork = this.#state.form.transferType === "bitcoin" || quote.network !== undefined;
+    const match = quoteMatchesRequest(quote, {
+      recipient: this.#normalisedRecipient(),
+      amountSats: sats,
+      tierId: this.selectedTier?.id ?? "",
+      network: compareNetwork ? (network ?? "") : undefined,
+    });
+    return match.ok ? undefined : match.reason;
   }
 
   #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined): void {
@@ -901,14 +912,14 @@ export class SendController {
     const session = await this.#walletSession();
     this.#checkDestination(destination);
     const quote = await this.#gated(generation, () =>
-      this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats.toString(), tierId: tier.id }),
+      this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: tier.id }),
     );
     this.#checkDestination(destination);
     const reason = this.#quoteReason(quote, sats);
     if (reason !== undefined) {
       throw new ShortageError(reason, shortageKind(undefined, reason) ?? "insufficient");
     }
-    const version = policyVersionText(quote.policyVersion);
+    const version = policyVersionOf("PRIVATE_TO_PRIVATE", quote.policyVersion);
     if (quote.requiresRouting) {
       await this.#routeSeam().preview(quote);
       return;
@@ -916,7 +927,7 @@ export class SendController {
     const transfer = await this.#gated(generation, () =>
       this.#env.requests.transferPreview(session.accessToken, {
         transferType: "private",
-        amountSats: sats.toString(),
+        amountSats: sats,
         feeBps: tier.feeBps,
         recipient,
         tierId: tier.id,
@@ -979,7 +990,7 @@ export class SendController {
     const session = await this.#walletSession();
     const summary = await this.#gated(generation, () => this.#env.requests.walletSummary(session.accessToken));
     this.#checkDestination(destination);
-    const privateSats = satsOf(summary.availableSats);
+    const privateSats = decimalSats(summary.availableSats);
     if (privateSats === undefined) {
       throw new Error(summary.availableSats === undefined ? "current wallet summary is unavailable" : "wallet summary contains an invalid private balance");
     }
@@ -989,7 +1000,7 @@ export class SendController {
     }
     if (!mainnetOnly && privateSats > 0n) {
       const quote = await this.#gated(generation, () =>
-        this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats.toString(), tierId: this.selectedTier?.id ?? "" }),
+        this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: this.selectedTier?.id ?? "" }),
       );
       this.#checkDestination(destination);
       if (quote.direction !== "MIXED_TO_MAINNET" && quote.direction !== "PRIVATE_TO_MAINNET") {
@@ -1002,22 +1013,17 @@ export class SendController {
     const approval = this.#reusableApproval(recipient, sats, status.configuredNetwork) ??
       (await this.#prepareApproval(generation, destination, recipient, this.#state.maxFlag ? null : sats));
     this.#checkDestination(destination);
-    const economics = approvalEconomics(approval.payload);
+    const economics = economicsOf(approval.payload);
     if (this.#state.maxFlag) {
       this.#set({ form: { ...this.#state.form, amount: satsToBtcText(economics.recipientSats) } });
     }
-    const version = policyVersionText(approval.payload.policyVersion);
+    const version = policyVersionOf("MAINNET_TO_MAINNET", approval.payload.policyVersion);
     this.#set({ preview: bitcoinPreview(approval, economics, version, recipient, status.configuredNetwork), phase: "preview" });
   }
 
   #reusableApproval(recipient: string, sats: bigint, network: string): CurrentApproval | null {
     const current = this.#state.approval;
-    if (current === null || current.expiresAtMs <= this.#env.now() || current.payload.network !== network) {
-      return null;
-    }
-    const output = recipientOutput(current.payload);
-    const pays = output !== undefined && output.address === recipient && BigInt(output.amountSats) === sats;
-    return pays ? current : null;
+    return current !== null && approvalStillMatches(current.payload, network, recipient, sats, this.#env.now()) ? current : null;
   }
 
   /** Registers the account, prepares an approval and checks it against the request; `sats` null asks for the maximum. */
@@ -1025,7 +1031,10 @@ export class SendController {
     if (!this.clientSigning) {
       throw new Error(T.clientSigningUnavailable);
     }
-    const network = this.#state.bitcoinStatus?.configuredNetwork ?? "";
+    const network = this.#state.bitcoinStatus?.configuredNetwork;
+    if (!isBitcoinNetwork(network)) {
+      throw new Error(T.clientSigningUnavailable);
+    }
     const tierId = this.selectedTier?.id ?? "";
     const policyVersion = this.#policyVersionOrFail();
     const session = await this.#walletSession();
@@ -1044,23 +1053,18 @@ export class SendController {
       }),
     );
     this.#checkDestination(destination);
-    const amount = sats === null ? { maximum: true } : { amountSats: sats.toString() };
-    const prepared = await this.#env.requests.prepareApproval(session.accessToken, { recipient, ...amount, tierId, policyVersion });
+    const terms = { recipient, tierId, policyVersion };
+    const prepared = await this.#env.requests.prepareApproval(
+      session.accessToken,
+      sats === null ? { ...terms, maximum: true } : { ...terms, amountSats: sats },
+    );
     // From here the service holds an approval: every failure, an edit included, cancels it.
     try {
       this.#gate(generation);
       this.#checkDestination(destination);
-      const payload = decodeApproval(prepared.approvalId, prepared.envelope.payloadBase64);
-      if (payload.network !== network || payload.walletId !== session.walletId) {
-        throw new Error("Bitcoin approval identity or network mismatch.");
-      }
-      if (payload.serviceFeeSats !== 0 || payload.outputs.some((o) => o.role === "service_fee")) {
-        throw new Error(T.mainnetServiceFee);
-      }
-      const output = recipientOutput(payload);
-      const amountOk = sats === null ? (output?.amountSats ?? 0) > 0 : output !== undefined && BigInt(output.amountSats) === sats;
-      const tierOk = payload.tierId === undefined || payload.tierId === tierId;
-      if (output?.address !== recipient || !amountOk || !tierOk || payload.totalDebitSats !== output.amountSats + payload.serviceFeeSats + payload.minerFeeSats) {
+      const payload = decodedApproval(prepared);
+      checkedApproval(payload, { network, walletId: session.walletId, recipient, amount: sats ?? "maximum" });
+      if (payload.tierId !== undefined && payload.tierId !== tierId) {
         throw new Error(T.approvalMismatch);
       }
       const current: CurrentApproval = {
@@ -1103,7 +1107,7 @@ export class SendController {
       }
       const session = await this.#walletSession();
       const summary = await this.#gated(generation, () => this.#env.requests.walletSummary(session.accessToken));
-      if (this.#state.fundingSource !== "mainnet-only" && (satsOf(summary.availableSats) ?? 0n) > 0n) {
+      if (this.#state.fundingSource !== "mainnet-only" && (decimalSats(summary.availableSats) ?? 0n) > 0n) {
         throw new Error(T.maxWithPrivateBalance);
       }
       this.#checkDestination(destination);
@@ -1156,7 +1160,7 @@ export class SendController {
         throw new Error(T.authorisationExpired);
       }
       let context: AuthContext;
-      let body: Record<string, unknown>;
+      let body: AuthorizationPreviewRequest;
       if (preview.kind === "bitcoinClient") {
         const approval = this.#state.approval;
         if (approval === null || !this.clientSigning) {
@@ -1165,9 +1169,9 @@ export class SendController {
         if (approval.expiresAtMs <= this.#env.now()) {
           throw new Error("The Bitcoin approval expired. Return and preview again.");
         }
-        const output = recipientOutput(approval.payload);
         const sats = btcTextToSats(this.#state.form.amount);
-        if (output?.address !== this.#state.form.recipient || sats === undefined || BigInt(output.amountSats) !== sats) {
+        const network = approval.payload.network;
+        if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
           await this.#cancelEverything();
           throw new Error(T.approvalNoLongerMatches);
         }
@@ -1266,7 +1270,7 @@ export class SendController {
       return;
     }
     if (password === "") {
-      this.#set({ dialog: { ...dialog, error: "Password is required" } });
+      this.#set({ dialog: { ...dialog, error: { key: "raw", text: T.passwordRequired } } });
       return;
     }
     const generation = this.#generation;
@@ -1309,7 +1313,7 @@ export class SendController {
           walletId: context.session.walletId,
           operationId: approval.approvalId,
           direction: "MAINNET_TO_MAINNET",
-          body: JSON.stringify({ approvalId: approval.approvalId, psbt, envelope: approval.envelope, authorization: issued.authorization }),
+          bitcoin: { approvalId: approval.approvalId, psbt, envelope: approval.envelope, authorization: issued.authorization },
           preview,
         };
       } else {
@@ -1325,7 +1329,7 @@ export class SendController {
           walletId: context.session.walletId,
           operationId: intent.paymentIntentId,
           direction: "PRIVATE_TO_PRIVATE",
-          body: JSON.stringify({ intent, signature, authorization: issued.authorization }),
+          transfer: { intent, signature, authorization: issued.authorization },
           preview,
         };
       }
@@ -1343,7 +1347,7 @@ export class SendController {
       }
       const current = this.#state.dialog;
       if (current !== null) {
-        this.#set({ dialog: { ...current, busy: false, error: dialogText(error) } });
+        this.#set({ dialog: { ...current, busy: false, error: dialogMessage(error) } });
       }
       void this.#cancelAuthorization();
     }
@@ -1375,26 +1379,26 @@ export class SendController {
         throw new Error("Original payment identity is unavailable.");
       }
       identity = { walletId: signed.walletId, kind: signed.kind, operationId: signed.operationId };
-      writeRecord(this.#env.storage, identity);
+      this.#env.storage.writeRecord(identity);
       this.#set({ record: identity, statusMessage: "Submitting the original payment. Do not send it again." });
       const session = await this.#walletSession();
-      const body = JSON.parse(signed.body) as Record<string, unknown>;
-      let txid: string | null = null;
       let state: string;
-      if (signed.kind === "bitcoinClient") {
-        const answer = await this.#gated(generation, () => this.#env.requests.submitBitcoin(session.accessToken, body));
+      if (signed.bitcoin !== undefined) {
+        const submission = signed.bitcoin;
+        const answer = await this.#gated(generation, () => this.#env.requests.submitBitcoin(session.accessToken, submission));
         state = answer.state;
-        txid = typeof answer.txid === "string" ? answer.txid : null;
-        this.#updateApproval(answer.state, txid);
+        this.#updateApproval(answer.state, answer.txid ?? null);
         if (state !== "BROADCAST" && state !== "CONFIRMED") {
           throw new Error(T.notSubmitted);
         }
-      } else {
-        const answer = await this.#gated(generation, () => this.#env.requests.submitTransfer(session.accessToken, body));
-        state = answer.status;
+      } else if (signed.transfer !== undefined) {
+        const submission = signed.transfer;
+        state = await this.#gated(generation, () => this.#env.requests.submitTransfer(session.accessToken, submission));
         if (state === "failed" || state === "reversed") {
           throw new Error(T.notSubmitted);
         }
+      } else {
+        throw new Error("Signed transfer authorisation is unavailable.");
       }
       await this.#verifySubmitted(generation, identity, signed);
     } catch (error) {
@@ -1411,30 +1415,44 @@ export class SendController {
 
   /** `submitBitcoin`/`submitTransfer` answered: read the status back, move the record to the history, show the receipt. */
   async #verifySubmitted(generation: number, identity: PaymentIdentity, signed: SignedResult): Promise<void> {
-    let stored: PaymentIdentity | null;
-    try {
-      stored = readRecord(this.#env.storage, identity.walletId);
-    } catch {
-      stored = null;
-    }
-    if (!sameIdentity(stored, identity)) {
+    if (!this.#recordIs(identity)) {
       // Another screen replaced the record: this payment still goes to the history, never nowhere.
-      removeRecord(this.#env.storage, identity);
+      this.#env.storage.appendToHistory(identity);
+      this.#env.storage.removeRecord(identity);
       this.#set({ record: null });
       throw new Error("The foreground payment changed.");
     }
     const answer = await this.#readStatus(generation, identity);
     this.#gate(generation);
-    if (!sameIdentity(readRecord(this.#env.storage, identity.walletId), identity)) {
+    if (!this.#recordIs(identity)) {
       throw new Error("The foreground payment changed.");
     }
-    const judgement = moveToHistory(this.#env.storage, identity, answer);
-    if (judgement.verified && !judgement.completed) {
-      this.#closedWithoutCompletion(judgement.state);
+    this.#env.storage.moveToHistory(identity, answer);
+    this.#settle(identity, answer, signed);
+  }
+
+  /** A verified answer: a receipt when it completed or was accepted, the closed message when it closed without completing. */
+  #settle(identity: PaymentIdentity, answer: StatusAnswer, signed: SignedResult | null): void {
+    const judgement = judgeStatus(identity, answer);
+    if (judgement.outcome === "closed") {
+      this.#closedWithoutCompletion(judgement.state ?? "");
       return;
     }
-    const txid = typeof answer["txid"] === "string" ? answer["txid"] : null;
-    this.#succeed(receiptOf(signed, judgement.state, txid));
+    if (signed === null) {
+      this.#resetAfterRecord();
+      return;
+    }
+    const state = judgement.state ?? answer.status ?? answer.state ?? "";
+    this.#succeed(receiptOf(signed, state, typeof answer.txid === "string" ? answer.txid : null));
+  }
+
+  #recordIs(identity: PaymentIdentity): boolean {
+    try {
+      const stored = this.#env.storage.readRecord(identity.walletId);
+      return stored !== null && sameIdentity(stored, identity);
+    } catch {
+      return false;
+    }
   }
 
   #succeed(receipt: Receipt): void {
@@ -1475,7 +1493,7 @@ export class SendController {
   async #submissionFailed(error: unknown, identity: PaymentIdentity | null): Promise<void> {
     let record: PaymentIdentity | null = null;
     try {
-      record = this.#options.walletId === null ? null : readRecord(this.#env.storage, this.#options.walletId);
+      record = this.#options.walletId === null ? null : this.#env.storage.readRecord(this.#options.walletId);
     } catch {
       record = identity;
     }
@@ -1511,7 +1529,7 @@ export class SendController {
       if (session.walletId !== identity.walletId) {
         throw new Error("The active wallet changed.");
       }
-      return this.#env.requests.status(session.accessToken, statusPath(identity));
+      return this.#env.requests.status(session.accessToken, identity);
     });
     this.#statusGate(generation);
     this.#lastStatus = answer;
@@ -1525,16 +1543,10 @@ export class SendController {
     this.#set({ openingCheck: true });
     try {
       const answer = await this.#readStatus(generation, record);
-      const txid = answer["txid"];
-      const settled =
-        answer["approvalId"] === record.operationId &&
-        (answer["walletId"] === undefined || answer["walletId"] === record.walletId) &&
-        (answer["state"] === "BROADCAST" || answer["state"] === "CONFIRMED") &&
-        typeof txid === "string" &&
-        HEX64.test(txid);
+      const settled = settledForReceipt(record, answer);
       if (settled && (!this.#env.desktop || (await this.#env.native.securityState()) === "UNLOCKED")) {
         this.#statusGate(generation);
-        moveToHistory(this.#env.storage, record, answer);
+        this.#env.storage.moveToHistory(record, answer);
         this.#set({ record: null });
         this.#env.refreshQueries();
       }
@@ -1560,20 +1572,18 @@ export class SendController {
         if (session.walletId !== record.walletId) {
           throw new Error("Original payment belongs to another wallet.");
         }
-        return this.#env.requests.status(session.accessToken, statusPath(record));
+        return this.#env.requests.status(session.accessToken, record);
       });
       this.#statusGate(generation);
       this.#lastStatus = answer;
-      const judgement = judge(record, answer);
+      const judgement = judgeStatus(record, answer);
       if (judgement.verified) {
-        moveToHistory(this.#env.storage, record, answer);
-        if (judgement.completed && this.#signed !== null) {
-          const txid = typeof answer["txid"] === "string" ? answer["txid"] : null;
-          this.#succeed(receiptOf(this.#signed, judgement.state, txid));
-        } else {
-          this.#closedWithoutCompletion(judgement.state);
-        }
+        this.#env.storage.moveToHistory(record, answer);
+        this.#settle(record, answer, this.#signed);
         return;
+      }
+      if (judgement.state === undefined) {
+        throw new Error(judgement.message);
       }
       if (this.#signed !== null && !this.#options.recoveryOnly && sameIdentity(record, identityOf(this.#signed))) {
         this.#set({
@@ -1613,8 +1623,11 @@ export class SendController {
       const record = s.record;
       if (record !== null) {
         const answer = this.#lastStatus ?? (await this.#readStatus(generation, record));
-        accept(record, answer);
-        moveToHistory(this.#env.storage, record, answer);
+        const refusal = acceptanceFailure(record, answer);
+        if (refusal !== undefined) {
+          throw new Error(refusal);
+        }
+        this.#env.storage.moveToHistory(record, answer);
       }
       this.#resetAfterRecord();
       this.#set({ phase: "compose", form: EMPTY_FORM });
@@ -1715,23 +1728,14 @@ function privatePreview(
   quote: RouteQuote,
   recipient: string,
   version: string,
-  tier: Tier,
+  tier: OfferedTier,
 ): PreparedPreview {
-  const revision = transfer.feeExemptionRevision;
-  if (typeof revision !== "string" || typeof transfer.feeExempt !== "boolean" || typeof transfer.feeRateGbpMinorPerBtc !== "string") {
-    throw new Error("Authenticated private transfer preview omitted fee quote terms");
+  const match = transferPreviewMatchesQuote(transfer, quote);
+  if (!match.ok) {
+    throw new Error(match.reason);
   }
   const miner = transfer.minerFeeSats ?? "0";
-  // The preview must restate the quote the funds check passed.
-  if (
-    transfer.amountSats !== quote.amountSats ||
-    transfer.serviceFeeSats !== quote.serviceFeeSats ||
-    transfer.totalDeductedSats !== quote.totalRequiredSats ||
-    miner !== quote.minerFeeSats
-  ) {
-    throw new Error("The private transfer preview does not match the quoted amounts. Review the transfer again.");
-  }
-  const window = tierWindow(tier);
+  const window = englishTierWindow(tier);
   return {
     kind: "private",
     recipient,
@@ -1742,15 +1746,15 @@ function privatePreview(
     changeSats: null,
     feeBps: transfer.feeBps,
     feePercent: transfer.feeBps / 100,
-    tierName: transfer.tierName ?? tierName(tier),
+    tierName: transfer.tierName ?? englishTierName(tier),
     selectedTierId: transfer.selectedTierId ?? tier.id,
     estimatedWindow: transfer.estimatedWindow ?? window,
-    completionDelaySeconds: transfer.completionDelaySeconds ?? tier.completionDelaySeconds,
+    completionDelaySeconds: transfer.completionDelaySeconds ?? tier.completionDelaySeconds ?? 0,
     timingText: transfer.timingText ?? window,
     internalFeeEnabled: transfer.internalFeeEnabled ?? true,
     feeRateGbpMinorPerBtc: transfer.feeRateGbpMinorPerBtc,
     feePolicyVersion: version,
-    feeExemptionRevision: revision,
+    feeExemptionRevision: transfer.feeExemptionRevision,
     feeExempt: transfer.feeExempt,
     network: "ombrevale-private",
     approvalExpiresAt: null,
@@ -1759,7 +1763,7 @@ function privatePreview(
 
 function bitcoinPreview(
   approval: CurrentApproval,
-  economics: ReturnType<typeof approvalEconomics>,
+  economics: ApprovalEconomics,
   version: string,
   recipient: string,
   network: string,
@@ -1775,7 +1779,7 @@ function bitcoinPreview(
     feeBps: 0,
     feePercent: 0,
     tierName: "Signed server approval",
-    selectedTierId: approval.payload.tierId ?? "external",
+    selectedTierId: typeof approval.payload.tierId === "string" ? approval.payload.tierId : "external",
     estimatedWindow: "",
     completionDelaySeconds: 0,
     timingText: "Bitcoin network",

@@ -22,4 +22,7 @@ export const SEND_TEXTS = {
   authenticatorUnknown: "Authenticator status is unavailable. Authorization is disabled.",
   lockInvalidated: "Wallet lock invalidated this transfer.",
   notSubmitted: "The signed transfer was not submitted.",
+  noVerifiedOutputs:
+    "No verified spendable Bitcoin outputs are available. Wait for pending transactions to confirm, then retry the funds check.",
+  passwordRequired: "Password is required",
 } as const;

@@ -2,7 +2,7 @@
 // quote that needs routing becomes a reviewed route there. Until the routes
 // are built every such payment stops with the expiry text, so nothing is
 // authorised for a route this screen cannot follow.
-import type { RouteQuote } from "../payment-requests";
+import type { RouteQuote } from "../send-api";
 
 export const ROUTE_UNAVAILABLE = "Transfer authorisation expired. Review the transfer again.";
 
