@@ -316,7 +316,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 onClick={() => controller.edit({ feeTierId: offered.id })}
               >
                 <span className="block font-medium">{englishTierName(offered)}</span>
-                <span className="block text-xs text-fg-muted">
+                <span className="block text-xs">
                   {offered.feePercent}% · {englishTierWindow(offered)}
                 </span>
               </button>
