@@ -589,7 +589,21 @@ function StatusView({ controller, s }: { readonly controller: SendController; re
           {t("txOperation", { id: s.record.operationId })}
         </p>
       )}
+      {s.unreadableStores && <p className={MUTED}>{t("txUnreadableStores")}</p>}
       <div className="flex flex-wrap gap-3">
+        {s.unreadableStores && (
+          <button
+            type="button"
+            className={SECONDARY_BUTTON}
+            onClick={() => {
+              if (window.confirm(t("txConfirmSetAside"))) {
+                controller.setAsideUnreadableStores();
+              }
+            }}
+          >
+            {t("txSetAsideRecords")}
+          </button>
+        )}
         {s.record !== null && (
           <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.checkOriginal()}>
             {t(recoveryOnly ? "txCheckExisting" : "txCheckOriginal")}

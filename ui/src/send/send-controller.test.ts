@@ -636,3 +636,17 @@ describe("the view", () => {
     expect(sendView({ ...c.snapshot(), ...(patch as Partial<SendSnapshot>) }, recoveryOnly)).toBe(view);
   });
 });
+
+describe("unreadable payment stores", () => {
+  it("block Send until the user sets them aside, and are kept for support", async () => {
+    const w = world();
+    w.store.set(`ombrevale.pending-send.v1.${WALLET}`, "{not json");
+    const c = await open(w);
+    expect(c.snapshot().recordError).not.toBeNull();
+    expect(c.snapshot().unreadableStores).toBe(true);
+    c.setAsideUnreadableStores();
+    expect(c.snapshot()).toMatchObject({ recordError: null, unreadableStores: false, record: null });
+    expect(w.store.has(`ombrevale.pending-send.v1.${WALLET}`)).toBe(false);
+    expect([...w.store.values()]).toContain("{not json");
+  });
+});
