@@ -19,6 +19,7 @@ import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
+import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
@@ -149,6 +150,7 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
           ) : (
             <ComposeForm controller={controller} s={s} />
           )}
+          {controller.clientSigning && controller.walletId !== null && <RecentApprovalsList walletId={controller.walletId} />}
           {s.dialog !== null && <AuthoriseDialog controller={controller} s={s} />}
           {s.fundsNotice !== null && <FundsNoticeDialog notice={s.fundsNotice} onClose={() => controller.closeFundsNotice()} />}
         </>

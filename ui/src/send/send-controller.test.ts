@@ -650,3 +650,25 @@ describe("unreadable payment stores", () => {
     expect([...w.store.values()]).toContain("{not json");
   });
 });
+
+describe("recent approvals", () => {
+  it("re-reads open approvals by id and names each status", async () => {
+    const { RecentApprovals } = await import("./recent-approvals");
+    const w = world();
+    w.route("GET /api/bitcoin/noncustodial/approvals", () => [
+      { approvalId: "a-1", state: "SIGNED" },
+      { approvalId: "a-2", state: "EXPIRED" },
+      { approvalId: "a-3", state: "REJECTED" },
+    ]);
+    w.route("GET /api/bitcoin/noncustodial/approvals/a-1", () => ({ approvalId: "a-1", state: "BROADCAST", txid: TXID }));
+    const { pagePaymentRequests } = await import("./payment-requests");
+    const list = new RecentApprovals({ requests: pagePaymentRequests, session: w.env.session, timers: pageTimers }, WALLET);
+    await list.refresh();
+    expect(list.snapshot().rows?.map((row) => [row.summary.approvalId, row.status, row.txid])).toEqual([
+      ["a-1", "broadcast", TXID],
+      ["a-2", "expired", null],
+      ["a-3", "conflicted", null],
+    ]);
+    list.dispose();
+  });
+});

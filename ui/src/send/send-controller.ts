@@ -344,6 +344,10 @@ export class SendController {
   readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
   readonly snapshot = (): SendSnapshot => this.#state;
 
+  get walletId(): string | null {
+    return this.#options.walletId;
+  }
+
   get recoveryOnly(): boolean {
     return this.#options.recoveryOnly;
   }
