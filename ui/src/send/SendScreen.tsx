@@ -141,7 +141,10 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
     case "status":
       return <StatusView controller={controller} s={s} />;
     case "receipt":
-      return s.receipt === null ? null : <ReceiptView controller={controller} receipt={s.receipt} />;
+    {
+      const receipt = s.urlReceipt ?? s.receipt;
+      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} />;
+    }
     case "form":
       return (
         <>
