@@ -8,6 +8,7 @@ import { Link, useLocation, useSearch } from "wouter";
 
 import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
+import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
 import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
@@ -465,7 +466,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
   );
 }
 
-function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+export function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
   const { t } = useSendTexts();
   const dialog = s.dialog;
   const password = useRef<HTMLInputElement>(null);
@@ -667,8 +668,11 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
         </Row>
         {receipt.txid !== null && (
           <Row label={t("txBitcoinTxid")}>
-            <span className="break-all font-mono text-sm" dir="ltr">
-              {receipt.txid}
+            <span className="flex flex-wrap items-center justify-end gap-2">
+              <span className="break-all font-mono text-sm" dir="ltr">
+                {receipt.txid}
+              </span>
+              <CopyButton text={receipt.txid} />
             </span>
           </Row>
         )}
