@@ -931,6 +931,28 @@ export class SendController {
       return;
     }
     this.#set({ fundsNotice: this.#notice(kind, null) });
+    if (kind === "insufficient" && s.form.transferType === "bitcoin") {
+      void this.#noticeBalance(fingerprint);
+    }
+  }
+
+  /** A shortage of the wallet's own outputs shows the spendable amount the service reports now. */
+  async #noticeBalance(fingerprint: string): Promise<void> {
+    const generation = this.#generation;
+    try {
+      const session = await this.#walletSession();
+      if (this.#env.desktop && !this.#env.isNormalAccessCurrent()) {
+        return;
+      }
+      const balance = await this.#env.requests.bitcoinBalance(session.accessToken);
+      const notice = this.#state.fundsNotice;
+      const available = decimalSats(balance.availableSats);
+      if (generation === this.#generation && notice?.fingerprint === fingerprint && notice.available === null && available !== undefined) {
+        this.#set({ fundsNotice: { ...notice, available: available.toString() } });
+      }
+    } catch {
+      // The notice says the amount was not verified.
+    }
   }
 
   // ------------------------------------------------------------ preview
