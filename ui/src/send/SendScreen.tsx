@@ -20,6 +20,7 @@ import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
+import { AmountField } from "./AmountField";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
@@ -281,39 +282,15 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
         />
       </div>
 
-      <div className="flex flex-col gap-2">
-        <label htmlFor="send-amount" className="font-medium">
-          {t("txRecipientAmount")}
-        </label>
-        <div className="flex gap-2">
-          <input
-            id="send-amount"
-            className={INPUT}
-            dir="ltr"
-            type="number"
-            inputMode="decimal"
-            step="0.00000001"
-            min="0"
-            autoComplete="off"
-            value={s.form.amount}
-            onChange={(event) => controller.edit({ amount: event.target.value })}
-          />
-          <span className="self-center text-sm text-fg-muted" lang="en" dir="ltr">
-            BTC
-          </span>
-          {isBitcoin && (
-            <button
-              type="button"
-              className={SECONDARY_BUTTON}
-              aria-label={t("txMaximumLabel")}
-              disabled={busy || !clientSigning}
-              onClick={() => void controller.max()}
-            >
-              {t("txMaximum")}
-            </button>
-          )}
-        </div>
-      </div>
+      <AmountField
+        amount={s.form.amount}
+        onAmount={(amount) => controller.edit({ amount })}
+        max={
+          isBitcoin
+            ? { label: t("txMaximumLabel"), text: t("txMaximum"), disabled: busy || !clientSigning, onClick: () => void controller.max() }
+            : undefined
+        }
+      />
 
       {isBitcoin ? (
         <div className="flex flex-col gap-2 text-sm text-fg-muted">
