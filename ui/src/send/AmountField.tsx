@@ -8,6 +8,10 @@ import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import type { MarketRate } from "../payments/rates";
 import { INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
+
+// The field takes the row; the currency choice keeps its own width.
+const FIELD = `${INPUT.replace("w-full", "min-w-0 flex-1")}`;
+const CHOICE = `${INPUT.replace("w-full", "w-28 shrink-0")}`;
 import { useSendTexts } from "./texts/send-texts";
 
 export const FIAT_CODES = ["EUR", "USD", "JPY", "CNY", "CAD", "CHF", "AUD", "INR", "BRL", "NZD", "SGD", "KRW"] as const;
@@ -72,7 +76,7 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
         {fiat ? (
           <input
             id="send-amount"
-            className={INPUT}
+            className={FIELD}
             dir="ltr"
             inputMode="decimal"
             autoComplete="off"
@@ -82,7 +86,7 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
         ) : (
           <input
             id="send-amount"
-            className={INPUT}
+            className={FIELD}
             dir="ltr"
             type="number"
             inputMode="decimal"
@@ -95,7 +99,7 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
         )}
         <select
           aria-labelledby="send-amount-label"
-          className={`${INPUT} w-auto`}
+          className={CHOICE}
           dir="ltr"
           value={currency}
           onChange={(event) => choose(event.target.value)}
