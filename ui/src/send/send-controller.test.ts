@@ -526,9 +526,11 @@ describe("submission", () => {
     await c.confirm("password", "", "");
     expect(c.snapshot().record?.operationId).toBe(approvalId);
     expect(c.snapshot().phase).not.toBe("success");
-    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "CONFIRMED", txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "BROADCAST", txid: TXID }));
     await c.checkOriginal();
-    expect(c.snapshot().receipt).toMatchObject({ status: "CONFIRMED", txid: TXID });
+    expect(posts(w, "/api/bitcoin/noncustodial/submit")).toHaveLength(1);
+    expect(c.snapshot().receipt).toMatchObject({ status: "BROADCAST", txid: TXID });
+    expect(c.snapshot().record).toBeNull();
   });
 });
 

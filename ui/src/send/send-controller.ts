@@ -1752,6 +1752,12 @@ export class SendController {
       if (judgement.state === undefined) {
         throw new Error(judgement.message);
       }
+      // Accepted but not final (a broadcast approval, a queued transfer): it goes to the history with its receipt.
+      if (this.#signed !== null && acceptanceFailure(record, answer) === undefined) {
+        this.#env.storage.moveToHistory(record, answer);
+        this.#settle(record, answer, this.#signed);
+        return;
+      }
       if (this.#signed !== null && !this.#options.recoveryOnly && sameIdentity(record, identityOf(this.#signed))) {
         this.#set({
           checking: false,
