@@ -75,7 +75,12 @@ const sendWorld = ({ native, service }: World) => {
     })
     .answer("GET", "/api/wallet/summary", { body: { walletId: "srv-wallet-1", walletName: "Wallet", availableSats: "5000000" } })
     .answer("GET", "/api/market/btc-rates", {
-      body: { rates: [{ currency: "USD", rateMinorPerBtc: "6500000", timestamp: "2026-01-01T00:00:00Z", stale: false }] },
+      body: {
+        rates: [
+          { currency: "USD", rateMinorPerBtc: "6500000", timestamp: "2026-01-01T00:00:00Z", stale: false },
+          { currency: "GBP", rateMinorPerBtc: "5000000", timestamp: "2026-01-01T00:00:00Z", stale: false },
+        ],
+      },
     })
     .answer("POST", "/api/balance-routing/preview", (request) => {
       const body = request.body as { destination: string; amountSats: string; tierId: string };

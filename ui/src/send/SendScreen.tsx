@@ -11,6 +11,7 @@ import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
+import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
 import { Modal } from "../security/ui/Modal";
@@ -25,7 +26,7 @@ import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
-import { tierWindow } from "./fee-policy";
+import { feeCapText, tierWindow } from "./fee-policy";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
@@ -326,6 +327,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               </button>
             ))}
           </div>
+          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} />}
           {s.policy !== null && <p className="text-xs text-fg-muted">{t("txFeeSeparate", { version: String(s.policy.version) })}</p>}
         </fieldset>
       )}
@@ -339,6 +341,15 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       </div>
     </form>
   );
+}
+
+/** The internal fee cap in the preferred currency, when the policy and both rates are known. */
+function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | undefined }) {
+  const { t, locale } = useSendTexts();
+  const rates = useRates();
+  const currency = rates.preferredCurrency;
+  const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
+  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
 }
 
 function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {
