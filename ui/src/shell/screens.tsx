@@ -6,6 +6,7 @@ import { AnalyticsScreen } from "../activity/AnalyticsScreen";
 import { OverviewScreen } from "../overview/OverviewScreen";
 import { ReceiveScreen } from "../receive/ReceiveScreen";
 import { SecurityScreen } from "../security/SecurityScreen";
+import { SendScreen } from "../send/SendScreen";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { UpdatesScreen } from "../updates";
@@ -21,7 +22,7 @@ function NotYetBuilt() {
 export const SCREENS: ScreenSet = {
   walletSetup: WalletSetupScreen,
   overview: OverviewScreen,
-  send: NotYetBuilt,
+  send: SendScreen,
   receive: ReceiveScreen,
   activityAnalytics: AnalyticsScreen,
   activity: ActivityScreen,

@@ -1,0 +1,678 @@
+// The Send screen: the controller's snapshot drawn as its views. Everything
+// the service or the user supplied is rendered as text.
+import { useQueryClient } from "@tanstack/react-query";
+import { Bitcoin, Shield, TriangleAlert } from "lucide-react";
+import type { FormEvent, ReactNode } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { Link, useLocation, useSearch } from "wouter";
+
+import { inDesktopShell } from "../api/desktop-shell";
+import { ContactPicker } from "../contacts";
+import { CopyButton } from "../receive/CopyButton";
+import { useAccess } from "../gates/access/access-context";
+import { satsToBtcText } from "../payments/amounts";
+import { useRates } from "../payments/rates";
+import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
+import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
+import { Modal } from "../security/ui/Modal";
+import { useWalletSessionIdentity } from "../session/use-session-identity";
+import { useToastStore } from "../shell/toast-context";
+import { WALLET_SETUP_PATH } from "../shell/routes";
+import { decimalSats } from "./checks/sats";
+import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
+import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
+import { AmountField } from "./AmountField";
+import { RecentApprovalsList } from "./RecentApprovalsList";
+import { pageSendEnvironment } from "./send-page-env";
+import type { ScreenHooks } from "./send-page-env";
+import type { DialogMessage } from "./checks/dialog-text";
+import { feeCapText, tierWindow } from "./fee-policy";
+import type { SendTranslate } from "./texts/send-texts";
+import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
+import { sendView } from "./send-view";
+
+const choice =
+  "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
+
+function networkName(network: string | undefined): string {
+  return isBitcoinNetwork(network) ? NETWORK_FACTS[network].displayName : "Network";
+}
+
+function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
+  switch (message.key) {
+    case "raw":
+      return message.text;
+    case "txAuthUnavailableCode":
+      return t("txAuthUnavailableCode", { code: message.code });
+    default:
+      return t(message.key);
+  }
+}
+
+function useController(): SendController | null {
+  const { locale } = useSendTexts();
+  const walletId = useWalletSessionIdentity();
+  const access = useAccess();
+  const recoveryOnly = inDesktopShell() && !access.normalAccess;
+  const search = useSearch();
+  const [, navigate] = useLocation();
+  const queryClient = useQueryClient();
+  const toasts = useToastStore();
+  const hooks = useRef<ScreenHooks>(null as unknown as ScreenHooks);
+  hooks.current = {
+    isNormalAccessCurrent: access.isNormalAccessCurrent,
+    navigate,
+    toast: (title, description) =>
+      toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
+    refreshQueries: () => void queryClient.invalidateQueries(),
+  };
+  const identity = `${walletId ?? "locked"}:${String(recoveryOnly)}:${String(access.permissionKey)}:${search}`;
+  const [controller, setController] = useState<SendController | null>(null);
+  useEffect(() => {
+    const params = new URLSearchParams(search);
+    const payment = params.get("payment") ?? undefined;
+    const kind = params.get("kind") ?? undefined;
+    const current = hooks;
+    const next = new SendController(
+      pageSendEnvironment({
+        isNormalAccessCurrent: () => current.current.isNormalAccessCurrent(),
+        navigate: (path) => current.current.navigate(path),
+        toast: (title, description) => current.current.toast(title, description),
+        refreshQueries: () => current.current.refreshQueries(),
+      }),
+      { walletId, recoveryOnly, query: { ...(payment === undefined ? {} : { payment }), ...(kind === undefined ? {} : { kind }) } },
+    );
+    next.start();
+    setController(next);
+    return () => next.dispose();
+    // The identity names everything the controller is built from.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [identity]);
+  return controller;
+}
+
+const EMPTY = (): (() => void) => () => undefined;
+
+function useSnapshot(controller: SendController | null): SendSnapshot | null {
+  return useSyncExternalStore(controller?.subscribe ?? EMPTY, () => controller?.snapshot() ?? null);
+}
+
+export function SendScreen() {
+  const { t } = useSendTexts();
+  const controller = useController();
+  const s = useSnapshot(controller);
+  return (
+    <div className="flex flex-col gap-6">
+      <header className="flex flex-col gap-1">
+        <h1 className="text-3xl font-semibold">{t("txSendValue")}</h1>
+        <p className="text-fg-muted">{t("txSendDescription")}</p>
+      </header>
+      {controller !== null && s !== null && <SendBody controller={controller} s={s} />}
+    </div>
+  );
+}
+
+function SendBody({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t } = useSendTexts();
+  switch (sendView(s, controller.recoveryOnly)) {
+    case "loading":
+      return <LoadingView />;
+    case "unavailable":
+      return (
+        <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="send-unavailable">
+          <h2 id="send-unavailable" className="text-xl font-semibold">
+            {t("txTransfersUnavailable")}
+          </h2>
+          <p>{t("txRestrictedRegion")}</p>
+          <p className={MUTED}>{t("txOnlyChecks")}</p>
+        </section>
+      );
+    case "watchOnly":
+      return (
+        <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="send-watch">
+          <h2 id="send-watch" className="text-xl font-semibold">
+            {t("txWatchOnlyTitle")}
+          </h2>
+          <p className={MUTED}>{t("txWatchOnlyText")}</p>
+          <div>
+            <Link href="/receive" className={`${PRIMARY_BUTTON} inline-block`}>
+              {t("txGoToReceive")}
+            </Link>
+          </div>
+        </section>
+      );
+    case "status":
+      return <StatusView controller={controller} s={s} />;
+    case "receipt":
+    {
+      const receipt = s.urlReceipt ?? s.receipt;
+      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} />;
+    }
+    case "form":
+      return (
+        <>
+          {s.phase === "preview" && s.preview !== null ? (
+            <PreviewView controller={controller} preview={s.preview} />
+          ) : (
+            <ComposeForm controller={controller} s={s} />
+          )}
+          {controller.clientSigning && controller.walletId !== null && <RecentApprovalsList walletId={controller.walletId} />}
+          {s.dialog !== null && <AuthoriseDialog controller={controller} s={s} />}
+          {s.fundsNotice !== null && <FundsNoticeDialog notice={s.fundsNotice} onClose={() => controller.closeFundsNotice()} />}
+        </>
+      );
+  }
+}
+
+function LoadingView() {
+  const { t } = useSendTexts();
+  return (
+    <section role="status" className={`${CARD} flex flex-col gap-2`}>
+      <h2 className="text-xl font-semibold">{t("txLoadingPayment")}</h2>
+      <p className={MUTED}>{t("txLoadingPaymentText")}</p>
+      <p className={WARNING_LINE}>{t("txDoNotSubmitAgain")}</p>
+    </section>
+  );
+}
+
+function ComposeForm({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t, locale } = useSendTexts();
+  const desktop = inDesktopShell();
+  const status = s.bitcoinStatus;
+  const network = networkName(status?.chain);
+  const clientSigning = clientSigningAvailable(status, desktop);
+  const bitcoinEnabled = bitcoinChoiceEnabled(status, desktop);
+  const isBitcoin = s.form.transferType === "bitcoin";
+  const busy = s.previewBusy || s.maxBusy || s.submitting;
+  const tier = controller.selectedTier;
+  const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
+  const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
+  const placeholder = isBitcoin
+    ? `${prefix}q... (${t("txNetworkAddress", { network })})`
+    : `umbra1... (${t("txPrivateAddress")})`;
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void controller.preview();
+  };
+  return (
+    <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("txSendValue")} noValidate>
+      <fieldset className="flex flex-col gap-2">
+        <legend className="mb-2 font-medium">{t("txTransferNetwork")}</legend>
+        <div className="grid gap-3 md:grid-cols-2">
+          <button
+            type="button"
+            aria-pressed={!isBitcoin}
+            className={`${choice} border-line`}
+            disabled={busy}
+            onClick={() => controller.edit({ transferType: "private" })}
+          >
+            <span className="flex items-center gap-2 font-medium">
+              <Shield aria-hidden="true" className="h-4 w-4 text-accent" />
+              {t("txOmbrevalePrivate")}
+            </span>
+            <span className="text-sm text-fg-muted">{t("txPrivateChoiceDescription")}</span>
+          </button>
+          <button
+            type="button"
+            aria-pressed={isBitcoin}
+            className={`${choice} border-line`}
+            disabled={busy || !bitcoinEnabled}
+            onClick={() => controller.edit({ transferType: "bitcoin" })}
+          >
+            <span className="flex items-center gap-2 font-medium">
+              <Bitcoin aria-hidden="true" className="h-4 w-4 text-accent" />
+              {t("txExternalBitcoin", { network })}
+            </span>
+            <span className="text-sm text-fg-muted">
+              {status === null
+                ? t("txStatusUnverified")
+                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: network.toLowerCase() })}
+            </span>
+          </button>
+        </div>
+      </fieldset>
+
+      {isBitcoin && clientSigning && (
+        <fieldset className="flex flex-col gap-2">
+          <legend className="mb-2 font-medium">{t("txFundingSource")}</legend>
+          <div className="grid gap-3 md:grid-cols-2">
+            {(["private-first", "mainnet-only"] as const).map((source) => (
+              <button
+                key={source}
+                type="button"
+                aria-pressed={s.fundingSource === source}
+                className={`${choice} border-line`}
+                disabled={busy}
+                onClick={() => controller.setFundingSource(source)}
+              >
+                <span className="font-medium">{t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly")}</span>
+                <span className="text-sm text-fg-muted">{t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription")}</span>
+              </button>
+            ))}
+          </div>
+        </fieldset>
+      )}
+
+      <div className="flex flex-col gap-2">
+        <label htmlFor="send-recipient" className="font-medium">
+          {t("txRecipientAddress")}
+        </label>
+        <input
+          id="send-recipient"
+          className={`${INPUT} font-mono`}
+          dir="ltr"
+          autoComplete="off"
+          spellCheck={false}
+          placeholder={placeholder}
+          value={s.form.recipient}
+          aria-invalid={s.recipientError !== null}
+          aria-describedby={s.recipientError === null ? undefined : "send-recipient-error"}
+          onChange={(event) => controller.edit({ recipient: event.target.value })}
+        />
+        {s.recipientError !== null && (
+          <p id="send-recipient-error" className={ERROR_LINE} dir="auto">
+            {sendMessageText(s.recipientError, locale)}
+          </p>
+        )}
+        <ContactPicker
+          kind={isBitcoin ? "bitcoin" : "private"}
+          network={status?.configuredNetwork}
+          recipient={s.form.recipient}
+          sendBusy={busy || s.dialog !== null}
+          onChoose={(address) => controller.pickRecipient(address)}
+        />
+      </div>
+
+      <AmountField
+        amount={s.form.amount}
+        onAmount={(amount) => controller.edit({ amount })}
+        max={
+          isBitcoin
+            ? { label: t("txMaximumLabel"), text: t("txMaximum"), disabled: busy || !clientSigning, onClick: () => void controller.max() }
+            : undefined
+        }
+      />
+
+      {isBitcoin ? (
+        <div className="flex flex-col gap-2 text-sm text-fg-muted">
+          <p>{t("txBitcoinFeePolicy")}</p>
+          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network })}</p>
+        </div>
+      ) : (
+        <fieldset className="flex flex-col gap-2">
+          <legend className="mb-2 font-medium">{t("txServiceFeeTier")}</legend>
+          {tier !== undefined && (
+            <p className="text-sm text-fg-muted">
+              {t("txTierSummary", {
+                name: tierNameText(tier.id, t),
+                percent: tier.feePercent,
+                window: tierWindowText(tierWindow(tier), locale, t),
+              })}
+            </p>
+          )}
+          <div className="flex flex-wrap gap-2">
+            {controller.tiers.map((offered) => (
+              <button
+                key={offered.id}
+                type="button"
+                aria-pressed={offered.id === tier?.id}
+                className={`${SECONDARY_BUTTON} aria-pressed:border-accent`}
+                disabled={busy}
+                onClick={() => controller.edit({ feeTierId: offered.id })}
+              >
+                <span className="block font-medium">{tierNameText(offered.id, t)}</span>
+                <span className="block text-xs">
+                  {offered.feePercent}% · {tierWindowText(tierWindow(offered), locale, t)}
+                </span>
+              </button>
+            ))}
+          </div>
+          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} />}
+          {s.policy !== null && <p className="text-xs text-fg-muted">{t("txFeeSeparate", { version: String(s.policy.version) })}</p>}
+        </fieldset>
+      )}
+
+      <FundsLine controller={controller} funds={funds} />
+
+      <div>
+        <button id="send-preview-transfer" type="submit" className={PRIMARY_BUTTON} disabled={!controller.canPreview()}>
+          {t(funds?.state === "client-check" ? "txCheckSpendable" : "txPreviewTransfer")}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+/** The internal fee cap in the preferred currency, when the policy and both rates are known. */
+function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | undefined }) {
+  const { t, locale } = useSendTexts();
+  const rates = useRates();
+  const currency = rates.preferredCurrency;
+  const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
+  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
+}
+
+function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {
+  const { t, locale } = useSendTexts();
+  if (funds === null) {
+    return null;
+  }
+  switch (funds.state) {
+    case "checking":
+      return (
+        <p role="status" className={INFO_LINE}>
+          {t("txCheckingFunds")}
+        </p>
+      );
+    case "client-check":
+      return <p className={INFO_LINE}>{t("txClientCheckNotice")}</p>;
+    case "ready":
+      return (
+        <p className={INFO_LINE} data-funds="ready">
+          {t("txFundsCheckPassed", { total: funds.quote?.totalRequiredSats ?? "" })}
+        </p>
+      );
+    case "blocked":
+      return (
+        <div className="flex flex-col items-start gap-2">
+          {funds.fundsNoticeKind !== undefined ? (
+            <button type="button" className={WARNING_LINE} onClick={() => controller.showFundsNotice()}>
+              {t("txInsufficientFunds")} · {t("txViewFundsDetails")}
+            </button>
+          ) : (
+            <p className={WARNING_LINE} dir="auto">
+              {funds.message === undefined ? t("txBalancesCannotCover") : sendMessageText(funds.message, locale)}
+            </p>
+          )}
+          <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.retryFundsCheck()}>
+            {t("txRetryFundsCheck")}
+          </button>
+        </div>
+      );
+  }
+}
+
+function Row({ label, children }: { readonly label: string; readonly children: ReactNode }) {
+  return (
+    <div className="flex flex-wrap justify-between gap-2 border-b border-line py-2 last:border-b-0">
+      <dt className="text-fg-muted">{label}</dt>
+      <dd className="text-end font-medium">{children}</dd>
+    </div>
+  );
+}
+
+function PreviewView({ controller, preview }: { readonly controller: SendController; readonly preview: PreparedPreview }) {
+  const { t } = useSendTexts();
+  const approval = preview.kind === "bitcoinClient";
+  const network = approval
+    ? preview.network === "mainnet"
+      ? t("txRealBtcName", { network: networkName(preview.network) })
+      : t("txTestNetworkName", { network: networkName(preview.network) })
+    : t("txPrivateTransfer");
+  const remaining = approval && preview.changeSats !== null ? t("txSatsAmount", { amount: preview.changeSats }) : t("txCalculatedAfterSettlement");
+  return (
+    <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-preview">
+      <p className={INFO_LINE}>{t("txReviewNotice")}</p>
+      <h2 id="send-preview" className="text-xl font-semibold">
+        {t("txTransferDetails")}
+      </h2>
+      <dl className="flex flex-col">
+        <Row label={t("txRecipient")}>
+          <bdi className="break-all font-mono text-sm" dir="ltr">
+            {preview.recipient}
+          </bdi>
+        </Row>
+        <Row label={t("txNetwork")}>{network}</Row>
+        {approval && preview.approvalExpiresAt !== null && (
+          <Row label={t("txApprovalExpiry")}>{new Date(preview.approvalExpiresAt).toLocaleString()}</Row>
+        )}
+        {!approval && (
+          <Row label={t("txEstimatedSettlement")}>
+            <span dir="auto">{t("txPrincipalDelivery", { window: preview.estimatedWindow })}</span>
+          </Row>
+        )}
+        <Row label={t("txProcessingTier")}>{approval ? t("txBitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
+        <Row label={t("txRecipientReceives")}>{t("txSatsAmount", { amount: preview.amountSats })}</Row>
+        <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${String(preview.feePercent)}%)`}>{t("txSatsAmount", { amount: preview.serviceFeeSats })}</Row>
+        {(approval || preview.minerFeeSats !== "0") && (
+          <Row label={approval ? t("txExactMinerFee") : t("txEstimatedMinerFee")}>{t("txSatsAmount", { amount: preview.minerFeeSats })}</Row>
+        )}
+        {approval && preview.changeSats !== null && <Row label={t("txChangeToWallet")}>{t("txSatsAmount", { amount: preview.changeSats })}</Row>}
+        <Row label={t("txTotalDeducted")}>{t("txSatsAmount", { amount: preview.totalDeductedSats })}</Row>
+        <Row label={t("txRemainingBalance")}>{remaining}</Row>
+      </dl>
+      {!approval && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
+      <div className="flex flex-wrap gap-3">
+        <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToEdit()}>
+          {t("txBackToEdit")}
+        </button>
+        <button id="send-authorise" type="button" className={PRIMARY_BUTTON} onClick={() => void controller.openDialog()}>
+          {t("txAuthoriseAndSign")}
+        </button>
+      </div>
+    </section>
+  );
+}
+
+export function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t } = useSendTexts();
+  const dialog = s.dialog;
+  const password = useRef<HTMLInputElement>(null);
+  const totp = useRef<HTMLInputElement>(null);
+  const backup = useRef<HTMLInputElement>(null);
+  useEffect(
+    () => () => {
+      // The fields never outlive the dialog.
+      for (const field of [password.current, totp.current, backup.current]) {
+        if (field !== null) {
+          field.value = "";
+        }
+      }
+    },
+    [],
+  );
+  if (dialog === null) {
+    return null;
+  }
+  const known = dialog.authenticator === "on" || dialog.authenticator === "off";
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    // Taken out of the fields before the confirm step starts.
+    const values = [password.current?.value ?? "", totp.current?.value ?? "", backup.current?.value ?? ""] as const;
+    for (const field of [password.current, totp.current, backup.current]) {
+      if (field !== null) {
+        field.value = "";
+      }
+    }
+    void controller.confirm(...values);
+  };
+  return (
+    <Modal
+      title={t("txConfirmTransfer")}
+      description={t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")}
+      onDismiss={() => controller.closeDialog()}
+    >
+      <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
+        <label htmlFor="send-password" className="font-medium">
+          {t("txVaultPassword")}
+        </label>
+        {/* eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password */}
+        <input id="send-password" ref={password} type="password" autoComplete="off" autoFocus className={INPUT} disabled={dialog.busy} />
+        {dialog.authenticator === "on" && (
+          <fieldset className="flex flex-col gap-2">
+            <legend className="font-medium">{t("txAuthenticatorOrBackup")}</legend>
+            <p className={MUTED}>{t("txAuthenticatorEnabled")}</p>
+            <input
+              id="send-totp"
+              ref={totp}
+              inputMode="numeric"
+              autoComplete="one-time-code"
+              aria-label={t("txTotpPlaceholder")}
+              placeholder={t("txTotpPlaceholder")}
+              className={INPUT}
+              disabled={dialog.busy}
+            />
+            <input
+              ref={backup}
+              autoComplete="off"
+              aria-label={t("txBackupPlaceholder")}
+              placeholder={t("txBackupPlaceholder")}
+              className={INPUT}
+              disabled={dialog.busy}
+            />
+          </fieldset>
+        )}
+        {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
+        {dialog.error !== null && (
+          <p role="alert" className={ERROR_LINE} dir="auto">
+            {dialogMessageText(dialog.error, t)}
+          </p>
+        )}
+        <div className="flex justify-end gap-3">
+          <button type="button" className={SECONDARY_BUTTON} disabled={dialog.busy} onClick={() => controller.closeDialog()}>
+            {t("txCancel")}
+          </button>
+          <button id="send-authorize" type="submit" className={PRIMARY_BUTTON} disabled={dialog.busy || !known}>
+            {t("txAuthorize")}
+          </button>
+        </div>
+      </form>
+    </Modal>
+  );
+}
+
+function btcOf(text: string | null): string | null {
+  const value = decimalSats(text);
+  return value === undefined ? null : `${satsToBtcText(value)} BTC`;
+}
+
+function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; readonly onClose: () => void }) {
+  const { t } = useSendTexts();
+  return (
+    <Modal title={t("txInsufficientFunds")} description={t(notice.kind === "none" ? "txFundsNoticeNone" : "txFundsNoticeInsufficient")} onDismiss={onClose}>
+      <dl className="flex flex-col">
+        {notice.requested !== null && <Row label={t("txRequestedAmount")}>{btcOf(notice.requested)}</Row>}
+        <Row label={t("txSpendableAtLastCheck")}>{btcOf(notice.available) ?? t("txExactAmountNotVerified")}</Row>
+      </dl>
+      <p className={MUTED}>{t("txFundsNoticeAdvice")}</p>
+      <div className="flex justify-end">
+        <button type="button" className={PRIMARY_BUTTON} onClick={onClose}>
+          {t("txOk")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t, locale } = useSendTexts();
+  const recoveryOnly = controller.recoveryOnly;
+  const stored = s.recordError ?? s.statusMessage;
+  const message = stored === null ? t("txOriginalMustBeChecked") : sendMessageText(stored, locale);
+  return (
+    <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
+      <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">
+        <TriangleAlert aria-hidden="true" className="h-5 w-5 text-warning" />
+        {t("txVerifyOriginal")}
+      </h2>
+      <p className={WARNING_LINE} dir="auto">
+        {message}
+      </p>
+      {s.record !== null && (
+        <p className="break-all font-mono text-sm" dir="ltr">
+          {t("txOperation", { id: s.record.operationId })}
+        </p>
+      )}
+      {s.unreadableStores && <p className={MUTED}>{t("txUnreadableStores")}</p>}
+      <div className="flex flex-wrap gap-3">
+        {s.unreadableStores && (
+          <button
+            type="button"
+            className={SECONDARY_BUTTON}
+            onClick={() => {
+              if (window.confirm(t("txConfirmSetAside"))) {
+                controller.setAsideUnreadableStores();
+              }
+            }}
+          >
+            {t("txSetAsideRecords")}
+          </button>
+        )}
+        {s.record !== null && (
+          <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.checkOriginal()}>
+            {t(recoveryOnly ? "txCheckExisting" : "txCheckOriginal")}
+          </button>
+        )}
+        <Link href={WALLET_SETUP_PATH} className={`${SECONDARY_BUTTON} inline-block`}>
+          {t("txAuthenticateAgain")}
+        </Link>
+        {!recoveryOnly && s.record !== null && (
+          <button type="button" className={SECONDARY_BUTTON} onClick={() => void controller.finish("/send")}>
+            {t("txSendAnother")}
+          </button>
+        )}
+      </div>
+      <p className={MUTED}>{t("txTimeoutNotice")}</p>
+    </section>
+  );
+}
+
+function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
+  const { t } = useSendTexts();
+  const external = receipt.direction.endsWith("_TO_MAINNET");
+  const status = receipt.status.toUpperCase();
+  const done = status === "CONFIRMED" || status === "COMPLETED";
+  const heading = done ? t("txTransferSuccessful") : external ? t("txBitcoinSent") : t("txPrivateTransferSent");
+  const badge = done ? t("txCompleted") : external ? t("txAwaitingConfirmation") : t("txProcessingPrivately");
+  const amount = decimalSats(receipt.amountSats);
+  return (
+    <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-receipt">
+      <p className="text-sm uppercase text-fg-muted">{t("txTransferReceipt")}</p>
+      <h2 id="send-receipt" className="text-2xl font-semibold">
+        {heading}
+      </h2>
+      <p className="text-xl">
+        {t("txSatsAmount", { amount: receipt.amountSats })} · <span dir="ltr">{amount === undefined ? "" : `${satsToBtcText(amount)} BTC`}</span>
+      </p>
+      <p>
+        <span className="rounded-full border border-success-line bg-success-surface px-3 py-1 text-sm text-success">{badge}</span>
+      </p>
+      <p className={MUTED}>{external ? t("txBroadcastSuccess") : t("txPrivateSubmitted")}</p>
+      <dl className="flex flex-col">
+        <Row label={t("txRecipient")}>
+          <bdi className="break-all font-mono text-sm" dir="ltr">
+            {receipt.recipient}
+          </bdi>
+        </Row>
+        <Row label={t("txTransferType")}>{external ? t("txRouteBitcoinToBitcoin") : t("txRoutePrivateToPrivate")}</Row>
+        <Row label={t("txRecipientAmountRow")}>{t("txSatsAmount", { amount: receipt.amountSats })}</Row>
+        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${receipt.feePercent.toFixed(2)}%`}>{t("txSatsAmount", { amount: receipt.serviceFeeSats })}</Row>
+        {external && <Row label={t("txNetworkFee")}>{t("txSatsAmount", { amount: receipt.networkFeeSats })}</Row>}
+        <Row label={t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
+        <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>
+          <span className="break-all font-mono text-sm" dir="ltr">
+            {receipt.reference}
+          </span>
+        </Row>
+        {receipt.txid !== null && (
+          <Row label={t("txBitcoinTxid")}>
+            <span className="flex flex-wrap items-center justify-end gap-2">
+              <span className="break-all font-mono text-sm" dir="ltr">
+                {receipt.txid}
+              </span>
+              <CopyButton text={receipt.txid} />
+            </span>
+          </Row>
+        )}
+      </dl>
+      <div className="flex flex-wrap gap-3">
+        <button type="button" className={SECONDARY_BUTTON} onClick={() => void controller.finish("/activity")}>
+          {t("txViewActivity")}
+        </button>
+        <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.finish("/send")}>
+          {t("txSendAnother")}
+        </button>
+      </div>
+    </section>
+  );
+}
