@@ -1,5 +1,5 @@
 // @vitest-environment node
-import { verify } from "node:crypto";
+import { createHash, verify } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
@@ -9,7 +9,8 @@ import { bip32, bitcoin } from "../../ui/scripts/dev-service-bitcoin";
 import { bindingHash, canonicalJson, tokenSignedText } from "./send-tokens";
 import { OTHER_PHRASE, phraseWallet, TEST_PHRASE } from "./send-support";
 import { publicKeyFromRaw } from "./signatures";
-import { call, signIn, testService } from "./test-support";
+import { intentText } from "./routes/transfers";
+import { call, newTestWallet, signIn, signText, testService } from "./test-support";
 import { totpCode } from "./totp";
 
 const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
@@ -327,5 +328,80 @@ describe("submitting a signed send", () => {
       send.service.payments.setApprovalState(record, "CONFIRMED");
     }
     expect((await present()).json).toMatchObject({ completed: true, reason: "VERIFIED_COMPLETION" });
+  });
+});
+
+describe("private transfers", () => {
+  const intentFor = (walletId: string, recipient: string, preview: Record<string, unknown>, now: number) => ({
+    protocolVersion: 1,
+    network: "ombrevale-test",
+    senderWalletId: walletId,
+    recipient,
+    amountSats: String(preview.amountSats),
+    feeBps: preview.feeBps as number,
+    tierId: "standard",
+    completionDelaySeconds: preview.completionDelaySeconds as number,
+    timingText: "up to 1 day",
+    internalFeeEnabled: true,
+    serviceFeeSats: String(preview.serviceFeeSats),
+    feeRateGbpMinorPerBtc: String(preview.feeRateGbpMinorPerBtc),
+    feeExemptionRevision: preview.feeExemptionRevision as string,
+    feeExempt: preview.feeExempt as boolean,
+    feePolicyVersion: "3",
+    paymentIntentId: "6f1d2c3b-4a59-4e68-9f70-8192a3b4c5d6",
+    nonce: "0a1b2c3d-0000-4000-8000-000000000001",
+    issuedAt: new Date(now).toISOString(),
+    expiresAt: new Date(now + 900_000).toISOString(),
+  });
+
+  it("writes the intent's lines as the core signs them", () => {
+    const intent = intentFor("w-1", "umbra1recipient", { amountSats: "1000", feeBps: 100, completionDelaySeconds: 86_400, serviceFeeSats: "10", feeRateGbpMinorPerBtc: "5100000", feeExemptionRevision: "1", feeExempt: false }, 0);
+    expect(intentText(intent)?.split("\n")).toEqual([
+      "protocol=1", "network=ombrevale-test", "sender=w-1", "recipient=umbra1recipient", "amount_sats=1000", "fee_bps=100",
+      "fee_exemption_revision=1", "fee_exempt=false", "service_fee_sats=10", "fee_rate_gbp_minor_per_btc=5100000",
+      "tier_id=standard", "completion_delay_seconds=86400", "timing_text=up to 1 day", "internal_fee_enabled=true",
+      "fee_policy_version=3", "payment_intent=6f1d2c3b-4a59-4e68-9f70-8192a3b4c5d6", "nonce=0a1b2c3d-0000-4000-8000-000000000001",
+      "issued_at=1970-01-01T00:00:00.000Z", "expires_at=1970-01-01T00:15:00.000Z",
+    ]);
+    expect(intentText({ ...intent, recipient: "umbra1a\nb" })).toBeUndefined();
+  });
+
+  it("quotes, binds and accepts a transfer whose intent the wallet's transaction key signed, once", async () => {
+    const { service, clock } = testService();
+    const sender = newTestWallet();
+    const { walletId, token } = await signIn(service, sender);
+    service.store.requireWallet(walletId).balances.privateSats = 100_000n;
+    const recipient = newTestWallet().address;
+    const quoteReply = await call(service, "POST", "/api/balance-routing/preview", {
+      token,
+      body: { destination: recipient, amountSats: "20000", tierId: "standard", jointFundingVersion: 1 },
+    });
+    expect(quoteReply.json).toMatchObject({ requiresRouting: false, sufficient: true, serviceFeeSats: "200", totalRequiredSats: "20200" });
+    const preview = await call(service, "POST", "/api/transfers/preview", {
+      token,
+      body: { transferType: "private", amountSats: "20000", feeBps: 100, recipient, tierId: "standard" },
+    });
+    const intent = intentFor(walletId, recipient, preview.json ?? {}, clock.now());
+    const challenge = await call(service, "POST", "/api/bitcoin/send-authorization/preview", {
+      token,
+      body: { kind: "PRIVATE", intent, feePolicyVersion: 3 },
+    });
+    const binding = challenge.json?.binding as Record<string, unknown>;
+    expect(binding).toMatchObject({ kind: "private", totalDebitSats: "20200", networkFeeSats: "0", policyVersion: "3" });
+    expect(binding.intentDigest).toBe(createHash("sha256").update(intentText(intent) ?? "").digest("hex"));
+    const issued = await call(service, "POST", "/api/bitcoin/send-authorization", {
+      token,
+      body: { kind: "PRIVATE", intent, challengeId: challenge.json?.challengeId },
+    });
+    const signature = signText(sender.transaction, intentText(intent) ?? "");
+    const body = { intent, signature, authorization: issued.json?.authorization };
+    const forged = await call(service, "POST", "/api/transfers", { token, body: { ...body, signature: signText(sender.device, intentText(intent) ?? "") } });
+    expect(forged.json?.code).toBe("TRANSFER_SIGNATURE_INVALID");
+    const sent = await call(service, "POST", "/api/transfers", { token, body });
+    expect([sent.status, sent.json?.status]).toEqual([201, "queued"]);
+    expect((await call(service, "POST", "/api/transfers", { token, body })).json?.status).toBe("queued");
+    expect(service.store.requireWallet(walletId).balances.privateSats).toBe(79_800n);
+    const status = await call(service, "GET", `/api/transfers/${intent.paymentIntentId}/status`, { token });
+    expect(status.json).toMatchObject({ paymentIntentId: intent.paymentIntentId, status: "queued", walletId });
   });
 });

@@ -1,4 +1,5 @@
-// Private transfers inside the service's ledger: the fee quote, the binding
+// Private transfers inside the service's ledger: the route quote and the
+// transfer preview with the fee, the binding
 // of an intent the desktop will sign, the submission with the intent's
 // signature checked as the desktop's core makes it, and the status.
 import { createHash } from "node:crypto";
@@ -254,6 +255,54 @@ export function transferRoutes(
   market: MarketState,
 ): RouteDefinition[] {
   return [
+    {
+      // The route quote the interface checks before every payment. Only
+      // payments that stay in the private ledger are quoted here; routes to
+      // and from Bitcoin are not part of the development service.
+      method: "POST",
+      pattern: "/balance-routing/preview",
+      handler: ({ request, body }) => {
+        const { wallet } = paymentSession(sessions, store, request);
+        const b = body();
+        const destination = b.text("destination", 128);
+        if (!PRIVATE_ADDRESS.test(destination)) {
+          throw new ServiceRefusal(409, "SEND_RESERVE_UNAVAILABLE", "Reserve backing cannot produce a relayable withdrawal");
+        }
+        const tierId = b.text("tierId", 64);
+        const terms = quote(policy, market, tierId, b.raw("amountSats"));
+        requireFunds(wallet, terms.totalSats);
+        const privateSats = wallet.balances.privateSats;
+        const confirmedSats = wallet.balances.confirmedDepositSats;
+        return jsonResponse(200, {
+          direction: "PRIVATE_TO_PRIVATE",
+          network: INTENT_NETWORK,
+          destination,
+          amountSats: terms.amountSats.toString(),
+          serviceFeeSats: terms.serviceFeeSats.toString(),
+          minerFeeSats: "0",
+          totalRequiredSats: terms.totalSats.toString(),
+          privateAvailableSats: privateSats.toString(),
+          confirmedClientSats: confirmedSats.toString(),
+          combinedAvailableSats: (privateSats + confirmedSats).toString(),
+          privateContributionSats: terms.totalSats.toString(),
+          mainnetContributionSats: "0",
+          fundingFeeMaxSats: "0",
+          bridgeFundingMinimumSats: "0",
+          privateFeeBasisSats: terms.amountSats.toString(),
+          mainnetRecipientSats: "0",
+          serviceFeeCapSats: serviceFeeCapSats(policy, BigInt(terms.feeRateGbpMinorPerBtc)).toString(),
+          feeBps: terms.feeBps,
+          feeExemptionRevision: FEE_EXEMPTION_REVISION,
+          feeExempt: false,
+          jointFundingVersion: 1,
+          sufficient: true,
+          requiresRouting: false,
+          signerAvailable: true,
+          tierId,
+          policyVersion: policy.version,
+        });
+      },
+    },
     {
       method: "POST",
       pattern: "/transfers/preview",
