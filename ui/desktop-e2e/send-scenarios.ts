@@ -215,7 +215,9 @@ const sendBitcoin: Scenario = {
       await program.invoke("lock_wallet");
       const closed = await until(() => dialogOpen(program).then((open) => (open ? undefined : true)), 10_000, "the dialog to close").catch(() => false);
       context.check(closed, "send: a lock closes the authorisation dialog");
-      await sleep(1_000);
+      // The security poller notices the lock within its 15 s and returns to wallet set-up.
+      context.check(await waitForText(program, "Open Existing Wallet", 30_000), "send: after the lock the program returns to wallet set-up");
+      await sleep(1_500);
       await photograph(program, context, "after-lock");
       const afterLock = context.service.requests.slice(beforeLock);
       context.check(
