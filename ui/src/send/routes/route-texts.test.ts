@@ -34,3 +34,22 @@ describe("route texts", () => {
     );
   });
 });
+
+describe("funding sentence", () => {
+  it("joins the split and its tail", async () => {
+    const { fundingSentence } = await import("./funding-sentence");
+    const sentence = fundingSentence("en-US", {
+      kind: "split",
+      privateSats: 300n,
+      mainnetSats: 250n,
+      fundingFeeMaxSats: 40n,
+      privateFundedSats: 300n,
+      mainnetFundedSats: 200n,
+      payoutFeeSats: 30n,
+    });
+    expect(sentence).toBe(
+      "Uses 300 sats from Ombrevale Private and 250 sats from confirmed Mainnet, plus a Mainnet funding fee up to 40 sats. Of the recipient amount, 300 sats are Private-funded and 200 sats are Mainnet-funded. The service fee applies only to the Private-funded recipient amount. The recipient transaction's network fee is 30 sats.",
+    );
+    expect(fundingSentence("en-US", { kind: "none" })).toBe("");
+  });
+});
