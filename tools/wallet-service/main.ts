@@ -5,6 +5,8 @@
 //
 //   --port N          another port
 //   --origin ORIGIN   one more page origin allowed to call (for a browser on a dev server)
+//   --fund SATS       a confirmed output of SATS on the development network for
+//                     each wallet's Bitcoin account when it registers (repeatable)
 //
 // OMBREVALE_DEV_SERVICE_FAULTS may hold a JSON object of faults by endpoint,
 // such as {"POST /auth/challenge": {"status": 503, "times": 2}}.
@@ -19,11 +21,18 @@ const { values } = parseArgs({
   options: {
     port: { type: "string", default: "18443" },
     origin: { type: "string", multiple: true, default: [] },
+    fund: { type: "string", multiple: true, default: [] },
   },
 });
 
 const service = createWalletService({
   allowedOrigins: [APPLICATION_ORIGIN, ...values.origin],
+  fundOnRegistration: values.fund.map((sats) => {
+    if (!/^[1-9]\d{0,15}$/.test(sats)) {
+      throw new Error(`--fund takes whole sats: ${sats}`);
+    }
+    return BigInt(sats);
+  }),
   onRequest: ({ method, endpoint, status, ms }) => {
     console.log(`${method} ${endpoint} ${String(status)} ${String(ms)}ms`);
   },

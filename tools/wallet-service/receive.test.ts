@@ -14,24 +14,6 @@ describe("receiving", () => {
     const address = first.json?.address as string;
     expect(bitcoinDestination(address, "regtest")).toMatchObject({ ok: true });
     expect(second.json?.address).not.toBe(address);
-  });
-
-  it("registers a regtest account and refuses any other network or an incomplete body", async () => {
-    const { service } = testService();
-    const { token } = await signIn(service);
-    const account = {
-      network: "regtest",
-      accountXpub: "tpubDemo",
-      receiveDescriptor: "wpkh(tpubDemo/0/*)",
-      changeDescriptor: "wpkh(tpubDemo/1/*)",
-      firstReceiveAddress: "bcrt1qreceive",
-      firstChangeAddress: "bcrt1qchange",
-    };
-    const ok = await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: account });
-    expect(ok.json).toMatchObject({ registered: true, network: "regtest" });
-    for (const body of [{ ...account, network: "mainnet" }, { ...account, accountXpub: "" }]) {
-      expect((await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body })).status).toBe(400);
-    }
     expect((await call(service, "POST", "/api/bitcoin/receive/address", { body: {} })).status).toBe(401);
   });
 });

@@ -1,7 +1,9 @@
 import { type Clock, sleep as timerSleep, systemClock } from "./clock";
 import { CorsPolicy } from "./cors";
 import { loadDevServerKeys, type ServerKeys } from "./dev-keys";
+import { DevNetwork } from "./dev-network";
 import { withEntityTag } from "./etag";
+import { defaultFeePolicy, type FeePolicy } from "./fee-policy";
 import { type Fault, FaultTable, replacesEndpoint } from "./faults";
 import {
   errorResponse,
@@ -10,19 +12,25 @@ import {
   type ServiceRequest,
   type ServiceResponse,
 } from "./http";
+import { Payments } from "./payments";
 import { parseJsonBody, routeContext, Router } from "./router";
 import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
+import { feePolicyRoutes } from "./routes/fee-policy";
+import { noncustodialRoutes } from "./routes/noncustodial";
+import { presentationRoutes } from "./routes/presentation";
 import { defaultMarket, type MarketState, publicRoutes } from "./routes/public";
 import { recoveryPackageRoutes } from "./routes/recovery-packages";
 import { restoreRoutes } from "./routes/restore";
 import { restoreAuthorizeRoutes } from "./routes/restore-authorize";
 import { regionRoutes } from "./routes/region";
 import { receiveRoutes } from "./routes/receive";
+import { sendAuthorizationRoutes } from "./routes/send-authorization";
 import { sessionRoutes } from "./routes/session";
 import { signInRoutes } from "./routes/sign-in";
 import { signedStatementRoutes } from "./routes/signed-statements";
 import { totpRoutes } from "./routes/totp";
+import { transferRoutes } from "./routes/transfers";
 import { walletRoutes } from "./routes/wallet";
 import { Sessions } from "./sessions";
 import { Store } from "./store";
@@ -41,6 +49,11 @@ export interface WalletServiceOptions {
   readonly allowedOrigins?: readonly string[];
   /** The statement keys; the development set by default. */
   readonly serverKeys?: ServerKeys;
+  /**
+   * Confirmed outputs (sats) each wallet's Bitcoin account is funded with on
+   * the development network when it first registers; none by default.
+   */
+  readonly fundOnRegistration?: readonly bigint[];
   /** Told of every request: method, endpoint or path, status and time taken. Never bodies or tokens. */
   readonly onRequest?: (entry: RequestLogEntry) => void;
 }
@@ -61,6 +74,11 @@ export interface WalletService {
   readonly announcements: AnnouncementBoard;
   readonly faults: FaultTable;
   readonly serverKeys: ServerKeys;
+  /** The development Bitcoin network: registered accounts and their outputs; tests fund wallets here. */
+  readonly network: DevNetwork;
+  /** Approvals, transfers and send authorisations; tests move their states on here. */
+  readonly payments: Payments;
+  readonly feePolicy: FeePolicy;
   /** Every endpoint, as faults name them. */
   readonly endpoints: ReadonlySet<string>;
 }
@@ -90,6 +108,16 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const announcements = new AnnouncementBoard();
   const cors = new CorsPolicy(new Set(options.allowedOrigins ?? [APPLICATION_ORIGIN]));
   const serverKeys = options.serverKeys ?? loadDevServerKeys();
+  const funded = new Set<string>();
+  const network = new DevNetwork((walletId, confirmedSats) => {
+    const wallet = store.wallet(walletId);
+    if (wallet !== undefined) {
+      wallet.balances = { ...wallet.balances, confirmedDepositSats: confirmedSats };
+    }
+  });
+  const payments = new Payments(clock, network);
+  const feePolicy = defaultFeePolicy();
+  const fundOnRegistration = options.fundOnRegistration ?? [];
 
   const router = new Router();
   router.add(signInRoutes(store, sessions, clock));
@@ -105,6 +133,18 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(totpRoutes(store, sessions, clock));
   router.add(signedStatementRoutes(store, sessions, clock, serverKeys.A));
   router.add(receiveRoutes(sessions));
+  router.add(feePolicyRoutes(feePolicy));
+  router.add(
+    noncustodialRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, (walletId) => {
+      if (fundOnRegistration.length > 0 && !funded.has(walletId)) {
+        funded.add(walletId);
+        network.fund(walletId, fundOnRegistration);
+      }
+    }),
+  );
+  router.add(sendAuthorizationRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market));
+  router.add(transferRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market));
+  router.add(presentationRoutes(store, sessions, clock, payments));
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
@@ -162,6 +202,9 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     faults,
     endpoints,
     serverKeys,
+    network,
+    payments,
+    feePolicy,
     async handle(request) {
       const started = clock.now();
       const { endpoint, response } = await dispatch(request);

@@ -1,34 +1,15 @@
-// Receiving: the wallet's own Bitcoin account registered for watching, and
-// addresses the service issues for wallets it keeps in custody.
+// Receiving into custody: addresses the service issues for wallets it keeps.
+// (The wallet's own account is registered with the development network.)
 import { createHash } from "node:crypto";
 
-import { invalidRequest, jsonResponse } from "../http";
+import { jsonResponse } from "../http";
 import { witnessAddress } from "../private-address";
 import type { RouteDefinition } from "../router";
 import type { Sessions } from "../sessions";
 import { requireActiveWallet } from "../wallet-access";
 
-export interface RegisteredAccount {
-  readonly network: string;
-  readonly accountXpub: string;
-  readonly receiveDescriptor: string;
-  readonly changeDescriptor: string;
-  readonly firstReceiveAddress: string;
-  readonly firstChangeAddress: string;
-}
-
-const ACCOUNT_MEMBERS = [
-  "network",
-  "accountXpub",
-  "receiveDescriptor",
-  "changeDescriptor",
-  "firstReceiveAddress",
-  "firstChangeAddress",
-] as const;
-
-/** The registered accounts and issued addresses, by wallet id; tests read them. */
+/** The issued addresses, by wallet id; tests read them. */
 export class ReceiveBook {
-  readonly accounts = new Map<string, RegisteredAccount>();
   readonly issued = new Map<string, string[]>();
 }
 
@@ -40,21 +21,6 @@ export function custodyAddress(walletId: string, index: number): string {
 
 export function receiveRoutes(sessions: Sessions, book: ReceiveBook = new ReceiveBook()): RouteDefinition[] {
   return [
-    {
-      method: "POST",
-      pattern: "/bitcoin/noncustodial/account",
-      handler: ({ request, body }) => {
-        const { wallet } = sessions.require(request, "factor-required");
-        requireActiveWallet(wallet);
-        const fields = body();
-        const account = Object.fromEntries(ACCOUNT_MEMBERS.map((name) => [name, fields.text(name)])) as unknown as RegisteredAccount;
-        if (account.network !== "regtest" || !account.firstReceiveAddress.startsWith("bcrt1")) {
-          throw invalidRequest("network");
-        }
-        book.accounts.set(wallet.id, account);
-        return jsonResponse(200, { registered: true, network: account.network, firstReceiveAddress: account.firstReceiveAddress });
-      },
-    },
     {
       method: "POST",
       pattern: "/bitcoin/receive/address",

@@ -1,0 +1,55 @@
+// Who a payment is: the wallet, its kind and the service's id for it.
+
+export const PAYMENT_KINDS = ["private", "bitcoinClient", "balanceRoute"] as const;
+export type PaymentKind = (typeof PAYMENT_KINDS)[number];
+
+/** A payment as the local stores know it; two are the same when all three members are equal. */
+export interface PaymentIdentity {
+  readonly walletId: string;
+  readonly kind: PaymentKind;
+  readonly operationId: string;
+}
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+/** 8-4-4-4-12 hex digits, either case. */
+export function isUuid(value: unknown): value is string {
+  return typeof value === "string" && UUID.test(value);
+}
+
+export function isPaymentKind(value: unknown): value is PaymentKind {
+  return typeof value === "string" && (PAYMENT_KINDS as readonly string[]).includes(value);
+}
+
+/** Exact text comparison of all three members. */
+export function sameIdentity(a: PaymentIdentity, b: PaymentIdentity): boolean {
+  return a.walletId === b.walletId && a.kind === b.kind && a.operationId === b.operationId;
+}
+
+/** The three members alone, whatever else `value` carried. */
+export function reduceIdentity(value: PaymentIdentity): PaymentIdentity {
+  return { walletId: value.walletId, kind: value.kind, operationId: value.operationId };
+}
+
+/** Where Send reopens a past payment: "/send?payment=…&kind=…". */
+export function reopenUrl(identity: PaymentIdentity): string {
+  return `/send?payment=${encodeURIComponent(identity.operationId)}&kind=${identity.kind}`;
+}
+
+/** The service path of the payment's status. */
+export function statusPath(identity: PaymentIdentity): string {
+  const id = encodeURIComponent(identity.operationId);
+  switch (identity.kind) {
+    case "private":
+      return `/transfers/${id}/status`;
+    case "bitcoinClient":
+      return `/bitcoin/noncustodial/approvals/${id}`;
+    case "balanceRoute":
+      return `/balance-routing/${id}`;
+  }
+}
+
+/** The service path of the payment's presentation. */
+export function presentationPath(identity: PaymentIdentity): string {
+  return `/payments/presentation/${encodeURIComponent(identity.kind)}/${encodeURIComponent(identity.operationId)}`;
+}

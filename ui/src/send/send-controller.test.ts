@@ -1,0 +1,621 @@
+// The Send controller driven through a fake wallet service (a plain fetch
+// stub keyed by method and path) and a fake native bridge.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { bytesToWords, encodeBech32 } from "../payments/bech32";
+import type { DesktopSession } from "../session/service-session";
+import { pageTimers } from "../shared/timers";
+import { GuardedStorage } from "../storage/page-storage";
+import { OriginalPaymentStore } from "./records/store";
+import type { PrivateIntent, SendEnvironment, SendNative } from "./send-controller";
+import { SendController } from "./send-controller";
+
+const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const OTHER_PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
+const BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(3))], "bech32");
+const OTHER_BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(4))], "bech32");
+const WALLET = "srv-wallet-1";
+const TXID = "ab".repeat(32);
+
+interface Sent {
+  readonly method: string;
+  readonly path: string;
+  readonly body: string | undefined;
+}
+
+type Handler = (body: Record<string, unknown>, path: string) => unknown;
+
+/** A reply with a status other than 200, or a failure to connect. */
+class Reply {
+  constructor(
+    readonly status: number,
+    readonly payload: unknown,
+  ) {}
+}
+const UNREACHABLE = Symbol("unreachable");
+
+function payloadBase64(payload: unknown): string {
+  return btoa(JSON.stringify(payload));
+}
+
+function approvalFor(approvalId: string, recipient: string, amount: number, expiresAt: number) {
+  const miner = 141;
+  const payload = {
+    approvalId,
+    walletId: WALLET,
+    network: "regtest",
+    expiresAt,
+    outputs: [{ role: "recipient", address: recipient, amountSats: amount }],
+    change: { address: OTHER_BCRT, amountSats: 5000 },
+    minerFeeSats: miner,
+    serviceFeeSats: 0,
+    totalDebitSats: amount + miner,
+    policyVersion: 3,
+    tierId: "standard",
+  };
+  return { approvalId, psbt: "cHNidP8=", envelope: { payloadBase64: payloadBase64(payload), signatureBase64: "c2ln" } };
+}
+
+function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {}) {
+  const sent: Sent[] = [];
+  const unexpected: string[] = [];
+  const held = { challenges: new Set<string>(), approvals: new Set<string>() };
+  let counter = 0;
+  let approvalCounter = 0;
+  const routes = new Map<string, Handler>();
+  const route = (key: string, handler: Handler) => routes.set(key, handler);
+
+  route("GET /api/bitcoin/status", () => ({
+    available: true,
+    configuredNetwork: "regtest",
+    chain: "regtest",
+    chainCurrent: true,
+    verificationProgress: 1,
+    nonCustodialEnabled: true,
+  }));
+  route("GET /api/fee-policy", () => ({
+    version: 3,
+    internalFeeEnabled: true,
+    serviceFeeCapGbpMinor: 5000,
+    tiers: [{ id: "standard", enabled: true, order: 1, feeBps: 100, completionDelaySeconds: 86400 }],
+  }));
+  route("GET /api/wallet/summary", () => ({ walletId: WALLET, walletName: "w", availableSats: options.privateBalance ?? "5000000" }));
+  route("POST /api/balance-routing/preview", (body) => {
+    const amount = BigInt(body["amountSats"] as string);
+    const fee = (amount * 100n + 9999n) / 10000n;
+    return {
+      direction: "PRIVATE_TO_PRIVATE",
+      network: "regtest",
+      destination: body["destination"],
+      amountSats: amount.toString(),
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "0",
+      totalRequiredSats: (amount + fee).toString(),
+      privateAvailableSats: "5000000",
+      confirmedClientSats: "0",
+      combinedAvailableSats: "5000000",
+      privateContributionSats: "0",
+      mainnetContributionSats: "0",
+      fundingFeeMaxSats: "0",
+      requiresRouting: false,
+      sufficient: true,
+      signerAvailable: true,
+      tierId: body["tierId"],
+      policyVersion: 3,
+    };
+  });
+  route("POST /api/transfers/preview", (body) => {
+    const amount = BigInt(body["amountSats"] as string);
+    const fee = (amount * 100n + 9999n) / 10000n;
+    return {
+      amountSats: amount.toString(),
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "0",
+      totalDeductedSats: (amount + fee).toString(),
+      feeBps: 100,
+      selectedTierId: "standard",
+      feeExemptionRevision: "1",
+      feeExempt: false,
+      feeRateGbpMinorPerBtc: "5000000",
+    };
+  });
+  route("POST /api/bitcoin/send-authorization/preview", (body) => {
+    const challengeId = `ch-${String(++counter)}`;
+    held.challenges.add(challengeId);
+    if (body["kind"] === "PRIVATE") {
+      const intent = body["intent"] as PrivateIntent;
+      return {
+        challengeId,
+        binding: {
+          recipient: intent.recipient,
+          amountSats: intent.amountSats,
+          feeBps: intent.feeBps,
+          policyVersion: intent.feePolicyVersion,
+          serviceFeeSats: intent.serviceFeeSats,
+          totalDebitSats: (BigInt(intent.amountSats) + BigInt(intent.serviceFeeSats)).toString(),
+          feeExemptionRevision: intent.feeExemptionRevision,
+          feeExempt: intent.feeExempt,
+        },
+      };
+    }
+    return { challengeId, binding: { approvalId: body["approvalId"] } };
+  });
+  route("POST /api/bitcoin/send-authorization", () => ({ authorizationId: "auth-1", authorization: "token-1" }));
+  route("GET /api/auth/totp/status", () => {
+    if (options.totp === "fail") {
+      return new Reply(500, { error: "down" });
+    }
+    return { enabled: options.totp ?? false };
+  });
+  route("POST /api/bitcoin/noncustodial/account", () => ({}));
+  route("POST /api/bitcoin/noncustodial/prepare", (body) => {
+    const approvalId = `00000000-0000-4000-8000-00000000000${String(++approvalCounter)}`;
+    held.approvals.add(approvalId);
+    const amount = body["maximum"] === true ? 250_000 : Number(body["amountSats"]);
+    return approvalFor(approvalId, body["recipient"] as string, amount, Math.floor(Date.now() / 1000) + 600);
+  });
+
+  async function answer(method: string, path: string, body: string | undefined): Promise<Response> {
+    const cancel = /^\/api\/bitcoin\/send-authorization\/([^/]+)\/cancel$/.exec(path);
+    if (method === "POST" && cancel?.[1] !== undefined) {
+      held.challenges.delete(decodeURIComponent(cancel[1]));
+      return json(200, {});
+    }
+    const approvalCancel = /^\/api\/bitcoin\/noncustodial\/approvals\/([^/]+)\/cancel$/.exec(path);
+    if (method === "POST" && approvalCancel?.[1] !== undefined) {
+      held.approvals.delete(decodeURIComponent(approvalCancel[1]));
+      return json(200, {});
+    }
+    const handler = routes.get(`${method} ${path}`);
+    if (handler === undefined) {
+      unexpected.push(`${method} ${path}`);
+      return json(404, { error: "not scripted" });
+    }
+    const reply = await handler(body === undefined ? {} : (JSON.parse(body) as Record<string, unknown>), path);
+    if (reply === UNREACHABLE) {
+      throw new TypeError("Failed to fetch");
+    }
+    return reply instanceof Reply ? json(reply.status, reply.payload) : json(200, reply);
+  }
+
+  function json(status: number, payload: unknown): Response {
+    return new Response(new TextEncoder().encode(JSON.stringify(payload)), {
+      status,
+      headers: { "content-type": "application/json" },
+    });
+  }
+
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      const path = url.split("?")[0] ?? url;
+      const method = (init?.method ?? "GET").toUpperCase();
+      const body = typeof init?.body === "string" ? init.body : undefined;
+      sent.push({ method, path, body });
+      return answer(method, path, body);
+    }),
+  );
+
+  const store = new Map<string, string>();
+  const storage = new OriginalPaymentStore(
+    new GuardedStorage({
+      getItem: (key) => store.get(key) ?? null,
+      setItem: (key, value) => void store.set(key, value),
+      removeItem: (key) => void store.delete(key),
+    }),
+  );
+  let securityHandler: (() => void) | undefined;
+  const native = {
+    isWatchOnly: vi.fn(() => Promise.resolve(false)),
+    publicBitcoinAccount: vi.fn((network: string) =>
+      Promise.resolve({
+        network,
+        account_xpub: "tpub",
+        receive_descriptor: "wpkh(r)",
+        change_descriptor: "wpkh(c)",
+        first_receive_address: BCRT,
+        first_change_address: OTHER_BCRT,
+      }),
+    ),
+    authorizeSend: vi.fn<(binding: string, password: string) => Promise<string>>(() => Promise.resolve("capability")),
+    signAuthorizedTransaction: vi.fn(() => Promise.resolve("signature")),
+    signAuthorizedApprovedBitcoin: vi.fn(() => Promise.resolve("c2lnbmVk")),
+    securityState: vi.fn(() => Promise.resolve("UNLOCKED")),
+    onSecurityChange: vi.fn((handler: () => void) => {
+      securityHandler = handler;
+      return Promise.resolve(() => undefined);
+    }),
+  } satisfies SendNative;
+
+  const session: DesktopSession = {
+    walletId: WALLET,
+    deviceId: "device-1",
+    accessToken: "access-1",
+    mfaComplete: true,
+    local: {} as DesktopSession["local"],
+  };
+  let uuid = 0;
+  const clock = { now: Date.parse("2026-12-14T12:00:00Z") };
+  const toasts: Array<[string, string]> = [];
+  const env: SendEnvironment = {
+    requests: undefined as never,
+    native,
+    session: () => Promise.resolve(session),
+    readWithSession: (task) => task(session),
+    desktop: true,
+    isNormalAccessCurrent: () => true,
+    storage,
+    timers: pageTimers,
+    now: () => clock.now,
+    randomUUID: () => `10000000-0000-4000-8000-${String(++uuid).padStart(12, "0")}`,
+    refreshQueries: vi.fn(),
+    toast: (title, description) => toasts.push([title, description]),
+    navigate: vi.fn(),
+  };
+  return { sent, unexpected, held, routes, route, native, env, store, clock, toasts, security: () => securityHandler?.() };
+}
+
+type World = ReturnType<typeof world>;
+
+async function controllerOf(w: World, recoveryOnly = false): Promise<SendController> {
+  const { pagePaymentRequests } = await import("./payment-requests");
+  const controller = new SendController({ ...w.env, requests: pagePaymentRequests }, { walletId: WALLET, recoveryOnly, query: {} });
+  controller.start();
+  await vi.advanceTimersByTimeAsync(0);
+  return controller;
+}
+
+async function composePrivate(c: SendController, amount = "0.001", recipient = PRIVATE): Promise<void> {
+  c.edit({ transferType: "private", recipient, amount });
+  await vi.advanceTimersByTimeAsync(500);
+}
+
+async function reviewPrivate(c: SendController, amount = "0.001"): Promise<void> {
+  await composePrivate(c, amount);
+  expect(c.snapshot().funds?.state).toBe("ready");
+  await c.preview();
+  expect(c.snapshot().phase).toBe("preview");
+}
+
+async function reviewBitcoin(c: SendController, amount = "0.001"): Promise<void> {
+  c.edit({ transferType: "bitcoin", recipient: BCRT, amount });
+  await vi.advanceTimersByTimeAsync(500);
+  await c.preview();
+  expect(c.snapshot().phase).toBe("preview");
+}
+
+const posts = (w: World, path: string) => w.sent.filter((s) => s.method === "POST" && s.path === path);
+
+let controllers: SendController[] = [];
+beforeEach(() => {
+  vi.useFakeTimers({ now: Date.parse("2026-12-14T12:00:00Z") });
+});
+afterEach(() => {
+  for (const c of controllers) {
+    c.dispose();
+  }
+  controllers = [];
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+async function open(w: World, recoveryOnly = false): Promise<SendController> {
+  const c = await controllerOf(w, recoveryOnly);
+  controllers.push(c);
+  return c;
+}
+
+describe("editing while the service prepares", () => {
+  it.each([
+    ["a Bitcoin approval being prepared", "bitcoin"],
+    ["a private transfer's authorisation challenge", "private"],
+  ] as const)("%s is cancelled and nothing stays outstanding", async (_name, kind) => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    const path = kind === "bitcoin" ? "POST /api/bitcoin/noncustodial/prepare" : "POST /api/bitcoin/send-authorization/preview";
+    const original = w.routes.get(path);
+    let release: () => void = () => undefined;
+    w.route(path, (body, p) => new Promise((resolve) => (release = () => resolve(original?.(body, p)))));
+    if (kind === "bitcoin") {
+      c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.001" });
+      await vi.advanceTimersByTimeAsync(500);
+      const preparing = c.preview();
+      await vi.advanceTimersByTimeAsync(0);
+      c.edit({ recipient: OTHER_BCRT });
+      release();
+      await preparing;
+    } else {
+      await reviewPrivate(c);
+      const opening = c.openDialog();
+      await vi.advanceTimersByTimeAsync(0);
+      c.edit({ amount: "0.002" });
+      release();
+      await opening;
+    }
+    await vi.advanceTimersByTimeAsync(0);
+    expect(w.sent.filter((r) => `${r.method} ${r.path}` === path)).toHaveLength(1);
+    expect(w.held.approvals.size + w.held.challenges.size).toBe(0);
+    expect(c.snapshot().preview).toBeNull();
+    expect(c.snapshot().dialog).toBeNull();
+    expect(w.toasts).toEqual([]);
+    expect(w.unexpected).toEqual([]);
+  });
+});
+
+describe("the fee policy", () => {
+  it("blocks the preview once it is older than 90 s, even after the funds check passed", async () => {
+    const w = world();
+    const c = await open(w);
+    await composePrivate(c);
+    expect(c.canPreview()).toBe(true);
+    w.clock.now += 90_001;
+    await c.preview();
+    expect(c.snapshot().phase).toBe("compose");
+    expect(w.toasts).toEqual([["Preview Failed", "The current fee policy is unavailable. Please try again."]]);
+    expect(posts(w, "/api/transfers/preview")).toHaveLength(0);
+  });
+
+  it("a new version fetched while the dialog is open cancels nothing", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    expect(c.snapshot().dialog).not.toBeNull();
+    w.route("GET /api/fee-policy", () => ({ version: 4, tiers: [{ id: "standard", feeBps: 100 }] }));
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(c.snapshot().dialog).not.toBeNull();
+    expect(w.held.challenges.size).toBe(1);
+  });
+});
+
+describe("the payment identity", () => {
+  it("stays for the same terms and is renewed, all three ids, when the terms change", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c, "0.001");
+    const first = c.paymentIdentity;
+    c.backToEdit();
+    await reviewPrivate(c, "0.001");
+    expect(c.paymentIdentity).toEqual(first);
+    c.backToEdit();
+    await reviewPrivate(c, "0.002");
+    const renewed = c.paymentIdentity;
+    expect(renewed.paymentIntentId).not.toBe(first.paymentIntentId);
+    expect(renewed.nonce).not.toBe(first.nonce);
+    expect(renewed.idempotencyKey).not.toBe(first.idempotencyKey);
+  });
+});
+
+describe("the authorisation dialog", () => {
+  it("keeps submit disabled when the authenticator status cannot be read", async () => {
+    const w = world({ totp: "fail" });
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog?.authenticator).toBe("unknown");
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Authenticator status is unavailable. Authorization is disabled." });
+    expect(w.native.authorizeSend).not.toHaveBeenCalled();
+  });
+
+  it("sends both a TOTP code and a backup code when both are entered", async () => {
+    const w = world({ totp: true });
+    const c = await open(w);
+    await reviewPrivate(c);
+    w.route("POST /api/transfers", () => ({ status: "queued" }));
+    w.route(`GET /api/transfers/${c.paymentIdentity.paymentIntentId}/status`, () => ({
+      paymentIntentId: c.paymentIdentity.paymentIntentId,
+      status: "queued",
+    }));
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "123456", "backup-code-1");
+    const issue = JSON.parse(posts(w, "/api/bitcoin/send-authorization")[0]?.body ?? "{}") as Record<string, unknown>;
+    expect(issue).toMatchObject({ kind: "PRIVATE", totpCode: "123456", backupCode: "backup-code-1" });
+    expect(c.snapshot().phase).toBe("success");
+    expect(c.snapshot().receipt).toMatchObject({ direction: "PRIVATE_TO_PRIVATE", amountSats: "100000", status: "queued" });
+  });
+
+  it.each([
+    ["vault authentication failed", { key: "txIncorrectPassword" }],
+    ["SEND_AUTH_EXPIRED", { key: "txAuthExpired" }],
+    ["SEND_LOCAL_SIGNING_FAILED", { key: "txAuthUnavailableCode", code: "SEND_LOCAL_SIGNING_FAILED" }],
+  ])("a refusal %j shows %j, cancels the challenge and needs the password again", async (refusal, message) => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    w.native.authorizeSend.mockImplementationOnce(() => Promise.reject(refusal));
+    await c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog?.error).toEqual(message);
+    expect(w.held.challenges.size).toBe(0);
+    await c.confirm("", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Password is required" });
+    expect(w.native.authorizeSend).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("security events", () => {
+  it("between signing and submission sends nothing", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    let sign: (value: string) => void = () => undefined;
+    w.native.signAuthorizedTransaction.mockImplementationOnce(() => new Promise<string>((resolve) => (sign = resolve)));
+    const confirming = c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    w.security();
+    sign("signature");
+    await confirming;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(w.native.signAuthorizedTransaction).toHaveBeenCalledTimes(1);
+    expect(posts(w, "/api/transfers")).toHaveLength(0);
+    expect(w.store.size).toBe(0);
+    expect(c.snapshot().dialog).toBeNull();
+    expect(w.held.challenges.size).toBe(0);
+  });
+
+  it("a lock seen by the status poll closes the dialog and cancels the challenge", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    w.native.securityState.mockImplementation(() => Promise.resolve("LOCKED"));
+    await vi.advanceTimersByTimeAsync(800);
+    expect(c.snapshot().dialog).toBeNull();
+    expect(w.held.challenges.size).toBe(0);
+  });
+});
+
+describe("submission", () => {
+  it("a time-out after the record is written shows the status view, and the check resubmits the same bytes", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    const id = c.paymentIdentity.paymentIntentId;
+    let attempt = 0;
+    w.route("POST /api/transfers", () => (++attempt === 1 ? UNREACHABLE : { status: "queued" }));
+    w.route(`GET /api/transfers/${id}/status`, () => ({ paymentIntentId: id, status: attempt === 1 ? "not_found" : "queued" }));
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    expect(c.snapshot().record).toEqual({ walletId: WALLET, kind: "private", operationId: id });
+    expect(c.snapshot().statusMessage).toMatch(/^Unable to verify the original payment/);
+    expect(w.store.get(`ombrevale.pending-send.v1.${WALLET}`)).toBeDefined();
+
+    await c.checkOriginal();
+    const submitted = posts(w, "/api/transfers");
+    expect(submitted).toHaveLength(2);
+    expect(submitted[1]?.body).toBe(submitted[0]?.body);
+    expect(c.snapshot().phase).toBe("success");
+    expect(w.store.has(`ombrevale.pending-send.v1.${WALLET}`)).toBe(false);
+    expect(JSON.parse(w.store.get(`ombrevale.payment-history.v1.${WALLET}`) ?? "[]")).toEqual([
+      { walletId: WALLET, kind: "private", operationId: id },
+    ]);
+  });
+
+  it("a Bitcoin send signs the approved PSBT and shows the receipt once the approval reads BROADCAST", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    w.route("POST /api/bitcoin/noncustodial/submit", () => ({ state: "BROADCAST", approvalId, txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "BROADCAST", txid: TXID }));
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    expect(w.native.signAuthorizedApprovedBitcoin).toHaveBeenCalledTimes(1);
+    expect(c.snapshot().receipt).toMatchObject({ direction: "MAINNET_TO_MAINNET", amountSats: "100000", txid: TXID, networkFeeSats: "141" });
+  });
+
+  it("a Bitcoin submission answered BROADCASTING keeps the record and shows the status view", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    w.route("POST /api/bitcoin/noncustodial/submit", () => ({ state: "BROADCASTING", approvalId }));
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    expect(c.snapshot().record?.operationId).toBe(approvalId);
+    expect(c.snapshot().phase).not.toBe("success");
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "CONFIRMED", txid: TXID }));
+    await c.checkOriginal();
+    expect(c.snapshot().receipt).toMatchObject({ status: "CONFIRMED", txid: TXID });
+  });
+});
+
+describe("Max", () => {
+  it("fills the amount without an edit: the approval stays and the flag is set", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    c.edit({ transferType: "bitcoin", recipient: BCRT });
+    await c.max();
+    const s = c.snapshot();
+    expect(s.form.amount).toBe("0.00250000");
+    expect(s.maxFlag).toBe(true);
+    expect(s.phase).toBe("preview");
+    expect(w.held.approvals.size).toBe(1);
+    expect(JSON.parse(posts(w, "/api/bitcoin/noncustodial/prepare")[0]?.body ?? "{}")).toMatchObject({ maximum: true });
+  });
+
+  it("any edit by the user clears the flag and cancels the approval", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    c.edit({ transferType: "bitcoin", recipient: BCRT });
+    await c.max();
+    c.edit({ amount: "0.002" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().maxFlag).toBe(false);
+    expect(w.held.approvals.size).toBe(0);
+  });
+
+  it.each([
+    ["private-first", ["Maximum Unavailable", expect.stringMatching(/^Maximum is unavailable while you have a Private balance/)]],
+    ["mainnet-only", undefined],
+  ] as const)("with a private balance and funding %s", async (source, toast) => {
+    const w = world({ privateBalance: "1000" });
+    const c = await open(w);
+    c.edit({ transferType: "bitcoin", recipient: BCRT });
+    c.setFundingSource(source);
+    await c.max();
+    if (toast === undefined) {
+      expect(c.snapshot().maxFlag).toBe(true);
+    } else {
+      expect(w.toasts).toEqual([toast]);
+      expect(posts(w, "/api/bitcoin/noncustodial/prepare")).toHaveLength(0);
+    }
+  });
+});
+
+describe("what the service proposes against what the user asked", () => {
+  it("a quote for another recipient blocks the funds check", async () => {
+    const w = world();
+    const quote = w.routes.get("POST /api/balance-routing/preview");
+    w.route("POST /api/balance-routing/preview", (body, p) => ({
+      ...(quote?.(body, p) as object),
+      destination: OTHER_PRIVATE,
+    }));
+    const c = await open(w);
+    await composePrivate(c);
+    expect(c.snapshot().funds).toMatchObject({ state: "blocked" });
+    expect(c.canPreview()).toBe(false);
+  });
+
+  it("an approval paying another address is cancelled and never previewed", async () => {
+    const w = world({ privateBalance: "0" });
+    w.route("POST /api/bitcoin/noncustodial/prepare", () => {
+      const approval = approvalFor("00000000-0000-4000-8000-0000000000aa", OTHER_BCRT, 100000, Math.floor(Date.now() / 1000) + 600);
+      w.held.approvals.add(approval.approvalId);
+      return approval;
+    });
+    const c = await open(w);
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.001" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    expect(c.snapshot().phase).toBe("compose");
+    expect(w.held.approvals.size).toBe(0);
+    expect(w.toasts[0]?.[1]).toBe("Bitcoin approval does not match the requested transfer.");
+  });
+});
+
+describe("recovery-only mode", () => {
+  it("lets the status check through and starts no payment", async () => {
+    const w = world();
+    const id = "20000000-0000-4000-8000-000000000001";
+    w.store.set(`ombrevale.pending-send.v1.${WALLET}`, JSON.stringify({ walletId: WALLET, kind: "private", operationId: id }));
+    w.route(`GET /api/transfers/${id}/status`, () => ({ paymentIntentId: id, status: "queued" }));
+    const c = await open(w, true);
+    await c.checkOriginal();
+    expect(c.snapshot().statusMessage).toMatch(/^Original status: queued\. No replacement has been submitted/);
+    await c.preview();
+    expect(posts(w, "/api/balance-routing/preview")).toHaveLength(0);
+  });
+});

@@ -1,0 +1,1792 @@
+// The Send screen's controller: a plain state machine the screen subscribes
+// to. It owns the form, the funds check, the preview, the authorisation
+// dialog, native signing, submission and the original-payment checks. Every
+// await is followed by a generation check, so an edit, a security event or
+// `dispose()` turns a late answer into nothing.
+import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
+import { ApiRuntimeError } from "../api/runtime-error";
+import { btcTextToSats, satsToBtcText } from "../payments/amounts";
+import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-rules";
+import type { DesktopSession } from "../session/service-session";
+import { ListenerSet } from "../shared/listener-set";
+import type { TimerHandle, Timers } from "../shared/timers";
+import { isBitcoinNetwork } from "../payments/networks";
+import type { ApprovalEconomics, ApprovalPayload } from "./checks/approval";
+import { approvalStillMatches, recipientOutput } from "./checks/approval";
+import type { DialogMessage } from "./checks/dialog-text";
+import { dialogMessage } from "./checks/dialog-text";
+import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
+import { checkQuote } from "./checks/quote-check";
+import { settledForReceipt } from "./checks/receipt";
+import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
+import { decimalSats } from "./checks/sats";
+import type { ShortageKind } from "./checks/shortage";
+import { shortageKind } from "./checks/shortage";
+import type { OfferedTier } from "./fee-policy";
+import { offeredTiers, POLICY_MAX_AGE_MS, POLICY_REFRESH_MS, selectedTier } from "./fee-policy";
+import type { PaymentRequests } from "./payment-requests";
+import type { PaymentIdentity } from "./records/identity";
+import { sameIdentity } from "./records/identity";
+import type { StatusAnswer } from "./records/judgement";
+import { acceptanceFailure, judgeStatus } from "./records/judgement";
+import type { OriginalPaymentStore } from "./records/store";
+import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
+import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
+import { SEND_TEXTS as T } from "./send-messages";
+import type { BalanceRouteSeam } from "./routes/route-seam";
+import { unavailableBalanceRoutes } from "./routes/route-seam";
+
+export const FUNDS_CHECK_DELAY_MS = 450;
+export const FUNDS_CHECK_REPEAT_MS = 30_000;
+export const SECURITY_POLL_MS = 750;
+export const APPROVALS_POLL_MS = 5_000;
+export const SUBMIT_LOADING_MS = 2_500;
+const INTENT_LIFETIME_MS = 900_000;
+
+export type TransferType = "private" | "bitcoin";
+export type FundingSource = "private-first" | "mainnet-only";
+export type Phase = "compose" | "preview" | "success";
+
+export interface SendForm {
+  readonly transferType: TransferType;
+  readonly amount: string;
+  readonly recipient: string;
+  readonly feeTierId: string | undefined;
+}
+
+export interface FundsRecord {
+  readonly fingerprint: string;
+  readonly state: "checking" | "client-check" | "ready" | "blocked";
+  readonly quote?: RouteQuote;
+  readonly message?: string;
+  readonly fundsNoticeKind?: ShortageKind;
+}
+
+export interface FundsNotice {
+  readonly kind: ShortageKind;
+  readonly requested: string | null;
+  readonly available: string | null;
+  readonly fingerprint: string;
+}
+
+export interface PreparedPreview {
+  readonly kind: "private" | "bitcoinClient";
+  readonly recipient: string;
+  readonly amountSats: string;
+  readonly serviceFeeSats: string;
+  readonly minerFeeSats: string;
+  readonly totalDeductedSats: string;
+  readonly changeSats: string | null;
+  readonly feeBps: number;
+  readonly feePercent: number;
+  readonly tierName: string;
+  readonly selectedTierId: string;
+  readonly estimatedWindow: string;
+  readonly completionDelaySeconds: number;
+  readonly timingText: string;
+  readonly internalFeeEnabled: boolean;
+  readonly feeRateGbpMinorPerBtc: string;
+  readonly feePolicyVersion: string;
+  readonly feeExemptionRevision?: string;
+  readonly feeExempt?: boolean;
+  readonly network: string;
+  readonly approvalExpiresAt: number | null;
+}
+
+export interface CurrentApproval {
+  readonly approval: PreparedApproval;
+  readonly payload: ApprovalPayload;
+  readonly state: string;
+  readonly txid: string | null;
+  readonly expiresAtMs: number;
+  /** The token it was prepared with, so it can be cancelled after the session changes. */
+  readonly token: string;
+}
+
+export type AuthenticatorState = "loading" | "on" | "off" | "unknown";
+
+export interface DialogState {
+  readonly kind: "private" | "bitcoinClient";
+  readonly authenticator: AuthenticatorState;
+  readonly busy: boolean;
+  readonly error: DialogMessage | null;
+}
+
+export interface Receipt {
+  readonly direction: string;
+  readonly amountSats: string;
+  readonly recipient: string;
+  readonly serviceFeeSats: string;
+  readonly networkFeeSats: string;
+  readonly totalDebitSats: string;
+  readonly feePercent: number;
+  readonly status: string;
+  readonly reference: string;
+  readonly txid: string | null;
+}
+
+export interface SendSnapshot {
+  readonly phase: Phase;
+  readonly form: SendForm;
+  readonly maxFlag: boolean;
+  readonly fundingSource: FundingSource;
+  readonly recipientError: string | null;
+  readonly funds: FundsRecord | null;
+  readonly fundsNotice: FundsNotice | null;
+  readonly policy: FeePolicyReply | null;
+  readonly policyFetchedAt: number | null;
+  readonly bitcoinStatus: BitcoinOperationalStatus | null;
+  readonly watchOnly: boolean | null;
+  readonly preview: PreparedPreview | null;
+  readonly approval: CurrentApproval | null;
+  readonly dialog: DialogState | null;
+  readonly previewBusy: boolean;
+  readonly maxBusy: boolean;
+  readonly submitting: boolean;
+  readonly loading: boolean;
+  readonly checking: boolean;
+  readonly openingCheck: boolean;
+  readonly record: PaymentIdentity | null;
+  readonly recordError: string | null;
+  readonly statusMessage: string | null;
+  readonly receipt: Receipt | null;
+}
+
+/** The native commands the Send screen uses. */
+export interface SendNative {
+  isWatchOnly(): Promise<boolean>;
+  publicBitcoinAccount(network: string): Promise<{
+    network: string;
+    account_xpub: string;
+    receive_descriptor: string;
+    change_descriptor: string;
+    first_receive_address: string;
+    first_change_address: string;
+  }>;
+  authorizeSend(binding: string, password: string): Promise<string>;
+  signAuthorizedTransaction(intent: PrivateIntent, binding: string, capability: string, authorization: string): Promise<string>;
+  signAuthorizedApprovedBitcoin(
+    envelope: { payloadBase64: string; signatureBase64: string },
+    psbt: string,
+    binding: string,
+    capability: string,
+    authorization: string,
+  ): Promise<string>;
+  securityState(): Promise<string>;
+  /** Resolves to the unsubscribe function. */
+  onSecurityChange(handler: () => void): Promise<() => void>;
+}
+
+export interface SendEnvironment {
+  readonly requests: PaymentRequests;
+  readonly native: SendNative;
+  readonly session: () => Promise<DesktopSession>;
+  readonly readWithSession: <R>(task: (session: DesktopSession) => Promise<R>) => Promise<R>;
+  readonly desktop: boolean;
+  readonly isNormalAccessCurrent: () => boolean;
+  readonly storage: OriginalPaymentStore;
+  readonly timers: Timers;
+  readonly now: () => number;
+  readonly randomUUID: () => string;
+  readonly refreshQueries: () => void;
+  readonly toast: (title: string, description: string) => void;
+  readonly navigate: (path: string) => void;
+  readonly routes?: BalanceRouteSeam;
+}
+
+export interface SendOptions {
+  /** The signed-in wallet's server id, or null. */
+  readonly walletId: string | null;
+  readonly recoveryOnly: boolean;
+  readonly query: { readonly payment?: string; readonly kind?: string };
+}
+
+export type PrivateIntent = {
+  protocolVersion: number;
+  network: string;
+  senderWalletId: string;
+  recipient: string;
+  amountSats: string;
+  feeBps: number;
+  tierId: string;
+  completionDelaySeconds: number;
+  timingText: string;
+  internalFeeEnabled: boolean;
+  serviceFeeSats: string;
+  feeRateGbpMinorPerBtc: string;
+  feeExemptionRevision: string;
+  feeExempt: boolean;
+  feePolicyVersion: string;
+  paymentIntentId: string;
+  nonce: string;
+  issuedAt: string;
+  expiresAt: string;
+};
+
+type AuthContext =
+  | { readonly kind: "private"; readonly session: DesktopSession; readonly intent: PrivateIntent }
+  | { readonly kind: "bitcoinClient"; readonly session: DesktopSession; readonly approval: CurrentApproval };
+
+interface SignedResult {
+  readonly kind: "private" | "bitcoinClient";
+  readonly walletId: string;
+  readonly operationId: string;
+  readonly direction: string;
+  /** The exact submission; a retry sends these same bytes. */
+  readonly bitcoin?: BitcoinSubmission;
+  readonly transfer?: TransferSubmission;
+  readonly preview: PreparedPreview;
+}
+
+interface PaymentIdentityIds {
+  readonly paymentIntentId: string;
+  readonly nonce: string;
+  readonly idempotencyKey: string;
+}
+
+const EMPTY_FORM: SendForm = { transferType: "private", amount: "", recipient: "", feeTierId: undefined };
+
+/** A failure whose text belongs on the recipient field. */
+class RecipientError extends Error {}
+/** A failure that is a shortage of funds. */
+class ShortageError extends Error {
+  constructor(
+    message: string,
+    readonly kind: ShortageKind,
+  ) {
+    super(message);
+  }
+}
+
+function initialSnapshot(): SendSnapshot {
+  return {
+    phase: "compose",
+    form: EMPTY_FORM,
+    maxFlag: false,
+    fundingSource: "private-first",
+    recipientError: null,
+    funds: null,
+    fundsNotice: null,
+    policy: null,
+    policyFetchedAt: null,
+    bitcoinStatus: null,
+    watchOnly: null,
+    preview: null,
+    approval: null,
+    dialog: null,
+    previewBusy: false,
+    maxBusy: false,
+    submitting: false,
+    loading: false,
+    checking: false,
+    openingCheck: false,
+    record: null,
+    recordError: null,
+    statusMessage: null,
+    receipt: null,
+  };
+}
+
+/** Whether the desktop can sign a Bitcoin send on the service's configured network. */
+export function clientSigningAvailable(status: BitcoinOperationalStatus | null, desktop: boolean): boolean {
+  if (!desktop || status === null) {
+    return false;
+  }
+  const network = status.configuredNetwork;
+  const sendOn = status.nonCustodialSendEnabled === true;
+  return (
+    status.available &&
+    status.chain === network &&
+    status.chainCurrent &&
+    (status.nonCustodialEnabled === true || (network === "mainnet" && sendOn)) &&
+    (network === "regtest" || network === "signet" || (network === "mainnet" && sendOn))
+  );
+}
+
+/** Whether the Bitcoin choice of the form is enabled. */
+export function bitcoinChoiceEnabled(status: BitcoinOperationalStatus | null, desktop: boolean): boolean {
+  return (
+    clientSigningAvailable(status, desktop) ||
+    (desktop && status !== null && status.available && status.chain === status.configuredNetwork && status.chainCurrent)
+  );
+}
+
+export class SendController {
+  readonly #env: SendEnvironment;
+  readonly #options: SendOptions;
+  readonly #listeners = new ListenerSet();
+  #state: SendSnapshot = initialSnapshot();
+  #disposed = false;
+  #generation = 0;
+  #destinationGeneration = 0;
+  #authGeneration = 0;
+  #securityChanged = false;
+  #identity: PaymentIdentityIds;
+  #termsKey: string | null = null;
+  #context: AuthContext | null = null;
+  #authPreview: { challengeId: string; binding: string; token: string } | null = null;
+  #signed: SignedResult | null = null;
+  #lastStatus: StatusAnswer | null = null;
+  #fundsTimer: TimerHandle | undefined;
+  #fundsRun = 0;
+  #stops: Array<() => void> = [];
+  #recordFromUrl = false;
+
+  constructor(env: SendEnvironment, options: SendOptions) {
+    this.#env = env;
+    this.#options = options;
+    this.#identity = this.#newIdentity();
+  }
+
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
+  readonly snapshot = (): SendSnapshot => this.#state;
+
+  get recoveryOnly(): boolean {
+    return this.#options.recoveryOnly;
+  }
+
+  get tiers(): readonly OfferedTier[] {
+    return offeredTiers(this.#state.policy ?? undefined);
+  }
+
+  get selectedTier(): OfferedTier | undefined {
+    return selectedTier(this.tiers, this.#state.form.feeTierId);
+  }
+
+  get clientSigning(): boolean {
+    return clientSigningAvailable(this.#state.bitcoinStatus, this.#env.desktop);
+  }
+
+  /** The payment identity the next private transfer carries (tests read it). */
+  get paymentIdentity(): PaymentIdentityIds {
+    return this.#identity;
+  }
+
+  #set(patch: Partial<SendSnapshot>): void {
+    if (this.#disposed) {
+      return;
+    }
+    this.#state = { ...this.#state, ...patch };
+    this.#listeners.notify();
+  }
+
+  #newIdentity(): PaymentIdentityIds {
+    return { paymentIntentId: this.#env.randomUUID(), nonce: this.#env.randomUUID(), idempotencyKey: this.#env.randomUUID() };
+  }
+
+  // ------------------------------------------------------------ lifecycle
+
+  /** Reads the original payment, the local wallet, the status and the policy, and starts the polls. */
+  start(): void {
+    const walletId = this.#options.walletId;
+    if (walletId !== null) {
+      try {
+        const query = new URLSearchParams();
+        for (const [name, value] of Object.entries(this.#options.query)) {
+          if (value !== undefined) {
+            query.set(name, value);
+          }
+        }
+        const record = this.#env.storage.selectFromUrl(walletId, query);
+        this.#recordFromUrl = record !== null && this.#options.query.payment !== undefined;
+        this.#set({ record });
+      } catch (error) {
+        this.#set({ recordError: errorText(error) });
+      }
+    }
+    const generation = this.#generation;
+    void this.#env.requests.bitcoinStatus().then(
+      (bitcoinStatus) => {
+        if (generation === this.#generation) {
+          this.#set({ bitcoinStatus });
+          this.#scheduleFundsCheck();
+        }
+      },
+      () => undefined,
+    );
+    void this.#env.native.isWatchOnly().then(
+      (watchOnly) => generation === this.#generation && this.#set({ watchOnly }),
+      () => generation === this.#generation && this.#set({ watchOnly: false }),
+    );
+    if (walletId !== null) {
+      void this.#fetchPolicy();
+      this.#every(POLICY_REFRESH_MS, () => void this.#fetchPolicy());
+      this.#every(FUNDS_CHECK_REPEAT_MS, () => {
+        if (this.#state.phase === "compose") {
+          this.#scheduleFundsCheck(true);
+        }
+      });
+    }
+    if (this.#env.desktop) {
+      let unsubscribe: (() => void) | undefined;
+      void this.#env.native
+        .onSecurityChange(() => this.securityEvent())
+        .then((stop) => {
+          if (this.#disposed) {
+            stop();
+          } else {
+            unsubscribe = stop;
+          }
+        });
+      this.#stops.push(() => unsubscribe?.());
+      this.#every(SECURITY_POLL_MS, () => void this.#pollSecurity());
+    }
+    const record = this.#state.record;
+    if (record !== null && record.kind === "bitcoinClient" && !this.#recordFromUrl && !this.#options.recoveryOnly) {
+      void this.#openingCheck(record);
+    }
+  }
+
+  /** Cancels what the service holds for this screen and stops every timer. */
+  dispose(): void {
+    if (this.#disposed) {
+      return;
+    }
+    void this.#cancelEverything();
+    this.#disposed = true;
+    this.#generation += 1;
+    this.#clearFundsTimer();
+    for (const stop of this.#stops) {
+      stop();
+    }
+    this.#stops = [];
+    this.#listeners.clear();
+  }
+
+  #every(ms: number, callback: () => void): void {
+    const handle = this.#env.timers.setInterval(callback, ms);
+    this.#stops.push(() => this.#env.timers.clearInterval(handle));
+  }
+
+  // ------------------------------------------------------------ gates
+
+  /** The normal-access gate around every payment request and native call. */
+  #gate(generation: number): void {
+    if (
+      this.#disposed ||
+      generation !== this.#generation ||
+      this.#securityChanged ||
+      this.#options.recoveryOnly ||
+      (this.#env.desktop && !this.#env.isNormalAccessCurrent())
+    ) {
+      throw new Error(T.normalAccess);
+    }
+  }
+
+  /** Status reads and cancels pass in recovery-only mode too; they still stop on a security event. */
+  #statusGate(generation: number): void {
+    if (this.#disposed || generation !== this.#generation || this.#securityChanged) {
+      throw new Error(T.normalAccess);
+    }
+  }
+
+  async #gated<R>(generation: number, work: () => Promise<R>): Promise<R> {
+    this.#gate(generation);
+    const result = await work();
+    this.#gate(generation);
+    return result;
+  }
+
+  #checkDestination(destination: number): void {
+    if (destination !== this.#destinationGeneration) {
+      throw new Error(T.destinationChanged);
+    }
+  }
+
+  async #walletSession(): Promise<DesktopSession> {
+    const session = await this.#env.session();
+    if (session.walletId !== this.#options.walletId || !session.mfaComplete) {
+      throw new ApiRuntimeError("AUTHENTICATION_FAILED", T.sessionNeedsVerification, { endpoint: "" }, "SESSION_INVALID");
+    }
+    return session;
+  }
+
+  // ------------------------------------------------------------ cancelling
+
+  /** Drops the authorisation and cancels its challenge at the service. */
+  #cancelAuthorization(): Promise<void> {
+    const preview = this.#authPreview;
+    this.#authPreview = null;
+    this.#context = null;
+    this.#signed = null;
+    this.#authGeneration += 1;
+    if (preview === null) {
+      return Promise.resolve();
+    }
+    return this.#env.requests.cancelAuthorization(preview.token, preview.challengeId).catch(() => undefined);
+  }
+
+  /** Also cancels the current unsigned approval. */
+  #cancelEverything(): Promise<void> {
+    const pending: Array<Promise<void>> = [this.#cancelAuthorization()];
+    const approval = this.#state.approval;
+    if (approval !== null) {
+      this.#set({ approval: null });
+      if (approval.state === "ISSUED") {
+        pending.push(this.#cancelApprovalAt(approval.token, approval.approval.approvalId));
+      }
+    }
+    return Promise.all(pending).then(() => undefined);
+  }
+
+  #cancelApprovalAt(token: string, approvalId: string): Promise<void> {
+    return this.#env.requests.cancelApproval(token, approvalId).catch(() => undefined);
+  }
+
+  // ------------------------------------------------------------ form
+
+  /** A user's edit: new destination generation, back to compose, everything outstanding cancelled. */
+  edit(patch: Partial<SendForm>): void {
+    if (this.#state.submitting) {
+      return;
+    }
+    this.#destinationGeneration += 1;
+    this.#set({
+      form: { ...this.#state.form, ...patch },
+      maxFlag: false,
+      preview: null,
+      phase: this.#state.phase === "success" ? "success" : "compose",
+      recipientError: null,
+      dialog: null,
+    });
+    void this.#cancelEverything();
+    this.#scheduleFundsCheck();
+  }
+
+  setFundingSource(fundingSource: FundingSource): void {
+    if (this.#state.submitting || fundingSource === this.#state.fundingSource) {
+      return;
+    }
+    this.#destinationGeneration += 1;
+    this.#set({ fundingSource, maxFlag: false, preview: null, phase: "compose", dialog: null });
+    void this.#cancelEverything();
+    this.#scheduleFundsCheck();
+  }
+
+  /** A recipient picked from the contacts: only in compose with nothing in progress. */
+  pickRecipient(address: string): void {
+    const s = this.#state;
+    if (s.phase !== "compose" || s.previewBusy || s.maxBusy || s.submitting || s.dialog !== null) {
+      return;
+    }
+    this.edit({ recipient: address });
+  }
+
+  /** Back from the preview to the form. */
+  backToEdit(): void {
+    if (this.#state.dialog !== null || this.#state.submitting) {
+      return;
+    }
+    this.#destinationGeneration += 1;
+    this.#set({ phase: "compose", preview: null });
+    void this.#cancelEverything();
+  }
+
+  closeFundsNotice(): void {
+    this.#set({ fundsNotice: null });
+  }
+
+  /** Reopens the funds notice of the current blocked check. */
+  showFundsNotice(): void {
+    const funds = this.#state.funds;
+    if (funds?.fundsNoticeKind !== undefined && funds.fingerprint === this.fingerprint()) {
+      this.#set({ fundsNotice: this.#notice(funds.fundsNoticeKind, null) });
+    }
+  }
+
+  // ------------------------------------------------------------ fee policy
+
+  async #fetchPolicy(): Promise<void> {
+    const generation = this.#generation;
+    try {
+      const session = await this.#env.session();
+      const policy = await this.#env.requests.feePolicy(session.accessToken);
+      if (generation !== this.#generation) {
+        return;
+      }
+      const previous = this.#state.policy;
+      this.#set({ policy, policyFetchedAt: this.#env.now() });
+      this.#afterPolicyFetch(previous, policy);
+      this.#scheduleFundsCheck();
+    } catch {
+      if (generation === this.#generation) {
+        this.#set({ policy: null, policyFetchedAt: null });
+      }
+    }
+  }
+
+  /** A new policy version cancels what was reviewed, but never under an open dialog or a running submission. */
+  #afterPolicyFetch(previous: FeePolicyReply | null, next: FeePolicyReply): void {
+    const s = this.#state;
+    if (s.dialog !== null || s.submitting) {
+      return;
+    }
+    if (previous !== null && String(previous.version) !== String(next.version) && (s.preview !== null || s.approval !== null)) {
+      this.#destinationGeneration += 1;
+      this.#set({ preview: null, phase: s.phase === "preview" ? "compose" : s.phase });
+      void this.#cancelEverything();
+    }
+  }
+
+  // ------------------------------------------------------------ funds check
+
+  /** The compact JSON that names what a funds check was for. */
+  fingerprint(): string {
+    const s = this.#state;
+    return JSON.stringify({
+      walletId: this.#options.walletId,
+      type: s.form.transferType,
+      recipient: s.form.recipient.trim(),
+      amount: s.form.amount,
+      tierId: this.selectedTier?.id ?? null,
+      policyVersion: s.policy === null ? null : String(s.policy.version),
+      externalFundingSource: s.form.transferType === "bitcoin" ? s.fundingSource : null,
+    });
+  }
+
+  retryFundsCheck(): void {
+    this.#scheduleFundsCheck(true);
+  }
+
+  #clearFundsTimer(): void {
+    if (this.#fundsTimer !== undefined) {
+      this.#env.timers.clearTimeout(this.#fundsTimer);
+      this.#fundsTimer = undefined;
+    }
+  }
+
+  #recipientValid(): boolean {
+    const s = this.#state;
+    const recipient = s.form.recipient.trim();
+    if (s.form.transferType === "private") {
+      return isValidPrivateAddress(recipient);
+    }
+    const network = s.bitcoinStatus?.configuredNetwork;
+    return network !== undefined && bitcoinDestination(recipient, network).ok;
+  }
+
+  #scheduleFundsCheck(force = false): void {
+    const s = this.#state;
+    const fingerprint = this.fingerprint();
+    if (!force && s.funds !== null && s.funds.fingerprint === fingerprint && s.funds.state !== "checking") {
+      return;
+    }
+    this.#clearFundsTimer();
+    const run = ++this.#fundsRun;
+    const sats = btcTextToSats(s.form.amount);
+    if (
+      this.#options.walletId === null ||
+      s.policy === null ||
+      s.form.recipient.trim() === "" ||
+      sats === undefined ||
+      sats <= 0n ||
+      !this.#recipientValid()
+    ) {
+      this.#set({ funds: null });
+      return;
+    }
+    if (s.form.transferType === "bitcoin" && s.fundingSource === "mainnet-only") {
+      this.#set({ funds: { fingerprint, state: "client-check" } });
+      return;
+    }
+    this.#set({ funds: { fingerprint, state: "checking" } });
+    this.#fundsTimer = this.#env.timers.setTimeout(() => {
+      this.#fundsTimer = undefined;
+      void this.#runFundsCheck(run, fingerprint, sats);
+    }, FUNDS_CHECK_DELAY_MS);
+  }
+
+  async #runFundsCheck(run: number, fingerprint: string, sats: bigint): Promise<void> {
+    const generation = this.#generation;
+    const current = () => run === this.#fundsRun && generation === this.#generation && fingerprint === this.fingerprint();
+    try {
+      const session = await this.#walletSession();
+      if (this.#state.form.transferType === "bitcoin") {
+        const summary = await this.#env.requests.walletSummary(session.accessToken);
+        if (!current()) {
+          return;
+        }
+        if (summary.availableSats === "0") {
+          this.#set({ funds: { fingerprint, state: "client-check" } });
+          return;
+        }
+      }
+      const quote = await this.#gated(generation, () =>
+        this.#env.requests.routePreview(session.accessToken, this.#routeRequest(sats)),
+      );
+      if (!current()) {
+        return;
+      }
+      const reason = this.#quoteReason(quote, sats);
+      if (reason === undefined) {
+        this.#set({ funds: { fingerprint, state: "ready", quote } });
+      } else {
+        this.#blockFunds(fingerprint, reason, shortageKind(undefined, reason));
+      }
+    } catch (error) {
+      if (!current()) {
+        return;
+      }
+      const message = errorText(error);
+      const code = error instanceof ApiRuntimeError ? error.code : undefined;
+      const text = namesNoVerifiedOutputs(error) ? T.noVerifiedOutputs : fundsCheckText(error);
+      this.#blockFunds(fingerprint, text, shortageKind(code, message));
+    }
+  }
+
+  /** The normalised recipient: lower case for a private address, the canonical form of a Bitcoin one. */
+  #normalisedRecipient(): string {
+    const s = this.#state;
+    const typed = s.form.recipient.trim();
+    if (s.form.transferType === "private") {
+      return typed.toLowerCase();
+    }
+    const network = s.bitcoinStatus?.configuredNetwork ?? "";
+    const destination = bitcoinDestination(typed, network);
+    return destination.ok ? destination.value.canonicalAddress : typed;
+  }
+
+  #routeRequest(sats: bigint): { destination: string; amountSats: bigint; tierId: string } {
+    return { destination: this.#normalisedRecipient(), amountSats: sats, tierId: this.selectedTier?.id ?? "" };
+  }
+
+  /** The quote's own arithmetic, then that it answers the request the user made. */
+  #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
+    const own = checkQuote(quote);
+    if (!own.ok) {
+      return own.reason;
+    }
+    const network = this.#state.bitcoinStatus?.configuredNetwork;
+    const compareNetwork = this.#state.form.transferType === "bitcoin" || quote.network !== undefined;
+    const match = quoteMatchesRequest(quote, {
+      recipient: this.#normalisedRecipient(),
+      amountSats: sats,
+      tierId: this.selectedTier?.id ?? "",
+      network: compareNetwork ? (network ?? "") : undefined,
+    });
+    return match.ok ? undefined : match.reason;
+  }
+
+  #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined): void {
+    this.#set({ funds: { fingerprint, state: "blocked", message, fundsNoticeKind: kind } });
+    if (kind !== undefined) {
+      this.#openNotice(kind, fingerprint);
+    }
+  }
+
+  #notice(kind: ShortageKind, available: string | null): FundsNotice {
+    const sats = btcTextToSats(this.#state.form.amount);
+    return {
+      kind,
+      requested: sats === undefined ? null : sats.toString(),
+      available: kind === "none" ? "0" : available,
+      fingerprint: this.fingerprint(),
+    };
+  }
+
+  #openNotice(kind: ShortageKind, fingerprint: string): void {
+    const s = this.#state;
+    if (
+      s.phase !== "compose" ||
+      s.record !== null ||
+      s.dialog !== null ||
+      s.previewBusy ||
+      (this.#env.desktop && !this.#env.isNormalAccessCurrent()) ||
+      s.fundsNotice?.fingerprint === fingerprint
+    ) {
+      return;
+    }
+    this.#set({ fundsNotice: this.#notice(kind, null) });
+  }
+
+  // ------------------------------------------------------------ preview
+
+  /** Whether "Preview Transfer" may be pressed. */
+  canPreview(): boolean {
+    const s = this.#state;
+    return (
+      !s.previewBusy &&
+      !s.maxBusy &&
+      !s.submitting &&
+      s.record === null &&
+      s.funds !== null &&
+      s.funds.fingerprint === this.fingerprint() &&
+      (s.funds.state === "ready" || s.funds.state === "client-check")
+    );
+  }
+
+  /** Prepares the preview of the form's payment. */
+  async preview(): Promise<void> {
+    if (this.#state.previewBusy || this.#state.record !== null || this.#options.recoveryOnly) {
+      return;
+    }
+    const generation = this.#generation;
+    this.#set({ previewBusy: true, recipientError: null });
+    let destination = this.#destinationGeneration;
+    try {
+      const s = this.#state;
+      const typed = s.form.recipient.trim();
+      let recipient: string;
+      if (s.form.transferType === "private") {
+        if (!isValidPrivateAddress(typed)) {
+          throw new RecipientError(T.privateAddressInvalid);
+        }
+        recipient = typed.toLowerCase();
+      } else {
+        if (!["mainnet", "signet", "regtest"].some((network) => bitcoinDestination(typed, network).ok)) {
+          throw new RecipientError(T.bitcoinAddressInvalid);
+        }
+        recipient = typed;
+      }
+      // The screen's own rewrite is no edit: it keeps the Max flag and the generation.
+      this.#set({ form: { ...this.#state.form, recipient } });
+      destination = this.#destinationGeneration;
+      this.#gate(generation);
+      this.#policyVersionOrFail();
+      if (s.form.transferType === "bitcoin") {
+        await this.#previewBitcoin(generation, destination, recipient);
+      } else {
+        await this.#previewPrivate(generation, destination, recipient);
+      }
+    } catch (error) {
+      if (generation !== this.#generation) {
+        return;
+      }
+      if (destination !== this.#destinationGeneration) {
+        void this.#cancelEverything();
+        return;
+      }
+      this.#previewFailed(error, "Preview Failed");
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ previewBusy: false });
+      }
+    }
+  }
+
+  #policyVersionOrFail(): string {
+    const s = this.#state;
+    if (s.policy === null || s.policyFetchedAt === null || this.#env.now() - s.policyFetchedAt > POLICY_MAX_AGE_MS) {
+      throw new Error(T.policyUnavailable);
+    }
+    return String(s.policy.version);
+  }
+
+  #previewFailed(error: unknown, title: string): void {
+    if (error instanceof RecipientError) {
+      this.#set({ recipientError: error.message });
+      return;
+    }
+    const fingerprint = this.fingerprint();
+    if (error instanceof ShortageError) {
+      this.#blockFunds(fingerprint, error.message, error.kind);
+      return;
+    }
+    const code = error instanceof ApiRuntimeError ? error.code : undefined;
+    const message = errorText(error);
+    const kind = shortageKind(code, message);
+    if (kind !== undefined) {
+      this.#blockFunds(fingerprint, fundsCheckText(error), kind);
+      return;
+    }
+    if (
+      code !== undefined &&
+      ["INVALID_OMBREVALE_RECIPIENT", "OMBREVALE_RECIPIENT_UNAVAILABLE", "INVALID_BITCOIN_DESTINATION", "BITCOIN_DESTINATION_VALIDATION_UNAVAILABLE"].includes(code)
+    ) {
+      this.#set({ recipientError: message });
+    }
+    const text = error instanceof ApiRuntimeError ? fundsCheckText(error) : message === "" ? T.previewRejected : message;
+    if (error instanceof ApiRuntimeError) {
+      this.#set({ funds: { fingerprint, state: "blocked", message: text } });
+    }
+    this.#env.toast(title, text);
+  }
+
+  async #previewPrivate(generation: number, destination: number, recipient: string): Promise<void> {
+    const s = this.#state;
+    const sats = btcTextToSats(s.form.amount);
+    const tier = this.selectedTier;
+    if (sats === undefined || sats <= 0n || tier === undefined) {
+      throw new Error(T.previewRejected);
+    }
+    const session = await this.#walletSession();
+    this.#checkDestination(destination);
+    const quote = await this.#gated(generation, () =>
+      this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: tier.id }),
+    );
+    this.#checkDestination(destination);
+    const reason = this.#quoteReason(quote, sats);
+    if (reason !== undefined) {
+      throw new ShortageError(reason, shortageKind(undefined, reason) ?? "insufficient");
+    }
+    const version = policyVersionOf("PRIVATE_TO_PRIVATE", quote.policyVersion);
+    if (quote.requiresRouting) {
+      await this.#routeSeam().preview(quote);
+      return;
+    }
+    const transfer = await this.#gated(generation, () =>
+      this.#env.requests.transferPreview(session.accessToken, {
+        transferType: "private",
+        amountSats: sats,
+        feeBps: tier.feeBps,
+        recipient,
+        tierId: tier.id,
+      }),
+    );
+    this.#checkDestination(destination);
+    const preview = privatePreview(transfer, quote, recipient, version, tier);
+    this.#keepTerms(preview, quote);
+    this.#set({ preview, phase: "preview" });
+  }
+
+  /** A new preview whose terms differ from the last one's renews the identity and drops what was reviewed. */
+  #keepTerms(preview: PreparedPreview, quote: RouteQuote): void {
+    const key = JSON.stringify({
+      transferType: "private",
+      routeDirection: quote.direction,
+      sourceBalance: "private",
+      destinationType: "ombrevale-private",
+      recipient: preview.recipient,
+      amountSats: preview.amountSats,
+      serviceFeeSats: preview.serviceFeeSats,
+      minerFeeSats: preview.minerFeeSats,
+      totalDeductedSats: preview.totalDeductedSats,
+      tierId: preview.selectedTierId,
+      policyVersion: preview.feePolicyVersion,
+      feeBps: preview.feeBps,
+      feeExemptionRevision: preview.feeExemptionRevision,
+      feeExempt: preview.feeExempt,
+    });
+    if (this.#termsKey !== null && this.#termsKey !== key) {
+      void this.#cancelAuthorization();
+      this.#identity = this.#newIdentity();
+    }
+    this.#termsKey = key;
+  }
+
+  #routeSeam(): BalanceRouteSeam {
+    return this.#env.routes ?? unavailableBalanceRoutes;
+  }
+
+  async #bitcoinStatusFresh(generation: number): Promise<BitcoinOperationalStatus> {
+    const status = await this.#gated(generation, () => this.#env.requests.bitcoinStatus());
+    this.#set({ bitcoinStatus: status });
+    return status;
+  }
+
+  async #previewBitcoin(generation: number, destination: number, typed: string): Promise<void> {
+    const status = await this.#bitcoinStatusFresh(generation);
+    this.#checkDestination(destination);
+    const canonical = bitcoinDestination(typed, status.configuredNetwork);
+    if (!canonical.ok) {
+      throw new RecipientError(T.bitcoinAddressInvalid);
+    }
+    const recipient = canonical.value.canonicalAddress;
+    this.#set({ form: { ...this.#state.form, recipient } });
+    const sats = btcTextToSats(this.#state.form.amount);
+    if (sats === undefined || sats <= 0n) {
+      throw new Error(T.previewRejected);
+    }
+    const session = await this.#walletSession();
+    const summary = await this.#gated(generation, () => this.#env.requests.walletSummary(session.accessToken));
+    this.#checkDestination(destination);
+    const privateSats = decimalSats(summary.availableSats);
+    if (privateSats === undefined) {
+      throw new Error(summary.availableSats === undefined ? "current wallet summary is unavailable" : "wallet summary contains an invalid private balance");
+    }
+    const mainnetOnly = this.#state.fundingSource === "mainnet-only";
+    if (mainnetOnly && !this.clientSigning) {
+      throw new Error(T.clientSigningUnavailable);
+    }
+    if (!mainnetOnly && privateSats > 0n) {
+      const quote = await this.#gated(generation, () =>
+        this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: this.selectedTier?.id ?? "" }),
+      );
+      this.#checkDestination(destination);
+      if (quote.direction !== "MIXED_TO_MAINNET" && quote.direction !== "PRIVATE_TO_MAINNET") {
+        throw new Error("balance route preview returned an invalid external route");
+      }
+      await this.#cancelEverything();
+      await this.#routeSeam().preview(quote);
+      return;
+    }
+    const approval = this.#reusableApproval(recipient, sats, status.configuredNetwork) ??
+      (await this.#prepareApproval(generation, destination, recipient, this.#state.maxFlag ? null : sats));
+    this.#checkDestination(destination);
+    const economics = economicsOf(approval.payload);
+    if (this.#state.maxFlag) {
+      this.#set({ form: { ...this.#state.form, amount: satsToBtcText(economics.recipientSats) } });
+    }
+    const version = policyVersionOf("MAINNET_TO_MAINNET", approval.payload.policyVersion);
+    this.#set({ preview: bitcoinPreview(approval, economics, version, recipient, status.configuredNetwork), phase: "preview" });
+  }
+
+  #reusableApproval(recipient: string, sats: bigint, network: string): CurrentApproval | null {
+    const current = this.#state.approval;
+    return current !== null && approvalStillMatches(current.payload, network, recipient, sats, this.#env.now()) ? current : null;
+  }
+
+  /** Registers the account, prepares an approval and checks it against the request; `sats` null asks for the maximum. */
+  async #prepareApproval(generation: number, destination: number, recipient: string, sats: bigint | null): Promise<CurrentApproval> {
+    if (!this.clientSigning) {
+      throw new Error(T.clientSigningUnavailable);
+    }
+    const network = this.#state.bitcoinStatus?.configuredNetwork;
+    if (!isBitcoinNetwork(network)) {
+      throw new Error(T.clientSigningUnavailable);
+    }
+    const tierId = this.selectedTier?.id ?? "";
+    const policyVersion = this.#policyVersionOrFail();
+    const session = await this.#walletSession();
+    const account = await this.#gated(generation, () => this.#env.native.publicBitcoinAccount(network));
+    if (account.network !== network) {
+      throw new Error("Native Bitcoin account network mismatch.");
+    }
+    await this.#gated(generation, () =>
+      this.#env.requests.registerAccount(session.accessToken, {
+        network: account.network,
+        accountXpub: account.account_xpub,
+        receiveDescriptor: account.receive_descriptor,
+        changeDescriptor: account.change_descriptor,
+        firstReceiveAddress: account.first_receive_address,
+        firstChangeAddress: account.first_change_address,
+      }),
+    );
+    this.#checkDestination(destination);
+    const terms = { recipient, tierId, policyVersion };
+    const prepared = await this.#env.requests.prepareApproval(
+      session.accessToken,
+      sats === null ? { ...terms, maximum: true } : { ...terms, amountSats: sats },
+    );
+    // From here the service holds an approval: every failure, an edit included, cancels it.
+    try {
+      this.#gate(generation);
+      this.#checkDestination(destination);
+      const payload = decodedApproval(prepared);
+      checkedApproval(payload, { network, walletId: session.walletId, recipient, amount: sats ?? "maximum" });
+      if (payload.tierId !== undefined && payload.tierId !== tierId) {
+        throw new Error(T.approvalMismatch);
+      }
+      const current: CurrentApproval = {
+        approval: prepared,
+        payload,
+        state: "ISSUED",
+        txid: null,
+        expiresAtMs: payload.expiresAt * 1000,
+        token: session.accessToken,
+      };
+      this.#set({ approval: current });
+      return current;
+    } catch (error) {
+      await this.#cancelApprovalAt(session.accessToken, prepared.approvalId);
+      throw error;
+    }
+  }
+
+  /** Max: the service's maximum from the wallet's own outputs, then the preview. */
+  async max(): Promise<void> {
+    const s = this.#state;
+    if (s.maxBusy || s.previewBusy || s.record !== null || this.#options.recoveryOnly || s.form.transferType !== "bitcoin") {
+      return;
+    }
+    const generation = this.#generation;
+    const destination = this.#destinationGeneration;
+    this.#set({ maxBusy: true });
+    try {
+      const status = await this.#bitcoinStatusFresh(generation);
+      if (!clientSigningAvailable(status, this.#env.desktop)) {
+        throw new Error(T.clientSigningUnavailable);
+      }
+      const typed = this.#state.form.recipient.trim();
+      if (typed === "") {
+        throw new Error(T.maxNeedsRecipient);
+      }
+      const canonical = bitcoinDestination(typed, status.configuredNetwork);
+      if (!canonical.ok) {
+        throw new RecipientError(T.bitcoinAddressInvalid);
+      }
+      const session = await this.#walletSession();
+      const summary = await this.#gated(generation, () => this.#env.requests.walletSummary(session.accessToken));
+      if (this.#state.fundingSource !== "mainnet-only" && (decimalSats(summary.availableSats) ?? 0n) > 0n) {
+        throw new Error(T.maxWithPrivateBalance);
+      }
+      this.#checkDestination(destination);
+      await this.#cancelEverything();
+      const approval = await this.#prepareApproval(generation, destination, canonical.value.canonicalAddress, null);
+      const amount = recipientOutput(approval.payload)?.amountSats ?? 0;
+      if (amount <= 0) {
+        throw new Error("The server could not calculate the maximum amount.");
+      }
+      // The screen's own writes: no edit, so the approval just prepared stays.
+      this.#set({
+        form: { ...this.#state.form, recipient: canonical.value.canonicalAddress, amount: satsToBtcText(BigInt(amount)) },
+        maxFlag: true,
+      });
+      this.#set({ maxBusy: false });
+      await this.preview();
+    } catch (error) {
+      if (generation !== this.#generation) {
+        return;
+      }
+      if (destination !== this.#destinationGeneration) {
+        void this.#cancelEverything();
+        return;
+      }
+      this.#previewFailed(error, "Maximum Unavailable");
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ maxBusy: false });
+      }
+    }
+  }
+
+  // ------------------------------------------------------------ authorisation dialog
+
+  /** "Authorise & Sign Transfer": the service's challenge for exactly this payment, then the dialog. */
+  async openDialog(): Promise<void> {
+    const s = this.#state;
+    if (this.#options.recoveryOnly || s.preview === null || s.dialog !== null || s.submitting) {
+      return;
+    }
+    const generation = this.#generation;
+    const destination = this.#destinationGeneration;
+    try {
+      this.#gate(generation);
+      await this.#cancelAuthorization();
+      const authGeneration = this.#authGeneration;
+      const session = await this.#walletSession();
+      const preview = this.#state.preview;
+      if (preview === null) {
+        throw new Error(T.authorisationExpired);
+      }
+      let context: AuthContext;
+      let body: AuthorizationPreviewRequest;
+      if (preview.kind === "bitcoinClient") {
+        const approval = this.#state.approval;
+        if (approval === null || !this.clientSigning) {
+          throw new Error(T.clientSigningUnavailable);
+        }
+        if (approval.expiresAtMs <= this.#env.now()) {
+          throw new Error("The Bitcoin approval expired. Return and preview again.");
+        }
+        const sats = btcTextToSats(this.#state.form.amount);
+        const network = approval.payload.network;
+        if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
+          await this.#cancelEverything();
+          throw new Error(T.approvalNoLongerMatches);
+        }
+        context = { kind: "bitcoinClient", session, approval };
+        body = { kind: "NONCUSTODIAL", approvalId: approval.approval.approvalId, feePolicyVersion: preview.feePolicyVersion };
+      } else {
+        const intent = this.#buildIntent(session, preview);
+        context = { kind: "private", session, intent };
+        body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
+      }
+      const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
+      const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
+      if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
+        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+        throw new Error(T.destinationChanged);
+      }
+      this.#authPreview = held;
+      if (context.kind === "private" && !bindingMatches(answer.binding, context.intent, preview)) {
+        await this.#cancelAuthorization();
+        throw new Error(T.transferNoLongerMatches);
+      }
+      this.#context = context;
+      this.#set({ dialog: { kind: context.kind, authenticator: "loading", busy: false, error: null } });
+      void this.#loadAuthenticator(generation, session);
+    } catch (error) {
+      if (generation !== this.#generation || destination !== this.#destinationGeneration) {
+        return;
+      }
+      this.#context = null;
+      const text = errorText(error);
+      this.#env.toast("Authorisation Unavailable", text === "" ? "The transfer could not be prepared safely." : text);
+    }
+  }
+
+  async #loadAuthenticator(generation: number, session: DesktopSession): Promise<void> {
+    let authenticator: AuthenticatorState;
+    try {
+      authenticator = (await this.#env.requests.totpStatus(session.accessToken)) ? "on" : "off";
+    } catch {
+      authenticator = "unknown";
+    }
+    const dialog = this.#state.dialog;
+    if (generation === this.#generation && dialog !== null) {
+      this.#set({ dialog: { ...dialog, authenticator } });
+    }
+  }
+
+  #buildIntent(session: DesktopSession, preview: PreparedPreview): PrivateIntent {
+    const now = this.#env.now();
+    if (preview.feeExemptionRevision === undefined || preview.feeExempt === undefined) {
+      throw new Error("Authenticated private transfer preview omitted fee quote terms");
+    }
+    return {
+      protocolVersion: 1,
+      network: "ombrevale-test",
+      senderWalletId: session.walletId,
+      // The form's recipient, not the service's echo of it.
+      recipient: this.#state.form.recipient,
+      amountSats: preview.amountSats,
+      feeBps: preview.feeBps,
+      tierId: preview.selectedTierId,
+      completionDelaySeconds: preview.completionDelaySeconds,
+      timingText: preview.timingText,
+      internalFeeEnabled: preview.internalFeeEnabled,
+      serviceFeeSats: preview.serviceFeeSats,
+      feeRateGbpMinorPerBtc: preview.feeRateGbpMinorPerBtc,
+      feeExemptionRevision: preview.feeExemptionRevision,
+      feeExempt: preview.feeExempt,
+      feePolicyVersion: preview.feePolicyVersion,
+      paymentIntentId: this.#identity.paymentIntentId,
+      nonce: this.#identity.nonce,
+      issuedAt: new Date(now).toISOString(),
+      expiresAt: new Date(now + INTENT_LIFETIME_MS).toISOString(),
+    };
+  }
+
+  /** Closing the dialog while nothing is signed cancels the challenge; never while its step runs. */
+  closeDialog(): void {
+    const dialog = this.#state.dialog;
+    if (dialog === null || dialog.busy) {
+      return;
+    }
+    this.#set({ dialog: null });
+    if (this.#signed === null) {
+      void this.#cancelAuthorization();
+    }
+  }
+
+  /**
+   * The confirm step. The caller has already emptied its fields; the password
+   * is dropped as soon as `authorize_send` has been called.
+   */
+  async confirm(password: string, totpCode: string, backupCode: string): Promise<void> {
+    const dialog = this.#state.dialog;
+    if (dialog === null || dialog.busy) {
+      return;
+    }
+    if (password === "") {
+      this.#set({ dialog: { ...dialog, error: { key: "raw", text: T.passwordRequired } } });
+      return;
+    }
+    const generation = this.#generation;
+    const authGeneration = this.#authGeneration;
+    this.#set({ dialog: { ...dialog, busy: true, error: null } });
+    let secret: string | null = password;
+    try {
+      this.#gate(generation);
+      const context = this.#context;
+      const held = this.#authPreview;
+      if (context === null || held === null) {
+        throw new Error(T.authorisationExpired);
+      }
+      if (dialog.authenticator !== "on" && dialog.authenticator !== "off") {
+        throw new Error(T.authenticatorUnknown);
+      }
+      const authorize = this.#env.native.authorizeSend(held.binding, secret);
+      secret = null;
+      const capability = await this.#gated(generation, () => authorize);
+      const codes = {
+        ...(totpCode.trim() === "" ? {} : { totpCode: totpCode.trim() }),
+        ...(backupCode.trim() === "" ? {} : { backupCode: backupCode.trim() }),
+      };
+      const token = context.session.accessToken;
+      const preview = this.#state.preview;
+      if (preview === null) {
+        throw new Error(T.authorisationExpired);
+      }
+      let signed: SignedResult;
+      if (context.kind === "bitcoinClient") {
+        const { approval } = context.approval;
+        const issued = await this.#gated(generation, () =>
+          this.#env.requests.issueAuthorization(token, { kind: "NONCUSTODIAL", approvalId: approval.approvalId, challengeId: held.challengeId, ...codes }),
+        );
+        const psbt = await this.#gated(generation, () =>
+          this.#env.native.signAuthorizedApprovedBitcoin(approval.envelope, approval.psbt, held.binding, capability, issued.authorization),
+        );
+        signed = {
+          kind: "bitcoinClient",
+          walletId: context.session.walletId,
+          operationId: approval.approvalId,
+          direction: "MAINNET_TO_MAINNET",
+          bitcoin: { approvalId: approval.approvalId, psbt, envelope: approval.envelope, authorization: issued.authorization },
+          preview,
+        };
+      } else {
+        const { intent } = context;
+        const issued = await this.#gated(generation, () =>
+          this.#env.requests.issueAuthorization(token, { kind: "PRIVATE", intent, challengeId: held.challengeId, ...codes }),
+        );
+        const signature = await this.#gated(generation, () =>
+          this.#env.native.signAuthorizedTransaction(intent, held.binding, capability, issued.authorization),
+        );
+        signed = {
+          kind: "private",
+          walletId: context.session.walletId,
+          operationId: intent.paymentIntentId,
+          direction: "PRIVATE_TO_PRIVATE",
+          transfer: { intent, signature, authorization: issued.authorization },
+          preview,
+        };
+      }
+      if (authGeneration !== this.#authGeneration) {
+        throw new Error(T.authorisationExpired);
+      }
+      this.#signed = signed;
+      this.#context = null;
+      this.#set({ dialog: null, preview: null });
+      await this.#submit();
+    } catch (error) {
+      secret = null;
+      if (generation !== this.#generation) {
+        return;
+      }
+      const current = this.#state.dialog;
+      if (current !== null) {
+        this.#set({ dialog: { ...current, busy: false, error: dialogMessage(error) } });
+      }
+      void this.#cancelAuthorization();
+    }
+  }
+
+  // ------------------------------------------------------------ submission
+
+  async #submit(): Promise<void> {
+    if (this.#state.submitting) {
+      return;
+    }
+    const generation = this.#generation;
+    const authGeneration = this.#authGeneration;
+    const signed = this.#signed;
+    this.#set({ submitting: true, loading: true, statusMessage: null });
+    const loadingEnds = this.#env.timers.setTimeout(() => this.#set({ loading: false }), SUBMIT_LOADING_MS);
+    this.#stops.push(() => this.#env.timers.clearTimeout(loadingEnds));
+    let identity: PaymentIdentity | null = null;
+    try {
+      this.#gate(generation);
+      if (signed === null) {
+        throw new Error("Signed transfer authorisation is unavailable.");
+      }
+      if (this.#securityChanged || authGeneration !== this.#authGeneration || (this.#env.desktop && (await this.#env.native.securityState()) !== "UNLOCKED")) {
+        throw new Error(T.lockInvalidated);
+      }
+      this.#gate(generation);
+      if (signed.walletId === "" || signed.operationId === "") {
+        throw new Error("Original payment identity is unavailable.");
+      }
+      identity = { walletId: signed.walletId, kind: signed.kind, operationId: signed.operationId };
+      this.#env.storage.writeRecord(identity);
+      this.#set({ record: identity, statusMessage: "Submitting the original payment. Do not send it again." });
+      const session = await this.#walletSession();
+      let state: string;
+      if (signed.bitcoin !== undefined) {
+        const submission = signed.bitcoin;
+        const answer = await this.#gated(generation, () => this.#env.requests.submitBitcoin(session.accessToken, submission));
+        state = answer.state;
+        this.#updateApproval(answer.state, answer.txid ?? null);
+        if (state !== "BROADCAST" && state !== "CONFIRMED") {
+          throw new Error(T.notSubmitted);
+        }
+      } else if (signed.transfer !== undefined) {
+        const submission = signed.transfer;
+        state = await this.#gated(generation, () => this.#env.requests.submitTransfer(session.accessToken, submission));
+        if (state === "failed" || state === "reversed") {
+          throw new Error(T.notSubmitted);
+        }
+      } else {
+        throw new Error("Signed transfer authorisation is unavailable.");
+      }
+      await this.#verifySubmitted(generation, identity, signed);
+    } catch (error) {
+      if (generation !== this.#generation) {
+        return;
+      }
+      await this.#submissionFailed(error, identity);
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ submitting: false });
+      }
+    }
+  }
+
+  /** `submitBitcoin`/`submitTransfer` answered: read the status back, move the record to the history, show the receipt. */
+  async #verifySubmitted(generation: number, identity: PaymentIdentity, signed: SignedResult): Promise<void> {
+    if (!this.#recordIs(identity)) {
+      // Another screen replaced the record: this payment still goes to the history, never nowhere.
+      this.#env.storage.appendToHistory(identity);
+      this.#env.storage.removeRecord(identity);
+      this.#set({ record: null });
+      throw new Error("The foreground payment changed.");
+    }
+    const answer = await this.#readStatus(generation, identity);
+    this.#gate(generation);
+    if (!this.#recordIs(identity)) {
+      throw new Error("The foreground payment changed.");
+    }
+    this.#env.storage.moveToHistory(identity, answer);
+    this.#settle(identity, answer, signed);
+  }
+
+  /** A verified answer: a receipt when it completed or was accepted, the closed message when it closed without completing. */
+  #settle(identity: PaymentIdentity, answer: StatusAnswer, signed: SignedResult | null): void {
+    const judgement = judgeStatus(identity, answer);
+    if (judgement.outcome === "closed") {
+      this.#closedWithoutCompletion(judgement.state ?? "");
+      return;
+    }
+    if (signed === null) {
+      this.#resetAfterRecord();
+      return;
+    }
+    const state = judgement.state ?? answer.status ?? answer.state ?? "";
+    this.#succeed(receiptOf(signed, state, typeof answer.txid === "string" ? answer.txid : null));
+  }
+
+  #recordIs(identity: PaymentIdentity): boolean {
+    try {
+      const stored = this.#env.storage.readRecord(identity.walletId);
+      return stored !== null && sameIdentity(stored, identity);
+    } catch {
+      return false;
+    }
+  }
+
+  #succeed(receipt: Receipt): void {
+    this.#signed = null;
+    this.#lastStatus = null;
+    this.#identity = this.#newIdentity();
+    this.#termsKey = null;
+    this.#destinationGeneration += 1;
+    this.#set({
+      phase: "success",
+      receipt,
+      record: null,
+      statusMessage: null,
+      form: EMPTY_FORM,
+      maxFlag: false,
+      preview: null,
+      approval: null,
+      funds: null,
+    });
+    this.#env.refreshQueries();
+  }
+
+  #closedWithoutCompletion(state: string): void {
+    this.#resetAfterRecord();
+    this.#env.toast("Original payment closed", `Status: ${state}. Check Activity for the original operation.`);
+  }
+
+  #resetAfterRecord(): void {
+    this.#signed = null;
+    this.#lastStatus = null;
+    this.#identity = this.#newIdentity();
+    this.#termsKey = null;
+    this.#destinationGeneration += 1;
+    this.#set({ phase: "compose", record: null, statusMessage: null, preview: null, approval: null, receipt: null, funds: null });
+    this.#env.refreshQueries();
+  }
+
+  async #submissionFailed(error: unknown, identity: PaymentIdentity | null): Promise<void> {
+    let record: PaymentIdentity | null = null;
+    try {
+      record = this.#options.walletId === null ? null : this.#env.storage.readRecord(this.#options.walletId);
+    } catch {
+      record = identity;
+    }
+    if (record !== null) {
+      this.#set({
+        record,
+        statusMessage:
+          "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
+      });
+      return;
+    }
+    await this.#cancelAuthorization();
+    const text = errorText(error);
+    if (text.includes("ERR_TRANSFER_POLICY_CHANGED")) {
+      this.#set({ preview: null, phase: "compose" });
+      void this.#fetchPolicy();
+      this.#env.toast("Transfer Submission Failed", T.policyUnavailable);
+      return;
+    }
+    this.#set({ phase: "compose" });
+    this.#env.toast("Transfer Submission Failed", text === "" ? T.notSubmitted : text);
+  }
+
+  #updateApproval(state: string, txid: string | null): void {
+    const approval = this.#state.approval;
+    if (approval !== null) {
+      this.#set({ approval: { ...approval, state, txid } });
+    }
+  }
+
+  async #readStatus(generation: number, identity: PaymentIdentity): Promise<StatusAnswer> {
+    const answer = await this.#env.readWithSession(async (session) => {
+      if (session.walletId !== identity.walletId) {
+        throw new Error("The active wallet changed.");
+      }
+      return this.#env.requests.status(session.accessToken, identity);
+    });
+    this.#statusGate(generation);
+    this.#lastStatus = answer;
+    return answer;
+  }
+
+  // ------------------------------------------------------------ original payment
+
+  async #openingCheck(record: PaymentIdentity): Promise<void> {
+    const generation = this.#generation;
+    this.#set({ openingCheck: true });
+    try {
+      const answer = await this.#readStatus(generation, record);
+      const settled = settledForReceipt(record, answer);
+      if (settled && (!this.#env.desktop || (await this.#env.native.securityState()) === "UNLOCKED")) {
+        this.#statusGate(generation);
+        this.#env.storage.moveToHistory(record, answer);
+        this.#set({ record: null });
+        this.#env.refreshQueries();
+      }
+    } catch {
+      // The record stays: a failed read proves nothing.
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ openingCheck: false });
+      }
+    }
+  }
+
+  /** "Check original payment / retry same operation". */
+  async checkOriginal(): Promise<void> {
+    const record = this.#state.record;
+    if (record === null || this.#state.checking || this.#state.submitting) {
+      return;
+    }
+    const generation = this.#generation;
+    this.#set({ checking: true });
+    try {
+      const answer = await this.#env.readWithSession(async (session) => {
+        if (session.walletId !== record.walletId) {
+          throw new Error("Original payment belongs to another wallet.");
+        }
+        return this.#env.requests.status(session.accessToken, record);
+      });
+      this.#statusGate(generation);
+      this.#lastStatus = answer;
+      const judgement = judgeStatus(record, answer);
+      if (judgement.verified) {
+        this.#env.storage.moveToHistory(record, answer);
+        this.#settle(record, answer, this.#signed);
+        return;
+      }
+      if (judgement.state === undefined) {
+        throw new Error(judgement.message);
+      }
+      if (this.#signed !== null && !this.#options.recoveryOnly && sameIdentity(record, identityOf(this.#signed))) {
+        this.#set({
+          checking: false,
+          statusMessage: "Original operation checked. Retrying the exact same signed operation and identity; no new payment will be created.",
+        });
+        await this.#submit();
+        return;
+      }
+      this.#set({
+        statusMessage: `Original status: ${judgement.state}. No replacement has been submitted. After restart or vault lock, keep this operation reference for safe recovery: ${record.operationId}.`,
+      });
+    } catch (error) {
+      if (generation !== this.#generation) {
+        return;
+      }
+      const text = errorText(error);
+      this.#set({
+        statusMessage: text === "" ? "Unable to verify the original payment. Authenticate the wallet again, then check this same operation." : text,
+      });
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ checking: false });
+      }
+    }
+  }
+
+  /** "Send another payment", "View Activity" and "Done". */
+  async finish(target: "/send" | "/activity"): Promise<void> {
+    const s = this.#state;
+    if (this.#options.recoveryOnly || s.submitting || s.checking) {
+      return;
+    }
+    const generation = this.#generation;
+    try {
+      this.#gate(generation);
+      const record = s.record;
+      if (record !== null) {
+        const answer = this.#lastStatus ?? (await this.#readStatus(generation, record));
+        const refusal = acceptanceFailure(record, answer);
+        if (refusal !== undefined) {
+          throw new Error(refusal);
+        }
+        this.#env.storage.moveToHistory(record, answer);
+      }
+      this.#resetAfterRecord();
+      this.#set({ phase: "compose", form: EMPTY_FORM });
+      this.#env.navigate(target);
+    } catch (error) {
+      if (generation !== this.#generation) {
+        return;
+      }
+      const text = errorText(error);
+      this.#set({ statusMessage: text });
+      this.#env.toast("Original payment retained", text);
+    }
+  }
+
+  // ------------------------------------------------------------ security events
+
+  /** A lock or security change: every step in flight fails its gate, and the service's holds are cancelled. */
+  securityEvent(): void {
+    if (this.#disposed) {
+      return;
+    }
+    this.#securityChanged = true;
+    this.#generation += 1;
+    this.#destinationGeneration += 1;
+    this.#clearFundsTimer();
+    void this.#cancelEverything();
+    this.#set({
+      dialog: null,
+      preview: null,
+      phase: this.#state.phase === "success" ? "success" : "compose",
+      previewBusy: false,
+      maxBusy: false,
+      submitting: false,
+      checking: false,
+    });
+  }
+
+  async #pollSecurity(): Promise<void> {
+    let state: string;
+    try {
+      state = await this.#env.native.securityState();
+    } catch {
+      return;
+    }
+    if (this.#disposed) {
+      return;
+    }
+    if (state !== "UNLOCKED") {
+      if (!this.#securityChanged) {
+        this.securityEvent();
+      }
+    } else if (this.#securityChanged) {
+      this.#securityChanged = false;
+    }
+  }
+}
+
+function identityOf(signed: SignedResult): PaymentIdentity {
+  return { walletId: signed.walletId, kind: signed.kind, operationId: signed.operationId };
+}
+
+function receiptOf(signed: SignedResult, status: string, txid: string | null): Receipt {
+  const p = signed.preview;
+  return {
+    direction: signed.direction,
+    amountSats: p.amountSats,
+    recipient: p.recipient,
+    serviceFeeSats: p.serviceFeeSats,
+    networkFeeSats: p.minerFeeSats,
+    totalDebitSats: p.totalDeductedSats,
+    feePercent: p.feePercent,
+    status,
+    reference: signed.operationId,
+    txid,
+  };
+}
+
+/** The private transfer's binding must restate the intent and the preview it was made from. */
+function bindingMatches(binding: Record<string, unknown>, intent: PrivateIntent, preview: PreparedPreview): boolean {
+  const text = (name: string) => {
+    const value = binding[name];
+    return typeof value === "string" || typeof value === "number" ? String(value) : undefined;
+  };
+  return (
+    text("recipient") === intent.recipient &&
+    text("amountSats") === preview.amountSats &&
+    binding["feeBps"] === preview.feeBps &&
+    text("policyVersion") === preview.feePolicyVersion &&
+    text("serviceFeeSats") === preview.serviceFeeSats &&
+    text("totalDebitSats") === preview.totalDeductedSats &&
+    text("feeExemptionRevision") === intent.feeExemptionRevision &&
+    binding["feeExempt"] === intent.feeExempt
+  );
+}
+
+function privatePreview(
+  transfer: TransferPreview,
+  quote: RouteQuote,
+  recipient: string,
+  version: string,
+  tier: OfferedTier,
+): PreparedPreview {
+  const match = transferPreviewMatchesQuote(transfer, quote);
+  if (!match.ok) {
+    throw new Error(match.reason);
+  }
+  const miner = transfer.minerFeeSats ?? "0";
+  const window = englishTierWindow(tier);
+  return {
+    kind: "private",
+    recipient,
+    amountSats: transfer.amountSats,
+    serviceFeeSats: transfer.serviceFeeSats,
+    minerFeeSats: miner,
+    totalDeductedSats: transfer.totalDeductedSats,
+    changeSats: null,
+    feeBps: transfer.feeBps,
+    feePercent: transfer.feeBps / 100,
+    tierName: transfer.tierName ?? englishTierName(tier),
+    selectedTierId: transfer.selectedTierId ?? tier.id,
+    estimatedWindow: transfer.estimatedWindow ?? window,
+    completionDelaySeconds: transfer.completionDelaySeconds ?? tier.completionDelaySeconds ?? 0,
+    timingText: transfer.timingText ?? window,
+    internalFeeEnabled: transfer.internalFeeEnabled ?? true,
+    feeRateGbpMinorPerBtc: transfer.feeRateGbpMinorPerBtc,
+    feePolicyVersion: version,
+    feeExemptionRevision: transfer.feeExemptionRevision,
+    feeExempt: transfer.feeExempt,
+    network: "ombrevale-private",
+    approvalExpiresAt: null,
+  };
+}
+
+function bitcoinPreview(
+  approval: CurrentApproval,
+  economics: ApprovalEconomics,
+  version: string,
+  recipient: string,
+  network: string,
+): PreparedPreview {
+  return {
+    kind: "bitcoinClient",
+    recipient: recipientOutput(approval.payload)?.address ?? recipient,
+    amountSats: economics.recipientSats.toString(),
+    serviceFeeSats: economics.serviceFeeSats.toString(),
+    minerFeeSats: economics.minerFeeSats.toString(),
+    totalDeductedSats: economics.totalDebitSats.toString(),
+    changeSats: economics.changeSats.toString(),
+    feeBps: 0,
+    feePercent: 0,
+    tierName: "Signed server approval",
+    selectedTierId: typeof approval.payload.tierId === "string" ? approval.payload.tierId : "external",
+    estimatedWindow: "",
+    completionDelaySeconds: 0,
+    timingText: "Bitcoin network",
+    internalFeeEnabled: false,
+    feeRateGbpMinorPerBtc: "0",
+    feePolicyVersion: version,
+    network,
+    approvalExpiresAt: approval.expiresAtMs,
+  };
+}
