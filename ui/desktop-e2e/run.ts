@@ -17,6 +17,7 @@ import { parseArgs } from "node:util";
 import { namedOnlyScenarios, overviewScenarios } from "./overview-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { scenarios } from "./scenarios";
+import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
 import { startService } from "./service";
@@ -61,7 +62,7 @@ try {
     service,
     check,
   };
-  const named = values.only.length > 0 ? namedOnlyScenarios : [];
+  const named = values.only.length > 0 ? [...namedOnlyScenarios, ...sendScenarios] : [];
   for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...named]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;

@@ -32,7 +32,7 @@ const WATCHED_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
 
 const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
 
-async function visible(program: DesktopProgram, xpath: string, what: string, ms = 20_000): Promise<WebElement> {
+export async function visible(program: DesktopProgram, xpath: string, what: string, ms = 20_000): Promise<WebElement> {
   return until(
     async () => {
       for (const element of await program.driver.findElements(By.xpath(xpath))) {
@@ -51,11 +51,11 @@ async function visible(program: DesktopProgram, xpath: string, what: string, ms 
 const button = (program: DesktopProgram, text: string, ms?: number) =>
   visible(program, `//button[contains(normalize-space(.), ${xpathText(text)}) or @aria-label=${xpathText(text)}]`, `the button "${text}"`, ms);
 
-async function click(program: DesktopProgram, text: string, ms?: number): Promise<void> {
+export async function click(program: DesktopProgram, text: string, ms?: number): Promise<void> {
   await (await button(program, text, ms)).click();
 }
 
-async function type(program: DesktopProgram, placeholder: string, value: string, nth = 0): Promise<void> {
+export async function type(program: DesktopProgram, placeholder: string, value: string, nth = 0): Promise<void> {
   const fields = await until(
     async () => {
       const found = await program.driver.findElements(By.xpath(`//*[@placeholder=${xpathText(placeholder)}]`));
@@ -71,9 +71,9 @@ async function type(program: DesktopProgram, placeholder: string, value: string,
 }
 
 const path = (program: DesktopProgram) => program.inPage<string>("() => location.pathname");
-const bodyText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
+export const bodyText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
 
-async function waitForText(program: DesktopProgram, text: string, ms = 20_000): Promise<boolean> {
+export async function waitForText(program: DesktopProgram, text: string, ms = 20_000): Promise<boolean> {
   return until(async () => ((await bodyText(program)).includes(text) ? true : undefined), ms, `the text "${text}"`).catch(() => false);
 }
 

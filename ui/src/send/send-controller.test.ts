@@ -7,7 +7,7 @@ import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
-import type { PrivateIntent, SendEnvironment, SendNative } from "./send-controller";
+import type { PrivateIntent, SendEnvironment, SendNative, SendSnapshot } from "./send-controller";
 import { SendController } from "./send-controller";
 
 const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
@@ -617,5 +617,22 @@ describe("recovery-only mode", () => {
     expect(c.snapshot().statusMessage).toMatch(/^Original status: queued\. No replacement has been submitted/);
     await c.preview();
     expect(posts(w, "/api/balance-routing/preview")).toHaveLength(0);
+  });
+});
+
+describe("the view", () => {
+  it.each([
+    ["a record in recovery-only mode", { record: { walletId: WALLET, kind: "private", operationId: "x" } }, true, "status"],
+    ["nothing in recovery-only mode", {}, true, "unavailable"],
+    ["a watch-only wallet", { watchOnly: true }, false, "watchOnly"],
+    ["a submission under way", { submitting: true, loading: true }, false, "loading"],
+    ["a status message", { statusMessage: "Original status: queued." }, false, "status"],
+    ["a receipt", { phase: "success", receipt: {} }, false, "receipt"],
+    ["the form", {}, false, "form"],
+  ] as const)("%s", async (_name, patch, recoveryOnly, view) => {
+    const { sendView } = await import("./send-view");
+    const w = world();
+    const c = await open(w);
+    expect(sendView({ ...c.snapshot(), ...(patch as Partial<SendSnapshot>) }, recoveryOnly)).toBe(view);
   });
 });

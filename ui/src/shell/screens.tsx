@@ -4,6 +4,7 @@ import type { ComponentType } from "react";
 import { OverviewScreen } from "../overview/OverviewScreen";
 import { ReceiveScreen } from "../receive/ReceiveScreen";
 import { SecurityScreen } from "../security/SecurityScreen";
+import { SendScreen } from "../send/SendScreen";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { WalletSetupScreen } from "../setup/WalletSetupScreen";
 import { UpdatesScreen } from "../updates";
@@ -19,7 +20,7 @@ function NotYetBuilt() {
 export const SCREENS: ScreenSet = {
   walletSetup: WalletSetupScreen,
   overview: OverviewScreen,
-  send: NotYetBuilt,
+  send: SendScreen,
   receive: ReceiveScreen,
   activityAnalytics: NotYetBuilt,
   activity: NotYetBuilt,

@@ -1,0 +1,197 @@
+// A Bitcoin send end to end through the real program, against the
+// development wallet service's regtest network: the wallet's own outputs,
+// compose, preview of the service's approval, the authorisation dialog with
+// the vault password and an authenticator code, native signing, submission
+// (the service checks every input's signature) and the receipt. A wrong
+// password shows "Incorrect vault password." and signs nothing; a lock while
+// the dialog is open abandons the send. Each step is photographed.
+import { join } from "node:path";
+
+import type { WebElement } from "selenium-webdriver";
+
+import { totpCode } from "../../tools/wallet-service/totp";
+import { firstReceiveAddress } from "./bip84";
+import { freshUserFolders } from "./folders";
+import type { DesktopProgram } from "./program";
+import type { Scenario, ScenarioContext } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
+import { sleep, until } from "./wait";
+
+const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
+const FUNDING = [50_000n, 30_000n];
+const TOTAL_FUNDS = 80_000n;
+
+interface CreatedWallet {
+  wallet: { wallet_id: string };
+  recovery_words: string[];
+  verification_indices: number[];
+}
+
+/** A new confirmed wallet and its phrase, from which the check derives the account on its own. */
+async function walletWithPhrase(program: DesktopProgram): Promise<string> {
+  const created = await program.invoke<CreatedWallet>("create_wallet", {
+    password: PASSWORD,
+    passwordConfirmation: PASSWORD,
+    walletName: "Sender",
+  });
+  await program.invoke("verify_recovery_words", {
+    walletId: created.wallet.wallet_id,
+    indices: created.verification_indices,
+    words: created.verification_indices.map((index) => created.recovery_words[index - 1]),
+  });
+  return created.recovery_words.join(" ");
+}
+
+/** Goes to `path` as the router does for a link. */
+async function navigate(program: DesktopProgram, path: string): Promise<void> {
+  await program.inPage('(to) => { history.pushState(null, "", to); dispatchEvent(new PopStateEvent("popstate")); }', path);
+}
+
+/** The form field a label names (its text contains `label`). */
+async function labelled(program: DesktopProgram, label: string): Promise<WebElement> {
+  return until(
+    () =>
+      program.inPage<WebElement | null>(
+        `(label) => {
+          for (const element of document.querySelectorAll("label")) {
+            if (element.textContent.includes(label) && element.control) return element.control;
+          }
+          return null;
+        }`,
+        label,
+      ).then((element) => element ?? undefined),
+    15_000,
+    `the field "${label}"`,
+  );
+}
+
+async function fill(program: DesktopProgram, field: WebElement, value: string): Promise<void> {
+  await program.inPage("(element) => { element.focus(); element.select && element.select(); }", field);
+  await field.sendKeys(value);
+}
+
+const dialogOpen = (program: DesktopProgram) =>
+  program.inPage<boolean>('() => document.querySelector("[role=dialog]") !== null');
+
+/** Composes a Bitcoin send of `btc` to the recipient and asks for its preview. */
+async function compose(program: DesktopProgram, btc: string): Promise<void> {
+  await click(program, "External Bitcoin", 30_000);
+  await type(program, "bcrt1q... (Regtest Address)", RECIPIENT);
+  await fill(program, await labelled(program, "Recipient Amount"), btc);
+  await click(program, "Check spendable Bitcoin and fees", 30_000);
+}
+
+/** Opens the authorisation dialog and fills it in; the caller presses "Authorize". */
+async function authorise(program: DesktopProgram, password: string, code: string): Promise<void> {
+  await click(program, "Authorise & Sign Transfer", 30_000);
+  await waitForText(program, "Confirm Transfer");
+  const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
+  await secret.sendKeys(password);
+  await type(program, "TOTP code", code);
+}
+
+async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
+  await screenshot(program, join(context.screenshots, `send-${name}-dark.png`));
+  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await program.screenshot(join(context.screenshots, `send-${name}-light.png`));
+  await program.inPage('() => document.documentElement.classList.add("dark")');
+}
+
+const sendBitcoin: Scenario = {
+  name: "send-bitcoin",
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "send-bitcoin"));
+    await withProgram(context, folders, join(context.scratch, "send-bitcoin.log"), [], async (program) => {
+      await pageReady(program);
+      const phrase = await walletWithPhrase(program);
+      const session = await pageSession(program, chunk);
+      const walletId = session.walletId;
+      service.network.fund(walletId, FUNDING);
+      const { secret } = service.store.enableTotp(walletId);
+      context.check(await openOverview(program), "send: the signed-in wallet reaches the layout");
+
+      // Compose and preview: the account the program registered is the phrase's own.
+      await navigate(program, "/send");
+      await waitForText(program, "Send Value", 30_000);
+      await photograph(program, context, "compose");
+      await compose(program, "0.0006");
+      const previewed = await waitForText(program, "Exact Miner Fee", 30_000);
+      context.check(previewed, "send: the preview shows the approval's exact miner fee", (await bodyText(program)).slice(0, 300));
+      context.check(
+        service.network.account(walletId)?.firstReceiveAddress === firstReceiveAddress(phrase, "bcrt"),
+        "send: the account the program registered derives from the wallet's phrase",
+      );
+      const [approval] = service.payments.approvalsOf(walletId);
+      context.check(
+        approval?.state === "ISSUED" && approval.recipientAmountSats === 60_000n && approval.recipient === RECIPIENT,
+        "send: the service prepared one approval for the recipient and amount",
+        `${String(approval?.state)} ${String(approval?.recipientAmountSats)}`,
+      );
+      await photograph(program, context, "preview");
+
+      // A wrong password: the dialog says so, nothing is authorised or signed.
+      const before = context.service.requests.length;
+      await authorise(program, "Wrong-Horse-7-Battery", totpCode(secret, Date.now()));
+      await photograph(program, context, "dialog");
+      await click(program, "Authorize");
+      context.check(await waitForText(program, "Incorrect vault password."), "send: a wrong password shows its message");
+      await photograph(program, context, "wrong-password");
+      const afterWrong = context.service.requests.slice(before);
+      context.check(
+        !afterWrong.some((line) => /^POST \/bitcoin\/(send-authorization|noncustodial\/submit) /.test(line)),
+        "send: a wrong password asks for no token and submits nothing",
+        afterWrong.join(", "),
+      );
+      const emptied = await program.inPage<boolean>(
+        '() => [...document.querySelectorAll("[role=dialog] input[type=password]")].every((field) => field.value === "")',
+      );
+      context.check(emptied, "send: the password field is emptied after the attempt");
+      context.check(approval?.state === "ISSUED" && approval.txid === null, "send: the approval stays unsigned");
+      if (await dialogOpen(program)) {
+        await click(program, "Cancel");
+      }
+      // The core holds off a second password for a second after a wrong one.
+      await sleep(1_500);
+
+      // The right password and a fresh authenticator code: signed, submitted, receipt.
+      await authorise(program, PASSWORD, totpCode(secret, Date.now()));
+      await click(program, "Authorize");
+      const sent = await waitForText(program, "Transfer receipt", 45_000);
+      const receipt = await bodyText(program);
+      await photograph(program, context, "receipt");
+      const submitted = service.payments.approvals.get(approval?.approvalId ?? "");
+      context.check(sent && submitted?.state === "BROADCAST", "send: the service accepted the signed PSBT", `${String(submitted?.state)}`);
+      context.check(receipt.includes(submitted?.txid ?? "(none)"), "send: the receipt shows the transaction id", receipt.slice(0, 400));
+      context.check(
+        service.network.balance(walletId) === TOTAL_FUNDS - (submitted?.totalDebitSats ?? 0n),
+        "send: the wallet's outputs were spent and its change kept",
+        service.network.balance(walletId).toString(),
+      );
+
+      // A lock while the dialog is open abandons the send: nothing signed, the approval cancelled.
+      await click(program, "Send another payment");
+      await compose(program, "0.0001");
+      await waitForText(program, "Exact Miner Fee", 30_000);
+      const second = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
+      await authorise(program, PASSWORD, totpCode(secret, Date.now()));
+      const beforeLock = context.service.requests.length;
+      await program.invoke("lock_wallet");
+      const closed = await until(() => dialogOpen(program).then((open) => (open ? undefined : true)), 10_000, "the dialog to close").catch(() => false);
+      context.check(closed, "send: a lock closes the authorisation dialog");
+      await sleep(1_000);
+      await photograph(program, context, "after-lock");
+      const afterLock = context.service.requests.slice(beforeLock);
+      context.check(
+        !afterLock.some((line) => /^POST \/bitcoin\/(send-authorization|noncustodial\/submit) /.test(line)),
+        "send: after the lock nothing is authorised or submitted",
+        afterLock.join(", "),
+      );
+      context.check(second?.state === "CANCELLED", "send: the open approval is cancelled at the service", String(second?.state));
+    });
+  },
+};
+
+export const sendScenarios: readonly Scenario[] = [sendBitcoin];
