@@ -409,6 +409,10 @@ export class BalanceRoutes {
   setState(route: RouteRecord, state: RouteState): void {
     route.state = state;
     route.updatedAt = this.clock.now();
+    if (state === "BRIDGE_CONFIRMED" && route.direction === "MIXED_TO_MAINNET") {
+      // The funding is settled; the payout still waits for its own signature.
+      route.signingAttempted = false;
+    }
     if (state === "RESERVE_WITHDRAWAL_BROADCAST" && route.reserveWithdrawalTxid === null) {
       route.reserveWithdrawalTxid = randomBytes(32).toString("hex");
     }
@@ -437,7 +441,10 @@ export class BalanceRoutes {
       }
       return existing;
     }
-    const amount = (member: string) => BigInt(String(binding[member] ?? "0"));
+    const amount = (member: string) => {
+      const value = binding[member];
+      return typeof value === "string" && /^\d{1,16}$/.test(value) ? BigInt(value) : 0n;
+    };
     const direction = binding.routeDirection as RouteDirection;
     const miner = amount("maxFeeSats");
     const now = this.clock.now();
