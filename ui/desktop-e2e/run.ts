@@ -62,8 +62,8 @@ try {
     service,
     check,
   };
-  const named = values.only.length > 0 ? [...namedOnlyScenarios, ...sendScenarios] : [];
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...named]) {
+  const named = values.only.length > 0 ? namedOnlyScenarios : [];
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...named]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

@@ -91,6 +91,21 @@ async function authorise(program: DesktopProgram, password: string, code: string
   await type(program, "TOTP code", code);
 }
 
+/** Chooses the stored language and loads the interface again; the wallet stays unlocked and signs in again. */
+async function inLocale(program: DesktopProgram, locale: string): Promise<void> {
+  await program.inPage('(locale) => { localStorage.setItem("ombrevale-locale", locale); location.reload(); }', locale).catch(() => undefined);
+  await sleep(1_000);
+  await pageReady(program);
+  await until(
+    () =>
+      program
+        .inPage<boolean>("(locale) => document.documentElement.lang === locale && document.querySelector('[data-kel-content]') !== null", locale)
+        .then((ok) => (ok ? true : undefined)),
+    30_000,
+    `the interface in ${locale}`,
+  );
+}
+
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `send-${name}-dark.png`));
   await program.inPage('() => document.documentElement.classList.remove("dark")');
@@ -110,8 +125,25 @@ const sendBitcoin: Scenario = {
       const session = await pageSession(program, chunk);
       const walletId = session.walletId;
       service.network.fund(walletId, FUNDING);
-      const { secret } = service.store.enableTotp(walletId);
       context.check(await openOverview(program), "send: the signed-in wallet reaches the layout");
+
+      // The screen in a right-to-left locale.
+      await inLocale(program, "ar");
+      await navigate(program, "/send");
+      const rtl = await until(
+        () =>
+          program
+            .inPage<boolean>('() => document.documentElement.dir === "rtl" && document.querySelector("#send-recipient") !== null')
+            .then((ok) => (ok ? true : undefined)),
+        30_000,
+        "the Send screen in Arabic",
+      ).catch(() => false);
+      context.check(rtl, "send: the screen opens right to left in Arabic");
+      await photograph(program, context, "compose-ar");
+      await inLocale(program, "en-US");
+      // An authenticator from here on: the dialog asks for its code. (Enabled
+      // after the reloads above, whose fresh sign-ins would ask for it too.)
+      const { secret } = service.store.enableTotp(walletId);
 
       // Compose and preview: the account the program registered is the phrase's own.
       await navigate(program, "/send");
@@ -159,7 +191,7 @@ const sendBitcoin: Scenario = {
       // The right password and a fresh authenticator code: signed, submitted, receipt.
       await authorise(program, PASSWORD, totpCode(secret, Date.now()));
       await click(program, "Authorize");
-      const sent = await waitForText(program, "Transfer receipt", 45_000);
+      const sent = await waitForText(program, "Bitcoin sent", 45_000);
       const receipt = await bodyText(program);
       await photograph(program, context, "receipt");
       const submitted = service.payments.approvals.get(approval?.approvalId ?? "");
@@ -173,6 +205,8 @@ const sendBitcoin: Scenario = {
 
       // A lock while the dialog is open abandons the send: nothing signed, the approval cancelled.
       await click(program, "Send another payment");
+      const composing = await waitForText(program, "Transfer network", 30_000);
+      context.check(composing, "send: another payment starts from a fresh form", (await bodyText(program)).slice(0, 600));
       await compose(program, "0.0001");
       await waitForText(program, "Exact Miner Fee", 30_000);
       const second = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");

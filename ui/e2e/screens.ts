@@ -5,8 +5,10 @@
 import type { BrowserContextOptions, Page } from "playwright-core";
 
 import type { FakePageApi } from "../src/testing/fake-page-api";
+import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { walletInfo } from "../src/testing/fake-gate-session";
 import type { World } from "./support/desktop-world";
+import { UNLOCKED_STATUS } from "./support/desktop-world";
 import { OPEN_REGION, preferences } from "./support/scripted-service";
 
 export interface ScreenRow {
@@ -56,6 +58,113 @@ const settingsWorld = ({ native, service }: World) => {
     .answer("GET", "/api/wallet/summary", { body: { walletId: "srv-wallet-1", walletName: "Desktop wallet" } })
     .answer("GET", "/api/auth/totp/status", { body: { enabled: false, available: true } });
 };
+
+
+/** A private address for the Send rows. */
+const SEND_RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const SEND_OPERATION = "20000000-0000-4000-8000-000000000001";
+
+/** The service and program a private send needs, from the funds check to the receipt. */
+const sendWorld = ({ native, service }: World) => {
+  native
+    .handle("authorize_send", () => "capability-1")
+    .handle("sign_authorized_transaction", () => ({ signature: "c2lnbmF0dXJl" }));
+  service
+    .answer("GET", "/api/fee-policy", {
+      body: { version: 3, internalFeeEnabled: true, serviceFeeCapGbpMinor: 5000, tiers: [{ id: "standard", enabled: true, order: 1, feeBps: 100, completionDelaySeconds: 86400 }] },
+    })
+    .answer("GET", "/api/wallet/summary", { body: { walletId: "srv-wallet-1", walletName: "Wallet", availableSats: "5000000" } })
+    .answer("POST", "/api/balance-routing/preview", (request) => {
+      const body = request.body as { destination: string; amountSats: string; tierId: string };
+      return {
+        body: {
+          direction: "PRIVATE_TO_PRIVATE",
+          destination: body.destination,
+          amountSats: body.amountSats,
+          serviceFeeSats: "1000",
+          minerFeeSats: "0",
+          totalRequiredSats: String(Number(body.amountSats) + 1000),
+          privateAvailableSats: "5000000",
+          confirmedClientSats: "0",
+          combinedAvailableSats: "5000000",
+          privateContributionSats: "0",
+          mainnetContributionSats: "0",
+          fundingFeeMaxSats: "0",
+          sufficient: true,
+          requiresRouting: false,
+          signerAvailable: true,
+          tierId: body.tierId,
+          policyVersion: 3,
+        },
+      };
+    })
+    .answer("POST", "/api/transfers/preview", (request) => {
+      const body = request.body as { amountSats: string };
+      return {
+        body: {
+          amountSats: body.amountSats,
+          serviceFeeSats: "1000",
+          minerFeeSats: "0",
+          totalDeductedSats: String(Number(body.amountSats) + 1000),
+          feeBps: 100,
+          selectedTierId: "standard",
+          tierName: "Standard",
+          estimatedWindow: "up to 1 day",
+          timingText: "up to 1 day",
+          feeExemptionRevision: "1",
+          feeExempt: false,
+          feeRateGbpMinorPerBtc: "5000000",
+        },
+      };
+    })
+    .answer("POST", "/api/bitcoin/send-authorization/preview", (request) => {
+      const intent = (request.body as { intent: Record<string, unknown> }).intent;
+      const intentId = String(intent["paymentIntentId"]);
+      // The transfer's status path carries the id the page made.
+      service.answer("GET", `/api/transfers/${intentId}/status`, { body: { paymentIntentId: intentId, status: "queued" } });
+      return {
+        body: {
+          challengeId: "challenge-1",
+          binding: {
+            recipient: intent["recipient"],
+            amountSats: intent["amountSats"],
+            feeBps: intent["feeBps"],
+            policyVersion: intent["feePolicyVersion"],
+            serviceFeeSats: intent["serviceFeeSats"],
+            totalDebitSats: String(Number(intent["amountSats"]) + Number(intent["serviceFeeSats"])),
+            feeExemptionRevision: intent["feeExemptionRevision"],
+            feeExempt: intent["feeExempt"],
+          },
+        },
+      };
+    })
+    .answer("POST", "/api/bitcoin/send-authorization/challenge-1/cancel", { body: {} })
+    .answer("GET", "/api/auth/totp/status", { body: { enabled: true } })
+    .answer("POST", "/api/bitcoin/send-authorization", { body: { authorizationId: "auth-1", authorization: "authorization-1" } })
+    .answer("POST", "/api/transfers", { body: { status: "queued" } })
+    .answer("GET", `/api/transfers/${SEND_OPERATION}/status`, { body: { paymentIntentId: SEND_OPERATION, status: "queued" } });
+  return service;
+};
+
+/** The form filled in, with the funds check passed. */
+async function sendComposed(page: Page): Promise<void> {
+  await visible(page, "#send-recipient");
+  await page.locator("#send-recipient").fill(SEND_RECIPIENT);
+  await page.locator("#send-amount").fill("0.001");
+  await page.getByText(/Current funds check passed/).waitFor({ state: "visible" });
+}
+
+async function sendPreviewed(page: Page): Promise<void> {
+  await sendComposed(page);
+  await page.getByRole("button", { name: "Preview Transfer" }).click();
+  await visible(page, "#send-preview");
+}
+
+async function sendDialog(page: Page): Promise<void> {
+  await sendPreviewed(page);
+  await page.getByRole("button", { name: "Authorise & Sign Transfer" }).click();
+  await visible(page, "[role=dialog] input[placeholder='TOTP code']");
+}
 
 export const SCREENS: readonly ScreenRow[] = [
   {
@@ -264,6 +373,64 @@ export const SCREENS: readonly ScreenRow[] = [
         });
     },
     reach: ({ page }) => visible(page, 'section[aria-labelledby="recent-activity"] li'),
+  },
+  {
+    name: "send-compose",
+    path: "/send",
+    signedIn: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendComposed(page),
+  },
+  {
+    name: "send-preview",
+    path: "/send",
+    signedIn: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendPreviewed(page),
+  },
+  {
+    name: "send-dialog",
+    path: "/send",
+    signedIn: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendDialog(page),
+  },
+  {
+    name: "send-receipt",
+    path: "/send",
+    signedIn: true,
+    arrange: sendWorld,
+    reach: async ({ page }) => {
+      await sendDialog(page);
+      await page.locator("#send-password").fill("password");
+      await page.getByRole("button", { name: "Authorize" }).click();
+      await visible(page, "#send-receipt");
+    },
+  },
+  {
+    name: "send-status",
+    path: "/send",
+    signedIn: true,
+    arrange: async (world) => {
+      sendWorld(world);
+      const record = JSON.stringify({ walletId: "srv-wallet-1", kind: "private", operationId: SEND_OPERATION });
+      await world.page.addInitScript((text) => localStorage.setItem("ombrevale.pending-send.v1.srv-wallet-1", text), record);
+    },
+    reach: ({ page }) => visible(page, "#send-status"),
+  },
+  {
+    name: "send-watch-only",
+    path: "/send",
+    // A watch-only wallet is never unlocked nor signed in; the gate lets it through to Send.
+    signedIn: false,
+    arrange: ({ native }) => {
+      const watch = walletInfo({ wallet_kind: "watch_only" });
+      native
+        .handle("security_status", () => ({ ...UNLOCKED_STATUS, state: "LOCKED" }))
+        .handle("get_public_wallet_info", () => watch)
+        .handle("list_local_wallets", () => [watch]);
+    },
+    reach: ({ page }) => visible(page, "#send-watch"),
   },
   {
     name: "receive",

@@ -86,7 +86,7 @@ export function SendScreen() {
   const controller = useController();
   const s = useSnapshot(controller);
   return (
-    <div lang="en" className="flex flex-col gap-6">
+    <div lang="en" dir="ltr" className="flex flex-col gap-6">
       <header className="flex flex-col gap-1">
         <h1 className="text-3xl font-semibold">{t("title")}</h1>
         <p className="text-fg-muted">{t("subtitle")}</p>
@@ -316,7 +316,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 onClick={() => controller.edit({ feeTierId: offered.id })}
               >
                 <span className="block font-medium">{englishTierName(offered)}</span>
-                <span className="block text-xs text-fg-muted">
+                <span className="block text-xs">
                   {offered.feePercent}% · {englishTierWindow(offered)}
                 </span>
               </button>
@@ -410,7 +410,6 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
             <span dir="auto">{t("principalDelivery", { window: preview.estimatedWindow })}</span>
           </Row>
         )}
-        {!approval && <p className="py-2 text-sm text-fg-muted">{t("privateStays")}</p>}
         <Row label={t("processingTier")}>{approval ? t("bitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
         <Row label={t("recipientReceives")}>{sats(preview.amountSats)}</Row>
         <Row label={approval ? t("serviceFee") : `${t("serviceFee")} (${String(preview.feePercent)}%)`}>{sats(preview.serviceFeeSats)}</Row>
@@ -421,6 +420,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("totalDeducted")}>{sats(preview.totalDeductedSats)}</Row>
         <Row label={t("remainingBalance")}>{remaining}</Row>
       </dl>
+      {!approval && <p className="text-sm text-fg-muted">{t("privateStays")}</p>}
       <div className="flex flex-wrap gap-3">
         <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToEdit()}>
           {t("backToEdit")}

@@ -7,6 +7,7 @@ import { z } from "zod";
 import { apiRequest } from "../api/api-request";
 import { bearerHeader } from "../api/bearer";
 import { parseReply } from "../api/reply-schema";
+import { QuoteCheckError } from "./checks/quote-error";
 
 export interface RequestControl {
   readonly signal?: AbortSignal;
@@ -256,7 +257,11 @@ export interface RoutePreviewRequest {
   readonly tierId: string;
 }
 
-/** POST "/balance-routing/preview"; a reply that does not fit fails with the quote check's first text. */
+/**
+ * POST "/balance-routing/preview". A reply that does not fit fails with a
+ * `QuoteCheckError` carrying the quote check's first text, which the
+ * funds-check text passes on.
+ */
 export async function previewRoute(
   accessToken: string,
   request: RoutePreviewRequest,
@@ -269,7 +274,7 @@ export async function previewRoute(
     jointFundingVersion: 1,
   };
   const reply = await postJson(SEND_PATHS.routePreview, accessToken, body, control);
-  return parseReply(routeQuote, reply, SEND_PATHS.routePreview, () => new Error(QUOTE_SHAPE_FAILURE));
+  return parseReply(routeQuote, reply, SEND_PATHS.routePreview, () => new QuoteCheckError(QUOTE_SHAPE_FAILURE));
 }
 
 export interface TransferPreviewRequest {

@@ -1,6 +1,7 @@
 // The funds-and-fees texts for a failed check or preparation. They are
 // English in every locale, like the service messages they stand for.
 import { ApiRuntimeError, textMember } from "../../api/runtime-error";
+import { QuoteCheckError } from "./quote-error";
 
 export const FUNDS_CODE_TEXTS: Readonly<Record<string, string>> = {
   SEND_INSUFFICIENT_FUNDS:
@@ -102,6 +103,9 @@ export function sessionCheckError(endpoint: string): ApiRuntimeError {
 
 /** The funds-check text of a failure, by the first rule that applies. */
 export function fundsCheckText(error: unknown): string {
+  if (error instanceof QuoteCheckError) {
+    return error.message;
+  }
   if (!(error instanceof ApiRuntimeError)) {
     return FUNDS_TEXTS.notService;
   }

@@ -2,7 +2,7 @@
 // funds check passes or a balance route goes on. Reasons are English in
 // every locale.
 import type { RouteQuote } from "../send-api";
-import { BRIDGE_MINIMUMS, decimalSats, isFeeBps, minSats, NETWORK_MINIMUM_SATS, serviceFeeFor } from "./sats";
+import { BRIDGE_MINIMUMS, decimalSats, isFeeBps, maxSats, minSats, NETWORK_MINIMUM_SATS, serviceFeeFor } from "./sats";
 
 export type CheckResult = { readonly ok: true } | { readonly ok: false; readonly reason: string };
 
@@ -87,33 +87,31 @@ function mainnetToPrivate(quote: RouteQuote, a: QuoteAmounts): CheckResult {
     return fail(QUOTE_REASONS.debit);
   }
   const min = bridgeMinimum(quote);
-  const basis = minSats(a.pc, a.n);
-  const revision = quote.feeExemptionRevision;
-  if (
-    min === undefined ||
-    typeof revision !== "string" ||
-    !/^[1-9]\d*$/.test(revision) ||
-    typeof quote.feeExempt !== "boolean" ||
-    (quote.feeExempt && quote.feeBps !== 0) ||
-    !BRIDGE_MINIMUMS.includes(min) ||
-    a.pc !== minSats(a.priv, a.n + a.fee - min) ||
-    a.ff !== a.miner ||
-    !(a.miner > 0n)
-  ) {
-    return fail(QUOTE_REASONS.splitTerms);
-  }
-  // The basis may be 0 here (a payment funded from Mainnet alone); the
-  // terms still hold and the fee rule gives 0.
   const cap = decimalSats(quote.serviceFeeCapSats);
-  if (
-    !isFeeBps(quote.feeBps) ||
-    cap === undefined ||
-    quote.privateFeeBasisSats !== basis.toString() ||
-    quote.mainnetRecipientSats !== (a.n - basis).toString()
-  ) {
+  const feeBps = quote.feeBps;
+  const revision = quote.feeExemptionRevision;
+  const basis = minSats(a.pc, a.n);
+  // A payment too small to fund the bridge expects no Private share (not a
+  // negative one), so it reaches the network-minimum rule below.
+  const expected = min === undefined ? undefined : minSats(a.priv, maxSats(0n, a.n + a.fee - min));
+  const terms =
+    min !== undefined &&
+    isFeeBps(feeBps) &&
+    cap !== undefined &&
+    typeof revision === "string" &&
+    /^[1-9]\d*$/.test(revision) &&
+    typeof quote.feeExempt === "boolean" &&
+    (!quote.feeExempt || feeBps === 0) &&
+    quote.privateFeeBasisSats === basis.toString() &&
+    quote.mainnetRecipientSats === (a.n - basis).toString() &&
+    BRIDGE_MINIMUMS.includes(min) &&
+    a.pc === expected &&
+    a.ff === a.miner &&
+    a.miner > 0n;
+  if (!terms) {
     return fail(QUOTE_REASONS.splitTerms);
   }
-  if (a.fee !== serviceFeeFor(basis, quote.feeBps, cap)) {
+  if (a.fee !== serviceFeeFor(basis, feeBps, cap)) {
     return fail(QUOTE_REASONS.feeMismatch);
   }
   if (a.n + a.fee < NETWORK_MINIMUM_SATS) {

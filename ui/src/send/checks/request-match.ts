@@ -4,7 +4,7 @@
 import type { RouteQuote, TransferPreview } from "../send-api";
 import type { CheckResult } from "./quote-check";
 
-export const REQUEST_MISMATCH = "The service's quote does not match the requested payment. Review the payment again.";
+export const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
 export const PREVIEW_MISMATCH = "The private transfer preview does not match the quote. Review the payment again.";
 
 /** What the user asked for, after normalising. */

@@ -36,3 +36,7 @@ export function serviceFeeFor(basis: bigint, feeBps: number, cap: bigint): bigin
 export function minSats(a: bigint, b: bigint): bigint {
   return a < b ? a : b;
 }
+
+export function maxSats(a: bigint, b: bigint): bigint {
+  return a > b ? a : b;
+}

@@ -1,4 +1,6 @@
-// Whether a failure means the funds fall short, and how.
+// Whether a failure means the funds fall short, and how, and what the funds notice then shows.
+import { btcTextToSats, MAX_SUPPLY_SATS, satsDisplay } from "../../payments/amounts";
+import { decimalSats } from "./sats";
 
 export type ShortageKind = "none" | "insufficient";
 
@@ -34,4 +36,32 @@ export function shortageKind(code: string | undefined, message: string | undefin
     return "insufficient";
   }
   return undefined;
+}
+
+/** What the funds notice shows: amounts as sats texts, null where unknown. */
+export interface FundsNotice {
+  readonly kind: ShortageKind;
+  /** The form's amount in sats when it is a valid amount. */
+  readonly requested: string | null;
+  /** Spendable funds at the last check; "0" when no verified outputs exist. */
+  readonly available: string | null;
+  readonly fingerprint: string;
+}
+
+/** The notice of a shortage for the form's amount text and the available sats, if known. */
+export function fundsNotice(
+  kind: ShortageKind,
+  amount: string,
+  available: string | null | undefined,
+  fingerprint: string,
+): FundsNotice {
+  const sats = btcTextToSats(amount);
+  const requested = sats !== undefined && sats > 0n && sats <= MAX_SUPPLY_SATS ? sats.toString() : null;
+  const known = decimalSats(available);
+  return { kind, requested, available: kind === "none" ? "0" : known === undefined ? null : known.toString(), fingerprint };
+}
+
+/** A notice amount as "0.00000000 BTC", or undefined (shown as not verified). */
+export function noticeAmountText(sats: string | null): string | undefined {
+  return sats === null ? undefined : satsDisplay(BigInt(sats));
 }

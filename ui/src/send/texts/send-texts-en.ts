@@ -10,6 +10,7 @@ export const englishSend = {
   txRealTransaction: "Real {network} transaction through Bitcoin Core. Desktop signing required.",
   txStatusUnverified: "Bitcoin Mainnet status is unverified. External sending is disabled.",
   txNetwork: "Network",
+  txTransferNetwork: "Transfer network",
   txFundingSource: "Bitcoin funding source",
   txPrivateFirst: "Private first (default)",
   txPrivateFirstDescription:
@@ -95,7 +96,7 @@ export const englishSend = {
   txMaxFailed: "The server could not calculate the maximum amount.",
   txMaximumUnavailable: "Maximum Unavailable",
   txPaymentsUnavailable: "Normal payments are unavailable. Verify the current wallet's server-approved access again.",
-  txRequestMismatch: "The service's quote does not match the requested payment. Review the payment again.",
+  txRequestMismatch: "The quote does not match the requested transfer. Review the transfer again.",
   // Preview
   txReviewNotice:
     "Review the destination, network, recipient amount, Ombrevale fee, and estimated network fee before authorising.",
@@ -142,7 +143,7 @@ export const englishSend = {
   txAuthExpiredReview: "Transfer authorisation expired. Review the transfer again.",
   txApprovalExpired: "The Bitcoin approval expired. Return and preview again.",
   txApprovalNoLongerMatches: "The Bitcoin approval no longer matches. Return and preview again.",
-  txTransferNoLongerMatches: "The private transfer no longer matches its preview. Return and preview again.",
+  txTransferNoLongerMatches: "The private transfer no longer matches. Return and preview again.",
   txTotpUnavailable: "Authenticator status is unavailable. Authorization is disabled.",
   txConfirmTransfer: "Confirm Transfer",
   txDialogPrivate: "Enter your vault password to cryptographically authorise and submit this private transfer.",
@@ -233,6 +234,7 @@ export const englishSend = {
   txBitcoinTxid: "Bitcoin transaction ID",
   txCopied: "Copied",
   txSats: "sats",
+  txSatsAmount: "{amount} sats",
   // Recent approvals
   txRecentApprovals: "Recent Bitcoin approvals",
   txRecords: "{n} records",

@@ -165,3 +165,18 @@ export function dialogText(error: unknown, t: SendTranslate): string {
       return t(message.key);
   }
 }
+
+// English text → key, for messages that travel as English errors.
+const KEY_OF_ENGLISH: ReadonlyMap<string, SendKey> = new Map(
+  (Object.entries(englishSend) as [SendKey, string][]).reverse().map(([key, text]) => [text, key]),
+);
+
+/**
+ * A message raised in English, in `locale` when it is one of the Send
+ * texts; any other message (a check's reason, the service's own words) as
+ * it is.
+ */
+export function sendMessageText(message: string, locale: Locale, dictionary: SendDictionary = SEND_DICTIONARY): string {
+  const key = KEY_OF_ENGLISH.get(message);
+  return key === undefined ? message : sendText(locale, key, undefined, dictionary);
+}
