@@ -151,10 +151,35 @@ try {
   const left = service.network.balance(wallet.id);
   check(left > 0n && left < 20_000n, "the wallet keeps only its change", left.toString());
 
-  // Last: a wrong password starts the core's back-off.
+  // A wrong password: no capability (and the core's back-off starts).
   const other = await prepare("10000");
   const refused = await authorise(other.approvalId, "Not-The-Password-1");
   check(refused.capability.error === "vault authentication failed", "a wrong password gets no capability", JSON.stringify(refused.capability));
+  await post(`/bitcoin/noncustodial/approvals/${other.approvalId}/cancel`, {});
+  await new Promise((done) => setTimeout(done, 1_500));
+
+  // The maximum: every output left, its cap in the approval, no change.
+  const maximum = (await post("/bitcoin/noncustodial/prepare", { recipient: RECIPIENT, maximum: true, tierId: "standard", policyVersion: 3 }))
+    .json as typeof approval;
+  const third = await authorise(maximum.approvalId);
+  const signedMaximum = await core.invoke("sign_authorized_approved_bitcoin", {
+    envelope: maximum.envelope,
+    psbt: maximum.psbt,
+    binding: third.binding,
+    capability: third.capability.ok,
+    authorization: third.authorization,
+  });
+  const spentAll = await post("/bitcoin/noncustodial/submit", {
+    approvalId: maximum.approvalId,
+    psbt: signedMaximum.ok,
+    envelope: maximum.envelope,
+    authorization: third.authorization,
+  });
+  check(
+    spentAll.json?.state === "BROADCAST" && service.network.balance(wallet.id) === 0n,
+    "a maximum send is signed by the core and spends every output",
+    JSON.stringify(signedMaximum.error ?? spentAll.json),
+  );
 } finally {
   core.stop();
 }

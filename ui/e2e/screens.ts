@@ -151,19 +151,19 @@ async function sendComposed(page: Page): Promise<void> {
   await visible(page, "#send-recipient");
   await page.locator("#send-recipient").fill(SEND_RECIPIENT);
   await page.locator("#send-amount").fill("0.001");
-  await page.getByText(/Current funds check passed/).waitFor({ state: "visible" });
+  await visible(page, "[data-funds=ready]");
 }
 
 async function sendPreviewed(page: Page): Promise<void> {
   await sendComposed(page);
-  await page.getByRole("button", { name: "Preview Transfer" }).click();
+  await page.locator("#send-preview-transfer").click();
   await visible(page, "#send-preview");
 }
 
 async function sendDialog(page: Page): Promise<void> {
   await sendPreviewed(page);
-  await page.getByRole("button", { name: "Authorise & Sign Transfer" }).click();
-  await visible(page, "[role=dialog] input[placeholder='TOTP code']");
+  await page.locator("#send-authorise").click();
+  await visible(page, "#send-totp");
 }
 
 export const SCREENS: readonly ScreenRow[] = [
@@ -403,7 +403,7 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: async ({ page }) => {
       await sendDialog(page);
       await page.locator("#send-password").fill("password");
-      await page.getByRole("button", { name: "Authorize" }).click();
+      await page.locator("#send-authorize").click();
       await visible(page, "#send-receipt");
     },
   },

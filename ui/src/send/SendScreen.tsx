@@ -17,12 +17,15 @@ import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { useToastStore } from "../shell/toast-context";
 import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
-import { englishTierName, englishTierWindow } from "./send-rules";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
+import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
-import { dialogMessageText, screenText as t } from "./send-screen-texts";
+import type { DialogMessage } from "./checks/dialog-text";
+import { tierWindow } from "./fee-policy";
+import type { SendTranslate } from "./texts/send-texts";
+import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
 
 const choice =
@@ -32,11 +35,19 @@ function networkName(network: string | undefined): string {
   return isBitcoinNetwork(network) ? NETWORK_FACTS[network].displayName : "Network";
 }
 
-function sats(text: string): string {
-  return t("sats", { amount: text });
+function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
+  switch (message.key) {
+    case "raw":
+      return message.text;
+    case "txAuthUnavailableCode":
+      return t("txAuthUnavailableCode", { code: message.code });
+    default:
+      return t(message.key);
+  }
 }
 
 function useController(): SendController | null {
+  const { locale } = useSendTexts();
   const walletId = useWalletSessionIdentity();
   const access = useAccess();
   const recoveryOnly = inDesktopShell() && !access.normalAccess;
@@ -48,7 +59,8 @@ function useController(): SendController | null {
   hooks.current = {
     isNormalAccessCurrent: access.isNormalAccessCurrent,
     navigate,
-    toast: (title, description) => toasts.show({ title, description }),
+    toast: (title, description) =>
+      toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
     refreshQueries: () => void queryClient.invalidateQueries(),
   };
   const identity = `${walletId ?? "locked"}:${String(recoveryOnly)}:${String(access.permissionKey)}:${search}`;
@@ -83,13 +95,14 @@ function useSnapshot(controller: SendController | null): SendSnapshot | null {
 }
 
 export function SendScreen() {
+  const { t } = useSendTexts();
   const controller = useController();
   const s = useSnapshot(controller);
   return (
-    <div lang="en" dir="ltr" className="flex flex-col gap-6">
+    <div className="flex flex-col gap-6">
       <header className="flex flex-col gap-1">
-        <h1 className="text-3xl font-semibold">{t("title")}</h1>
-        <p className="text-fg-muted">{t("subtitle")}</p>
+        <h1 className="text-3xl font-semibold">{t("txSendValue")}</h1>
+        <p className="text-fg-muted">{t("txSendDescription")}</p>
       </header>
       {controller !== null && s !== null && <SendBody controller={controller} s={s} />}
     </div>
@@ -97,6 +110,7 @@ export function SendScreen() {
 }
 
 function SendBody({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t } = useSendTexts();
   switch (sendView(s, controller.recoveryOnly)) {
     case "loading":
       return <LoadingView />;
@@ -104,22 +118,22 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
       return (
         <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="send-unavailable">
           <h2 id="send-unavailable" className="text-xl font-semibold">
-            {t("unavailableTitle")}
+            {t("txTransfersUnavailable")}
           </h2>
-          <p>{t("unavailableBody")}</p>
-          <p className={MUTED}>{t("unavailableNote")}</p>
+          <p>{t("txRestrictedRegion")}</p>
+          <p className={MUTED}>{t("txOnlyChecks")}</p>
         </section>
       );
     case "watchOnly":
       return (
         <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="send-watch">
           <h2 id="send-watch" className="text-xl font-semibold">
-            {t("watchTitle")}
+            {t("txWatchOnlyTitle")}
           </h2>
-          <p className={MUTED}>{t("watchBody")}</p>
+          <p className={MUTED}>{t("txWatchOnlyText")}</p>
           <div>
             <Link href="/receive" className={`${PRIMARY_BUTTON} inline-block`}>
-              {t("goToReceive")}
+              {t("txGoToReceive")}
             </Link>
           </div>
         </section>
@@ -136,6 +150,7 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
           ) : (
             <ComposeForm controller={controller} s={s} />
           )}
+          {controller.clientSigning && controller.walletId !== null && <RecentApprovalsList walletId={controller.walletId} />}
           {s.dialog !== null && <AuthoriseDialog controller={controller} s={s} />}
           {s.fundsNotice !== null && <FundsNoticeDialog notice={s.fundsNotice} onClose={() => controller.closeFundsNotice()} />}
         </>
@@ -144,16 +159,18 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
 }
 
 function LoadingView() {
+  const { t } = useSendTexts();
   return (
     <section role="status" className={`${CARD} flex flex-col gap-2`}>
-      <h2 className="text-xl font-semibold">{t("loadingTitle")}</h2>
-      <p className={MUTED}>{t("loadingBody")}</p>
-      <p className={WARNING_LINE}>{t("loadingWarning")}</p>
+      <h2 className="text-xl font-semibold">{t("txLoadingPayment")}</h2>
+      <p className={MUTED}>{t("txLoadingPaymentText")}</p>
+      <p className={WARNING_LINE}>{t("txDoNotSubmitAgain")}</p>
     </section>
   );
 }
 
 function ComposeForm({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t, locale } = useSendTexts();
   const desktop = inDesktopShell();
   const status = s.bitcoinStatus;
   const network = networkName(status?.chain);
@@ -164,15 +181,17 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const tier = controller.selectedTier;
   const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
   const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
-  const placeholder = isBitcoin ? `${prefix}q... (${network} Address)` : "umbra1... (Private Address)";
+  const placeholder = isBitcoin
+    ? `${prefix}q... (${t("txNetworkAddress", { network })})`
+    : `umbra1... (${t("txPrivateAddress")})`;
   const submit = (event: FormEvent) => {
     event.preventDefault();
     void controller.preview();
   };
   return (
-    <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("title")} noValidate>
+    <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("txSendValue")} noValidate>
       <fieldset className="flex flex-col gap-2">
-        <legend className="mb-2 font-medium">{t("transferNetwork")}</legend>
+        <legend className="mb-2 font-medium">{t("txTransferNetwork")}</legend>
         <div className="grid gap-3 md:grid-cols-2">
           <button
             type="button"
@@ -183,9 +202,9 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           >
             <span className="flex items-center gap-2 font-medium">
               <Shield aria-hidden="true" className="h-4 w-4 text-accent" />
-              {t("privateChoice")}
+              {t("txOmbrevalePrivate")}
             </span>
-            <span className="text-sm text-fg-muted">{t("privateChoiceBody")}</span>
+            <span className="text-sm text-fg-muted">{t("txPrivateChoiceDescription")}</span>
           </button>
           <button
             type="button"
@@ -196,12 +215,12 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           >
             <span className="flex items-center gap-2 font-medium">
               <Bitcoin aria-hidden="true" className="h-4 w-4 text-accent" />
-              {t("bitcoinChoice", { network })}
+              {t("txExternalBitcoin", { network })}
             </span>
             <span className="text-sm text-fg-muted">
               {status === null
-                ? t("bitcoinUnverified")
-                : t(clientSigning ? "bitcoinClientBody" : "bitcoinCoreBody", { network: network.toLowerCase() })}
+                ? t("txStatusUnverified")
+                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: network.toLowerCase() })}
             </span>
           </button>
         </div>
@@ -209,7 +228,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 
       {isBitcoin && clientSigning && (
         <fieldset className="flex flex-col gap-2">
-          <legend className="mb-2 font-medium">{t("fundingSource")}</legend>
+          <legend className="mb-2 font-medium">{t("txFundingSource")}</legend>
           <div className="grid gap-3 md:grid-cols-2">
             {(["private-first", "mainnet-only"] as const).map((source) => (
               <button
@@ -220,8 +239,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 disabled={busy}
                 onClick={() => controller.setFundingSource(source)}
               >
-                <span className="font-medium">{t(source === "private-first" ? "privateFirst" : "mainnetOnly")}</span>
-                <span className="text-sm text-fg-muted">{t(source === "private-first" ? "privateFirstBody" : "mainnetOnlyBody")}</span>
+                <span className="font-medium">{t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly")}</span>
+                <span className="text-sm text-fg-muted">{t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription")}</span>
               </button>
             ))}
           </div>
@@ -230,7 +249,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 
       <div className="flex flex-col gap-2">
         <label htmlFor="send-recipient" className="font-medium">
-          {t("recipientAddress")}
+          {t("txRecipientAddress")}
         </label>
         <input
           id="send-recipient"
@@ -246,7 +265,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
         />
         {s.recipientError !== null && (
           <p id="send-recipient-error" className={ERROR_LINE} dir="auto">
-            {s.recipientError}
+            {sendMessageText(s.recipientError, locale)}
           </p>
         )}
         <ContactPicker
@@ -260,7 +279,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 
       <div className="flex flex-col gap-2">
         <label htmlFor="send-amount" className="font-medium">
-          {t("recipientAmount")}
+          {t("txRecipientAmount")}
         </label>
         <div className="flex gap-2">
           <input
@@ -282,11 +301,11 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
             <button
               type="button"
               className={SECONDARY_BUTTON}
-              aria-label={t("maximumLabel")}
+              aria-label={t("txMaximumLabel")}
               disabled={busy || !clientSigning}
               onClick={() => void controller.max()}
             >
-              {t("maximum")}
+              {t("txMaximum")}
             </button>
           )}
         </div>
@@ -294,15 +313,19 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 
       {isBitcoin ? (
         <div className="flex flex-col gap-2 text-sm text-fg-muted">
-          <p>{t("bitcoinFeeNote")}</p>
-          <p>{t(clientSigning ? "envelopeNote" : "coreFeeNote", { network })}</p>
+          <p>{t("txBitcoinFeePolicy")}</p>
+          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network })}</p>
         </div>
       ) : (
         <fieldset className="flex flex-col gap-2">
-          <legend className="mb-2 font-medium">{t("serviceFeeTier")}</legend>
+          <legend className="mb-2 font-medium">{t("txServiceFeeTier")}</legend>
           {tier !== undefined && (
             <p className="text-sm text-fg-muted">
-              {t("tierLine", { name: englishTierName(tier), percent: tier.feePercent, window: englishTierWindow(tier) })}
+              {t("txTierSummary", {
+                name: tierNameText(tier.id, t),
+                percent: tier.feePercent,
+                window: tierWindowText(tierWindow(tier), locale, t),
+              })}
             </p>
           )}
           <div className="flex flex-wrap gap-2">
@@ -315,22 +338,22 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 disabled={busy}
                 onClick={() => controller.edit({ feeTierId: offered.id })}
               >
-                <span className="block font-medium">{englishTierName(offered)}</span>
+                <span className="block font-medium">{tierNameText(offered.id, t)}</span>
                 <span className="block text-xs">
-                  {offered.feePercent}% · {englishTierWindow(offered)}
+                  {offered.feePercent}% · {tierWindowText(tierWindow(offered), locale, t)}
                 </span>
               </button>
             ))}
           </div>
-          {s.policy !== null && <p className="text-xs text-fg-muted">{t("policyLine", { version: String(s.policy.version) })}</p>}
+          {s.policy !== null && <p className="text-xs text-fg-muted">{t("txFeeSeparate", { version: String(s.policy.version) })}</p>}
         </fieldset>
       )}
 
       <FundsLine controller={controller} funds={funds} />
 
       <div>
-        <button type="submit" className={PRIMARY_BUTTON} disabled={!controller.canPreview()}>
-          {t(funds?.state === "client-check" ? "checkSpendable" : "previewTransfer")}
+        <button id="send-preview-transfer" type="submit" className={PRIMARY_BUTTON} disabled={!controller.canPreview()}>
+          {t(funds?.state === "client-check" ? "txCheckSpendable" : "txPreviewTransfer")}
         </button>
       </div>
     </form>
@@ -338,6 +361,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 }
 
 function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {
+  const { t, locale } = useSendTexts();
   if (funds === null) {
     return null;
   }
@@ -345,27 +369,31 @@ function FundsLine({ controller, funds }: { readonly controller: SendController;
     case "checking":
       return (
         <p role="status" className={INFO_LINE}>
-          {t("checking")}
+          {t("txCheckingFunds")}
         </p>
       );
     case "client-check":
-      return <p className={INFO_LINE}>{t("clientCheck")}</p>;
+      return <p className={INFO_LINE}>{t("txClientCheckNotice")}</p>;
     case "ready":
-      return <p className={INFO_LINE}>{t("ready", { total: funds.quote?.totalRequiredSats ?? "" })}</p>;
+      return (
+        <p className={INFO_LINE} data-funds="ready">
+          {t("txFundsCheckPassed", { total: funds.quote?.totalRequiredSats ?? "" })}
+        </p>
+      );
     case "blocked":
       return (
         <div className="flex flex-col items-start gap-2">
           {funds.fundsNoticeKind !== undefined ? (
             <button type="button" className={WARNING_LINE} onClick={() => controller.showFundsNotice()}>
-              {t("insufficient")} · {t("viewFunds")}
+              {t("txInsufficientFunds")} · {t("txViewFundsDetails")}
             </button>
           ) : (
             <p className={WARNING_LINE} dir="auto">
-              {funds.message ?? t("blockedDefault")}
+              {funds.message === undefined ? t("txBalancesCannotCover") : sendMessageText(funds.message, locale)}
             </p>
           )}
           <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.retryFundsCheck()}>
-            {t("retryFunds")}
+            {t("txRetryFundsCheck")}
           </button>
         </div>
       );
@@ -382,51 +410,52 @@ function Row({ label, children }: { readonly label: string; readonly children: R
 }
 
 function PreviewView({ controller, preview }: { readonly controller: SendController; readonly preview: PreparedPreview }) {
+  const { t } = useSendTexts();
   const approval = preview.kind === "bitcoinClient";
   const network = approval
     ? preview.network === "mainnet"
-      ? t("realBtc", { network: networkName(preview.network) })
-      : t("testNetwork", { network: networkName(preview.network) })
-    : t("privateTransfer");
-  const remaining = approval && preview.changeSats !== null ? sats(preview.changeSats) : t("afterSettlement");
+      ? t("txRealBtcName", { network: networkName(preview.network) })
+      : t("txTestNetworkName", { network: networkName(preview.network) })
+    : t("txPrivateTransfer");
+  const remaining = approval && preview.changeSats !== null ? t("txSatsAmount", { amount: preview.changeSats }) : t("txCalculatedAfterSettlement");
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-preview">
-      <p className={INFO_LINE}>{t("reviewNotice")}</p>
+      <p className={INFO_LINE}>{t("txReviewNotice")}</p>
       <h2 id="send-preview" className="text-xl font-semibold">
-        {t("transferDetails")}
+        {t("txTransferDetails")}
       </h2>
       <dl className="flex flex-col">
-        <Row label={t("recipient")}>
+        <Row label={t("txRecipient")}>
           <bdi className="break-all font-mono text-sm" dir="ltr">
             {preview.recipient}
           </bdi>
         </Row>
-        <Row label={t("network")}>{network}</Row>
+        <Row label={t("txNetwork")}>{network}</Row>
         {approval && preview.approvalExpiresAt !== null && (
-          <Row label={t("approvalExpiry")}>{new Date(preview.approvalExpiresAt).toLocaleString()}</Row>
+          <Row label={t("txApprovalExpiry")}>{new Date(preview.approvalExpiresAt).toLocaleString()}</Row>
         )}
         {!approval && (
-          <Row label={t("estimatedSettlement")}>
-            <span dir="auto">{t("principalDelivery", { window: preview.estimatedWindow })}</span>
+          <Row label={t("txEstimatedSettlement")}>
+            <span dir="auto">{t("txPrincipalDelivery", { window: preview.estimatedWindow })}</span>
           </Row>
         )}
-        <Row label={t("processingTier")}>{approval ? t("bitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
-        <Row label={t("recipientReceives")}>{sats(preview.amountSats)}</Row>
-        <Row label={approval ? t("serviceFee") : `${t("serviceFee")} (${String(preview.feePercent)}%)`}>{sats(preview.serviceFeeSats)}</Row>
+        <Row label={t("txProcessingTier")}>{approval ? t("txBitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
+        <Row label={t("txRecipientReceives")}>{t("txSatsAmount", { amount: preview.amountSats })}</Row>
+        <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${String(preview.feePercent)}%)`}>{t("txSatsAmount", { amount: preview.serviceFeeSats })}</Row>
         {(approval || preview.minerFeeSats !== "0") && (
-          <Row label={approval ? t("exactMinerFee") : t("estimatedMinerFee")}>{sats(preview.minerFeeSats)}</Row>
+          <Row label={approval ? t("txExactMinerFee") : t("txEstimatedMinerFee")}>{t("txSatsAmount", { amount: preview.minerFeeSats })}</Row>
         )}
-        {approval && preview.changeSats !== null && <Row label={t("change")}>{sats(preview.changeSats)}</Row>}
-        <Row label={t("totalDeducted")}>{sats(preview.totalDeductedSats)}</Row>
-        <Row label={t("remainingBalance")}>{remaining}</Row>
+        {approval && preview.changeSats !== null && <Row label={t("txChangeToWallet")}>{t("txSatsAmount", { amount: preview.changeSats })}</Row>}
+        <Row label={t("txTotalDeducted")}>{t("txSatsAmount", { amount: preview.totalDeductedSats })}</Row>
+        <Row label={t("txRemainingBalance")}>{remaining}</Row>
       </dl>
-      {!approval && <p className="text-sm text-fg-muted">{t("privateStays")}</p>}
+      {!approval && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
       <div className="flex flex-wrap gap-3">
         <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToEdit()}>
-          {t("backToEdit")}
+          {t("txBackToEdit")}
         </button>
-        <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.openDialog()}>
-          {t("authorise")}
+        <button id="send-authorise" type="button" className={PRIMARY_BUTTON} onClick={() => void controller.openDialog()}>
+          {t("txAuthoriseAndSign")}
         </button>
       </div>
     </section>
@@ -434,6 +463,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
 }
 
 function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t } = useSendTexts();
   const dialog = s.dialog;
   const password = useRef<HTMLInputElement>(null);
   const totp = useRef<HTMLInputElement>(null);
@@ -466,51 +496,52 @@ function AuthoriseDialog({ controller, s }: { readonly controller: SendControlle
   };
   return (
     <Modal
-      title={t("confirmTitle")}
-      description={t(dialog.kind === "private" ? "confirmPrivate" : "confirmBitcoin")}
+      title={t("txConfirmTransfer")}
+      description={t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")}
       onDismiss={() => controller.closeDialog()}
     >
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
         <label htmlFor="send-password" className="font-medium">
-          {t("vaultPassword")}
+          {t("txVaultPassword")}
         </label>
         {/* eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password */}
         <input id="send-password" ref={password} type="password" autoComplete="off" autoFocus className={INPUT} disabled={dialog.busy} />
         {dialog.authenticator === "on" && (
           <fieldset className="flex flex-col gap-2">
-            <legend className="font-medium">{t("authenticatorCode")}</legend>
-            <p className={MUTED}>{t("authenticatorOn")}</p>
+            <legend className="font-medium">{t("txAuthenticatorOrBackup")}</legend>
+            <p className={MUTED}>{t("txAuthenticatorEnabled")}</p>
             <input
+              id="send-totp"
               ref={totp}
               inputMode="numeric"
               autoComplete="one-time-code"
-              aria-label={t("totpPlaceholder")}
-              placeholder={t("totpPlaceholder")}
+              aria-label={t("txTotpPlaceholder")}
+              placeholder={t("txTotpPlaceholder")}
               className={INPUT}
               disabled={dialog.busy}
             />
             <input
               ref={backup}
               autoComplete="off"
-              aria-label={t("backupPlaceholder")}
-              placeholder={t("backupPlaceholder")}
+              aria-label={t("txBackupPlaceholder")}
+              placeholder={t("txBackupPlaceholder")}
               className={INPUT}
               disabled={dialog.busy}
             />
           </fieldset>
         )}
-        {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("authenticatorUnknown")}</p>}
+        {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
         {dialog.error !== null && (
           <p role="alert" className={ERROR_LINE} dir="auto">
-            {dialogMessageText(dialog.error)}
+            {dialogMessageText(dialog.error, t)}
           </p>
         )}
         <div className="flex justify-end gap-3">
           <button type="button" className={SECONDARY_BUTTON} disabled={dialog.busy} onClick={() => controller.closeDialog()}>
-            {t("cancel")}
+            {t("txCancel")}
           </button>
-          <button type="submit" className={PRIMARY_BUTTON} disabled={dialog.busy || !known}>
-            {t("authorize")}
+          <button id="send-authorize" type="submit" className={PRIMARY_BUTTON} disabled={dialog.busy || !known}>
+            {t("txAuthorize")}
           </button>
         </div>
       </form>
@@ -524,16 +555,17 @@ function btcOf(text: string | null): string | null {
 }
 
 function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; readonly onClose: () => void }) {
+  const { t } = useSendTexts();
   return (
-    <Modal title={t("fundsTitle")} description={t(notice.kind === "none" ? "fundsNone" : "fundsShort")} onDismiss={onClose}>
+    <Modal title={t("txInsufficientFunds")} description={t(notice.kind === "none" ? "txFundsNoticeNone" : "txFundsNoticeInsufficient")} onDismiss={onClose}>
       <dl className="flex flex-col">
-        {notice.requested !== null && <Row label={t("requested")}>{btcOf(notice.requested)}</Row>}
-        <Row label={t("spendable")}>{btcOf(notice.available) ?? t("notVerified")}</Row>
+        {notice.requested !== null && <Row label={t("txRequestedAmount")}>{btcOf(notice.requested)}</Row>}
+        <Row label={t("txSpendableAtLastCheck")}>{btcOf(notice.available) ?? t("txExactAmountNotVerified")}</Row>
       </dl>
-      <p className={MUTED}>{t("fundsAdvice")}</p>
+      <p className={MUTED}>{t("txFundsNoticeAdvice")}</p>
       <div className="flex justify-end">
         <button type="button" className={PRIMARY_BUTTON} onClick={onClose}>
-          {t("ok")}
+          {t("txOk")}
         </button>
       </div>
     </Modal>
@@ -541,80 +573,97 @@ function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; 
 }
 
 function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t, locale } = useSendTexts();
   const recoveryOnly = controller.recoveryOnly;
-  const message = s.recordError ?? s.statusMessage ?? t("originalBlocks");
+  const stored = s.recordError ?? s.statusMessage;
+  const message = stored === null ? t("txOriginalMustBeChecked") : sendMessageText(stored, locale);
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
       <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">
         <TriangleAlert aria-hidden="true" className="h-5 w-5 text-warning" />
-        {t("verifyTitle")}
+        {t("txVerifyOriginal")}
       </h2>
       <p className={WARNING_LINE} dir="auto">
         {message}
       </p>
       {s.record !== null && (
         <p className="break-all font-mono text-sm" dir="ltr">
-          {t("operation", { id: s.record.operationId })}
+          {t("txOperation", { id: s.record.operationId })}
         </p>
       )}
+      {s.unreadableStores && <p className={MUTED}>{t("txUnreadableStores")}</p>}
       <div className="flex flex-wrap gap-3">
+        {s.unreadableStores && (
+          <button
+            type="button"
+            className={SECONDARY_BUTTON}
+            onClick={() => {
+              if (window.confirm(t("txConfirmSetAside"))) {
+                controller.setAsideUnreadableStores();
+              }
+            }}
+          >
+            {t("txSetAsideRecords")}
+          </button>
+        )}
         {s.record !== null && (
           <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.checkOriginal()}>
-            {t(recoveryOnly ? "checkExisting" : "checkOriginal")}
+            {t(recoveryOnly ? "txCheckExisting" : "txCheckOriginal")}
           </button>
         )}
         <Link href={WALLET_SETUP_PATH} className={`${SECONDARY_BUTTON} inline-block`}>
-          {t("authenticateAgain")}
+          {t("txAuthenticateAgain")}
         </Link>
         {!recoveryOnly && s.record !== null && (
           <button type="button" className={SECONDARY_BUTTON} onClick={() => void controller.finish("/send")}>
-            {t("sendAnother")}
+            {t("txSendAnother")}
           </button>
         )}
       </div>
-      <p className={MUTED}>{t("timeoutNote")}</p>
+      <p className={MUTED}>{t("txTimeoutNotice")}</p>
     </section>
   );
 }
 
 function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
+  const { t } = useSendTexts();
   const external = receipt.direction.endsWith("_TO_MAINNET");
   const status = receipt.status.toUpperCase();
   const done = status === "CONFIRMED" || status === "COMPLETED";
-  const heading = done ? t("transferSuccessful") : external ? t("bitcoinSent") : t("privateSent");
-  const badge = done ? t("completed") : external ? t("awaitingBitcoin") : t("processingPrivately");
+  const heading = done ? t("txTransferSuccessful") : external ? t("txBitcoinSent") : t("txPrivateTransferSent");
+  const badge = done ? t("txCompleted") : external ? t("txAwaitingConfirmation") : t("txProcessingPrivately");
   const amount = decimalSats(receipt.amountSats);
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-receipt">
-      <p className="text-sm uppercase text-fg-muted">{t("receiptEyebrow")}</p>
+      <p className="text-sm uppercase text-fg-muted">{t("txTransferReceipt")}</p>
       <h2 id="send-receipt" className="text-2xl font-semibold">
         {heading}
       </h2>
       <p className="text-xl">
-        {sats(receipt.amountSats)} · <span dir="ltr">{amount === undefined ? "" : `${satsToBtcText(amount)} BTC`}</span>
+        {t("txSatsAmount", { amount: receipt.amountSats })} · <span dir="ltr">{amount === undefined ? "" : `${satsToBtcText(amount)} BTC`}</span>
       </p>
       <p>
         <span className="rounded-full border border-success-line bg-success-surface px-3 py-1 text-sm text-success">{badge}</span>
       </p>
-      <p className={MUTED}>{external ? t("broadcast") : t("privateSubmitted")}</p>
+      <p className={MUTED}>{external ? t("txBroadcastSuccess") : t("txPrivateSubmitted")}</p>
       <dl className="flex flex-col">
-        <Row label={t("recipient")}>
+        <Row label={t("txRecipient")}>
           <bdi className="break-all font-mono text-sm" dir="ltr">
             {receipt.recipient}
           </bdi>
         </Row>
-        <Row label={t("transferType")}>{external ? t("routeBitcoin") : t("routePrivate")}</Row>
-        <Row label={t("recipientAmount")}>{sats(receipt.amountSats)}</Row>
-        <Row label={external ? t("serviceFee") : `${t("serviceFee")} / ${receipt.feePercent.toFixed(2)}%`}>{sats(receipt.serviceFeeSats)}</Row>
-        {external && <Row label={t("bitcoinFee")}>{sats(receipt.networkFeeSats)}</Row>}
-        <Row label={t("totalDebit")}>{sats(receipt.totalDebitSats)}</Row>
-        <Row label={external ? t("routeReference") : t("transactionReference")}>
+        <Row label={t("txTransferType")}>{external ? t("txRouteBitcoinToBitcoin") : t("txRoutePrivateToPrivate")}</Row>
+        <Row label={t("txRecipientAmountRow")}>{t("txSatsAmount", { amount: receipt.amountSats })}</Row>
+        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${receipt.feePercent.toFixed(2)}%`}>{t("txSatsAmount", { amount: receipt.serviceFeeSats })}</Row>
+        {external && <Row label={t("txNetworkFee")}>{t("txSatsAmount", { amount: receipt.networkFeeSats })}</Row>}
+        <Row label={t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
+        <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>
           <span className="break-all font-mono text-sm" dir="ltr">
             {receipt.reference}
           </span>
         </Row>
         {receipt.txid !== null && (
-          <Row label={t("txid")}>
+          <Row label={t("txBitcoinTxid")}>
             <span className="break-all font-mono text-sm" dir="ltr">
               {receipt.txid}
             </span>
@@ -623,10 +672,10 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
       </dl>
       <div className="flex flex-wrap gap-3">
         <button type="button" className={SECONDARY_BUTTON} onClick={() => void controller.finish("/activity")}>
-          {t("viewActivity")}
+          {t("txViewActivity")}
         </button>
         <button type="button" className={PRIMARY_BUTTON} onClick={() => void controller.finish("/send")}>
-          {t("sendAnother")}
+          {t("txSendAnother")}
         </button>
       </div>
     </section>

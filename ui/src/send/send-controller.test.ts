@@ -636,3 +636,39 @@ describe("the view", () => {
     expect(sendView({ ...c.snapshot(), ...(patch as Partial<SendSnapshot>) }, recoveryOnly)).toBe(view);
   });
 });
+
+describe("unreadable payment stores", () => {
+  it("block Send until the user sets them aside, and are kept for support", async () => {
+    const w = world();
+    w.store.set(`ombrevale.pending-send.v1.${WALLET}`, "{not json");
+    const c = await open(w);
+    expect(c.snapshot().recordError).not.toBeNull();
+    expect(c.snapshot().unreadableStores).toBe(true);
+    c.setAsideUnreadableStores();
+    expect(c.snapshot()).toMatchObject({ recordError: null, unreadableStores: false, record: null });
+    expect(w.store.has(`ombrevale.pending-send.v1.${WALLET}`)).toBe(false);
+    expect([...w.store.values()]).toContain("{not json");
+  });
+});
+
+describe("recent approvals", () => {
+  it("re-reads open approvals by id and names each status", async () => {
+    const { RecentApprovals } = await import("./recent-approvals");
+    const w = world();
+    w.route("GET /api/bitcoin/noncustodial/approvals", () => [
+      { approvalId: "a-1", state: "SIGNED" },
+      { approvalId: "a-2", state: "EXPIRED" },
+      { approvalId: "a-3", state: "REJECTED" },
+    ]);
+    w.route("GET /api/bitcoin/noncustodial/approvals/a-1", () => ({ approvalId: "a-1", state: "BROADCAST", txid: TXID }));
+    const { pagePaymentRequests } = await import("./payment-requests");
+    const list = new RecentApprovals({ requests: pagePaymentRequests, session: w.env.session, timers: pageTimers }, WALLET);
+    await list.refresh();
+    expect(list.snapshot().rows?.map((row) => [row.summary.approvalId, row.status, row.txid])).toEqual([
+      ["a-1", "broadcast", TXID],
+      ["a-2", "expired", null],
+      ["a-3", "conflicted", null],
+    ]);
+    list.dispose();
+  });
+});

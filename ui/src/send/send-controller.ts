@@ -148,6 +148,8 @@ export interface SendSnapshot {
   readonly openingCheck: boolean;
   readonly record: PaymentIdentity | null;
   readonly recordError: string | null;
+  /** Stores of this wallet that cannot be read; the user may set them aside. */
+  readonly unreadableStores: boolean;
   readonly statusMessage: string | null;
   readonly receipt: Receipt | null;
 }
@@ -282,6 +284,7 @@ function initialSnapshot(): SendSnapshot {
     openingCheck: false,
     record: null,
     recordError: null,
+    unreadableStores: false,
     statusMessage: null,
     receipt: null,
   };
@@ -341,6 +344,10 @@ export class SendController {
   readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
   readonly snapshot = (): SendSnapshot => this.#state;
 
+  get walletId(): string | null {
+    return this.#options.walletId;
+  }
+
   get recoveryOnly(): boolean {
     return this.#options.recoveryOnly;
   }
@@ -391,7 +398,7 @@ export class SendController {
         this.#recordFromUrl = record !== null && this.#options.query.payment !== undefined;
         this.#set({ record });
       } catch (error) {
-        this.#set({ recordError: errorText(error) });
+        this.#set({ recordError: errorText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
       }
     }
     const generation = this.#generation;
@@ -434,6 +441,24 @@ export class SendController {
     const record = this.#state.record;
     if (record !== null && record.kind === "bitcoinClient" && !this.#recordFromUrl && !this.#options.recoveryOnly) {
       void this.#openingCheck(record);
+    }
+  }
+
+  /**
+   * Sets the wallet's unreadable payment stores aside (kept under quarantine
+   * keys for support) so Send can be used again; only after the user confirmed.
+   */
+  setAsideUnreadableStores(): void {
+    const walletId = this.#options.walletId;
+    if (walletId === null || !this.#state.unreadableStores) {
+      return;
+    }
+    try {
+      this.#env.storage.quarantineUnreadable(walletId);
+      const record = this.#env.storage.readRecord(walletId);
+      this.#set({ record, recordError: null, unreadableStores: false });
+    } catch (error) {
+      this.#set({ recordError: errorText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
     }
   }
 

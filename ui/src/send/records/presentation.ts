@@ -28,12 +28,16 @@ const DIRECTIONS: Readonly<Record<PaymentKind, readonly string[]>> = {
   balanceRoute: ["MAINNET_TO_PRIVATE", "PRIVATE_TO_MAINNET", "MIXED_TO_MAINNET"],
 };
 
-/** A time as milliseconds: an ISO text or a finite number; undefined otherwise. */
+// ISO 8601 date and time with an explicit offset; other texts Date.parse
+// would read by the platform's own rules.
+const ISO_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?(Z|[+-]\d{2}:\d{2})$/;
+
+/** A time as milliseconds: an ISO 8601 text or a finite number; undefined otherwise. */
 function timeOf(value: unknown): number | undefined {
   if (typeof value === "number") {
     return Number.isFinite(value) ? value : undefined;
   }
-  if (typeof value !== "string" || value.trim() === "") {
+  if (typeof value !== "string" || !ISO_TIME.test(value)) {
     return undefined;
   }
   const ms = Date.parse(value);

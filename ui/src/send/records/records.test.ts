@@ -203,6 +203,7 @@ describe("checkPresentation", () => {
     ["a changed financial state", { financialStateChanged: true }, PRESENTATION_TEXTS.identity],
     ["another direction", { direction: "PRIVATE_TO_PRIVATE" }, PRESENTATION_TEXTS.direction],
     ["an unreadable time", { serverNow: "soon" }, PRESENTATION_TEXTS.time],
+    ["a time without its offset", { createdAt: "2026-12-14T10:00:00" }, PRESENTATION_TEXTS.time],
     ["a creation after the server's now", { serverNow: "2026-12-14T09:00:00.000Z" }, PRESENTATION_TEXTS.time],
     ["a wrong deadline", { externalSendDeadline: "2026-12-14T13:00:00.001Z" }, PRESENTATION_TEXTS.policy],
     ["a missing deadline", { externalSendDeadline: null }, PRESENTATION_TEXTS.policy],
