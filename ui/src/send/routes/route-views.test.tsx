@@ -40,3 +40,33 @@ describe("route progress view", () => {
     expect(screen.getByRole("status").textContent).toBe("لا ترسل الدفعة نفسها مرة أخرى أثناء هذا التحقق.");
   });
 });
+
+describe("route receipt and status details", () => {
+  it("shows a broadcast payout's receipt with its check, and a confirmed one with Done", async () => {
+    const { RouteReceiptView } = await import("./RouteReceiptView");
+    const { routeWithdrawalReceipt } = await import("./route-rules");
+    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_BROADCAST", { reserveWithdrawalTxid: TXID });
+    const receipt = routeWithdrawalReceipt(route, { walletId: "wallet-1", kind: "balanceRoute", operationId: String(route.id) });
+    if (receipt === undefined) {
+      throw new Error("no receipt");
+    }
+    const handlers = { onCheck: vi.fn(), onViewActivity: vi.fn(), onSendAnother: vi.fn(), onDone: vi.fn() };
+    const { rerender } = render(<RouteReceiptView receipt={receipt} checking={false} {...handlers} />);
+    expect(screen.getByRole("heading", { name: "Bitcoin payment broadcast — awaiting confirmation" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Check confirmation" }));
+    expect(handlers.onCheck).toHaveBeenCalledOnce();
+    rerender(<RouteReceiptView receipt={{ ...receipt, confirmed: true }} checking={false} {...handlers} />);
+    expect(screen.getByRole("button", { name: "Done" })).toBeTruthy();
+  });
+
+  it("offers the cancel of a failed preparation", async () => {
+    const { RouteStatusDetails } = await import("./RouteStatusDetails");
+    const { routeStatusDetails } = await import("./route-rules");
+    const details = routeStatusDetails(sampleRoute("PRIVATE_TO_MAINNET", "CREATED"));
+    const onCancel = vi.fn();
+    render(<RouteStatusDetails details={details} failedPreparation continuation={false} busy={false} onResume={vi.fn()} onCancel={onCancel} />);
+    expect(screen.getByText("Recipient receives 500 sats; total authorized debit up to 550 sats.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel failed preparation and return to Send" }));
+    expect(onCancel).toHaveBeenCalledOnce();
+  });
+});
