@@ -18,6 +18,7 @@ import type {
   AuthorizationPreviewRequest,
   BitcoinSubmission,
   FeePolicyReply,
+  PaymentPresentation,
   IssuedAuthorization,
   IssueRequest,
   PrepareRequest,
@@ -41,6 +42,7 @@ import {
   previewTransfer,
   readApprovalStatus,
   readOperationStatus,
+  readPresentation,
   readTotpEnabled,
   registerBitcoinAccount,
   submitBitcoin,
@@ -72,6 +74,7 @@ export interface PaymentRequests {
   approval(token: string, approvalId: string): Promise<ApprovalStatus>;
   /** The payment's status path, never from a cache. */
   status(token: string, identity: PaymentIdentity): Promise<StatusAnswer>;
+  presentation(token: string, identity: PaymentIdentity): Promise<PaymentPresentation>;
 }
 
 /** The wallet summary read afresh (no cache), with the bearer token of the payment's session. */
@@ -100,4 +103,5 @@ export const pagePaymentRequests: PaymentRequests = {
   approvals: (token) => listApprovals(token),
   approval: (token, approvalId) => readApprovalStatus(token, approvalId),
   status: (token, identity) => readOperationStatus(token, identity),
+  presentation: (token, identity) => readPresentation(token, identity.kind, identity.operationId),
 };

@@ -672,3 +672,36 @@ describe("recent approvals", () => {
     list.dispose();
   });
 });
+
+describe("the presentation watch", () => {
+  it("releases an original payment the service no longer shows on Send, and only then", async () => {
+    const w = world();
+    const id = "20000000-0000-4000-8000-000000000002";
+    w.store.set(`ombrevale.pending-send.v1.${WALLET}`, JSON.stringify({ walletId: WALLET, kind: "private", operationId: id }));
+    let completed = false;
+    w.route(`GET /api/payments/presentation/private/${id}`, () => ({
+      version: 1,
+      walletId: WALLET,
+      kind: "private",
+      operationId: id,
+      state: completed ? "COMPLETED" : "queued",
+      direction: "PRIVATE_TO_PRIVATE",
+      createdAt: "2026-12-14T11:00:00.000Z",
+      serverNow: "2026-12-14T12:00:00.000Z",
+      external: false,
+      completed,
+      showOnSend: !completed,
+      externalSendDeadline: null,
+      reason: completed ? "VERIFIED_COMPLETION" : "PENDING",
+      financialStateChanged: false,
+      statusCheckIntervalSeconds: 120,
+    }));
+    const c = await open(w);
+    expect(c.snapshot().record?.operationId).toBe(id);
+    completed = true;
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(c.snapshot().record).toBeNull();
+    expect(JSON.parse(w.store.get(`ombrevale.payment-history.v1.${WALLET}`) ?? "[]")).toEqual([{ walletId: WALLET, kind: "private", operationId: id }]);
+    expect(w.env.navigate).toHaveBeenCalledWith("/send");
+  });
+});

@@ -29,8 +29,9 @@ import type { PaymentIdentity } from "./records/identity";
 import { sameIdentity } from "./records/identity";
 import type { StatusAnswer } from "./records/judgement";
 import { acceptanceFailure, judgeStatus } from "./records/judgement";
+import { checkPresentation } from "./records/presentation";
 import type { OriginalPaymentStore } from "./records/store";
-import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
+import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
 import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { BalanceRouteSeam } from "./routes/route-seam";
@@ -41,6 +42,9 @@ export const FUNDS_CHECK_REPEAT_MS = 30_000;
 export const SECURITY_POLL_MS = 750;
 export const APPROVALS_POLL_MS = 5_000;
 export const SUBMIT_LOADING_MS = 2_500;
+export const APPROVAL_POLL_MS = 3_000;
+export const PRESENTATION_POLL_MS = 120_000;
+const WATCHED_APPROVAL_STATES: ReadonlySet<string> = new Set(["SIGNED", "BROADCASTING", "BROADCAST", "CONFLICTED"]);
 const INTENT_LIFETIME_MS = 900_000;
 
 export type TransferType = "private" | "bitcoin";
@@ -330,6 +334,7 @@ export class SendController {
   #authPreview: { challengeId: string; binding: string; token: string } | null = null;
   #signed: SignedResult | null = null;
   #lastStatus: StatusAnswer | null = null;
+  #presentation: PaymentPresentation | null = null;
   #fundsTimer: TimerHandle | undefined;
   #fundsRun = 0;
   #stops: Array<() => void> = [];
@@ -441,6 +446,71 @@ export class SendController {
     const record = this.#state.record;
     if (record !== null && record.kind === "bitcoinClient" && !this.#recordFromUrl && !this.#options.recoveryOnly) {
       void this.#openingCheck(record);
+    }
+    if (walletId !== null) {
+      this.#every(APPROVAL_POLL_MS, () => void this.#pollApproval());
+      if (!this.#options.recoveryOnly) {
+        void this.#watchPresentation();
+        this.#every(PRESENTATION_POLL_MS, () => void this.#watchPresentation());
+      }
+    }
+  }
+
+  /** The current approval's own state while the network may still move it. */
+  async #pollApproval(): Promise<void> {
+    const approval = this.#state.approval;
+    if (approval === null || !WATCHED_APPROVAL_STATES.has(approval.state)) {
+      return;
+    }
+    const generation = this.#generation;
+    try {
+      const answer = await this.#env.requests.approval(approval.token, approval.approval.approvalId);
+      const current = this.#state.approval;
+      if (generation !== this.#generation || current?.approval.approvalId !== approval.approval.approvalId || answer.state === undefined) {
+        return;
+      }
+      this.#updateApproval(answer.state, answer.txid ?? current.txid);
+      if ((answer.state === "BROADCAST" || answer.state === "CONFIRMED") && answer.state !== approval.state) {
+        this.#env.refreshQueries();
+      }
+    } catch {
+      // The next tick asks again.
+    }
+  }
+
+  /** An original payment the service no longer shows on Send is released from it. */
+  async #watchPresentation(): Promise<void> {
+    const s = this.#state;
+    const record = s.record;
+    if (record === null || s.submitting || s.checking || s.previewBusy || s.dialog !== null) {
+      return;
+    }
+    const generation = this.#generation;
+    try {
+      const presentation = await this.#env.readWithSession(async (session) => {
+        if (session.walletId !== record.walletId) {
+          throw new Error("The active wallet changed.");
+        }
+        return this.#env.requests.presentation(session.accessToken, record);
+      });
+      this.#statusGate(generation);
+      const current = this.#state.record;
+      if (current === null || !sameIdentity(current, record)) {
+        return;
+      }
+      this.#presentation = presentation;
+      const checked = checkPresentation(record, presentation);
+      if (!checked.ok || !checked.released) {
+        return;
+      }
+      if (checked.reason === "EXTERNAL_THREE_HOURS" && this.#recordFromUrl) {
+        return;
+      }
+      this.#env.storage.releaseByPresentation(record, presentation);
+      this.#resetAfterRecord();
+      this.#env.navigate("/send");
+    } catch {
+      // A failed read keeps the record; the next tick asks again.
     }
   }
 
@@ -1481,6 +1551,7 @@ export class SendController {
   }
 
   #succeed(receipt: Receipt): void {
+    this.#presentation = null;
     this.#signed = null;
     this.#lastStatus = null;
     this.#identity = this.#newIdentity();
@@ -1506,6 +1577,7 @@ export class SendController {
   }
 
   #resetAfterRecord(): void {
+    this.#presentation = null;
     this.#signed = null;
     this.#lastStatus = null;
     this.#identity = this.#newIdentity();
@@ -1646,7 +1718,10 @@ export class SendController {
     try {
       this.#gate(generation);
       const record = s.record;
-      if (record !== null) {
+      const presentation = this.#presentation;
+      if (record !== null && presentation !== null) {
+        this.#env.storage.releaseByPresentation(record, presentation);
+      } else if (record !== null) {
         const answer = this.#lastStatus ?? (await this.#readStatus(generation, record));
         const refusal = acceptanceFailure(record, answer);
         if (refusal !== undefined) {
