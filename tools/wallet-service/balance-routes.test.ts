@@ -1,4 +1,6 @@
 // @vitest-environment node
+import { createHash } from "node:crypto";
+
 import { describe, expect, it } from "vitest";
 
 import { RESERVE_ADDRESS } from "./balance-routes";
@@ -189,5 +191,55 @@ describe("a private-to-mainnet route", () => {
     const broadcast = (await get(`balance-routing/${String(route.id)}`)).json ?? {};
     expect(broadcast).toMatchObject({ state: "RESERVE_WITHDRAWAL_BROADCAST" });
     expect(String(broadcast.reserveWithdrawalTxid)).toMatch(/^[0-9a-f]{64}$/);
+  });
+});
+
+describe("a mixed route", () => {
+  it("funds its bridge, continues with a customer policy and takes the payout signature under a resume binding", async () => {
+    const { clock, wallet, testWallet, post, get, create } = await routeWallet([50_000n, 30_000n], 5_000n);
+    const { route, preview, authorization } = await create(BITCOIN_RECIPIENT, "20000");
+    expect(route.direction).toBe("MIXED_TO_MAINNET");
+    const routeId = String(route.id);
+    const binding = preview.binding as Record<string, string>;
+    const bridge = (await post(`balance-routing/${routeId}/bridge-prepare`, {
+      tierId: "standard",
+      policyVersion: binding.policyVersion,
+      jointFundingVersion: 1,
+    })).json as { approvalId: string; psbt: string; envelope: { payloadBase64: string } };
+    const payload = payloadOf(bridge.envelope);
+    const reserve = (payload.outputs as { amountSats: number }[])[0]?.amountSats;
+    // The core's mixed rule: r = c, F <= u, S + n = p + c, t = p + c + u.
+    expect(String(reserve)).toBe(binding.mainnetContributionSats);
+    expect(Number(payload.minerFeeSats)).toBeLessThanOrEqual(Number(binding.fundingFeeMaxSats));
+    const big = (member: string) => BigInt(binding[member] ?? "");
+    expect(big("amountSats") + big("serviceFeeSats") + big("networkFeeSats")).toBe(big("privateContributionSats") + big("mainnetContributionSats"));
+    expect(big("totalDebitSats")).toBe(big("privateContributionSats") + big("mainnetContributionSats") + big("fundingFeeMaxSats"));
+
+    await post("bitcoin/noncustodial/submit", { approvalId: bridge.approvalId, psbt: wallet.sign(bridge.psbt), envelope: bridge.envelope, authorization });
+    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("FUNDING_CONFIRMING");
+    expect((await get(`balance-routing/${routeId}`)).json).toMatchObject({ state: "BRIDGE_CONFIRMED", signingAttempted: false });
+
+    const continued = (await post(`balance-routing/${routeId}/continue`, {})).json ?? {};
+    expect(continued.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
+    const policy = String(continued.authorization);
+    const saved = continued.authorizationBinding as Record<string, unknown>;
+    const resume = {
+      ...saved,
+      operationId: routeId,
+      expiresAt: new Date(clock.now() + 15 * 60_000).toISOString(),
+      customerPolicySha256: createHash("sha256").update(policy, "utf8").digest("hex"),
+    };
+    const answered = (await post("balance-routing/authorization/preview", { binding: resume })).json ?? {};
+    expect(answered.binding).toEqual(resume);
+    const refused = await post("balance-routing/authorization/preview", { binding: { ...resume, amountSats: "1" } });
+    expect(refused.json?.code).toBe("ROUTE_BINDING_CHANGED");
+    const token = String((await post("balance-routing/authorization", { binding: resume, challengeId: answered.challengeId })).json?.authorization);
+    expect((await post(`balance-routing/${routeId}/reauthorize`, { authorization: token, binding: resume })).status).toBe(200);
+    const paid = await post(`balance-routing/${routeId}/submit`, {
+      customerSignature: signText(testWallet.device, policy),
+      sendAuthorization: token,
+    });
+    expect(paid.json).toMatchObject({ state: "RESERVE_WITHDRAWAL_SIGNED" });
+    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("RESERVE_WITHDRAWAL_BROADCAST");
   });
 });
