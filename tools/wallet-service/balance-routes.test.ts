@@ -153,6 +153,14 @@ describe("a mainnet-to-private route", () => {
     expect(states).toEqual(["FUNDING_CONFIRMING", "BRIDGE_CONFIRMED", "PRIVATE_CREDITED", "COMPLETED", "COMPLETED"]);
     expect(service.balanceRoutes.routes.get(routeId)?.fundingTxid).toMatch(/^[0-9a-f]{64}$/);
     expect((await get("balance-routing/active?direction=JOINT_FUNDING")).json).toBeNull();
+    expect((await get(`payments/presentation/balanceRoute/${routeId}`)).json).toMatchObject({
+      kind: "balanceRoute",
+      operationId: routeId,
+      direction: "MAINNET_TO_PRIVATE",
+      completed: true,
+      showOnSend: false,
+      reason: "VERIFIED_COMPLETION",
+    });
   });
 
   it("cancels a route never signed, and keeps the scripted states tests set", async () => {

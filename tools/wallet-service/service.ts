@@ -159,7 +159,14 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     }),
   );
   router.add(balanceRoutingRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, balanceRoutes));
-  router.add(presentationRoutes(store, sessions, clock, payments));
+  router.add(
+    presentationRoutes(store, sessions, clock, payments, (walletId, routeId) => {
+      const route = balanceRoutes.routes.get(routeId);
+      return route === undefined || route.walletId !== walletId
+        ? undefined
+        : { state: route.state, direction: route.direction, createdAt: route.createdAt, completed: route.state === "COMPLETED" };
+    }),
+  );
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
