@@ -74,6 +74,9 @@ const sendWorld = ({ native, service }: World) => {
       body: { version: 3, internalFeeEnabled: true, serviceFeeCapGbpMinor: 5000, tiers: [{ id: "standard", enabled: true, order: 1, feeBps: 100, completionDelaySeconds: 86400 }] },
     })
     .answer("GET", "/api/wallet/summary", { body: { walletId: "srv-wallet-1", walletName: "Wallet", availableSats: "5000000" } })
+    .answer("GET", "/api/market/btc-rates", {
+      body: { rates: [{ currency: "USD", rateMinorPerBtc: "6500000", timestamp: "2026-01-01T00:00:00Z", stale: false }] },
+    })
     .answer("POST", "/api/balance-routing/preview", (request) => {
       const body = request.body as { destination: string; amountSats: string; tierId: string };
       return {

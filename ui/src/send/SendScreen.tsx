@@ -8,6 +8,7 @@ import { Link, useLocation, useSearch } from "wouter";
 
 import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
+import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
 import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
@@ -19,6 +20,7 @@ import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
+import { AmountField } from "./AmountField";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
@@ -141,7 +143,10 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
     case "status":
       return <StatusView controller={controller} s={s} />;
     case "receipt":
-      return s.receipt === null ? null : <ReceiptView controller={controller} receipt={s.receipt} />;
+    {
+      const receipt = s.urlReceipt ?? s.receipt;
+      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} />;
+    }
     case "form":
       return (
         <>
@@ -277,39 +282,15 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
         />
       </div>
 
-      <div className="flex flex-col gap-2">
-        <label htmlFor="send-amount" className="font-medium">
-          {t("txRecipientAmount")}
-        </label>
-        <div className="flex gap-2">
-          <input
-            id="send-amount"
-            className={INPUT}
-            dir="ltr"
-            type="number"
-            inputMode="decimal"
-            step="0.00000001"
-            min="0"
-            autoComplete="off"
-            value={s.form.amount}
-            onChange={(event) => controller.edit({ amount: event.target.value })}
-          />
-          <span className="self-center text-sm text-fg-muted" lang="en" dir="ltr">
-            BTC
-          </span>
-          {isBitcoin && (
-            <button
-              type="button"
-              className={SECONDARY_BUTTON}
-              aria-label={t("txMaximumLabel")}
-              disabled={busy || !clientSigning}
-              onClick={() => void controller.max()}
-            >
-              {t("txMaximum")}
-            </button>
-          )}
-        </div>
-      </div>
+      <AmountField
+        amount={s.form.amount}
+        onAmount={(amount) => controller.edit({ amount })}
+        max={
+          isBitcoin
+            ? { label: t("txMaximumLabel"), text: t("txMaximum"), disabled: busy || !clientSigning, onClick: () => void controller.max() }
+            : undefined
+        }
+      />
 
       {isBitcoin ? (
         <div className="flex flex-col gap-2 text-sm text-fg-muted">
@@ -462,7 +443,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
   );
 }
 
-function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+export function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
   const { t } = useSendTexts();
   const dialog = s.dialog;
   const password = useRef<HTMLInputElement>(null);
@@ -664,8 +645,11 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
         </Row>
         {receipt.txid !== null && (
           <Row label={t("txBitcoinTxid")}>
-            <span className="break-all font-mono text-sm" dir="ltr">
-              {receipt.txid}
+            <span className="flex flex-wrap items-center justify-end gap-2">
+              <span className="break-all font-mono text-sm" dir="ltr">
+                {receipt.txid}
+              </span>
+              <CopyButton text={receipt.txid} />
             </span>
           </Row>
         )}

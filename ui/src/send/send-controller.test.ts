@@ -258,9 +258,9 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
 
 type World = ReturnType<typeof world>;
 
-async function controllerOf(w: World, recoveryOnly = false): Promise<SendController> {
+async function controllerOf(w: World, recoveryOnly = false, query: { payment?: string; kind?: string } = {}): Promise<SendController> {
   const { pagePaymentRequests } = await import("./payment-requests");
-  const controller = new SendController({ ...w.env, requests: pagePaymentRequests }, { walletId: WALLET, recoveryOnly, query: {} });
+  const controller = new SendController({ ...w.env, requests: pagePaymentRequests }, { walletId: WALLET, recoveryOnly, query });
   controller.start();
   await vi.advanceTimersByTimeAsync(0);
   return controller;
@@ -300,8 +300,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-async function open(w: World, recoveryOnly = false): Promise<SendController> {
-  const c = await controllerOf(w, recoveryOnly);
+async function open(w: World, recoveryOnly = false, query: { payment?: string; kind?: string } = {}): Promise<SendController> {
+  const c = await controllerOf(w, recoveryOnly, query);
   controllers.push(c);
   return c;
 }
@@ -703,5 +703,32 @@ describe("the presentation watch", () => {
     expect(c.snapshot().record).toBeNull();
     expect(JSON.parse(w.store.get(`ombrevale.payment-history.v1.${WALLET}`) ?? "[]")).toEqual([{ walletId: WALLET, kind: "private", operationId: id }]);
     expect(w.env.navigate).toHaveBeenCalledWith("/send");
+  });
+});
+
+describe("a Bitcoin payment reopened from Activity", () => {
+  it("shows its receipt once the approval and the list agree", async () => {
+    const w = world();
+    const id = "30000000-0000-4000-8000-000000000003";
+    w.store.set(`ombrevale.payment-history.v1.${WALLET}`, JSON.stringify([{ walletId: WALLET, kind: "bitcoinClient", operationId: id }]));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${id}`, () => ({ approvalId: id, state: "BROADCAST", txid: TXID }));
+    w.route("GET /api/bitcoin/noncustodial/approvals", () => [
+      {
+        approvalId: id,
+        state: "BROADCAST",
+        txid: TXID,
+        network: "regtest",
+        recipient: BCRT,
+        recipientAmountSats: "100000",
+        serviceFeeSats: "0",
+        minerFeeSats: "141",
+        totalDebitSats: "100141",
+      },
+    ]);
+    const c = await open(w, false, { payment: id, kind: "bitcoinClient" });
+    await vi.advanceTimersByTimeAsync(0);
+    const { sendView } = await import("./send-view");
+    expect(sendView(c.snapshot(), false)).toBe("receipt");
+    expect(c.snapshot().urlReceipt).toMatchObject({ reference: id, txid: TXID, amountSats: "100000", networkFeeSats: "141" });
   });
 });

@@ -17,7 +17,7 @@ import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
 import { checkQuote } from "./checks/quote-check";
-import { settledForReceipt } from "./checks/receipt";
+import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
 import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
 import { decimalSats } from "./checks/sats";
 import type { ShortageKind } from "./checks/shortage";
@@ -156,6 +156,8 @@ export interface SendSnapshot {
   readonly unreadableStores: boolean;
   readonly statusMessage: string | null;
   readonly receipt: Receipt | null;
+  /** The verified receipt of a Bitcoin payment reopened from Activity. */
+  readonly urlReceipt: Receipt | null;
 }
 
 /** The native commands the Send screen uses. */
@@ -291,6 +293,7 @@ function initialSnapshot(): SendSnapshot {
     unreadableStores: false,
     statusMessage: null,
     receipt: null,
+    urlReceipt: null,
   };
 }
 
@@ -447,11 +450,47 @@ export class SendController {
     if (record !== null && record.kind === "bitcoinClient" && !this.#recordFromUrl && !this.#options.recoveryOnly) {
       void this.#openingCheck(record);
     }
+    if (record !== null && record.kind === "bitcoinClient" && this.#recordFromUrl) {
+      this.#set({ openingCheck: true });
+      void this.#urlReceiptCheck(record);
+      this.#every(APPROVALS_POLL_MS, () => void this.#urlReceiptCheck(record));
+    }
     if (walletId !== null) {
       this.#every(APPROVAL_POLL_MS, () => void this.#pollApproval());
       if (!this.#options.recoveryOnly) {
         void this.#watchPresentation();
         this.#every(PRESENTATION_POLL_MS, () => void this.#watchPresentation());
+      }
+    }
+  }
+
+  /** A Bitcoin payment reopened from Activity shows its receipt once the service's account of it is verified. */
+  async #urlReceiptCheck(record: PaymentIdentity): Promise<void> {
+    if (this.#state.urlReceipt !== null) {
+      return;
+    }
+    const generation = this.#generation;
+    try {
+      const [status, approvals] = await this.#env.readWithSession(async (session) => {
+        if (session.walletId !== record.walletId) {
+          throw new Error("The active wallet changed.");
+        }
+        return Promise.all([
+          this.#env.requests.approval(session.accessToken, record.operationId),
+          this.#env.requests.approvals(session.accessToken),
+        ]);
+      });
+      this.#statusGate(generation);
+      const receipt = originalBitcoinReceipt(record, status, approvals);
+      if (receipt.ok) {
+        this.#lastStatus = status;
+        this.#set({ urlReceipt: receipt.value });
+      }
+    } catch {
+      // Not verified yet: the status view stays and the next tick asks again.
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ openingCheck: false });
       }
     }
   }
@@ -892,6 +931,28 @@ export class SendController {
       return;
     }
     this.#set({ fundsNotice: this.#notice(kind, null) });
+    if (kind === "insufficient" && s.form.transferType === "bitcoin") {
+      void this.#noticeBalance(fingerprint);
+    }
+  }
+
+  /** A shortage of the wallet's own outputs shows the spendable amount the service reports now. */
+  async #noticeBalance(fingerprint: string): Promise<void> {
+    const generation = this.#generation;
+    try {
+      const session = await this.#walletSession();
+      if (this.#env.desktop && !this.#env.isNormalAccessCurrent()) {
+        return;
+      }
+      const balance = await this.#env.requests.bitcoinBalance(session.accessToken);
+      const notice = this.#state.fundsNotice;
+      const available = decimalSats(balance.availableSats);
+      if (generation === this.#generation && notice?.fingerprint === fingerprint && notice.available === null && available !== undefined) {
+        this.#set({ fundsNotice: { ...notice, available: available.toString() } });
+      }
+    } catch {
+      // The notice says the amount was not verified.
+    }
   }
 
   // ------------------------------------------------------------ preview
@@ -1583,7 +1644,16 @@ export class SendController {
     this.#identity = this.#newIdentity();
     this.#termsKey = null;
     this.#destinationGeneration += 1;
-    this.#set({ phase: "compose", record: null, statusMessage: null, preview: null, approval: null, receipt: null, funds: null });
+    this.#set({
+      phase: "compose",
+      record: null,
+      statusMessage: null,
+      preview: null,
+      approval: null,
+      receipt: null,
+      urlReceipt: null,
+      funds: null,
+    });
     this.#env.refreshQueries();
   }
 

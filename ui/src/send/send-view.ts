@@ -5,6 +5,9 @@ export type SendView = "loading" | "unavailable" | "watchOnly" | "status" | "rec
 
 export function sendView(s: SendSnapshot, recoveryOnly: boolean): SendView {
   const busy = s.checking || s.submitting;
+  if (s.urlReceipt !== null) {
+    return "receipt";
+  }
   if (s.openingCheck || (s.loading && s.submitting && s.statusMessage === null)) {
     return "loading";
   }

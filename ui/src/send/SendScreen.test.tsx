@@ -1,0 +1,51 @@
+// The authorisation dialog as the user meets it: the password leaves the
+// field the moment the confirm step starts, and a failed confirm shows its
+// text with the fields still empty.
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+
+import { LocaleProvider } from "../i18n";
+import type { SendController, SendSnapshot } from "./send-controller";
+import { AuthoriseDialog } from "./SendScreen";
+
+function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>) {
+  const storage = { getItem: () => "en-US", setItem: () => undefined };
+  return render(
+    <LocaleProvider storage={storage}>
+      <AuthoriseDialog controller={controller as SendController} s={snapshot as SendSnapshot} />
+    </LocaleProvider>,
+  );
+}
+
+describe("the authorisation dialog", () => {
+  it("empties every field as the confirm step starts and keeps them empty after a failure", () => {
+    const confirm = vi.fn(() => Promise.resolve());
+    const view = show({ dialog: { kind: "private", authenticator: "on", busy: false, error: null } }, { confirm, closeDialog: vi.fn() });
+    const password = screen.getByLabelText("Vault Password");
+    fireEvent.change(password, { target: { value: "secret password" } });
+    fireEvent.change(screen.getByLabelText("TOTP code"), { target: { value: "123456" } });
+    fireEvent.change(screen.getByLabelText("Backup code (instead)"), { target: { value: "backup-1" } });
+    fireEvent.click(screen.getByRole("button", { name: "Authorize" }));
+    expect(confirm).toHaveBeenCalledWith("secret password", "123456", "backup-1");
+    for (const label of ["Vault Password", "TOTP code", "Backup code (instead)"]) {
+      expect(screen.getByLabelText(label)).toHaveValue("");
+    }
+    const storage = { getItem: () => "en-US", setItem: () => undefined };
+    view.rerender(
+      <LocaleProvider storage={storage}>
+        <AuthoriseDialog
+          controller={{ confirm, closeDialog: vi.fn() } as unknown as SendController}
+          s={{ dialog: { kind: "private", authenticator: "on", busy: false, error: { key: "txIncorrectPassword" } } } as SendSnapshot}
+        />
+      </LocaleProvider>,
+    );
+    expect(screen.getByRole("alert")).toHaveTextContent("Incorrect vault password.");
+    expect(screen.getByLabelText("Vault Password")).toHaveValue("");
+  });
+
+  it("keeps Authorize disabled while the authenticator status is unknown", () => {
+    show({ dialog: { kind: "bitcoinClient", authenticator: "unknown", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() });
+    expect(screen.getByRole("button", { name: "Authorize" })).toBeDisabled();
+    expect(screen.getByText("Authenticator status is unavailable. Authorization is disabled.")).toBeInTheDocument();
+  });
+});
