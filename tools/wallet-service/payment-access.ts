@@ -46,6 +46,23 @@ export interface AuthorizationUse {
  * this service's, unexpired, not cancelled nor used, for this wallet, kind
  * and payment. The caller marks it used once the submission is accepted.
  */
+export function checkRouteAuthorization(
+  payments: Payments,
+  keyC: ServerKey,
+  clock: Clock,
+  text: string,
+  walletId: string,
+  subjects: readonly string[],
+): IssuedAuthorization {
+  const token = decodeToken(text, keyC);
+  const issued = token === undefined ? undefined : payments.authorizations.get(token.authorizationId);
+  const subject = issued?.challenge.subject;
+  if (subject === undefined || !subjects.includes(subject)) {
+    throw new ServiceRefusal(403, "SEND_AUTH_INVALID", "authorization is not valid for this balance route");
+  }
+  return checkAuthorization(payments, keyC, clock, text, { walletId, kind: "balance_route", subject });
+}
+
 export function checkAuthorization(
   payments: Payments,
   keyC: ServerKey,

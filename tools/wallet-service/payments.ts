@@ -52,6 +52,12 @@ export interface ApprovalRecord {
   readonly preparedTxid: string;
   /** The signed PSBT accepted, so that the same submission again is answered the same. */
   signedPsbt: string | undefined;
+  /** For a balance route's bridge funding: the route's authorisation subjects and its next step. */
+  readonly route?: {
+    readonly routeId: string;
+    readonly subjects: readonly string[];
+    submitted(txid: string): void;
+  };
 }
 
 export interface TransferRecord {

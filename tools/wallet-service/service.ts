@@ -12,10 +12,12 @@ import {
   type ServiceRequest,
   type ServiceResponse,
 } from "./http";
+import { BalanceRoutes } from "./balance-routes";
 import { Payments } from "./payments";
 import { parseJsonBody, routeContext, Router } from "./router";
 import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
+import { balanceRouteBinding, balanceRoutingRoutes } from "./routes/balance-routing";
 import { feePolicyRoutes } from "./routes/fee-policy";
 import { noncustodialRoutes } from "./routes/noncustodial";
 import { presentationRoutes } from "./routes/presentation";
@@ -78,6 +80,8 @@ export interface WalletService {
   readonly network: DevNetwork;
   /** Approvals, transfers and send authorisations; tests move their states on here. */
   readonly payments: Payments;
+  /** The balance routes; tests script their states through it. */
+  readonly balanceRoutes: BalanceRoutes;
   readonly feePolicy: FeePolicy;
   /** Every endpoint, as faults name them. */
   readonly endpoints: ReadonlySet<string>;
@@ -142,9 +146,27 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
       }
     }),
   );
-  router.add(sendAuthorizationRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market));
-  router.add(transferRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market));
-  router.add(presentationRoutes(store, sessions, clock, payments));
+  const balanceRoutes = new BalanceRoutes(clock, payments, feePolicy, market);
+  router.add(
+    sendAuthorizationRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market, (wallet, binding) =>
+      balanceRouteBinding(balanceRoutes, wallet, binding),
+    ),
+  );
+  router.add(
+    transferRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market, (wallet, destination, tierId, amount) => {
+      const quote = balanceRoutes.quote(wallet, destination, tierId, amount);
+      return quote === undefined ? undefined : BalanceRoutes.quoteJson(quote, feePolicy.version);
+    }),
+  );
+  router.add(balanceRoutingRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, balanceRoutes));
+  router.add(
+    presentationRoutes(store, sessions, clock, payments, (walletId, routeId) => {
+      const route = balanceRoutes.routes.get(routeId);
+      return route === undefined || route.walletId !== walletId
+        ? undefined
+        : { state: route.state, direction: route.direction, createdAt: route.createdAt, completed: route.state === "COMPLETED" };
+    }),
+  );
   const endpoints = router.ids();
   const faults = new FaultTable(endpoints);
 
@@ -205,6 +227,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     network,
     payments,
     feePolicy,
+    balanceRoutes,
     async handle(request) {
       const started = clock.now();
       const { endpoint, response } = await dispatch(request);

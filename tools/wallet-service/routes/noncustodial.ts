@@ -9,7 +9,7 @@ import type { ServerKey } from "../dev-keys";
 import { addressScript, DUST_SATS, estimateVbytes, NETWORK, outpoint, type Utxo } from "../dev-network";
 import type { FeePolicy } from "../fee-policy";
 import { invalidRequest, jsonResponse, ServiceRefusal } from "../http";
-import { checkAuthorization, paymentSession, requireCurrentPolicy } from "../payment-access";
+import { checkAuthorization, checkRouteAuthorization, paymentSession, requireCurrentPolicy } from "../payment-access";
 import type { ApprovalRecord, Payments } from "../payments";
 import type { RouteDefinition } from "../router";
 import type { Sessions } from "../sessions";
@@ -328,11 +328,16 @@ export function noncustodialRoutes(
         ) {
           throw new ServiceRefusal(400, "SEND_APPROVAL_MISMATCH", "the envelope is not the approval's");
         }
-        const authorization = checkAuthorization(payments, keyC, clock, b.text("authorization", 4096), {
-          walletId: wallet.id,
-          kind: "noncustodial",
-          subject: approval.approvalId,
-        });
+        const route = approval.route;
+        const authorizationText = b.text("authorization", 4096);
+        const authorization =
+          route === undefined
+            ? checkAuthorization(payments, keyC, clock, authorizationText, {
+                walletId: wallet.id,
+                kind: "noncustodial",
+                subject: approval.approvalId,
+              })
+            : checkRouteAuthorization(payments, keyC, clock, authorizationText, wallet.id, route.subjects);
         if (approval.inputs.some((input) => input.spentBy !== undefined)) {
           throw new ServiceRefusal(409, "SEND_INPUT_SPENT", "an output this approval spends is already spent");
         }
@@ -346,6 +351,7 @@ export function noncustodialRoutes(
         approval.signedPsbt = psbt;
         approval.txid = txid;
         payments.setApprovalState(approval, payments.submitState);
+        route?.submitted(txid);
         return answer();
       },
     },

@@ -11,7 +11,7 @@ import type { Store } from "../store";
 /** An external payment stops holding up Send this long after it was made. */
 export const EXTERNAL_HOLD_MS = 10_800_000;
 
-interface Presented {
+export interface Presented {
   readonly state: string;
   readonly direction: string;
   readonly createdAt: number;
@@ -40,7 +40,13 @@ export function presentation(walletId: string, kind: string, operationId: string
   };
 }
 
-export function presentationRoutes(store: Store, sessions: Sessions, clock: Clock, payments: Payments): RouteDefinition[] {
+export function presentationRoutes(
+  store: Store,
+  sessions: Sessions,
+  clock: Clock,
+  payments: Payments,
+  routePresented?: (walletId: string, routeId: string) => Presented | undefined,
+): RouteDefinition[] {
   return [
     {
       method: "GET",
@@ -69,6 +75,8 @@ export function presentationRoutes(store: Store, sessions: Sessions, clock: Cloc
                   createdAt: transfer.createdAt,
                   completed: transfer.status === "completed",
                 };
+        } else if (kind === "balanceRoute" && routePresented !== undefined) {
+          payment = routePresented(wallet.id, id);
         } else {
           throw invalidRequest("kind");
         }

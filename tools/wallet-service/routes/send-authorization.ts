@@ -18,7 +18,14 @@ import type { MarketState } from "./public";
 import { noncustodialBinding } from "./noncustodial";
 import { privateBinding } from "./transfers";
 
-const KINDS: Readonly<Record<string, SendKind>> = { NONCUSTODIAL: "noncustodial", PRIVATE: "private" };
+const KINDS: Readonly<Record<string, SendKind>> = {
+  NONCUSTODIAL: "noncustodial",
+  PRIVATE: "private",
+  BALANCE_ROUTE: "balance_route",
+};
+
+/** Makes the binding of a balance route's preview (the route endpoints' own rules). */
+export type RouteBindingMaker = (wallet: WalletRecord, binding: unknown) => Record<string, unknown>;
 
 function expired(): ServiceRefusal {
   return new ServiceRefusal(409, "SEND_AUTH_CHALLENGE_EXPIRED", "authorization challenge is expired");
@@ -29,7 +36,7 @@ function expired(): ServiceRefusal {
  * backup code (both may be sent; one good code is enough, and each is
  * spent when it is good). A wallet without one needs none.
  */
-function requireSendFactor(store: Store, wallet: WalletRecord, b: Body): "totp" | "backup" | "none" {
+export function requireSendFactor(store: Store, wallet: WalletRecord, b: Body): "totp" | "backup" | "none" {
   if (wallet.totp === undefined) {
     return "none";
   }
@@ -55,6 +62,7 @@ export function sendAuthorizationRoutes(
   payments: Payments,
   policy: FeePolicy,
   market: MarketState,
+  routeBinding?: RouteBindingMaker,
 ): RouteDefinition[] {
   return [
     {
@@ -73,6 +81,10 @@ export function sendAuthorizationRoutes(
           const intent = b.raw("intent");
           const binding = privateBinding(wallet, intent, policy, market);
           made = { subject: String(binding.paymentIntentId), intent: intent as Record<string, unknown>, binding };
+        } else if (kind === "balance_route" && routeBinding !== undefined) {
+          const binding = routeBinding(wallet, b.raw("binding"));
+          const subject = typeof binding.operationId === "string" ? binding.operationId : String(binding.prepareNonce);
+          made = { subject, binding };
         } else {
           throw invalidRequest("kind");
         }

@@ -253,6 +253,7 @@ export function transferRoutes(
   payments: Payments,
   policy: FeePolicy,
   market: MarketState,
+  routeQuote?: (wallet: WalletRecord, destination: string, tierId: string, amount: unknown) => Record<string, unknown> | undefined,
 ): RouteDefinition[] {
   return [
     {
@@ -265,6 +266,10 @@ export function transferRoutes(
         const { wallet } = paymentSession(sessions, store, request);
         const b = body();
         const destination = b.text("destination", 128);
+        const routed = routeQuote?.(wallet, destination, b.text("tierId", 64), b.raw("amountSats"));
+        if (routed !== undefined) {
+          return jsonResponse(200, routed);
+        }
         if (!PRIVATE_ADDRESS.test(destination)) {
           throw new ServiceRefusal(409, "SEND_RESERVE_UNAVAILABLE", "Reserve backing cannot produce a relayable withdrawal");
         }

@@ -1,0 +1,253 @@
+// @vitest-environment node
+import { createHash } from "node:crypto";
+
+import { describe, expect, it } from "vitest";
+
+import { RESERVE_ADDRESS } from "./balance-routes";
+import { phraseWallet, TEST_PHRASE } from "./send-support";
+import { call, newTestWallet, signIn, signText, testService } from "./test-support";
+
+const PRIVATE_RECIPIENT = "umbra1qqqqqqqqqqqqqqqqqqqq";
+const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
+
+/** A signed-in wallet with a registered regtest account, its outputs and private balance as given. */
+async function routeWallet(outputs: bigint[], privateSats = 0n) {
+  const { service, clock } = testService({ sessionSeconds: 86_400 });
+  const testWallet = newTestWallet();
+  const { walletId, token } = await signIn(service, testWallet);
+  const wallet = phraseWallet(TEST_PHRASE);
+  expect((await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: wallet.account })).status).toBe(200);
+  service.network.fund(walletId, outputs);
+  const record = service.store.wallet(walletId);
+  if (record !== undefined) {
+    record.balances = { ...record.balances, privateSats };
+  }
+  const post = (path: string, body: unknown) => call(service, "POST", `/api/${path}`, { token, body: body as Record<string, unknown> });
+  const get = (path: string) => call(service, "GET", `/api/${path}`, { token });
+
+  /** Quote, proposed binding, both previews and the issued authorisation, as the desktop asks for them. */
+  async function authorised(destination: string, amountSats: string) {
+    const quote = (await post("balance-routing/preview", { destination, amountSats, tierId: "standard", jointFundingVersion: 1 })).json ?? {};
+    const split = quote.direction === "MIXED_TO_MAINNET" || quote.privateContributionSats !== "0";
+    const proposed: Record<string, unknown> = {
+      routeDirection: quote.direction,
+      network: quote.network,
+      recipient: quote.destination,
+      amountSats: quote.amountSats,
+      serviceFeeSats: quote.serviceFeeSats,
+      tierId: quote.tierId,
+      maxFeeSats: quote.minerFeeSats,
+      totalDebitSats: quote.totalRequiredSats,
+      ...(quote.direction === "MAINNET_TO_PRIVATE" ? { feeExemptionRevision: "1", feeExempt: false } : {}),
+      ...(split
+        ? {
+            privateContributionSats: quote.privateContributionSats,
+            mainnetContributionSats: quote.mainnetContributionSats,
+            withdrawalMinerFeeSats: quote.direction === "MIXED_TO_MAINNET" ? quote.minerFeeSats : "0",
+            fundingFeeMaxSats: quote.fundingFeeMaxSats,
+          }
+        : {}),
+      policyVersion: String(quote.policyVersion),
+      prepareNonce: "2f6c1c1e-0d0a-4c55-9b3a-222222222222",
+      expiresAt: new Date(clock.now() + 15 * 60_000).toISOString(),
+    };
+    const reviewed = (await post("balance-routing/authorization/preview", { binding: proposed })).json ?? {};
+    const preview = (
+      await post("bitcoin/send-authorization/preview", {
+        kind: "BALANCE_ROUTE",
+        binding: reviewed.binding,
+        feePolicyVersion: String(quote.policyVersion),
+      })
+    ).json ?? {};
+    const issued = await post("balance-routing/authorization", { binding: preview.binding, challengeId: preview.challengeId });
+    return { quote, proposed, reviewed, preview, authorization: String(issued.json?.authorization) };
+  }
+
+  async function create(destination: string, amountSats: string) {
+    const steps = await authorised(destination, amountSats);
+    const route = await post("balance-routing/authorize", {
+      destination,
+      amountSats,
+      idempotencyKey: "idem-1",
+      authorization: steps.authorization,
+      prepareNonce: steps.proposed.prepareNonce,
+      tierId: "standard",
+      jointFundingVersion: 1,
+    });
+    expect(route.status).toBe(201);
+    return { ...steps, route: route.json ?? {} };
+  }
+  return { service, clock, walletId, testWallet, wallet, post, get, authorised, create };
+}
+
+function payloadOf(envelope: { payloadBase64: string }): Record<string, unknown> {
+  return JSON.parse(Buffer.from(envelope.payloadBase64, "base64").toString("utf8")) as Record<string, unknown>;
+}
+
+describe("route quotes", () => {
+  it.each([
+    ["a private recipient without private funds", PRIVATE_RECIPIENT, 0n, "MAINNET_TO_PRIVATE", "0"],
+    ["a private recipient with some private funds", PRIVATE_RECIPIENT, 5_000n, "MAINNET_TO_PRIVATE", "5000"],
+    ["a Bitcoin recipient paid privately", BITCOIN_RECIPIENT, 100_000n, "PRIVATE_TO_MAINNET", "100000"],
+    ["a Bitcoin recipient paid from both", BITCOIN_RECIPIENT, 5_000n, "MIXED_TO_MAINNET", "5000"],
+  ])("%s", async (_name, destination, privateSats, direction, contribution) => {
+    const { post } = await routeWallet([50_000n, 30_000n], privateSats);
+    const reply = await post("balance-routing/preview", { destination, amountSats: "20000", tierId: "standard", jointFundingVersion: 1 });
+    expect(reply.json).toMatchObject({ direction, requiresRouting: true, network: "regtest" });
+    const quote = reply.json ?? {};
+    const n = (member: string) => BigInt(String(quote[member]));
+    expect(n("privateContributionSats") <= BigInt(contribution)).toBe(true);
+    if (direction === "MIXED_TO_MAINNET") {
+      expect(n("privateContributionSats") + n("mainnetContributionSats")).toBe(n("amountSats") + n("serviceFeeSats") + n("minerFeeSats"));
+      expect(n("totalRequiredSats")).toBe(n("privateContributionSats") + n("mainnetContributionSats") + n("fundingFeeMaxSats"));
+    } else {
+      expect(n("totalRequiredSats")).toBe(n("amountSats") + n("serviceFeeSats") + n("minerFeeSats"));
+    }
+  });
+});
+
+describe("a mainnet-to-private route", () => {
+  it("echoes the proposed binding to the millisecond and adds only kind, wallet and network fee", async () => {
+    const { walletId, authorised } = await routeWallet([50_000n, 30_000n]);
+    const { proposed, reviewed, preview } = await authorised(PRIVATE_RECIPIENT, "20000");
+    expect(reviewed.binding).toEqual({ ...proposed, kind: "balance_route", walletId, networkFeeSats: proposed.maxFeeSats });
+    expect(preview.binding).toEqual(reviewed.binding);
+  });
+
+  it("prepares a funding PSBT the core's balance-route rule accepts, and settles after the signed funding", async () => {
+    const { service, wallet, post, get, create } = await routeWallet([50_000n, 30_000n]);
+    const { route, preview, authorization } = await create(PRIVATE_RECIPIENT, "20000");
+    expect(route).toMatchObject({ direction: "MAINNET_TO_PRIVATE", state: "AUTHORIZED", signingAttempted: false });
+    const routeId = String(route.id);
+    const binding = preview.binding as Record<string, string>;
+    const bridge = (await post(`balance-routing/${routeId}/bridge-prepare`, {
+      tierId: "standard",
+      policyVersion: binding.policyVersion,
+      jointFundingVersion: 1,
+    })).json as { approvalId: string; psbt: string; envelope: { payloadBase64: string; signatureBase64: string } };
+    const payload = payloadOf(bridge.envelope);
+    const outputs = payload.outputs as { role: string; address: string; amountSats: number }[];
+    const inputs = (payload.inputs as { amountSats: number }[]).reduce((sum, input) => sum + input.amountSats, 0);
+    const debit = inputs - (payload.change as { amountSats: number }).amountSats;
+    const reserve = BigInt(outputs[0]?.amountSats ?? 0);
+    const fee = BigInt(Number(payload.minerFeeSats));
+    // The core's rule for a route without private funds: r = a + f, 1 <= F <= n <= m, r + F = debit, t = a + f + n.
+    expect(outputs).toEqual([{ role: "reserve_funding", address: RESERVE_ADDRESS, amountSats: Number(reserve) }]);
+    expect(reserve).toBe(BigInt(binding.amountSats ?? "") + BigInt(binding.serviceFeeSats ?? ""));
+    expect(fee >= 1n && fee <= BigInt(binding.networkFeeSats ?? "")).toBe(true);
+    expect(reserve + fee).toBe(BigInt(debit));
+    expect(BigInt(binding.totalDebitSats ?? "")).toBe(reserve + BigInt(binding.networkFeeSats ?? ""));
+    expect(payload).toMatchObject({ maximum: 0, walletId: binding.walletId, network: "regtest" });
+
+    const submitted = await post("bitcoin/noncustodial/submit", {
+      approvalId: bridge.approvalId,
+      psbt: wallet.sign(bridge.psbt),
+      envelope: bridge.envelope,
+      authorization,
+    });
+    expect(submitted.json).toMatchObject({ state: "BROADCAST" });
+    const states: unknown[] = [];
+    for (let read = 0; read < 5; read += 1) {
+      states.push((await get(`balance-routing/${routeId}`)).json?.state);
+    }
+    expect(states).toEqual(["FUNDING_CONFIRMING", "BRIDGE_CONFIRMED", "PRIVATE_CREDITED", "COMPLETED", "COMPLETED"]);
+    expect(service.balanceRoutes.routes.get(routeId)?.fundingTxid).toMatch(/^[0-9a-f]{64}$/);
+    expect((await get("balance-routing/active?direction=JOINT_FUNDING")).json).toBeNull();
+    expect((await get(`payments/presentation/balanceRoute/${routeId}`)).json).toMatchObject({
+      kind: "balanceRoute",
+      operationId: routeId,
+      direction: "MAINNET_TO_PRIVATE",
+      completed: true,
+      showOnSend: false,
+      reason: "VERIFIED_COMPLETION",
+    });
+  });
+
+  it("cancels a route never signed, and keeps the scripted states tests set", async () => {
+    const { service, post, get, create } = await routeWallet([50_000n]);
+    const { route } = await create(PRIVATE_RECIPIENT, "20000");
+    const routeId = String(route.id);
+    expect((await get("balance-routing/active?direction=JOINT_FUNDING")).json?.id).toBe(routeId);
+    expect((await post(`balance-routing/${routeId}/cancel`, {})).json?.state).toBe("CANCELLED");
+    const record = service.balanceRoutes.routes.get(routeId);
+    if (record !== undefined) {
+      record.plan = ["FROZEN"];
+    }
+    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("FROZEN");
+  });
+
+  it("refuses a binding whose figures are not the current quote", async () => {
+    const { post, authorised } = await routeWallet([50_000n]);
+    const { proposed } = await authorised(PRIVATE_RECIPIENT, "20000");
+    const reply = await post("balance-routing/authorization/preview", { binding: { ...proposed, maxFeeSats: "1" } });
+    expect(reply.json?.code).toBe("SEND_QUOTE_CHANGED");
+  });
+});
+
+describe("a private-to-mainnet route", () => {
+  it("names itself in the customer policy, which the device signs and the service verifies", async () => {
+    const { testWallet, post, get, create } = await routeWallet([], 100_000n);
+    const { route, authorization } = await create(BITCOIN_RECIPIENT, "20000");
+    const policy = JSON.parse(String(route.authorization)) as Record<string, unknown>;
+    expect(policy).toMatchObject({ version: 1, kind: "customer", operationId: route.id, network: "regtest", amountSats: "20000" });
+    expect(policy.customerPublicKey).toBe(Buffer.from(testWallet.device.publicText, "base64").toString("hex"));
+    const wrong = await post(`balance-routing/${String(route.id)}/submit`, { customerSignature: "AAAA", sendAuthorization: authorization });
+    expect(wrong.json?.code).toBe("SEND_SIGNATURE_INVALID");
+    const signature = signText(testWallet.device, String(route.authorization));
+    const submitted = await post(`balance-routing/${String(route.id)}/submit`, { customerSignature: signature, sendAuthorization: authorization });
+    expect(submitted.json).toMatchObject({ state: "RESERVE_WITHDRAWAL_SIGNED", signingAttempted: true });
+    const broadcast = (await get(`balance-routing/${String(route.id)}`)).json ?? {};
+    expect(broadcast).toMatchObject({ state: "RESERVE_WITHDRAWAL_BROADCAST" });
+    expect(String(broadcast.reserveWithdrawalTxid)).toMatch(/^[0-9a-f]{64}$/);
+  });
+});
+
+describe("a mixed route", () => {
+  it("funds its bridge, continues with a customer policy and takes the payout signature under a resume binding", async () => {
+    const { clock, wallet, testWallet, post, get, create } = await routeWallet([50_000n, 30_000n], 5_000n);
+    const { route, preview, authorization } = await create(BITCOIN_RECIPIENT, "20000");
+    expect(route.direction).toBe("MIXED_TO_MAINNET");
+    const routeId = String(route.id);
+    const binding = preview.binding as Record<string, string>;
+    const bridge = (await post(`balance-routing/${routeId}/bridge-prepare`, {
+      tierId: "standard",
+      policyVersion: binding.policyVersion,
+      jointFundingVersion: 1,
+    })).json as { approvalId: string; psbt: string; envelope: { payloadBase64: string } };
+    const payload = payloadOf(bridge.envelope);
+    const reserve = (payload.outputs as { amountSats: number }[])[0]?.amountSats;
+    // The core's mixed rule: r = c, F <= u, S + n = p + c, t = p + c + u.
+    expect(String(reserve)).toBe(binding.mainnetContributionSats);
+    expect(Number(payload.minerFeeSats)).toBeLessThanOrEqual(Number(binding.fundingFeeMaxSats));
+    const big = (member: string) => BigInt(binding[member] ?? "");
+    expect(big("amountSats") + big("serviceFeeSats") + big("networkFeeSats")).toBe(big("privateContributionSats") + big("mainnetContributionSats"));
+    expect(big("totalDebitSats")).toBe(big("privateContributionSats") + big("mainnetContributionSats") + big("fundingFeeMaxSats"));
+
+    await post("bitcoin/noncustodial/submit", { approvalId: bridge.approvalId, psbt: wallet.sign(bridge.psbt), envelope: bridge.envelope, authorization });
+    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("FUNDING_CONFIRMING");
+    expect((await get(`balance-routing/${routeId}`)).json).toMatchObject({ state: "BRIDGE_CONFIRMED", signingAttempted: false });
+
+    const continued = (await post(`balance-routing/${routeId}/continue`, {})).json ?? {};
+    expect(continued.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
+    const policy = String(continued.authorization);
+    const saved = continued.authorizationBinding as Record<string, unknown>;
+    const resume = {
+      ...saved,
+      operationId: routeId,
+      expiresAt: new Date(clock.now() + 15 * 60_000).toISOString(),
+      customerPolicySha256: createHash("sha256").update(policy, "utf8").digest("hex"),
+    };
+    const answered = (await post("balance-routing/authorization/preview", { binding: resume })).json ?? {};
+    expect(answered.binding).toEqual(resume);
+    const refused = await post("balance-routing/authorization/preview", { binding: { ...resume, amountSats: "1" } });
+    expect(refused.json?.code).toBe("ROUTE_BINDING_CHANGED");
+    const token = String((await post("balance-routing/authorization", { binding: resume, challengeId: answered.challengeId })).json?.authorization);
+    expect((await post(`balance-routing/${routeId}/reauthorize`, { authorization: token, binding: resume })).status).toBe(200);
+    const paid = await post(`balance-routing/${routeId}/submit`, {
+      customerSignature: signText(testWallet.device, policy),
+      sendAuthorization: token,
+    });
+    expect(paid.json).toMatchObject({ state: "RESERVE_WITHDRAWAL_SIGNED" });
+    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("RESERVE_WITHDRAWAL_BROADCAST");
+  });
+});

@@ -1,0 +1,151 @@
+// The progress of a route on its way: what was submitted, what is still
+// awaited, and the route's figures. Every text from the service is shown as text.
+import { useLocale } from "../../i18n";
+import { satsToBtcText } from "../../payments/amounts";
+import type { RouteProgress } from "./route-rules";
+import type { RouteTextKey } from "./route-texts";
+import { routeText, showsServiceStatusText } from "./route-texts";
+
+export interface RouteProgressViewProps {
+  readonly progress: RouteProgress;
+  /** The amount in the user's currency, already formatted, when a rate is known. */
+  readonly fiatText?: string;
+  /** The status message of the check (shown as written in English locales). */
+  readonly statusMessage?: string;
+  readonly checking: boolean;
+  readonly onRefresh: () => void;
+  readonly onSendAnother: () => void;
+  readonly onContinue: () => void;
+  readonly onViewActivity: () => void;
+}
+
+const HEADINGS: Readonly<Record<RouteProgress["heading"], RouteTextKey>> = {
+  privateSubmitted: "headingPrivateSubmitted",
+  payoutSubmitted: "headingPayoutSubmitted",
+  fundingInProgress: "headingFundingInProgress",
+  payoutPreparing: "headingPayoutPreparing",
+};
+const BADGES: Readonly<Record<RouteProgress["badge"], RouteTextKey>> = {
+  awaitingConfirmation: "badgeAwaitingConfirmation",
+  processingPrivately: "badgeProcessingPrivately",
+  awaitingFunding: "badgeAwaitingFunding",
+  awaitingPayout: "badgeAwaitingPayout",
+};
+const TEXTS: Readonly<Record<RouteProgress["text"], RouteTextKey>> = {
+  fundingSubmitted: "textFundingSubmitted",
+  fundingProgressing: "textFundingProgressing",
+  payoutBroadcast: "textPayoutBroadcast",
+  payoutPending: "textPayoutPending",
+};
+const WORDS: Readonly<Record<RouteProgress["routeWords"], RouteTextKey>> = {
+  mixedToPrivate: "routeMixedToPrivate",
+  mixedToMainnet: "routeMixedToMainnet",
+  privateToMainnet: "routePrivateToMainnet",
+};
+
+interface Row {
+  readonly label: RouteTextKey;
+  readonly value: string;
+  /** Addresses and ids read left to right in every locale. */
+  readonly code?: boolean;
+}
+
+function rows(progress: RouteProgress, sats: (value: bigint) => string): Row[] {
+  const list: Row[] = [
+    { label: "rowRecipient", value: progress.destination, code: true },
+    { label: "rowRecipientAmount", value: sats(progress.amountSats) },
+    { label: "rowPrivateContribution", value: sats(progress.privateContributionSats) },
+    { label: "rowMainnetContribution", value: sats(progress.mainnetContributionSats) },
+    { label: "rowServiceFee", value: sats(progress.serviceFeeSats) },
+    {
+      label: progress.direction === "MAINNET_TO_PRIVATE" ? "rowFundingNetworkFee" : "rowPayoutNetworkFee",
+      value: sats(progress.minerFeeSats),
+    },
+  ];
+  if (progress.fundingFeeAllowanceSats !== undefined) {
+    list.push({ label: "rowFundingAllowance", value: sats(progress.fundingFeeAllowanceSats) });
+  }
+  list.push({ label: "rowMaximumDebit", value: sats(progress.totalDebitSats) });
+  list.push({ label: "rowReference", value: progress.routeId, code: true });
+  if (progress.fundingTxid !== undefined) {
+    list.push({ label: "rowFundingTxid", value: progress.fundingTxid, code: true });
+  }
+  if (progress.payoutTxid !== undefined) {
+    list.push({ label: "rowPayoutTxid", value: progress.payoutTxid, code: true });
+  }
+  return list;
+}
+
+export function RouteProgressView({
+  progress,
+  fiatText,
+  statusMessage,
+  checking,
+  onRefresh,
+  onSendAnother,
+  onContinue,
+  onViewActivity,
+}: RouteProgressViewProps) {
+  const { locale } = useLocale();
+  const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
+  const sats = (value: bigint) => t("satsAmount", { amount: value.toString() });
+  const message = showsServiceStatusText(locale) ? statusMessage : t("checkInProgress");
+  const typeKey: RouteTextKey = progress.direction === "MAINNET_TO_PRIVATE" ? "typePrivate" : "typeBitcoin";
+  return (
+    <section aria-labelledby="route-progress-heading" className="mx-auto flex max-w-2xl flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
+      <p className="text-sm text-fg-muted">{t("eyebrow")}</p>
+      <h2 id="route-progress-heading" className="text-xl font-semibold">
+        {t(HEADINGS[progress.heading])}
+      </h2>
+      <p className="text-2xl font-semibold">
+        <span>{sats(progress.amountSats)}</span>{" "}
+        <span className="text-fg-muted" lang="en" dir="ltr">
+          {satsToBtcText(progress.amountSats)} BTC
+        </span>
+        {fiatText === undefined ? null : <span className="ms-2 text-fg-muted">{fiatText}</span>}
+      </p>
+      <p lang="en" dir="ltr" className="text-start text-sm text-fg-muted">
+        {t(WORDS[progress.routeWords])}
+      </p>
+      <p className="self-start rounded-full border border-info-line bg-info-surface px-3 py-1 text-sm text-info">
+        {t(BADGES[progress.badge])}
+      </p>
+      <p>{t(TEXTS[progress.text])}</p>
+      <dl className="grid grid-cols-1 gap-x-4 gap-y-2 sm:grid-cols-[auto_1fr]">
+        <dt className="text-fg-muted">{t("rowTransferType")}</dt>
+        <dd>{t(typeKey)}</dd>
+        {rows(progress, sats).map((row) => (
+          <div key={row.label} className="contents">
+            <dt className="text-fg-muted">{t(row.label)}</dt>
+            <dd className="break-all" dir={row.code === true ? "ltr" : "auto"}>
+              {row.value}
+            </dd>
+          </div>
+        ))}
+      </dl>
+      {message === undefined || message === "" ? null : (
+        <p role="status" dir="auto" className="rounded-md border border-warning-line bg-warning-surface p-3 text-warning">
+          {message}
+        </p>
+      )}
+      <p className="text-sm text-fg-muted">{t("acknowledged")}</p>
+      <div className="flex flex-wrap gap-2">
+        <button type="button" className="rounded-md bg-accent px-4 py-2 text-on-accent ring-focus focus-visible:ring-2" onClick={onRefresh} disabled={checking}>
+          {checking ? t("checking") : t("refreshStatus")}
+        </button>
+        <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onSendAnother}>
+          {t("sendAnother")}
+        </button>
+        {progress.resumable ? (
+          <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onContinue}>
+            {t("continueOriginal")}
+          </button>
+        ) : null}
+        <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onViewActivity}>
+          {t("viewActivity")}
+        </button>
+      </div>
+      <p className="text-sm text-fg-muted">{t("reservedNotice")}</p>
+    </section>
+  );
+}

@@ -1,0 +1,46 @@
+// A route's lines in the "Verify the original payment" view, with the resume
+// and cancel actions its state allows.
+import { useLocale } from "../../i18n";
+import type { RouteStatusDetails as Details } from "./route-rules";
+import type { RouteTextKey } from "./route-texts";
+import { routeText } from "./route-texts";
+
+export interface RouteStatusDetailsProps {
+  readonly details: Details;
+  /** "PRIVATE_TO_MAINNET" at "CREATED": the cancel returns to Send. */
+  readonly failedPreparation: boolean;
+  /** True when the next signature is the payout's. */
+  readonly continuation: boolean;
+  readonly busy: boolean;
+  readonly onResume: () => void;
+  readonly onCancel: () => void;
+}
+
+export function RouteStatusDetails({ details, failedPreparation, continuation, busy, onResume, onCancel }: RouteStatusDetailsProps) {
+  const { locale } = useLocale();
+  const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
+  const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
+  return (
+    <div className="flex flex-col gap-2 text-fg">
+      <p>{t("statusLine", { state: details.state })}</p>
+      <p dir="auto" className="break-all">
+        {t("recipientLine", { recipient: details.destination })}
+      </p>
+      <p>{t("amountsLine", { amount: details.amountSats, total: details.totalDebitSats })}</p>
+      {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: details.reservedPrivateSats })}</p>}
+      <div className="flex flex-wrap gap-2">
+        {details.resumable ? (
+          <button type="button" className={button} onClick={onResume} disabled={busy}>
+            {t(continuation ? "continueOriginal" : "resumeOriginal")}
+          </button>
+        ) : null}
+        {details.cancellable ? (
+          <button type="button" className={button} onClick={onCancel} disabled={busy}>
+            {t(failedPreparation ? "cancelFailedPreparation" : "cancelUnsigned")}
+          </button>
+        ) : null}
+      </div>
+      {details.fundingSpent ? <p className="text-sm text-fg-muted">{t("fundingFeeSpent")}</p> : null}
+    </div>
+  );
+}

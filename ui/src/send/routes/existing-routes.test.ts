@@ -1,0 +1,192 @@
+import { describe, expect, it, vi } from "vitest";
+
+import { chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
+import { CANONICAL_BINDING_CHANGED } from "./bindings";
+import { POLICY_UNAVAILABLE } from "./route-chain";
+import type { Route } from "./route-model";
+import { RouteWatch } from "./route-watch";
+import type { RouteWatchPorts, WatchedRecord } from "./route-watch";
+import { ANOTHER_ORIGINAL, CANCEL_NOT_CONFIRMED, NOT_RESUMABLE, openResumedRoute, resumeRoute, cancelRoute } from "./existing-routes";
+
+const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
+const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+
+function savedBinding(route: Route) {
+  return {
+    kind: "balance_route",
+    walletId: WALLET,
+    routeDirection: route.direction,
+    network: route.network,
+    recipient: route.destination,
+    amountSats: route.amountSats,
+    serviceFeeSats: route.serviceFeeSats,
+    maxFeeSats: route.minerFeeSats,
+    totalDebitSats: route.totalDebitSats,
+    tierId: "standard",
+    policyVersion: "7",
+    prepareNonce: "nonce-1",
+    expiresAt: "2026-12-14T19:00:00.000Z",
+    customerPolicySha256: "old",
+    ...(route.direction === "MIXED_TO_MAINNET"
+      ? {
+          privateContributionSats: route.privateContributionSats,
+          mainnetContributionSats: route.mainnetContributionSats,
+          withdrawalMinerFeeSats: route.minerFeeSats,
+          fundingFeeMaxSats: route.fundingFeeMaxSats,
+        }
+      : {}),
+  };
+}
+
+function withBinding(route: Route): Route {
+  return { ...route, authorizationBinding: savedBinding(route) };
+}
+
+const echo = (body: { binding: Record<string, unknown> }) => ({ binding: body.binding, challengeId: "challenge-r" });
+
+describe("resuming a route", () => {
+  it("takes up a funding route with a fresh binding and the route's id as operation", async () => {
+    const scripted = scriptedRoutes();
+    const route = withBinding(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED"));
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on("POST /balance-routing/authorization/preview", echo);
+    const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
+    const resumed = await resumeRoute(deps, ROUTE_ID, WALLET);
+    expect(resumed).toMatchObject({ continuation: false, bridgeResume: true });
+    expect(resumed.saved).not.toHaveProperty("customerPolicySha256");
+    expect(resumed.saved).toMatchObject({ operationId: ROUTE_ID, expiresAt: "2026-12-14T20:15:00.000Z" });
+
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on("POST /balance-routing/authorization/preview", echo);
+    const context = await openResumedRoute(deps, resumed, WALLET);
+    expect(context).toMatchObject({ bridgeResume: true, preview: { challengeId: "challenge-r" } });
+    scripted.done();
+  });
+
+  it("continues a mixed route at its bridge and binds the customer policy", async () => {
+    const scripted = scriptedRoutes();
+    const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on("POST /balance-routing/authorization/preview", echo);
+    const resumed = await resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET);
+    expect(resumed.continuation).toBe(true);
+    expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
+    scripted.done();
+  });
+
+  it.each<[string, Route, string]>([
+    ["a signed route", withBinding(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED", { signingAttempted: true })), NOT_RESUMABLE],
+    ["a continuation without policy", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED")), POLICY_UNAVAILABLE],
+    [
+      "a binding of another wallet",
+      { ...sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), authorizationBinding: { ...savedBinding(sampleRoute("MAINNET_TO_PRIVATE", "CREATED")), walletId: "w2" } },
+      "The original payment's authorized details could not be verified.",
+    ],
+  ])("refuses %s", async (_name, route, text) => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET)).rejects.toThrow(text);
+  });
+
+  it("refuses a service answer that gained a member", async () => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, withBinding(sampleRoute("MAINNET_TO_PRIVATE", "CREATED")));
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: { ...body.binding, feeNote: "x" },
+      challengeId: "c",
+    }));
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET)).rejects.toThrow(
+      CANONICAL_BINDING_CHANGED,
+    );
+  });
+});
+
+describe("cancelling a route", () => {
+  it.each<[string, Route, string | undefined, string | undefined]>([
+    ["read back cancelled", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), ROUTE_ID, undefined],
+    ["still open", sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), ROUTE_ID, CANCEL_NOT_CONFIRMED],
+    ["while another record is held", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d", ANOTHER_ORIGINAL],
+  ])("closes the record only when %s", async (_name, readBack, recorded, failure) => {
+    const scripted = scriptedRoutes();
+    const records = fakeRecords(recorded);
+    scripted.on(`POST ${ROUTE_PATH}/cancel`, {});
+    scripted.on(`GET ${ROUTE_PATH}`, readBack);
+    const cancelling = cancelRoute(chainDeps(scripted, records, fakeNative()), ROUTE_ID);
+    if (failure === undefined) {
+      await cancelling;
+      expect(records.recorded).toBeUndefined();
+    } else {
+      await expect(cancelling).rejects.toThrow(failure);
+      expect(records.recorded).toBe(recorded);
+    }
+  });
+});
+
+function watchPorts(record: WatchedRecord, overrides: Partial<RouteWatchPorts> = {}) {
+  const seen: string[] = [];
+  const ports: RouteWatchPorts = {
+    timers: { setInterval: vi.fn(), clearInterval: vi.fn() },
+    busy: () => false,
+    readRecord: () => record,
+    readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST")),
+    readActive: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST")),
+    inHistory: () => false,
+    released: () => Promise.resolve(false),
+    recordToHistory: () => seen.push("history"),
+    adopt: (_route, message) => seen.push(`adopt ${message}`),
+    finish: (routeId) => seen.push(`finish ${routeId}`),
+    show: (route) => seen.push(`show ${route.state ?? ""}`),
+    fail: (message) => seen.push(`fail ${message}`),
+    ...overrides,
+  };
+  return { ports, seen };
+}
+
+describe("the active-route watch", () => {
+  const recorded: WatchedRecord = { kind: "route", routeId: ROUTE_ID };
+  it.each<[string, WatchedRecord, Partial<RouteWatchPorts>, string[]]>([
+    ["shows a recorded route on its way", recorded, {}, ["show FUNDING_BROADCAST"]],
+    ["finishes a recorded route that completed", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED")) }, [`finish ${ROUTE_ID}`]],
+    ["fails on a recorded route answered with another id", recorded, { readRoute: () => Promise.resolve({ ...sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), id: "x" }) }, ["fail The original payment identity changed."]],
+    ["adopts an active route", { kind: "none" }, {}, ["adopt An existing payment is pending. Check or resume that original payment before sending again."]],
+    ["moves a released active route to the history", { kind: "none" }, { released: () => Promise.resolve(true) }, ["history"]],
+    ["ignores an active route already in the history", { kind: "none" }, { inHistory: () => true }, []],
+    ["stops at a record of another kind", { kind: "other" }, {}, []],
+    ["skips a round while busy", recorded, { busy: () => true }, []],
+  ])("%s", async (_name, record, overrides, expected) => {
+    const { ports, seen } = watchPorts(record, overrides);
+    await new RouteWatch(ports).round();
+    expect(seen).toEqual(expected);
+  });
+
+  it("drops an answer that arrives after the record changed", async () => {
+    let record: WatchedRecord = { kind: "route", routeId: ROUTE_ID };
+    const { ports, seen } = watchPorts(record, {
+      readRecord: () => record,
+      readRoute: () => {
+        record = { kind: "none" };
+        return Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED"));
+      },
+    });
+    await new RouteWatch(ports).round();
+    expect(seen).toEqual([]);
+  });
+
+  it("runs every 5 s until disposed", () => {
+    vi.useFakeTimers();
+    try {
+      const readRecord = vi.fn((): WatchedRecord => ({ kind: "other" }));
+      const { ports } = watchPorts({ kind: "other" }, { timers: globalThis, readRecord });
+      const watch = new RouteWatch(ports);
+      watch.start();
+      vi.advanceTimersByTime(10_000);
+      watch.dispose();
+      vi.advanceTimersByTime(10_000);
+      expect(readRecord).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

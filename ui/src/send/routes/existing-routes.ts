@@ -1,0 +1,128 @@
+// Routes left unfinished: taking one up again, and cancelling one that was
+// never signed.
+import {
+  checkFreshResumeBinding,
+  compareBindings,
+  resumeBinding,
+  verifyRouteBinding,
+} from "./bindings";
+import type { RouteChainDeps, RouteContext } from "./route-chain";
+import { POLICY_UNAVAILABLE } from "./route-chain";
+import type { Route, RouteBinding } from "./route-model";
+import { mergeRoute, routeIdOf } from "./route-model";
+import { isContinuation, isResumable } from "./route-rules";
+
+export const NOT_RESUMABLE = "The original operation is still confirming or its signing result needs verification.";
+export const REVIEW_AGAIN = "Review the original payment again.";
+export const ORIGINAL_CHANGED = "The original payment changed. Check Activity before continuing.";
+export const CANCEL_NOT_CONFIRMED = "The server has not confirmed cancellation of the original payment.";
+export const ANOTHER_ORIGINAL = "Another original payment still needs verification.";
+
+/** A route taken up again: the binding the service confirmed for it and the route as read. */
+export interface ResumedRoute {
+  readonly saved: RouteBinding;
+  readonly operation: Route;
+  readonly continuation: boolean;
+  readonly bridgeResume: boolean;
+}
+
+type ResumeDeps = Pick<RouteChainDeps, "api" | "now" | "sha256Hex" | "readRoute">;
+
+function policyOf(route: Route): string {
+  const policy = route.authorization;
+  if (typeof policy !== "string" || policy === "") {
+    throw new Error(POLICY_UNAVAILABLE);
+  }
+  return policy;
+}
+
+async function freshBinding(deps: ResumeDeps, saved: RouteBinding, route: Route, continuation: boolean): Promise<RouteBinding> {
+  const routeId = routeIdOf(route) ?? "";
+  return resumeBinding({
+    saved,
+    routeId,
+    now: deps.now(),
+    ...(continuation ? { customerPolicySha256: await deps.sha256Hex(policyOf(route)) } : {}),
+  });
+}
+
+/**
+ * "Review and resume original payment": reads the route, checks that it may
+ * be taken up and that its saved binding is this route's, and has the
+ * service confirm a resume binding for it.
+ */
+export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalletId: string): Promise<ResumedRoute> {
+  let route = await deps.readRoute(routeId);
+  if (routeIdOf(route) !== routeId || !isResumable(route)) {
+    throw new Error(NOT_RESUMABLE);
+  }
+  const continuation = isContinuation(route);
+  if (continuation && route.direction === "MIXED_TO_MAINNET") {
+    const continued = await deps.api.continueRoute(routeId);
+    route = mergeRoute(mergeRoute(route, continued), await deps.readRoute(routeId));
+  }
+  if (continuation) {
+    policyOf(route);
+  }
+  const saved = route.authorizationBinding;
+  verifyRouteBinding(saved, route, serverWalletId);
+  const binding = await freshBinding(deps, saved as RouteBinding, route, continuation);
+  const answer = await deps.api.authorizationPreview(binding);
+  return Object.freeze({
+    saved: compareBindings(binding, answer.binding),
+    operation: route,
+    continuation,
+    bridgeResume: !continuation,
+  });
+}
+
+/**
+ * "Authorise & Sign Transfer" while resuming. The route is read again, a
+ * fresh binding is made (only its expiry may differ from the saved one) and
+ * the service's answer for it becomes the binding signed under; the saved
+ * binding's older expiry is not used again, since the token is bound to the
+ * binding hash that `authorize_send` is given.
+ */
+export async function openResumedRoute(deps: ResumeDeps, resumed: ResumedRoute, serverWalletId: string): Promise<RouteContext> {
+  if (resumed.saved.walletId !== serverWalletId) {
+    throw new Error(REVIEW_AGAIN);
+  }
+  const routeId = routeIdOf(resumed.operation);
+  const route = routeId === undefined ? undefined : await deps.readRoute(routeId);
+  if (route === undefined || routeIdOf(route) !== routeId || !isResumable(route)) {
+    throw new Error(ORIGINAL_CHANGED);
+  }
+  const operation = mergeRoute(resumed.operation, route);
+  const fresh = await freshBinding(deps, resumed.saved, operation, resumed.continuation);
+  checkFreshResumeBinding(resumed.saved, fresh);
+  const answer = await deps.api.authorizationPreview(fresh);
+  const binding = compareBindings(fresh, answer.binding);
+  return Object.freeze({
+    kind: "balanceRoute",
+    binding,
+    preview: Object.freeze({ binding, challengeId: answer.challengeId }),
+    operation,
+    continuation: resumed.continuation,
+    bridgeResume: resumed.bridgeResume,
+  });
+}
+
+/**
+ * "Cancel original unsigned payment": the route must read back cancelled and
+ * the local record close with it. The caller then resets the screen with a
+ * new payment identity.
+ */
+export async function cancelRoute(
+  deps: Pick<RouteChainDeps, "api" | "readRoute" | "records">,
+  routeId: string,
+): Promise<Route> {
+  await deps.api.cancel(routeId);
+  const route = await deps.readRoute(routeId);
+  if (routeIdOf(route) !== routeId || route.state !== "CANCELLED") {
+    throw new Error(CANCEL_NOT_CONFIRMED);
+  }
+  if (!deps.records.closeCancelled(route)) {
+    throw new Error(ANOTHER_ORIGINAL);
+  }
+  return route;
+}

@@ -1,0 +1,328 @@
+import { describe, expect, it } from "vitest";
+
+import { ApiRuntimeError } from "../../api/runtime-error";
+import {
+  chainDeps,
+  fakeNative,
+  fakeRecords,
+  NOW,
+  ROUTE_ID,
+  sampleRoute,
+  scriptedRoutes,
+  TXID,
+  WALLET,
+} from "../../testing/route-fixtures";
+import type { RouteQuoteTerms } from "./bindings";
+import { AUTHORISATION_EXPIRED, fieldMismatch } from "./bindings";
+import type { RouteContext, SignedRoute } from "./route-chain";
+import {
+  confirmExistingRoute,
+  confirmNewRoute,
+  NOT_PREPARED_SAFELY,
+  openNewRoute,
+  POLICY_UNAVAILABLE,
+  PREPARATION_NOT_CLOSED,
+  reviewNewRoute,
+  STILL_SETTLING,
+  submitRoute,
+} from "./route-chain";
+import type { Route } from "./route-model";
+
+const QUOTE: RouteQuoteTerms = {
+  direction: "PRIVATE_TO_MAINNET",
+  network: "regtest",
+  destination: "bcrt1qrecipient",
+  amountSats: "500",
+  serviceFeeSats: "20",
+  minerFeeSats: "30",
+  totalRequiredSats: "550",
+  privateContributionSats: "0",
+  mainnetContributionSats: "0",
+  fundingFeeMaxSats: "0",
+  tierId: "standard",
+};
+const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
+const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+
+function issued(binding: Readonly<Record<string, unknown>>) {
+  return { ...binding, kind: "balance_route", walletId: WALLET };
+}
+
+async function reviewedContext(scripted: ReturnType<typeof scriptedRoutes>, quote = QUOTE): Promise<RouteContext> {
+  const deps = chainDeps(scripted, fakeRecords(), fakeNative());
+  scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+    binding: issued(body.binding),
+    challengeId: "challenge-0",
+  }));
+  const reviewed = await reviewNewRoute(deps, quote, "7");
+  scripted.on("POST /bitcoin/send-authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+    binding: body.binding,
+    challengeId: "challenge-1",
+  }));
+  return openNewRoute(deps, reviewed, "7");
+}
+
+const ENTRY = { password: "pw", codes: { totpCode: "123456" }, idempotencyKey: "idem-1", tierId: "standard" };
+
+describe("a new route's review", () => {
+  it("refuses a service binding whose expiry differs by a millisecond", async () => {
+    const scripted = scriptedRoutes();
+    const deps = chainDeps(scripted, fakeRecords(), fakeNative());
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: { ...body.binding, expiresAt: "2026-12-14T20:15:00.001Z" },
+      challengeId: "c",
+    }));
+    await expect(reviewNewRoute(deps, QUOTE, "7")).rejects.toThrow(fieldMismatch("expiresAt"));
+  });
+
+  it("needs a reviewed route and the reviewed policy version to open the dialog", async () => {
+    const deps = chainDeps(scriptedRoutes(), fakeRecords(), fakeNative());
+    await expect(openNewRoute(deps, undefined, "7")).rejects.toThrow(AUTHORISATION_EXPIRED);
+  });
+});
+
+describe("a new route's confirm step", () => {
+  it("records the route as soon as it exists and signs the policy that names it", async () => {
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const records = fakeRecords();
+    const native = fakeNative();
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: POLICY });
+    const outcome = await confirmNewRoute(chainDeps(scripted, records, native), context, ENTRY);
+    expect(outcome.ok).toBe(true);
+    expect(records.recorded).toBe(ROUTE_ID);
+    expect(native.calls[1]).toBe(`sign_authorized_canonical_authorization ${POLICY}`);
+    expect(scripted.sent.find((request) => request.key === "POST /balance-routing/authorization")?.body).toMatchObject({
+      challengeId: "challenge-1",
+      totpCode: "123456",
+    });
+    scripted.done();
+  });
+
+  it("refuses to ask the core once the binding has less than 11 minutes left", async () => {
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const native = fakeNative();
+    const late = () => new Date(NOW.getTime() + 4 * 60_000 + 1);
+    const outcome = await confirmNewRoute(chainDeps(scripted, fakeRecords(), native, late), context, ENTRY);
+    expect(outcome).toMatchObject({ ok: false, failure: { renewIdentity: false } });
+    expect(outcome.ok ? undefined : (outcome.failure.error as Error).message).toBe(AUTHORISATION_EXPIRED);
+    expect(native.calls).toEqual([]);
+  });
+
+  it.each([
+    ["a policy naming another operation", JSON.stringify({ operationId: "other" })],
+    ["no policy", null],
+  ])("cancels a created route with %s and closes its record once it reads cancelled", async (_name, policy) => {
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const records = fakeRecords();
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: policy });
+    scripted.on(`POST ${ROUTE_PATH}/cancel`, {});
+    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED"));
+    const outcome = await confirmNewRoute(chainDeps(scripted, records, fakeNative()), context, ENTRY);
+    expect(outcome).toMatchObject({ ok: false, failure: { renewIdentity: true } });
+    expect(outcome.ok ? undefined : (outcome.failure.error as Error).message).toBe(NOT_PREPARED_SAFELY);
+    expect(records.recorded).toBeUndefined();
+    scripted.done();
+  });
+
+  it.each([
+    ["the cancel fails", () => Promise.reject(new Error("offline")), undefined],
+    ["the route does not read cancelled", {}, sampleRoute("PRIVATE_TO_MAINNET", "CREATED")],
+  ])("keeps the original-payment record when %s", async (_name, cancelAnswer, readBack) => {
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const records = fakeRecords();
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID });
+    scripted.on(`POST ${ROUTE_PATH}/cancel`, cancelAnswer);
+    if (readBack !== undefined) {
+      scripted.on(`GET ${ROUTE_PATH}`, readBack);
+    }
+    const outcome = await confirmNewRoute(chainDeps(scripted, records, fakeNative()), context, ENTRY);
+    expect(outcome).toMatchObject({
+      ok: false,
+      failure: { originalPaymentMessage: PREPARATION_NOT_CLOSED, renewIdentity: false },
+    });
+    expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+});
+
+describe("a preparation the service closed", () => {
+  async function closedBy(change: Partial<Route>, bindingChange: Record<string, unknown> = {}) {
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const records = fakeRecords();
+    const closed = new ApiRuntimeError(
+      "REQUEST_REJECTED",
+      "The preparation was closed.",
+      { endpoint: "authorize", status: 409, payload: { closedOperation: { id: ROUTE_ID, state: "CANCELLED" } } },
+      "SEND_PREPARATION_CLOSED",
+    );
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", () => {
+      throw closed;
+    });
+    const binding = context.binding;
+    scripted.on(
+      `GET ${ROUTE_PATH}`,
+      sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED", {
+        authorizationBinding: { ...binding, ...bindingChange },
+        ...change,
+      }),
+    );
+    const outcome = await confirmNewRoute(chainDeps(scripted, records, fakeNative()), context, ENTRY);
+    return outcome.ok ? undefined : outcome.failure;
+  }
+
+  it("shows its text when every listed member matches", async () => {
+    expect(await closedBy({})).toMatchObject({ preparationClosed: "The preparation was closed." });
+  });
+
+  it.each<[string, Partial<Route>, Record<string, unknown>]>([
+    ["another destination", { destination: "bcrt1qother" }, {}],
+    ["another miner fee", { minerFeeSats: "31" }, {}],
+    ["signing attempted", { signingAttempted: true }, {}],
+    ["a funding txid", { fundingTxid: TXID }, {}],
+    ["another nonce", {}, { prepareNonce: "other" }],
+    ["another wallet", {}, { walletId: "wallet-2" }],
+    ["still open", { state: "CREATED" }, {}],
+  ])("falls back to the dialog's error with %s", async (_name, change, bindingChange) => {
+    const failure = await closedBy(change, bindingChange);
+    expect(failure?.preparationClosed).toBeUndefined();
+  });
+});
+
+function signedMixed(): SignedRoute {
+  const route = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED", {
+    authorizationBinding: { kind: "balance_route", walletId: WALLET, routeDirection: "MIXED_TO_MAINNET", prepareNonce: "n" },
+  });
+  return {
+    context: {
+      kind: "balanceRoute",
+      binding: {},
+      preview: { binding: {}, challengeId: "c" },
+      continuation: false,
+      bridgeResume: false,
+    },
+    routeId: ROUTE_ID,
+    direction: "MIXED_TO_MAINNET",
+    route,
+    authorization: "token-1",
+    bridge: {
+      approval: { approvalId: "approval-1", psbt: "cHNidA==", envelope: { payloadBase64: "e30=", signatureBase64: "c2ln" } },
+      signedPsbt: "c2lnbmVk",
+    },
+  };
+}
+
+describe("submission of a mixed route", () => {
+  it("reopens the dialog for the payout when the bridge confirms within 10 reads", async () => {
+    const scripted = scriptedRoutes();
+    const records = fakeRecords(ROUTE_ID);
+    const signed = signedMixed();
+    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
+    for (let read = 0; read < 9; read += 1) {
+      scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "FUNDING_CONFIRMING"));
+    }
+    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
+    scripted.on(`POST ${ROUTE_PATH}/continue`, sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: POLICY }));
+    scripted.on(`GET ${ROUTE_PATH}`, { ...signed.route, state: "RESERVE_WITHDRAWAL_PREPARED" });
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: body.binding,
+      challengeId: "challenge-2",
+    }));
+    const outcome = await submitRoute(chainDeps(scripted, records, fakeNative()), signed);
+    expect(outcome.kind).toBe("continue");
+    if (outcome.kind === "continue") {
+      expect(outcome.context).toMatchObject({ continuation: true, bridgeResume: false, preview: { challengeId: "challenge-2" } });
+      expect(outcome.context.binding).toMatchObject({ operationId: ROUTE_ID, expiresAt: "2026-12-14T20:15:00.000Z" });
+      expect(outcome.context.operation?.authorization).toBe(POLICY);
+    }
+    expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+
+  it("ends with the settling text, the record kept, when the bridge does not confirm in 10 reads", async () => {
+    const scripted = scriptedRoutes();
+    const records = fakeRecords(ROUTE_ID);
+    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCASTING" });
+    for (let read = 0; read < 10; read += 1) {
+      scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "FUNDING_CONFIRMING"));
+    }
+    await expect(submitRoute(chainDeps(scripted, records, fakeNative()), signedMixed())).rejects.toThrow(STILL_SETTLING);
+    expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+
+  it("answers the route's error code when it fails", async () => {
+    const scripted = scriptedRoutes();
+    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST" });
+    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "FROZEN", { errorCode: "ROUTE_FROZEN" }));
+    await expect(submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed())).rejects.toThrow(
+      "ROUTE_FROZEN",
+    );
+  });
+});
+
+describe("submission of a private-to-mainnet route", () => {
+  it("reports the payout transaction once the route reaches a target state", async () => {
+    const scripted = scriptedRoutes();
+    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+    const signed: SignedRoute = { ...signedMixed(), direction: "PRIVATE_TO_MAINNET", route, customerSignature: "sig" };
+    delete (signed as { bridge?: unknown }).bridge;
+    scripted.on(`POST ${ROUTE_PATH}/submit`, { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" });
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID });
+    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signed);
+    expect(outcome).toMatchObject({ kind: "submitted", status: "RESERVE_WITHDRAWAL_BROADCAST", txid: TXID });
+    expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
+  });
+});
+
+describe("a continuation's confirm step", () => {
+  it("fails at once without the customer policy, before the core is asked to sign", async () => {
+    const scripted = scriptedRoutes();
+    const native = fakeNative();
+    const context: RouteContext = {
+      kind: "balanceRoute",
+      binding: { expiresAt: "2026-12-14T20:15:00.000Z" },
+      preview: { binding: { expiresAt: "2026-12-14T20:15:00.000Z" }, challengeId: "c" },
+      operation: sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED"),
+      continuation: true,
+      bridgeResume: false,
+    };
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on(`POST ${ROUTE_PATH}/reauthorize`, {});
+    await expect(confirmExistingRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), context, ENTRY)).rejects.toThrow(
+      POLICY_UNAVAILABLE,
+    );
+    expect(native.calls.some((call) => call.startsWith("sign_"))).toBe(false);
+  });
+
+  it("encodes the route id in every path", async () => {
+    const scripted = scriptedRoutes();
+    const odd = "../x?y";
+    const context: RouteContext = {
+      kind: "balanceRoute",
+      binding: { expiresAt: "2026-12-14T20:15:00.000Z", tierId: "standard", policyVersion: "7" },
+      preview: { binding: { expiresAt: "2026-12-14T20:15:00.000Z" }, challengeId: "c" },
+      operation: { ...sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), id: odd },
+      continuation: false,
+      bridgeResume: true,
+    };
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/..%2Fx%3Fy/reauthorize", {});
+    scripted.on("POST /balance-routing/..%2Fx%3Fy/bridge-prepare", {
+      approvalId: "a",
+      psbt: "cHNidA==",
+      envelope: { payloadBase64: "e30=", signatureBase64: "c2ln" },
+    });
+    const signed = await confirmExistingRoute(chainDeps(scripted, fakeRecords(), fakeNative()), context, ENTRY);
+    expect(signed.bridge?.signedPsbt).toBe("c2lnbmVk");
+    scripted.done();
+  });
+});

@@ -1,0 +1,37 @@
+import { describe, expect, it } from "vitest";
+
+import { GuardedStorage } from "../../storage/page-storage";
+import { memoryStorage } from "../../testing/memory-storage";
+import { ROUTE_ID, sampleRoute, WALLET } from "../../testing/route-fixtures";
+import { OriginalPaymentStore } from "../records/store";
+import { storeRouteRecords } from "./route-records";
+
+const OTHER = "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d";
+
+function records(recorded?: string) {
+  const store = new OriginalPaymentStore(new GuardedStorage(memoryStorage()));
+  if (recorded !== undefined) {
+    store.writeRecord({ walletId: WALLET, kind: "balanceRoute", operationId: recorded });
+  }
+  return { store, routes: storeRouteRecords(store, WALLET) };
+}
+
+describe("route records in the original-payment store", () => {
+  it("records a created route under its id", () => {
+    const { store, routes } = records();
+    routes.write(ROUTE_ID);
+    expect(store.readRecord(WALLET)).toEqual({ walletId: WALLET, kind: "balanceRoute", operationId: ROUTE_ID });
+    expect(() => routes.write(OTHER)).toThrow("Verify the original payment before creating another payment.");
+  });
+
+  it.each([
+    ["the recorded route read back cancelled", ROUTE_ID, sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), true, undefined],
+    ["a route not yet cancelled", ROUTE_ID, sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), false, ROUTE_ID],
+    ["another route than the recorded one", OTHER, sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), false, OTHER],
+    ["a cancelled route with nothing recorded", undefined, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED"), true, undefined],
+  ])("closes with %s: %s", (_name, recorded, route, closed, left) => {
+    const { store, routes } = records(recorded);
+    expect(routes.closeCancelled(route)).toBe(closed);
+    expect(store.readRecord(WALLET)?.operationId).toBe(left);
+  });
+});

@@ -1,0 +1,44 @@
+// The routes' view of the Send screen's original-payment store for one wallet.
+import type { StatusAnswer } from "../records/judgement";
+import type { OriginalPaymentStore } from "../records/store";
+import { sameIdentity } from "../records/identity";
+import type { RouteRecords } from "./route-chain";
+import type { Route } from "./route-model";
+import { routeIdOf } from "./route-model";
+
+function statusAnswer(route: Route): StatusAnswer {
+  const answer: Record<string, string | null> = {};
+  for (const member of ["id", "routeId", "state", "direction", "fundingTxid", "reserveWithdrawalTxid"] as const) {
+    const value = route[member];
+    if (value !== undefined) {
+      answer[member] = value;
+    }
+  }
+  return answer;
+}
+
+/**
+ * Route records of `walletId` in `store`: a route is recorded under kind
+ * "balanceRoute"; a cancelled route closes the record only when the stored
+ * record is that very route (or there is none) and the status judgement
+ * calls it closed.
+ */
+export function storeRouteRecords(store: OriginalPaymentStore, walletId: string): RouteRecords {
+  return {
+    write(routeId) {
+      store.writeRecord({ walletId, kind: "balanceRoute", operationId: routeId });
+    },
+    closeCancelled(route) {
+      const routeId = routeIdOf(route);
+      if (routeId === undefined || route.state !== "CANCELLED") {
+        return false;
+      }
+      const identity = { walletId, kind: "balanceRoute" as const, operationId: routeId };
+      const recorded = store.readRecord(walletId);
+      if (recorded !== null && !sameIdentity(recorded, identity)) {
+        return false;
+      }
+      return store.closeRoute(identity, statusAnswer(route));
+    },
+  };
+}

@@ -1,0 +1,102 @@
+// The balance routes as the Send screen holds them: the reviewed route of the
+// current preview and the chain's steps over it. Implements the screen's
+// route seam; a generation check drops a review that a newer one replaced.
+import type { RouteQuote } from "../send-api";
+import type { RouteQuoteTerms } from "./bindings";
+import { AUTHORISATION_EXPIRED } from "./bindings";
+import type {
+  DialogOutcome,
+  NewRouteEntry,
+  ReviewedRoute,
+  RouteChainDeps,
+  RouteContext,
+  SignedRoute,
+  SubmissionOutcome,
+} from "./route-chain";
+import { confirmNewRoute, openNewRoute, reviewNewRoute, submitRoute } from "./route-chain";
+import type { BalanceRouteSeam } from "./route-seam";
+
+export const ROUTE_NOT_OFFERED = "The Bitcoin signing service is unavailable.";
+
+function policyText(version: unknown): string {
+  if (typeof version === "number" && Number.isSafeInteger(version) && version > 0) {
+    return String(version);
+  }
+  if (typeof version === "string" && /^[1-9][0-9]*$/.test(version)) {
+    return version;
+  }
+  throw new Error("invalid route-bound fee policy version");
+}
+
+/** The quote's figures a route binding is made from; a quote without them cannot be routed. */
+export function quoteTerms(quote: RouteQuote): RouteQuoteTerms {
+  const { direction, network, destination, tierId } = quote;
+  if (direction === undefined || network === undefined || destination === undefined || tierId === undefined) {
+    throw new Error(AUTHORISATION_EXPIRED);
+  }
+  if (direction !== "MAINNET_TO_PRIVATE" && (quote.requiresRouting !== true || quote.signerAvailable !== true)) {
+    throw new Error(ROUTE_NOT_OFFERED);
+  }
+  return {
+    direction,
+    network,
+    destination,
+    tierId,
+    amountSats: String(quote.amountSats),
+    serviceFeeSats: String(quote.serviceFeeSats),
+    minerFeeSats: String(quote.minerFeeSats),
+    totalRequiredSats: String(quote.totalRequiredSats),
+    privateContributionSats: String(quote.privateContributionSats),
+    mainnetContributionSats: String(quote.mainnetContributionSats),
+    fundingFeeMaxSats: String(quote.fundingFeeMaxSats),
+    ...(quote.feeExemptionRevision === undefined ? {} : { feeExemptionRevision: quote.feeExemptionRevision }),
+    ...(quote.feeExempt === undefined ? {} : { feeExempt: quote.feeExempt }),
+  };
+}
+
+export class BalanceRouteSession implements BalanceRouteSeam {
+  readonly #deps: RouteChainDeps;
+  #reviewed: ReviewedRoute | undefined;
+  #generation = 0;
+
+  constructor(deps: RouteChainDeps) {
+    this.#deps = deps;
+  }
+
+  /** The route the user reviewed, while there is one. */
+  get reviewed(): ReviewedRoute | undefined {
+    return this.#reviewed;
+  }
+
+  async preview(quote: RouteQuote): Promise<void> {
+    const generation = ++this.#generation;
+    this.#reviewed = undefined;
+    const reviewed = await reviewNewRoute(this.#deps, quoteTerms(quote), policyText(quote.policyVersion));
+    if (generation === this.#generation) {
+      this.#reviewed = reviewed;
+    }
+  }
+
+  /** "Authorise & Sign Transfer" for the reviewed route. */
+  open(feePolicyVersion: string): Promise<RouteContext> {
+    return openNewRoute(this.#deps, this.#reviewed, feePolicyVersion);
+  }
+
+  confirm(context: RouteContext, entry: NewRouteEntry): Promise<DialogOutcome> {
+    return confirmNewRoute(this.#deps, context, entry);
+  }
+
+  submit(signed: SignedRoute): Promise<SubmissionOutcome> {
+    return submitRoute(this.#deps, signed);
+  }
+
+  /** Drops the reviewed route (an edit, a cancel, a new preview). */
+  drop(): void {
+    this.#generation += 1;
+    this.#reviewed = undefined;
+  }
+
+  dispose(): void {
+    this.drop();
+  }
+}

@@ -1,0 +1,72 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+
+import { LOCALE_STORAGE_KEY, LocaleProvider } from "../../i18n";
+import { memoryStorage } from "../../testing/memory-storage";
+import { sampleRoute, TXID } from "../../testing/route-fixtures";
+import { routeProgress } from "./route-rules";
+import { RouteProgressView } from "./RouteProgressView";
+
+function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Original status: FUNDING_BROADCAST.") {
+  const progress = routeProgress(sampleRoute("MIXED_TO_MAINNET", state, { fundingTxid: TXID }));
+  if (progress === undefined) {
+    throw new Error("no progress");
+  }
+  const handlers = { onRefresh: vi.fn(), onSendAnother: vi.fn(), onContinue: vi.fn(), onViewActivity: vi.fn() };
+  render(
+    <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: locale })}>
+      <RouteProgressView progress={progress} statusMessage={statusMessage} checking={false} {...handlers} />
+    </LocaleProvider>,
+  );
+  return handlers;
+}
+
+describe("route progress view", () => {
+  it("shows the mixed route's funding phase with its figures and the service's status text", () => {
+    const handlers = show("en-US");
+    expect(screen.getByRole("heading", { name: "Bitcoin transfer funding in progress" })).toBeTruthy();
+    expect(screen.getByText("Awaiting Bitcoin funding confirmations")).toBeTruthy();
+    expect(screen.getByText("Additional funding network fee allowance")).toBeTruthy();
+    expect(screen.getByText(TXID)).toBeTruthy();
+    expect(screen.getByRole("status").textContent).toBe("Original status: FUNDING_BROADCAST.");
+    expect(screen.queryByRole("button", { name: "Review and continue original payment" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Refresh this payment's status" }));
+    expect(handlers.onRefresh).toHaveBeenCalledOnce();
+  });
+
+  it("offers to continue a route waiting for its payout signature, in Arabic with the fixed notice", () => {
+    show("ar", "BRIDGE_CONFIRMED");
+    expect(screen.getByRole("button", { name: "مراجعة الدفعة الأصلية ومتابعتها" })).toBeTruthy();
+    expect(screen.getByRole("status").textContent).toBe("لا ترسل الدفعة نفسها مرة أخرى أثناء هذا التحقق.");
+  });
+});
+
+describe("route receipt and status details", () => {
+  it("shows a broadcast payout's receipt with its check, and a confirmed one with Done", async () => {
+    const { RouteReceiptView } = await import("./RouteReceiptView");
+    const { routeWithdrawalReceipt } = await import("./route-rules");
+    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_BROADCAST", { reserveWithdrawalTxid: TXID });
+    const receipt = routeWithdrawalReceipt(route, { walletId: "wallet-1", kind: "balanceRoute", operationId: String(route.id) });
+    if (receipt === undefined) {
+      throw new Error("no receipt");
+    }
+    const handlers = { onCheck: vi.fn(), onViewActivity: vi.fn(), onSendAnother: vi.fn(), onDone: vi.fn() };
+    const { rerender } = render(<RouteReceiptView receipt={receipt} checking={false} {...handlers} />);
+    expect(screen.getByRole("heading", { name: "Bitcoin payment broadcast — awaiting confirmation" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Check confirmation" }));
+    expect(handlers.onCheck).toHaveBeenCalledOnce();
+    rerender(<RouteReceiptView receipt={{ ...receipt, confirmed: true }} checking={false} {...handlers} />);
+    expect(screen.getByRole("button", { name: "Done" })).toBeTruthy();
+  });
+
+  it("offers the cancel of a failed preparation", async () => {
+    const { RouteStatusDetails } = await import("./RouteStatusDetails");
+    const { routeStatusDetails } = await import("./route-rules");
+    const details = routeStatusDetails(sampleRoute("PRIVATE_TO_MAINNET", "CREATED"));
+    const onCancel = vi.fn();
+    render(<RouteStatusDetails details={details} failedPreparation continuation={false} busy={false} onResume={vi.fn()} onCancel={onCancel} />);
+    expect(screen.getByText("Recipient receives 500 sats; total authorized debit up to 550 sats.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel failed preparation and return to Send" }));
+    expect(onCancel).toHaveBeenCalledOnce();
+  });
+});
