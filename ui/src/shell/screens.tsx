@@ -1,4 +1,4 @@
-// The screens the routes show. Screens that are not built yet show nothing.
+// The screens the routes show.
 import type { ComponentType } from "react";
 
 import { ActivityScreen } from "../activity/ActivityScreen";
@@ -14,10 +14,6 @@ import type { ScreenName } from "./routes";
 import { NotFound } from "./not-found";
 
 export type ScreenSet = Readonly<Record<ScreenName, ComponentType>>;
-
-function NotYetBuilt() {
-  return null;
-}
 
 export const SCREENS: ScreenSet = {
   walletSetup: WalletSetupScreen,
