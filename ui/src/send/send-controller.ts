@@ -17,6 +17,7 @@ import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
 import { checkQuote } from "./checks/quote-check";
+import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
 import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
 import { decimalSats } from "./checks/sats";
@@ -116,18 +117,7 @@ export interface DialogState {
   readonly error: DialogMessage | null;
 }
 
-export interface Receipt {
-  readonly direction: string;
-  readonly amountSats: string;
-  readonly recipient: string;
-  readonly serviceFeeSats: string;
-  readonly networkFeeSats: string;
-  readonly totalDebitSats: string;
-  readonly feePercent: number;
-  readonly status: string;
-  readonly reference: string;
-  readonly txid: string | null;
-}
+export type { Receipt } from "./checks/receipt";
 
 export interface SendSnapshot {
   readonly phase: Phase;

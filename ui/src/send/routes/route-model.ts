@@ -2,29 +2,12 @@
 // it that every other route module reads.
 import { z } from "zod";
 
+import { ROUTE_STATES } from "../records/judgement";
+
 export const ROUTE_DIRECTIONS = ["MAINNET_TO_PRIVATE", "PRIVATE_TO_MAINNET", "MIXED_TO_MAINNET"] as const;
 export type RouteDirection = (typeof ROUTE_DIRECTIONS)[number];
 
-export const ROUTE_STATES = [
-  "CREATED",
-  "AUTHORIZED",
-  "RESERVED",
-  "FUNDING_PREPARING",
-  "FUNDING_PREPARED",
-  "FUNDING_SIGNED",
-  "FUNDING_BROADCAST",
-  "FUNDING_CONFIRMING",
-  "BRIDGE_CONFIRMED",
-  "PRIVATE_CREDITED",
-  "PRIVATE_TRANSFER_SUBMITTED",
-  "RESERVE_WITHDRAWAL_PREPARED",
-  "RESERVE_WITHDRAWAL_SIGNED",
-  "RESERVE_WITHDRAWAL_BROADCAST",
-  "COMPLETED",
-  "FAILED",
-  "CANCELLED",
-  "FROZEN",
-] as const;
+export { ROUTE_STATES };
 export type RouteState = (typeof ROUTE_STATES)[number];
 
 export const TERMINAL_FAILURE_STATES: readonly string[] = ["FAILED", "CANCELLED", "FROZEN"];
