@@ -995,14 +995,7 @@ export class SendController {
         await this.#previewPrivate(generation, destination, recipient);
       }
     } catch (error) {
-      if (generation !== this.#generation) {
-        return;
-      }
-      if (destination !== this.#destinationGeneration) {
-        void this.#cancelEverything();
-        return;
-      }
-      this.#previewFailed(error, "Preview Failed");
+      this.#preparationFailed(error, generation, destination, "Preview Failed");
     } finally {
       if (generation === this.#generation) {
         this.#set({ previewBusy: false });
@@ -1016,6 +1009,18 @@ export class SendController {
       throw new Error(T.policyUnavailable);
     }
     return String(s.policy.version);
+  }
+
+  /** A failed preview or Max: silent when the screen or the destination moved on (then nothing stays outstanding). */
+  #preparationFailed(error: unknown, generation: number, destination: number, title: string): void {
+    if (generation !== this.#generation) {
+      return;
+    }
+    if (destination !== this.#destinationGeneration) {
+      void this.#cancelEverything();
+      return;
+    }
+    this.#previewFailed(error, title);
   }
 
   #previewFailed(error: unknown, title: string): void {
@@ -1271,14 +1276,7 @@ export class SendController {
       this.#set({ maxBusy: false });
       await this.preview();
     } catch (error) {
-      if (generation !== this.#generation) {
-        return;
-      }
-      if (destination !== this.#destinationGeneration) {
-        void this.#cancelEverything();
-        return;
-      }
-      this.#previewFailed(error, "Maximum Unavailable");
+      this.#preparationFailed(error, generation, destination, "Maximum Unavailable");
     } finally {
       if (generation === this.#generation) {
         this.#set({ maxBusy: false });
