@@ -43,7 +43,7 @@ import type { Route } from "./routes/route-model";
 import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
 import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
 import { completedRouteReceipt, fundingSplit, routeWithdrawalReceipt } from "./routes/route-rules";
-import type { BalanceRouteSession } from "./routes/route-session";
+import type { RouteSessionPort } from "./routes/route-session";
 import type { RouteWatchPorts, WatchedRecord } from "./routes/route-watch";
 import { routeStatusAnswer } from "./routes/route-records";
 import { RouteWatch } from "./routes/route-watch";
@@ -217,7 +217,7 @@ export interface SendEnvironment {
   readonly toast: (title: string, description: string) => void;
   readonly navigate: (path: string) => void;
   /** The balance routes of the signed-in wallet; without it a payment that needs a route stops at its preview. */
-  readonly routes?: (session: DesktopSession) => BalanceRouteSession;
+  readonly routes?: (session: DesktopSession) => RouteSessionPort;
 }
 
 export interface SendOptions {
@@ -366,7 +366,7 @@ export class SendController {
   #fundsRun = 0;
   #stops: Array<() => void> = [];
   #recordFromUrl = false;
-  #routes: BalanceRouteSession | null = null;
+  #routes: RouteSessionPort | null = null;
   #resumed: ResumedRoute | null = null;
 
   constructor(env: SendEnvironment, options: SendOptions) {
@@ -498,7 +498,7 @@ export class SendController {
   // ------------------------------------------------------------ balance routes
 
   /** The wallet's route session, made once from its desktop session. */
-  #routesFor(session: DesktopSession): BalanceRouteSession {
+  #routesFor(session: DesktopSession): RouteSessionPort {
     const make = this.#env.routes;
     if (make === undefined) {
       throw new Error(T.authorisationExpired);
@@ -507,7 +507,7 @@ export class SendController {
     return this.#routes;
   }
 
-  async #routeSession(): Promise<BalanceRouteSession> {
+  async #routeSession(): Promise<RouteSessionPort> {
     return this.#routes ?? this.#routesFor(await this.#env.session());
   }
 

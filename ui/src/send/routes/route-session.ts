@@ -133,3 +133,9 @@ export class BalanceRouteSession {
     this.drop();
   }
 }
+
+/** What the Send screen uses of a wallet's route session (tests hand it fakes). */
+export type RouteSessionPort = Pick<
+  BalanceRouteSession,
+  "reviewed" | "preview" | "open" | "confirm" | "submit" | "resume" | "openResumed" | "confirmExisting" | "cancel" | "read" | "active" | "drop"
+>;
