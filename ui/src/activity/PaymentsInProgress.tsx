@@ -177,6 +177,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
           <div className="flex flex-wrap items-center justify-between gap-3 border-t border-line pt-3">
             <p className="min-w-0 flex-1 basis-64 text-sm text-fg-muted">{t("progressFooter")}</p>
             <button
+              id="payments-in-progress-refresh"
               type="button"
               onClick={refresh}
               className="inline-flex items-center gap-2 rounded-lg bg-button px-3 py-2 text-sm text-on-button hover:bg-button-hover"
