@@ -15,7 +15,7 @@ import { freshUserFolders } from "./folders";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, introOver, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
-import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
+import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
 import { sleep, until } from "./wait";
 
 const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
@@ -108,9 +108,9 @@ async function inLocale(program: DesktopProgram, locale: string): Promise<void> 
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `send-${name}-dark.png`));
-  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await setTheme(program, "light");
   await program.screenshot(join(context.screenshots, `send-${name}-light.png`));
-  await program.inPage('() => document.documentElement.classList.add("dark")');
+  await setTheme(program, "dark");
 }
 
 /** The panel's shown text, or "" while it is not there. */
