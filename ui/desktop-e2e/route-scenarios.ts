@@ -14,7 +14,7 @@ import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, introOver, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
 import { inLocale, navigate, walletWithPhrase } from "./send-scenarios";
-import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
+import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
 import { until } from "./wait";
 
 const RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
@@ -31,9 +31,9 @@ interface PublicBitcoinAccount {
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `route-${name}-dark.png`));
-  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await setTheme(program, "light");
   await program.screenshot(join(context.screenshots, `route-${name}-light.png`));
-  await program.inPage('() => document.documentElement.classList.add("dark")');
+  await setTheme(program, "dark");
 }
 
 /** Waits until an element matching `selector` is on the page. */
