@@ -2419,8 +2419,14 @@ function privateCreditReceipt(route: Route, routeId: string): Receipt {
     reference: credit.reference,
     txid: credit.txid ?? null,
     authorisedMaximum: true,
-    privateContributionSats: credit.privateContributionSats.toString(),
-    mainnetContributionSats: credit.mainnetContributionSats.toString(),
+    // The split is shown only for a route that had one: a route funded from
+    // Bitcoin alone carries no contributions of its own.
+    ...(credit.privateContributionSats > 0n
+      ? {
+          privateContributionSats: credit.privateContributionSats.toString(),
+          mainnetContributionSats: credit.mainnetContributionSats.toString(),
+        }
+      : {}),
   };
 }
 

@@ -292,15 +292,16 @@ describe("the watch of a recorded route", () => {
   const payout = (extra: Partial<Route>) =>
     sampleRoute("PRIVATE_TO_MAINNET", "COMPLETED", { reserveWithdrawalTxid: "cd".repeat(32), ...extra });
   it.each([
-    { name: "a completed payout whose figures add up shows its receipt", route: payout({}), receipt: true },
-    { name: "a completed payout whose figures do not add up stays recorded", route: payout({ totalDebitSats: "551" }), receipt: false },
-  ])("$name", async ({ route, receipt }) => {
+    { name: "a completed payout whose figures add up shows its receipt", route: payout({}), view: "routeReceipt", closed: true },
+    { name: "a completed payout whose figures do not add up stays recorded", route: payout({ totalDebitSats: "551" }), view: "status", closed: false },
+    { name: "a cancelled route is closed and the form comes back", route: sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), view: "form", closed: true },
+  ])("$name", async ({ route, view, closed }) => {
     const { c, storage, walletId } = await serviceWorld({ recorded: true, over: () => ({ read: () => Promise.resolve(route) }) });
     await vi.advanceTimersByTimeAsync(5_000);
     const s = c.snapshot();
-    expect(s.routeReceipt !== null).toBe(receipt);
-    expect(sendView(s, false)).toBe(receipt ? "routeReceipt" : "status");
-    expect(storage.readRecord(walletId) === null).toBe(receipt);
+    expect(sendView(s, false)).toBe(view);
+    expect(s.routeReceipt !== null).toBe(view === "routeReceipt");
+    expect(storage.readRecord(walletId) === null).toBe(closed);
   });
 });
 
