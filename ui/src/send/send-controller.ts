@@ -216,8 +216,12 @@ export interface SendEnvironment {
   readonly refreshQueries: () => void;
   readonly toast: (title: string, description: string) => void;
   readonly navigate: (path: string) => void;
-  /** The balance routes of the signed-in wallet; without it a payment that needs a route stops at its preview. */
-  readonly routes?: (session: DesktopSession) => RouteSessionPort;
+  /**
+   * The balance routes of the signed-in wallet, whose authorising, signing
+   * and submitting calls pass `gate`; without it a payment that needs a
+   * route stops at its preview.
+   */
+  readonly routes?: (session: DesktopSession, gate: () => void) => RouteSessionPort;
 }
 
 export interface SendOptions {
@@ -503,7 +507,7 @@ export class SendController {
     if (make === undefined) {
       throw new Error(T.authorisationExpired);
     }
-    this.#routes ??= make(session);
+    this.#routes ??= make(session, () => this.#accessGate());
     return this.#routes;
   }
 
@@ -833,6 +837,13 @@ export class SendController {
       this.#options.recoveryOnly ||
       (this.#env.desktop && !this.#env.isNormalAccessCurrent())
     ) {
+      throw new Error(T.normalAccess);
+    }
+  }
+
+  /** The gate inside a route's steps, which outlive no security event, lock or loss of access. */
+  #accessGate(): void {
+    if (this.#disposed || this.#securityChanged || this.#options.recoveryOnly || (this.#env.desktop && !this.#env.isNormalAccessCurrent())) {
       throw new Error(T.normalAccess);
     }
   }

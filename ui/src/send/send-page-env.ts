@@ -46,11 +46,11 @@ export function pageSendEnvironment(hooks: ScreenHooks): SendEnvironment {
     timers: pageTimers,
     now: () => Date.now(),
     randomUUID: () => crypto.randomUUID(),
-    routes: (session) =>
-      pageBalanceRoutes(storeRouteRecords(storage, session.walletId), {
-        walletId: session.walletId,
-        deviceId: session.deviceId,
-        localWalletId: session.local.wallet_id,
-      }),
+    routes: (session, gate) =>
+      pageBalanceRoutes(
+        storeRouteRecords(storage, session.walletId),
+        { walletId: session.walletId, deviceId: session.deviceId, localWalletId: session.local.wallet_id },
+        gate,
+      ),
   };
 }

@@ -15,8 +15,9 @@ import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
 import type { RouteTransport } from "./routes/route-api";
 import { routeApi } from "./routes/route-api";
-import type { DialogOutcome, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
+import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
 import { STILL_SETTLING } from "./routes/route-chain";
+import { gatedRouteDeps } from "./routes/route-gate";
 import type { Route } from "./routes/route-model";
 import { storeRouteRecords } from "./routes/route-records";
 import type { RouteSessionPort } from "./routes/route-session";
@@ -121,7 +122,7 @@ async function serviceWorld(options: WorldOptions = {}) {
   const { store, storage } = memoryStore();
   const session: DesktopSession = { walletId, deviceId, accessToken: token, mfaComplete: true, local: {} as DesktopSession["local"] };
   const api = routeApi(transport);
-  const routes = new BalanceRouteSession({
+  const deps: RouteChainDeps = {
     api,
     records: storeRouteRecords(storage, walletId),
     native: {
@@ -134,7 +135,7 @@ async function serviceWorld(options: WorldOptions = {}) {
     randomUUID: () => crypto.randomUUID(),
     sha256Hex: () => Promise.resolve(""),
     sleep: () => Promise.resolve(),
-  });
+  };
   const toasts: [string, string][] = [];
   const env: SendEnvironment = {
     requests: (await import("./payment-requests")).pagePaymentRequests,
@@ -150,7 +151,7 @@ async function serviceWorld(options: WorldOptions = {}) {
     refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
     navigate: () => undefined,
-    routes: () => overridden(routes, options.over?.(storage, walletId) ?? {}),
+    routes: (_session, gate) => overridden(new BalanceRouteSession(gatedRouteDeps(deps, gate)), options.over?.(storage, walletId) ?? {}),
   };
   if (options.recorded === true) {
     storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
