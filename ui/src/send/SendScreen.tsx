@@ -2,7 +2,7 @@
 // the service or the user supplied is rendered as text.
 import { useQueryClient } from "@tanstack/react-query";
 import { Bitcoin, Shield, TriangleAlert } from "lucide-react";
-import type { FormEvent, ReactNode } from "react";
+import type { ComponentProps, FormEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
@@ -11,6 +11,7 @@ import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
+import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
@@ -163,7 +164,7 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
     {
       const progress = s.route === null ? undefined : routeProgress(s.route);
       return progress === undefined ? null : (
-        <RouteProgressView
+        <RouteProgressWithFiat
           progress={progress}
           {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
           checking={s.checking}
@@ -382,6 +383,13 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       </div>
     </form>
   );
+}
+
+/** The route's progress, its amount also in the preferred currency when a usable rate is known. */
+function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
+  const { locale } = useSendTexts();
+  const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);
+  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText })} />;
 }
 
 /** The internal fee cap in the preferred currency, when the policy and both rates are known. */
