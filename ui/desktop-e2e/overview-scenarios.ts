@@ -2,9 +2,8 @@
 // activity pages: the balances and recent activity the service reports, the
 // wallet's own first BIP84 receive address with its QR code, a contact that
 // the native book keeps across a restart and the Send screen's picker
-// offers, and the activity log and its
-// analytics over the service's demonstration history; screenshots in both
-// themes and in Arabic.
+// offers, and the activity log and its analytics over the service's
+// demonstration history; screenshots in both themes and in Arabic.
 import { join } from "node:path";
 
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
@@ -378,7 +377,9 @@ const contacts: Scenario = {
       await openContactsTab(program);
       await textShowing(program, [name], "the contact in Arabic").catch(() => "");
       await screenshot(program, join(context.screenshots, "contacts-light-ar.png"));
-      await openSendPicker(program).catch(() => undefined);
+      const arabic = await openSendPicker(program).catch(() => undefined);
+      const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
+      context.check(rtl && arabic?.entries.length === 1, "contacts: the picker lists the contact in Arabic, right to left", JSON.stringify(arabic));
       await photographPicker(program, context, "contacts-picker-ar");
     });
   },
