@@ -252,12 +252,10 @@ function addTransfers(items: readonly AnalyticsItem[], from: number, to: number,
     ) {
       continue;
     }
-    // One look-up of the id, not two: it was new when the set grew.
-    const size = seen.size;
-    seen.add(item.id);
-    if (seen.size === size) {
+    if (seen.has(item.id)) {
       continue;
     }
+    seen.add(item.id);
     const magnitude = satsMagnitude(item.amountSats);
     const period = periodOfText(item.createdAt, unit);
     const directionFits =
