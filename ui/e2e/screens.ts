@@ -77,6 +77,31 @@ const ACTIVITY_ITEMS = [
   { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
 ];
 
+/** Payments of the local history: one awaiting settlement, one route for review, one whose read fails. */
+const PROGRESS_PAYMENTS = {
+  broadcast: "30000000-0000-4000-8000-000000000001",
+  review: "30000000-0000-4000-8000-000000000002",
+  failed: "30000000-0000-4000-8000-000000000003",
+};
+
+const progressWorld = async ({ page, service }: World) => {
+  const history = JSON.stringify([
+    { walletId: "srv-wallet-1", kind: "bitcoinClient", operationId: PROGRESS_PAYMENTS.broadcast },
+    { walletId: "srv-wallet-1", kind: "balanceRoute", operationId: PROGRESS_PAYMENTS.review },
+    { walletId: "srv-wallet-1", kind: "private", operationId: PROGRESS_PAYMENTS.failed },
+  ]);
+  await page.addInitScript((text) => localStorage.setItem("ombrevale.payment-history.v1.srv-wallet-1", text), history);
+  service
+    .answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } })
+    .answer("GET", `/api/bitcoin/noncustodial/approvals/${PROGRESS_PAYMENTS.broadcast}`, {
+      body: { approvalId: PROGRESS_PAYMENTS.broadcast, walletId: "srv-wallet-1", state: "BROADCAST", txid: "cd".repeat(32) },
+    })
+    .answer("GET", `/api/balance-routing/${PROGRESS_PAYMENTS.review}`, {
+      body: { id: PROGRESS_PAYMENTS.review, state: "BRIDGE_CONFIRMED", direction: "MIXED_TO_MAINNET" },
+    })
+    .answer("GET", `/api/transfers/${PROGRESS_PAYMENTS.failed}/status`, { status: 503, body: { code: "SERVICE_UNAVAILABLE" } });
+};
+
 /** Completed transfers of each kind over the last days, so the month view has bars. */
 function recentTransfers(now: number) {
   const kinds = [
@@ -192,6 +217,41 @@ const sendWorld = ({ native, service }: World) => {
     .answer("GET", `/api/transfers/${SEND_OPERATION}/status`, { body: { paymentIntentId: SEND_OPERATION, status: "queued" } });
   return service;
 };
+
+const ROUTE_ID = "30000000-0000-4000-8000-000000000001";
+const ROUTE_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
+
+/** A balance route with figures that add up, in `state`. */
+function routeAnswer(direction: string, state: string, extra: Record<string, unknown> = {}): Record<string, unknown> {
+  const mixed = direction === "MIXED_TO_MAINNET";
+  return {
+    id: ROUTE_ID,
+    direction,
+    state,
+    network: "regtest",
+    destination: direction === "MAINNET_TO_PRIVATE" ? SEND_RECIPIENT : ROUTE_RECIPIENT,
+    amountSats: "500000",
+    serviceFeeSats: "5000",
+    minerFeeSats: "1500",
+    totalDebitSats: mixed ? "508500" : "506500",
+    privateContributionSats: mixed ? "300000" : "0",
+    mainnetContributionSats: mixed ? "206500" : "506500",
+    fundingFeeMaxSats: mixed ? "2000" : "0",
+    signingAttempted: false,
+    approvalState: null,
+    ...extra,
+  };
+}
+
+/** The Send screen with `route` recorded as the original payment; the route watch reads it. */
+const routeWorld =
+  (route: Record<string, unknown>) =>
+  async (world: World): Promise<void> => {
+    sendWorld(world);
+    world.service.answer("GET", `/api/balance-routing/${ROUTE_ID}`, { body: route });
+    const record = JSON.stringify({ walletId: "srv-wallet-1", kind: "balanceRoute", operationId: ROUTE_ID });
+    await world.page.addInitScript((text) => localStorage.setItem("ombrevale.pending-send.v1.srv-wallet-1", text), record);
+  };
 
 /** The form filled in, with the funds check passed. */
 async function sendComposed(page: Page): Promise<void> {
@@ -466,6 +526,27 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => visible(page, "#send-status"),
   },
   {
+    name: "send-route-progress",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("MAINNET_TO_PRIVATE", "FUNDING_CONFIRMING", { signingAttempted: true, fundingTxid: "ab".repeat(32) })),
+    reach: ({ page }) => visible(page, "#route-progress-heading"),
+  },
+  {
+    name: "send-route-status",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("MIXED_TO_MAINNET", "FUNDING_PREPARED")),
+    reach: ({ page }) => visible(page, "#route-status-details button"),
+  },
+  {
+    name: "send-route-receipt",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("PRIVATE_TO_MAINNET", "COMPLETED", { signingAttempted: true, reserveWithdrawalTxid: "cd".repeat(32) })),
+    reach: ({ page }) => visible(page, "#route-receipt-heading"),
+  },
+  {
     name: "send-watch-only",
     path: "/send",
     // A watch-only wallet is never unlocked nor signed in; the gate lets it through to Send.
@@ -498,6 +579,27 @@ export const SCREENS: readonly ScreenRow[] = [
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
       await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-progress",
+    path: "/activity",
+    signedIn: true,
+    arrange: progressWorld,
+    reach: async ({ page }) => {
+      await visible(page, "#payments-in-progress");
+      await visible(page, "main table tbody button[aria-expanded]");
+    },
+  },
+  {
+    name: "activity-progress-expanded",
+    path: "/activity",
+    signedIn: true,
+    arrange: progressWorld,
+    reach: async ({ page }) => {
+      await page.locator("#payments-in-progress button[aria-expanded]").click();
+      await visible(page, "#payments-in-progress-body li");
+      await visible(page, "main table tbody button[aria-expanded]");
     },
   },
   {
