@@ -1,9 +1,9 @@
 // End-to-end scenarios of the Overview, Receive, the contacts panel and the
 // activity pages: the balances and recent activity the service reports, the
 // wallet's own first BIP84 receive address with its QR code, a contact that
-// the native book keeps across a restart, and the activity log and its
-// analytics over the service's demonstration history; screenshots in both
-// themes and in Arabic.
+// the native book keeps across a restart and the Send screen's picker
+// offers, and the activity log and its analytics over the service's
+// demonstration history; screenshots in both themes and in Arabic.
 import { join } from "node:path";
 
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
@@ -224,6 +224,74 @@ async function hasContactsTab(program: DesktopProgram): Promise<boolean> {
   ).catch(() => false);
 }
 
+interface PickerState {
+  /** The recipient field's value. */
+  recipient: string;
+  /** The picker's list entries, each as its text. */
+  entries: string[];
+  /** The line naming the contacts that hold the recipient's address. */
+  holders: string;
+}
+
+const pickerState = (program: DesktopProgram) =>
+  program.inPage<PickerState>(
+    `() => {
+      const recipient = document.querySelector("#send-recipient");
+      const picker = recipient && recipient.parentElement.querySelector("button[aria-expanded]");
+      const box = picker ? picker.closest("div.flex-col") : null;
+      return {
+        recipient: recipient ? recipient.value : "",
+        entries: box ? Array.from(box.querySelectorAll("ul li")).map((li) => li.innerText.replace(/\\s+/g, " ").trim()) : [],
+        holders: box ? Array.from(box.querySelectorAll("p")).map((p) => p.innerText).find((text) => text.includes(":")) || "" : "",
+      };
+    }`,
+  );
+
+/** The Send screen with its contact picker's list open; answers the picker once it lists a contact. */
+async function openSendPicker(program: DesktopProgram): Promise<PickerState> {
+  await open(program, "/send", "#send-recipient");
+  await until(
+    () =>
+      program
+        .inPage<boolean>(
+          `() => {
+            const toggle = document.querySelector("#send-recipient").parentElement.querySelector("button[aria-expanded]");
+            if (!toggle || toggle.disabled) { return false; }
+            if (toggle.getAttribute("aria-expanded") !== "true") { toggle.click(); }
+            return true;
+          }`,
+        )
+        .then((ready) => (ready ? true : undefined)),
+    20_000,
+    "the contact picker's toggle",
+  );
+  return until(() => pickerState(program).then((state) => (state.entries.length > 0 ? state : undefined)), 10_000, "the picker's contacts");
+}
+
+/** Shows the page in `theme` ("dark" or "light") as the theme setting does; answers the theme it had. */
+const showTheme = (program: DesktopProgram, theme: string) =>
+  program.inPage<string>(
+    `(theme) => {
+      const root = document.documentElement;
+      const before = root.classList.contains("dark") ? "dark" : "light";
+      root.classList.remove(theme === "dark" ? "light" : "dark");
+      root.classList.add(theme);
+      root.style.colorScheme = theme;
+      return before;
+    }`,
+    theme,
+  );
+
+/** The picker's photographs in the dark and the light theme. */
+async function photographPicker(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
+  await program.inPage('() => document.querySelector("#send-recipient").scrollIntoView({ block: "start" })');
+  const before = await showTheme(program, "dark");
+  await screenshot(program, join(context.screenshots, `${name}-dark.png`));
+  await showTheme(program, "light");
+  await program.screenshot(join(context.screenshots, `${name}-light.png`));
+  await showTheme(program, before);
+}
+
 const contacts: Scenario = {
   name: "contacts",
   async run(context) {
@@ -282,12 +350,37 @@ const contacts: Scenario = {
       context.check(shown.includes(name), "contacts: the contact survives a restart of the program", session.walletId);
       const markup = await program.inPage<number>("() => document.querySelectorAll('#contacts-title ~ * b, ul b').length");
       context.check(markup === 0, "contacts: a contact's name is shown as text, never markup", String(markup));
+
+      // The Send screen's picker offers the contact for a private transfer; choosing it fills the recipient.
+      const offered = await openSendPicker(program).catch(() => undefined);
+      context.check(
+        offered?.entries.length === 1 && offered.entries[0] === `${name} ${address}`,
+        "contacts: the Send screen's picker offers the contact with its private address",
+        JSON.stringify(offered),
+      );
+      await photographPicker(program, context, "contacts-picker");
+      await program.inPage('() => { document.querySelector("#send-recipient").parentElement.querySelector("ul li button").click(); }');
+      const chosen = await until(
+        () => pickerState(program).then((state) => (state.recipient !== "" && state.holders !== "" ? state : undefined)),
+        10_000,
+        "the chosen contact's address in the recipient field",
+      ).catch(() => pickerState(program));
+      context.check(
+        chosen.recipient === address && chosen.entries.length === 0 && chosen.holders === `Contacts: ${name}`,
+        "contacts: choosing the contact fills the recipient, closes the list and names its holder",
+        JSON.stringify(chosen),
+      );
+      await screenshot(program, join(context.screenshots, "contacts-picker-chosen-dark.png"));
       await reloadWith(program, context, session.walletId, { theme: "light", language: "ar" });
       await pageSession(program, chunk);
       await openOverview(program);
       await openContactsTab(program);
       await textShowing(program, [name], "the contact in Arabic").catch(() => "");
       await screenshot(program, join(context.screenshots, "contacts-light-ar.png"));
+      const arabic = await openSendPicker(program).catch(() => undefined);
+      const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
+      context.check(rtl && arabic?.entries.length === 1, "contacts: the picker lists the contact in Arabic, right to left", JSON.stringify(arabic));
+      await photographPicker(program, context, "contacts-picker-ar");
     });
   },
 };

@@ -39,9 +39,9 @@ for (const unit of ["hour", "day", "year"] as const) {
   for (let run = 0; run < RUNS; run += 1) {
     const t0 = performance.now();
     const grouped = groupTransfers(items, unit);
-    chartBars([...grouped.buckets.values()].slice(-31));
+    chartBars(grouped.buckets.slice(-31));
     times.push(performance.now() - t0);
-    buckets = grouped.buckets.size;
+    buckets = grouped.buckets.length;
   }
   times.sort((a, b) => a - b);
   console.log(

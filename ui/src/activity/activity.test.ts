@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { amountFieldSats, clampPage, pagingFor, presetRange, shownRows } from "./activity-query";
-import type { AnalyticsItem } from "./analytics";
-import { ANALYTICS_ERRORS, chartBars, downloadHistory, groupTransfers, periodKeys } from "./analytics";
+import type { AnalyticsItem, BucketUnit } from "./analytics";
+import { ANALYTICS_ERRORS, bucketAt, chartBars, downloadHistory, groupTransfers, periodKeys } from "./analytics";
 
 describe("activity paging", () => {
   it("10 rows on page 7 ask for service page 2 of 50 and show its items 11 to 20", () => {
@@ -118,6 +118,31 @@ describe("analytics grouping and periods", () => {
     );
     expect(omitted).toBe(2);
     expect([...buckets.values()]).toEqual([{ key: "2027-03-31T00", internal: 1000, external: 500, other: 0, incoming: 700, count: 3 }]);
+  });
+
+  it.each([
+    ["newest first", [0, 1, 2, 3, 4, 5]],
+    ["oldest first", [5, 4, 3, 2, 1, 0]],
+    ["out of order", [2, 0, 5, 1, 4, 3]],
+  ] as const)("finds every bucket by its key whatever the order of the history: %s", (_name, order) => {
+    // Two entries in one hour, across a month end and a year change.
+    const times = ["2027-03-01T00:10:00Z", "2027-02-28T23:50:00Z", "2027-02-28T23:10:00Z", "2027-01-01T00:00:00Z", "2026-12-31T23:59:59Z", "2024-02-29T12:00:00Z"];
+    const items = order.map((i) => item(i, { createdAt: times[i] }));
+    const expected: Record<BucketUnit, Record<string, number>> = {
+      hour: { "2027-03-01T00": 1, "2027-02-28T23": 2, "2027-01-01T00": 1, "2026-12-31T23": 1, "2024-02-29T12": 1 },
+      day: { "2027-03-01": 1, "2027-02-28": 2, "2027-01-01": 1, "2026-12-31": 1, "2024-02-29": 1 },
+      year: { "2027": 4, "2026": 1, "2024": 1 },
+    };
+    for (const unit of ["hour", "day", "year"] as const) {
+      const grouped = groupTransfers(items, unit);
+      const counts = Object.fromEntries(grouped.buckets.map((bucket) => [bucket.key, bucket.count]));
+      expect(counts).toEqual(expected[unit]);
+      for (const key of Object.keys(expected[unit])) {
+        expect(bucketAt(grouped, key)?.key).toBe(key);
+      }
+      expect(bucketAt(grouped, unit === "year" ? "2025" : unit === "day" ? "2027-02-27" : "2027-02-28T22")).toBeUndefined();
+      expect(grouped.earliest).toBe(unit === "year" ? "2024" : unit === "day" ? "2024-02-29" : "2024-02-29T12");
+    }
   });
 
   it("the day view at 00:30 UTC shows one bucket; the month view on 31 March starts on the last day of February", () => {

@@ -1,7 +1,7 @@
 // One analytics view: the period's buckets from the grouped history, whether
 // earlier and later periods exist, and how bucket times are written (UTC).
 import type { AnalyticsItem, AnalyticsView, Bucket, BucketUnit, GroupedTransfers } from "./analytics";
-import { groupTransfers, periodKeys } from "./analytics";
+import { bucketAt, groupTransfers, periodKeys } from "./analytics";
 
 export const VIEW_UNIT: Readonly<Record<AnalyticsView, BucketUnit>> = { day: "hour", month: "day", year: "year" };
 
@@ -24,12 +24,7 @@ export function groupFor(items: readonly AnalyticsItem[], view: AnalyticsView): 
 }
 
 export function analyticsPeriod(grouped: Grouped, view: AnalyticsView, offset: number, now: Date, failed: boolean): AnalyticsPeriod {
-  let earliest: string | undefined;
-  for (const key of grouped.buckets.keys()) {
-    if (earliest === undefined || key < earliest) {
-      earliest = key;
-    }
-  }
+  const { earliest } = grouped;
   const earliestYear = earliest === undefined ? undefined : Number(earliest.slice(0, 4));
   const keys = periodKeys(view, offset, now, earliestYear);
   const shownOffset =
@@ -38,7 +33,7 @@ export function analyticsPeriod(grouped: Grouped, view: AnalyticsView, offset: n
       : offset;
   const first = keys[0];
   return {
-    buckets: keys.map((key) => grouped.buckets.get(key) ?? emptyBucket(key)),
+    buckets: keys.map((key) => bucketAt(grouped, key) ?? emptyBucket(key)),
     omitted: grouped.omitted,
     canEarlier: !failed && earliest !== undefined && first !== undefined && earliest < first,
     canLater: shownOffset > 0,

@@ -2,6 +2,9 @@
 // consistency checks, then completed transfers summed into UTC periods.
 import { z } from "zod";
 
+import type { PeriodUnit } from "./utc-periods";
+import { periodKey, periodOfKey, periodOfText } from "./utc-periods";
+
 export const ANALYTICS_PAGE_SIZE = 100;
 export const ANALYTICS_PAGE_LIMIT = 500;
 
@@ -79,7 +82,7 @@ export async function downloadHistory(fetchPage: PageFetcher, signal: AbortSigna
   throw new Error(ANALYTICS_ERRORS.tooMany);
 }
 
-export type BucketUnit = "hour" | "day" | "year";
+export type BucketUnit = PeriodUnit;
 
 export interface Bucket {
   readonly key: string;
@@ -90,35 +93,50 @@ export interface Bucket {
   count: number;
 }
 
-const KEY_LENGTH: Readonly<Record<BucketUnit, number>> = { hour: 13, day: 10, year: 4 };
 const BTC_ASSETS = new Set(["BTC", "MAINNET BTC", "REGTEST BTC", "SIGNET BTC", "TESTNET BTC"]);
+const PRIVATE_ASSET = "PRIVATE TRANSFER";
 
-const CANONICAL_UTC = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(?:\.\d{1,9})?Z$/;
-const SATS_TEXT = /^-?\d{1,30}$/;
-
-/** The UTC key of a time text; the service's canonical form is cut directly, anything else parsed. */
-function utcKey(text: string | undefined, length: number): string | undefined {
-  if (text === undefined) {
-    return undefined;
+/** Whether an entry's asset (in any case) is one the chart counts. */
+function countedAsset(asset: string | undefined, transactionType: string | undefined): boolean {
+  const text = asset ?? "";
+  // The service writes assets in upper case; only other texts need a copy in upper case.
+  if (BTC_ASSETS.has(text)) {
+    return true;
   }
-  if (CANONICAL_UTC.test(text) && !Number.isNaN(Date.parse(text))) {
-    return text.slice(0, length);
+  if (text === PRIVATE_ASSET) {
+    return transactionType === "private";
   }
-  const time = Date.parse(text);
-  return Number.isNaN(time) ? undefined : new Date(time).toISOString().slice(0, length);
+  const upper = text.toUpperCase();
+  return BTC_ASSETS.has(upper) || (upper === PRIVATE_ASSET && transactionType === "private");
 }
+
+const MAX_SATS_DIGITS = 30;
+/** Up to 15 decimal digits always fit a safe integer exactly. */
+const EXACT_DIGITS = 15;
 
 /** The absolute amount as a safe integer; undefined for a non-integer text or one beyond the safe range. */
 function satsMagnitude(text: string | null | undefined): number | undefined {
-  if (typeof text !== "string" || !SATS_TEXT.test(text)) {
+  if (typeof text !== "string") {
     return undefined;
   }
-  const digits = text.startsWith("-") ? text.slice(1) : text;
-  if (digits.length <= 15) {
-    return Number(digits);
+  const from = text.charCodeAt(0) === 45 /* - */ ? 1 : 0;
+  const digits = text.length - from;
+  if (digits < 1 || digits > MAX_SATS_DIGITS) {
+    return undefined;
   }
-  const value = BigInt(digits);
-  return value > BigInt(Number.MAX_SAFE_INTEGER) ? undefined : Number(value);
+  let value = 0;
+  for (let i = from; i < text.length; i += 1) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) {
+      return undefined;
+    }
+    value = value * 10 + digit;
+  }
+  if (digits <= EXACT_DIGITS) {
+    return value;
+  }
+  const exact = BigInt(text.slice(from));
+  return exact > BigInt(Number.MAX_SAFE_INTEGER) ? undefined : Number(exact);
 }
 
 function safeAdd(a: number, b: number): number {
@@ -129,67 +147,174 @@ function safeAdd(a: number, b: number): number {
   return sum;
 }
 
-export interface GroupedTransfers {
-  readonly buckets: Map<string, Bucket>;
-  readonly omitted: number;
+/**
+ * Where each period's bucket is. A history arrives in time order, so while
+ * the periods only fall (or only rise) a period other than the last one is
+ * a new bucket and the list is sorted for a binary search; only a history
+ * out of order needs a map, built when the order first breaks.
+ */
+interface PeriodIndex {
+  /** Each bucket's period, in the order of the buckets. */
+  readonly periods: number[];
+  /** -1 while the periods fall, 1 while they rise, 0 before a second one. */
+  direction: number;
+  /** Every bucket by period, once the order broke. */
+  byPeriod: Map<number, Bucket> | undefined;
 }
 
-/** Sums `items[from, to)` into `into`, which carries the buckets, the ids seen and the omitted count. */
-function addTransfers(
-  items: readonly AnalyticsItem[],
-  from: number,
-  to: number,
-  unit: BucketUnit,
-  into: { buckets: Map<string, Bucket>; seen: Set<string>; omitted: number },
-): void {
-  const { buckets, seen } = into;
+/** The bucket of a period other than the last one summed into, noting whether the order still holds. */
+function findBucket(index: PeriodIndex, buckets: readonly Bucket[], period: number): Bucket | undefined {
+  const { periods } = index;
+  if (index.byPeriod === undefined && periods.length > 0) {
+    const step = Math.sign(period - (periods[periods.length - 1] ?? period));
+    if (index.direction === 0 || step === index.direction) {
+      index.direction = step;
+      return undefined;
+    }
+    index.byPeriod = new Map(periods.map((known, i) => [known, buckets[i] as Bucket]));
+  }
+  return index.byPeriod?.get(period);
+}
+
+function addBucket(index: PeriodIndex, buckets: Bucket[], period: number, bucket: Bucket): void {
+  index.periods.push(period);
+  buckets.push(bucket);
+  index.byPeriod?.set(period, bucket);
+}
+
+/** The bucket of a period once grouping is done. */
+function bucketOfPeriod(index: Readonly<PeriodIndex>, buckets: readonly Bucket[], period: number): Bucket | undefined {
+  if (index.byPeriod !== undefined) {
+    return index.byPeriod.get(period);
+  }
+  const { periods } = index;
+  const rising = index.direction >= 0;
+  let low = 0;
+  let high = periods.length - 1;
+  while (low <= high) {
+    const middle = (low + high) >>> 1;
+    const known = periods[middle] ?? period;
+    if (known === period) {
+      return buckets[middle];
+    }
+    if (known < period === rising) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return undefined;
+}
+
+export interface GroupedTransfers {
+  readonly unit: BucketUnit;
+  /** The buckets in the order their first entry came; `bucketAt` finds one by its key. */
+  readonly buckets: readonly Bucket[];
+  /** Where `bucketAt` looks. */
+  readonly index: Readonly<PeriodIndex>;
+  readonly omitted: number;
+  /** The earliest bucket's key, undefined without buckets. */
+  readonly earliest: string | undefined;
+}
+
+interface Grouping {
+  readonly unit: BucketUnit;
+  readonly buckets: Bucket[];
+  readonly index: PeriodIndex;
+  readonly seen: Set<string>;
+  omitted: number;
+  earliest: number;
+  /** The last period summed into and its bucket: neighbours in a history mostly share one. */
+  lastPeriod: number;
+  lastBucket: Bucket | undefined;
+}
+
+const startGrouping = (unit: BucketUnit): Grouping => ({
+  unit,
+  buckets: [],
+  index: { periods: [], direction: 0, byPeriod: undefined },
+  seen: new Set(),
+  omitted: 0,
+  earliest: Number.POSITIVE_INFINITY,
+  lastPeriod: Number.NaN,
+  lastBucket: undefined,
+});
+
+/** Sums `items[from, to)` into `into`. */
+function addTransfers(items: readonly AnalyticsItem[], from: number, to: number, into: Grouping): void {
+  const { buckets, index, seen, unit } = into;
   for (let i = from; i < to; i += 1) {
     const item = items[i];
     if (
       item === undefined ||
       (item.status !== "completed" && item.status !== "confirmed") ||
-      (item.type !== "sent" && item.type !== "received") ||
-      seen.has(item.id)
+      (item.type !== "sent" && item.type !== "received")
     ) {
       continue;
     }
+    if (seen.has(item.id)) {
+      continue;
+    }
     seen.add(item.id);
-    const asset = (item.asset ?? "").toUpperCase();
     const magnitude = satsMagnitude(item.amountSats);
-    const key = utcKey(item.createdAt, KEY_LENGTH[unit]);
+    const period = periodOfText(item.createdAt, unit);
     const directionFits =
       (item.type === "sent" && item.direction === "outgoing") || (item.type === "received" && item.direction === "incoming");
     if (
-      (!BTC_ASSETS.has(asset) && !(asset === "PRIVATE TRANSFER" && item.transactionType === "private")) ||
+      !countedAsset(item.asset, item.transactionType) ||
       magnitude === undefined ||
-      key === undefined ||
+      period === undefined ||
       magnitude === 0 ||
       !directionFits
     ) {
       into.omitted += 1;
       continue;
     }
-    const bucket = buckets.get(key) ?? { key, internal: 0, external: 0, other: 0, incoming: 0, count: 0 };
-    const amount = magnitude;
+    let bucket = into.lastBucket;
+    if (bucket === undefined || period !== into.lastPeriod) {
+      bucket = findBucket(index, buckets, period);
+      if (bucket === undefined) {
+        bucket = { key: periodKey(period, unit), internal: 0, external: 0, other: 0, incoming: 0, count: 0 };
+        addBucket(index, buckets, period, bucket);
+        if (period < into.earliest) {
+          into.earliest = period;
+        }
+      }
+      into.lastPeriod = period;
+      into.lastBucket = bucket;
+    }
     if (item.direction === "incoming") {
-      bucket.incoming = safeAdd(bucket.incoming, amount);
+      bucket.incoming = safeAdd(bucket.incoming, magnitude);
     } else if (item.transactionType === "private") {
-      bucket.internal = safeAdd(bucket.internal, amount);
+      bucket.internal = safeAdd(bucket.internal, magnitude);
     } else if (item.transactionType === "external-bitcoin") {
-      bucket.external = safeAdd(bucket.external, amount);
+      bucket.external = safeAdd(bucket.external, magnitude);
     } else {
-      bucket.other = safeAdd(bucket.other, amount);
+      bucket.other = safeAdd(bucket.other, magnitude);
     }
     bucket.count += 1;
-    buckets.set(key, bucket);
   }
 }
 
+const finishGrouping = (into: Grouping): GroupedTransfers => ({
+  unit: into.unit,
+  buckets: into.buckets,
+  index: into.index,
+  omitted: into.omitted,
+  earliest: into.buckets.length === 0 ? undefined : periodKey(into.earliest, into.unit),
+});
+
 /** Completed and confirmed transfers summed by UTC period; entries without usable data are counted as omitted. */
 export function groupTransfers(items: readonly AnalyticsItem[], unit: BucketUnit): GroupedTransfers {
-  const into = { buckets: new Map<string, Bucket>(), seen: new Set<string>(), omitted: 0 };
-  addTransfers(items, 0, items.length, unit, into);
-  return { buckets: into.buckets, omitted: into.omitted };
+  const into = startGrouping(unit);
+  addTransfers(items, 0, items.length, into);
+  return finishGrouping(into);
+}
+
+/** The bucket of a period key of the grouping's unit, if any entry fell in it. */
+export function bucketAt(grouped: GroupedTransfers, key: string): Bucket | undefined {
+  const period = periodOfKey(key, grouped.unit);
+  return period === undefined ? undefined : bucketOfPeriod(grouped.index, grouped.buckets, period);
 }
 
 export const GROUPING_SLICE = 5000;
@@ -205,7 +330,7 @@ export async function groupTransfersInSlices(
   signal: AbortSignal,
   pause: () => Promise<void>,
 ): Promise<GroupedTransfers> {
-  const into = { buckets: new Map<string, Bucket>(), seen: new Set<string>(), omitted: 0 };
+  const into = startGrouping(unit);
   for (let from = 0; from < items.length; from += GROUPING_SLICE) {
     if (from > 0) {
       await pause();
@@ -213,9 +338,9 @@ export async function groupTransfersInSlices(
     if (signal.aborted) {
       throw new Error(ANALYTICS_ERRORS.cancelled);
     }
-    addTransfers(items, from, Math.min(items.length, from + GROUPING_SLICE), unit, into);
+    addTransfers(items, from, Math.min(items.length, from + GROUPING_SLICE), into);
   }
-  return { buckets: into.buckets, omitted: into.omitted };
+  return finishGrouping(into);
 }
 
 export type AnalyticsView = "day" | "month" | "year";

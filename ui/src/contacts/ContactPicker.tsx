@@ -127,7 +127,8 @@ function Picker({ serverWalletId, kind, network, recipient, sendBusy = false, on
           ) : (
             shown.map((contact) => (
               <li key={contact.id}>
-                <button type="button" className="flex w-full flex-col px-3 py-2 text-start hover:bg-surface" onClick={() => choose(contact)}>
+                {/* Name and address keep their own direction and sit at the start of the page's. */}
+                <button type="button" className="flex w-full flex-col items-start px-3 py-2 text-start hover:bg-surface" onClick={() => choose(contact)}>
                   <span className="font-medium" dir={textDirection(contact.name)}>
                     {contact.name}
                   </span>
@@ -161,7 +162,7 @@ function Picker({ serverWalletId, kind, network, recipient, sendBusy = false, on
       </div>
       {nameOpen && (
         <div className="flex flex-col gap-2">
-          <p className="break-all font-mono text-xs" dir="ltr">
+          <p className="self-start break-all font-mono text-xs" dir="ltr">
             {typed}
           </p>
           <label className="flex flex-col gap-1">
