@@ -26,7 +26,9 @@ TEST(SessionBus, OverridesOnlyWhenNoBusCanBeReached) {
         SCOPED_TRACE(c.name);
         const auto address = session_bus_override(c.facts);
         ASSERT_EQ(address.has_value(), c.overridden);
-        if (address) EXPECT_EQ(*address, kUnreachableSessionBus);
+        if (address) {
+            EXPECT_EQ(*address, kUnreachableSessionBus);
+        }
     }
 }
 
