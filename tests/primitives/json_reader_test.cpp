@@ -93,6 +93,10 @@ TEST(JsonReader, RefusesWithSerdeMessagesAndPlaces) {
         {"\"\xc0\x80\"", "invalid unicode code point at line 1 column 4"},          // overlong
         {"\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 6"},  // > U+10FFFF
         {"\"\xe2\x82\"", "invalid unicode code point at line 1 column 4"},          // truncated
+        // The same faults behind an escape, where the string is decoded piece by piece.
+        {"\"\\n\xff\"", "invalid unicode code point at line 1 column 5"},
+        {"\"ab\\n\x01\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 6"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << "input: " << c.text;
 }

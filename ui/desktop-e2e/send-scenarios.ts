@@ -14,8 +14,8 @@ import { firstReceiveAddress } from "./bip84";
 import { freshUserFolders } from "./folders";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
-import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
+import { entryChunk, introOver, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
 import { sleep, until } from "./wait";
 
 const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
@@ -108,9 +108,21 @@ async function inLocale(program: DesktopProgram, locale: string): Promise<void> 
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `send-${name}-dark.png`));
-  await program.inPage('() => document.documentElement.classList.remove("dark")');
+  await setTheme(program, "light");
   await program.screenshot(join(context.screenshots, `send-${name}-light.png`));
-  await program.inPage('() => document.documentElement.classList.add("dark")');
+  await setTheme(program, "dark");
+}
+
+/** The panel's shown text, or "" while it is not there. */
+const progressPanel = (program: DesktopProgram) =>
+  program.inPage<string>('() => { const panel = document.querySelector("#payments-in-progress"); return panel ? panel.innerText.replace(/\\s+/g, " ") : ""; }');
+
+/** Opens Activity and the panel, and waits until it shows the payment `approvalId`. */
+async function progressShowing(program: DesktopProgram, approvalId: string): Promise<string> {
+  await navigate(program, "/activity");
+  await until(() => progressPanel(program).then((text) => (text !== "" ? true : undefined)), 30_000, "the payments panel");
+  await program.inPage('() => { document.querySelector("#payments-in-progress button[aria-expanded=false]")?.click(); }');
+  return until(() => progressPanel(program).then((text) => (text.includes(approvalId) ? text : undefined)), 15_000, "the payment in the panel");
 }
 
 const sendBitcoin: Scenario = {
@@ -143,7 +155,7 @@ const sendBitcoin: Scenario = {
       await inLocale(program, "en-US");
       // An authenticator from here on: the dialog asks for its code. (Enabled
       // after the reloads above, whose fresh sign-ins would ask for it too.)
-      const { secret } = service.store.enableTotp(walletId);
+      let { secret } = service.store.enableTotp(walletId);
 
       // Compose and preview: the account the program registered is the phrase's own.
       await navigate(program, "/send");
@@ -207,6 +219,36 @@ const sendBitcoin: Scenario = {
       await click(program, "Send another payment");
       const composing = await waitForText(program, "Transfer network", 30_000);
       context.check(composing, "send: another payment starts from a fresh form", (await bodyText(program)).slice(0, 600));
+
+      // Activity follows the payment until the service verifies it.
+      const approvalId = approval?.approvalId ?? "(none)";
+      const progress = await progressShowing(program, approvalId).catch(() => "");
+      const link = await program.inPage<string>(
+        '() => document.querySelector("#payments-in-progress-body a")?.getAttribute("href") ?? ""',
+      );
+      context.check(
+        progress.includes("1 outstanding") && progress.includes("Broadcast") && progress.includes("Awaiting settlement verification"),
+        "send: Activity shows the broadcast payment in progress",
+        progress.slice(0, 300),
+      );
+      context.check(link === `/send?payment=${approvalId}&kind=bitcoinClient`, "send: the payment links back to itself on Send", link);
+      await photograph(program, context, "in-progress");
+      // Arabic needs a reload, whose sign-in would ask for the authenticator: it is set aside meanwhile.
+      service.store.requireWallet(walletId).totp = undefined;
+      await inLocale(program, "ar");
+      await progressShowing(program, approvalId).catch(() => "");
+      await screenshot(program, join(context.screenshots, "send-in-progress-ar-dark.png"));
+      if (submitted !== undefined) {
+        service.payments.setApprovalState(submitted, "CONFIRMED");
+      }
+      await program.inPage('() => { document.querySelector("#payments-in-progress-refresh")?.click(); }');
+      const hidden = await until(() => progressPanel(program).then((text) => (text === "" ? true : undefined)), 15_000, "the panel to go").catch(() => false);
+      context.check(hidden, "send: once the service confirms the payment the panel goes");
+      await inLocale(program, "en-US");
+      ({ secret } = service.store.enableTotp(walletId));
+      await navigate(program, "/send");
+      await waitForText(program, "Transfer network", 30_000);
+      await introOver(program);
       await compose(program, "0.0001");
       await waitForText(program, "Exact Miner Fee", 30_000);
       const second = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");

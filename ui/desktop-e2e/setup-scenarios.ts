@@ -113,12 +113,16 @@ async function photograph(program: DesktopProgram, context: ScenarioContext, nam
   await setTheme(program, "dark");
 }
 
-/** Switches the page's theme as the interface does: the class and the colour scheme its native controls follow. */
-async function setTheme(program: DesktopProgram, theme: "dark" | "light"): Promise<void> {
+/**
+ * Switches the page's theme as the interface does: the class and the colour scheme its native controls follow.
+ * Waits out the colour transitions (the sidebar's take 0.16 s), so a photograph never shows a half-changed colour.
+ */
+export async function setTheme(program: DesktopProgram, theme: "dark" | "light"): Promise<void> {
   await program.inPage(
     '(theme) => { document.documentElement.classList.toggle("dark", theme === "dark"); document.documentElement.style.colorScheme = theme; }',
     theme,
   );
+  await sleep(400);
 }
 
 /** Chooses the stored language and starts the interface again on the set-up screen. */

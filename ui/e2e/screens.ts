@@ -77,6 +77,31 @@ const ACTIVITY_ITEMS = [
   { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
 ];
 
+/** Payments of the local history: one awaiting settlement, one route for review, one whose read fails. */
+const PROGRESS_PAYMENTS = {
+  broadcast: "30000000-0000-4000-8000-000000000001",
+  review: "30000000-0000-4000-8000-000000000002",
+  failed: "30000000-0000-4000-8000-000000000003",
+};
+
+const progressWorld = async ({ page, service }: World) => {
+  const history = JSON.stringify([
+    { walletId: "srv-wallet-1", kind: "bitcoinClient", operationId: PROGRESS_PAYMENTS.broadcast },
+    { walletId: "srv-wallet-1", kind: "balanceRoute", operationId: PROGRESS_PAYMENTS.review },
+    { walletId: "srv-wallet-1", kind: "private", operationId: PROGRESS_PAYMENTS.failed },
+  ]);
+  await page.addInitScript((text) => localStorage.setItem("ombrevale.payment-history.v1.srv-wallet-1", text), history);
+  service
+    .answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } })
+    .answer("GET", `/api/bitcoin/noncustodial/approvals/${PROGRESS_PAYMENTS.broadcast}`, {
+      body: { approvalId: PROGRESS_PAYMENTS.broadcast, walletId: "srv-wallet-1", state: "BROADCAST", txid: "cd".repeat(32) },
+    })
+    .answer("GET", `/api/balance-routing/${PROGRESS_PAYMENTS.review}`, {
+      body: { id: PROGRESS_PAYMENTS.review, state: "BRIDGE_CONFIRMED", direction: "MIXED_TO_MAINNET" },
+    })
+    .answer("GET", `/api/transfers/${PROGRESS_PAYMENTS.failed}/status`, { status: 503, body: { code: "SERVICE_UNAVAILABLE" } });
+};
+
 /** Completed transfers of each kind over the last days, so the month view has bars. */
 function recentTransfers(now: number) {
   const kinds = [
@@ -498,6 +523,27 @@ export const SCREENS: readonly ScreenRow[] = [
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
       await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-progress",
+    path: "/activity",
+    signedIn: true,
+    arrange: progressWorld,
+    reach: async ({ page }) => {
+      await visible(page, "#payments-in-progress");
+      await visible(page, "main table tbody button[aria-expanded]");
+    },
+  },
+  {
+    name: "activity-progress-expanded",
+    path: "/activity",
+    signedIn: true,
+    arrange: progressWorld,
+    reach: async ({ page }) => {
+      await page.locator("#payments-in-progress button[aria-expanded]").click();
+      await visible(page, "#payments-in-progress-body li");
+      await visible(page, "main table tbody button[aria-expanded]");
     },
   },
   {

@@ -18,6 +18,7 @@ constexpr std::string_view kExpectedListCommaOrEnd = "expected `,` or `]`";
 constexpr std::string_view kExpectedObjectCommaOrEnd = "expected `,` or `}`";
 constexpr std::string_view kExpectedIdent = "expected ident";
 constexpr std::string_view kExpectedValue = "expected value";
+constexpr std::size_t kTypicalMembers = 8;
 constexpr std::string_view kInvalidEscape = "invalid escape";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kNumberOutOfRange = "number out of range";
@@ -46,6 +47,21 @@ int hex_value(char c) {
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing above
 // U+10FFFF.
+// Both scan the whole text without an early exit, which the compiler
+// vectorises; strings are short enough that stopping early gains nothing.
+bool has_control(std::string_view text) {
+    unsigned char found = 0;
+    for (const char c : text)
+        found |= static_cast<unsigned char>(static_cast<unsigned char>(c) < 0x20);
+    return found != 0;
+}
+
+bool ascii(std::string_view text) {
+    unsigned char high = 0;
+    for (const char c : text) high |= static_cast<unsigned char>(c);
+    return (high & 0x80) == 0;
+}
+
 bool valid_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -277,6 +293,9 @@ class Parser {
 
     Expected<Object, JsonError> parse_object(std::size_t depth) {
         Object members;
+        // Records hold a handful of members: growing one at a time would
+        // allocate, move and wipe the members several times over.
+        members.reserve(kTypicalMembers);
         bool first = true;
         for (;;) {
             int c = skip_whitespace();
@@ -316,7 +335,19 @@ class Parser {
     Expected<SecureString, JsonError> parse_string() {
         SecureString out;
         const std::size_t quote = in_.find('"', i_);
-        if (quote != std::string_view::npos) out.reserve(quote - i_);
+        if (quote != std::string_view::npos) {
+            const std::string_view plain = in_.substr(i_, quote - i_);
+            // Most strings (keys, Base64, hex) hold no escape: copy them in one
+            // piece and validate only when a byte is not ASCII.
+            if (plain.find('\\') == std::string_view::npos && !has_control(plain)) {
+                out.reserve(plain.size());
+                out.append(plain);
+                i_ = quote + 1;
+                if (!ascii(plain) && !valid_utf8(out.view())) return fail(kInvalidUnicode);
+                return out;
+            }
+            out.reserve(quote - i_);
+        }
         for (;;) {
             const std::size_t chunk = i_;
             while (i_ < in_.size()) {

@@ -25,6 +25,7 @@ import type { ActivityKey, ActivityTranslate } from "./activity-texts";
 import { useActivityTexts } from "./activity-texts";
 import type { LogView } from "./filter-memory";
 import { recallView, rememberView } from "./filter-memory";
+import { PaymentsInProgress } from "./PaymentsInProgress";
 import { useDebounced } from "./use-debounced";
 
 const SEARCH_DELAY_MS = 300;
@@ -318,7 +319,10 @@ export function ActivityScreen() {
           {t("syncing")}
         </p>
       ) : (
-        <ActivityLog key={walletId} walletId={walletId} />
+        <>
+          <PaymentsInProgress key={`progress-${walletId}`} walletId={walletId} />
+          <ActivityLog key={walletId} walletId={walletId} />
+        </>
       )}
     </div>
   );

@@ -92,6 +92,23 @@ export const englishActivity = {
   transactions: "Transactions",
   volume: "Transaction volume",
   distribution: "Outgoing transfer distribution",
+  progressTitle: "Payments in progress",
+  progressDescription: "Track and manage outstanding transactions.",
+  progressFailed: "Payment status unavailable - expand to review.",
+  outstanding: "{n} outstanding",
+  originalPayment: "Original payment",
+  paymentReference: "Payment reference",
+  awaitingSettlement: "Awaiting settlement verification",
+  reviewAndContinue: "Review and continue original payment",
+  viewPayment: "View payment",
+  progressShowing: "Showing {a}–{b} of {n} payments",
+  progressPrevious: "Previous payments",
+  progressNext: "Next payments",
+  progressFooter: "Outstanding reservations remain protected. New payments use only your available spendable funds.",
+  refreshStatus: "Refresh status",
+  statusUnavailable: "Payment status unavailable",
+  walletFrozen: "Wallet frozen",
+  paymentNotFound: "Payment not found",
 };
 
 export type ActivityKey = keyof typeof englishActivity;

@@ -16,7 +16,10 @@ vi.mock("../api/desktop-shell", () => ({ inDesktopShell: () => true }));
 vi.mock("../native/native-wallet", () => ({
   nativeWallet: { publicInfo: () => (local.info ? Promise.resolve(local.info) : Promise.reject(new Error("locked"))) },
 }));
-vi.mock("../session/service-session", () => ({ getDesktopSession: () => Promise.reject(new Error("no session")) }));
+vi.mock("../session/service-session", () => ({
+  getDesktopSession: () => Promise.reject(new Error("no session")),
+  readWithDesktopSession: () => Promise.reject(new Error("no session")),
+}));
 
 const service = installScriptedFetch();
 
