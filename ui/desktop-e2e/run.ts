@@ -16,6 +16,7 @@ import { parseArgs } from "node:util";
 
 import { overviewScenarios } from "./overview-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
+import { routeScenarios } from "./route-scenarios";
 import { scenarios } from "./scenarios";
 import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
@@ -62,7 +63,7 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios]) {
+  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...routeScenarios]) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }

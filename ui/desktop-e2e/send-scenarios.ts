@@ -29,7 +29,7 @@ interface CreatedWallet {
 }
 
 /** A new confirmed wallet and its phrase, from which the check derives the account on its own. */
-async function walletWithPhrase(program: DesktopProgram): Promise<string> {
+export async function walletWithPhrase(program: DesktopProgram): Promise<string> {
   const created = await program.invoke<CreatedWallet>("create_wallet", {
     password: PASSWORD,
     passwordConfirmation: PASSWORD,
@@ -44,7 +44,7 @@ async function walletWithPhrase(program: DesktopProgram): Promise<string> {
 }
 
 /** Goes to `path` as the router does for a link. */
-async function navigate(program: DesktopProgram, path: string): Promise<void> {
+export async function navigate(program: DesktopProgram, path: string): Promise<void> {
   await program.inPage('(to) => { history.pushState(null, "", to); dispatchEvent(new PopStateEvent("popstate")); }', path);
 }
 
@@ -92,7 +92,7 @@ async function authorise(program: DesktopProgram, password: string, code: string
 }
 
 /** Chooses the stored language and loads the interface again; the wallet stays unlocked and signs in again. */
-async function inLocale(program: DesktopProgram, locale: string): Promise<void> {
+export async function inLocale(program: DesktopProgram, locale: string): Promise<void> {
   await program.inPage('(locale) => { localStorage.setItem("ombrevale-locale", locale); location.reload(); }', locale).catch(() => undefined);
   await sleep(1_000);
   await pageReady(program);

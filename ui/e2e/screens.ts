@@ -218,6 +218,41 @@ const sendWorld = ({ native, service }: World) => {
   return service;
 };
 
+const ROUTE_ID = "30000000-0000-4000-8000-000000000001";
+const ROUTE_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
+
+/** A balance route with figures that add up, in `state`. */
+function routeAnswer(direction: string, state: string, extra: Record<string, unknown> = {}): Record<string, unknown> {
+  const mixed = direction === "MIXED_TO_MAINNET";
+  return {
+    id: ROUTE_ID,
+    direction,
+    state,
+    network: "regtest",
+    destination: direction === "MAINNET_TO_PRIVATE" ? SEND_RECIPIENT : ROUTE_RECIPIENT,
+    amountSats: "500000",
+    serviceFeeSats: "5000",
+    minerFeeSats: "1500",
+    totalDebitSats: mixed ? "508500" : "506500",
+    privateContributionSats: mixed ? "300000" : "0",
+    mainnetContributionSats: mixed ? "206500" : "506500",
+    fundingFeeMaxSats: mixed ? "2000" : "0",
+    signingAttempted: false,
+    approvalState: null,
+    ...extra,
+  };
+}
+
+/** The Send screen with `route` recorded as the original payment; the route watch reads it. */
+const routeWorld =
+  (route: Record<string, unknown>) =>
+  async (world: World): Promise<void> => {
+    sendWorld(world);
+    world.service.answer("GET", `/api/balance-routing/${ROUTE_ID}`, { body: route });
+    const record = JSON.stringify({ walletId: "srv-wallet-1", kind: "balanceRoute", operationId: ROUTE_ID });
+    await world.page.addInitScript((text) => localStorage.setItem("ombrevale.pending-send.v1.srv-wallet-1", text), record);
+  };
+
 /** The form filled in, with the funds check passed. */
 async function sendComposed(page: Page): Promise<void> {
   await visible(page, "#send-recipient");
@@ -489,6 +524,27 @@ export const SCREENS: readonly ScreenRow[] = [
       await world.page.addInitScript((text) => localStorage.setItem("ombrevale.pending-send.v1.srv-wallet-1", text), record);
     },
     reach: ({ page }) => visible(page, "#send-status"),
+  },
+  {
+    name: "send-route-progress",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("MAINNET_TO_PRIVATE", "FUNDING_CONFIRMING", { signingAttempted: true, fundingTxid: "ab".repeat(32) })),
+    reach: ({ page }) => visible(page, "#route-progress-heading"),
+  },
+  {
+    name: "send-route-status",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("MIXED_TO_MAINNET", "FUNDING_PREPARED")),
+    reach: ({ page }) => visible(page, "#route-status-details button"),
+  },
+  {
+    name: "send-route-receipt",
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(routeAnswer("PRIVATE_TO_MAINNET", "COMPLETED", { signingAttempted: true, reserveWithdrawalTxid: "cd".repeat(32) })),
+    reach: ({ page }) => visible(page, "#route-receipt-heading"),
   },
   {
     name: "send-watch-only",

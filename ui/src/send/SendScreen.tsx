@@ -2,7 +2,7 @@
 // the service or the user supplied is rendered as text.
 import { useQueryClient } from "@tanstack/react-query";
 import { Bitcoin, Shield, TriangleAlert } from "lucide-react";
-import type { FormEvent, ReactNode } from "react";
+import type { ComponentProps, FormEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
@@ -11,6 +11,7 @@ import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
+import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
@@ -30,6 +31,12 @@ import { feeCapText, tierWindow } from "./fee-policy";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
+import { fundingSentence } from "./routes/funding-sentence";
+import { RouteProgressView } from "./routes/RouteProgressView";
+import { RouteReceiptView } from "./routes/RouteReceiptView";
+import { RouteStatusDetails } from "./routes/RouteStatusDetails";
+import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
+import { routeText } from "./routes/route-texts";
 
 const choice =
   "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
@@ -113,6 +120,16 @@ export function SendScreen() {
 }
 
 function SendBody({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  // A route's payout signature is asked for over whichever view shows the route.
+  return (
+    <>
+      <SendViewBody controller={controller} s={s} />
+      {s.dialog !== null && <AuthoriseDialog controller={controller} s={s} />}
+    </>
+  );
+}
+
+function SendViewBody({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
   const { t } = useSendTexts();
   switch (sendView(s, controller.recoveryOnly)) {
     case "loading":
@@ -143,6 +160,32 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
       );
     case "status":
       return <StatusView controller={controller} s={s} />;
+    case "routeProgress":
+    {
+      const progress = s.route === null ? undefined : routeProgress(s.route);
+      return progress === undefined ? null : (
+        <RouteProgressWithFiat
+          progress={progress}
+          {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
+          checking={s.checking}
+          onRefresh={() => void controller.checkOriginal()}
+          onSendAnother={() => void controller.finish("/send")}
+          onContinue={() => void controller.resumeOriginal()}
+          onViewActivity={() => void controller.finish("/activity")}
+        />
+      );
+    }
+    case "routeReceipt":
+      return s.routeReceipt === null ? null : (
+        <RouteReceiptView
+          receipt={s.routeReceipt}
+          checking={s.checking}
+          onCheck={() => void controller.checkOriginal()}
+          onViewActivity={() => void controller.finish("/activity")}
+          onSendAnother={() => void controller.finish("/send")}
+          onDone={() => void controller.finish("/send")}
+        />
+      );
     case "receipt":
     {
       const receipt = s.urlReceipt ?? s.receipt;
@@ -157,7 +200,6 @@ function SendBody({ controller, s }: { readonly controller: SendController; read
             <ComposeForm controller={controller} s={s} />
           )}
           {controller.clientSigning && controller.walletId !== null && <RecentApprovalsList walletId={controller.walletId} />}
-          {s.dialog !== null && <AuthoriseDialog controller={controller} s={s} />}
           {s.fundsNotice !== null && <FundsNoticeDialog notice={s.fundsNotice} onClose={() => controller.closeFundsNotice()} />}
         </>
       );
@@ -343,6 +385,13 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   );
 }
 
+/** The route's progress, its amount also in the preferred currency when a usable rate is known. */
+function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
+  const { locale } = useSendTexts();
+  const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);
+  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText })} />;
+}
+
 /** The internal fee cap in the preferred currency, when the policy and both rates are known. */
 function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | undefined }) {
   const { t, locale } = useSendTexts();
@@ -401,14 +450,29 @@ function Row({ label, children }: { readonly label: string; readonly children: R
   );
 }
 
+function routeNetworkText(direction: string, t: SendTranslate): string {
+  switch (direction) {
+    case "MAINNET_TO_PRIVATE":
+      return t("txBitcoinToPrivate");
+    case "MIXED_TO_MAINNET":
+      return t("txRouteMixed");
+    default:
+      return t("txPrivateToBitcoin");
+  }
+}
+
 function PreviewView({ controller, preview }: { readonly controller: SendController; readonly preview: PreparedPreview }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
   const approval = preview.kind === "bitcoinClient";
-  const network = approval
+  const route = preview.route;
+  const network = route !== undefined
+    ? routeNetworkText(route.direction, t)
+    : approval
     ? preview.network === "mainnet"
       ? t("txRealBtcName", { network: networkName(preview.network) })
       : t("txTestNetworkName", { network: networkName(preview.network) })
     : t("txPrivateTransfer");
+  const split = route === undefined ? "" : fundingSentence(locale, route.split);
   const remaining = approval && preview.changeSats !== null ? t("txSatsAmount", { amount: preview.changeSats }) : t("txCalculatedAfterSettlement");
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-preview">
@@ -428,7 +492,9 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         )}
         {!approval && (
           <Row label={t("txEstimatedSettlement")}>
-            <span dir="auto">{t("txPrincipalDelivery", { window: preview.estimatedWindow })}</span>
+            <span dir="auto">
+              {route?.resumed === true ? routeText(locale, "estimatedWindow") : t("txPrincipalDelivery", { window: preview.estimatedWindow })}
+            </span>
           </Row>
         )}
         <Row label={t("txProcessingTier")}>{approval ? t("txBitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
@@ -441,11 +507,19 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("txTotalDeducted")}>{t("txSatsAmount", { amount: preview.totalDeductedSats })}</Row>
         <Row label={t("txRemainingBalance")}>{remaining}</Row>
       </dl>
-      {!approval && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
+      {split !== "" && <p className="text-sm">{split}</p>}
+      {route?.direction === "MAINNET_TO_PRIVATE" && <p className="text-sm text-fg-muted">{t("txRouteCreditNote")}</p>}
+      {preview.kind === "private" && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
       <div className="flex flex-wrap gap-3">
-        <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToEdit()}>
-          {t("txBackToEdit")}
-        </button>
+        {route?.resumed === true ? (
+          <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToOriginal()}>
+            {routeText(locale, "backToOriginal")}
+          </button>
+        ) : (
+          <button type="button" className={SECONDARY_BUTTON} onClick={() => controller.backToEdit()}>
+            {t("txBackToEdit")}
+          </button>
+        )}
         <button id="send-authorise" type="button" className={PRIMARY_BUTTON} onClick={() => void controller.openDialog()}>
           {t("txAuthoriseAndSign")}
         </button>
@@ -583,6 +657,16 @@ function StatusView({ controller, s }: { readonly controller: SendController; re
           {t("txOperation", { id: s.record.operationId })}
         </p>
       )}
+      {s.record?.kind === "balanceRoute" && s.route !== null && (
+        <RouteStatusDetails
+          details={routeStatusDetails(s.route)}
+          failedPreparation={isFailedPreparation(s.route)}
+          continuation={isContinuation(s.route)}
+          busy={s.routeBusy || recoveryOnly}
+          onResume={() => void controller.resumeOriginal()}
+          onCancel={() => void controller.cancelOriginalRoute()}
+        />
+      )}
       {s.unreadableStores && <p className={MUTED}>{t("txUnreadableStores")}</p>}
       <div className="flex flex-wrap gap-3">
         {s.unreadableStores && (
@@ -617,13 +701,54 @@ function StatusView({ controller, s }: { readonly controller: SendController; re
   );
 }
 
+function receiptHeading(receipt: Receipt, done: boolean, t: SendTranslate): string {
+  if (done) {
+    return t("txTransferSuccessful");
+  }
+  switch (receipt.direction) {
+    case "MAINNET_TO_PRIVATE":
+      return t("txBitcoinTransactionSent");
+    case "PRIVATE_TO_MAINNET":
+    case "MIXED_TO_MAINNET":
+      return t("txBitcoinWithdrawalSent");
+    case "MAINNET_TO_MAINNET":
+      return t("txBitcoinSent");
+    default:
+      return t("txPrivateTransferSent");
+  }
+}
+
+function receiptRouteWords(direction: string, t: SendTranslate): string {
+  switch (direction) {
+    case "MAINNET_TO_PRIVATE":
+      return t("txBitcoinToPrivate");
+    case "MIXED_TO_MAINNET":
+      return t("txRouteMixed");
+    case "PRIVATE_TO_MAINNET":
+      return t("txPrivateToBitcoin");
+    case "MAINNET_TO_MAINNET":
+      return t("txRouteBitcoinToBitcoin");
+    default:
+      return t("txRoutePrivateToPrivate");
+  }
+}
+
 function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
   const { t } = useSendTexts();
-  const external = receipt.direction.endsWith("_TO_MAINNET");
+  const external = receipt.direction !== "PRIVATE_TO_PRIVATE";
+  const credit = receipt.direction === "MAINNET_TO_PRIVATE";
   const status = receipt.status.toUpperCase();
   const done = status === "CONFIRMED" || status === "COMPLETED";
-  const heading = done ? t("txTransferSuccessful") : external ? t("txBitcoinSent") : t("txPrivateTransferSent");
+  const heading = receiptHeading(receipt, done, t);
   const badge = done ? t("txCompleted") : external ? t("txAwaitingConfirmation") : t("txProcessingPrivately");
+  const text = credit
+    ? done
+      ? t("txPrivateCredited")
+      : `${t("txBroadcastSuccess")} ${t("txWaitingCredit")}`
+    : external
+      ? t("txBroadcastSuccess")
+      : t("txPrivateSubmitted");
+  const maximum = receipt.authorisedMaximum === true;
   const amount = decimalSats(receipt.amountSats);
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-receipt">
@@ -635,20 +760,30 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
         {t("txSatsAmount", { amount: receipt.amountSats })} · <span dir="ltr">{amount === undefined ? "" : `${satsToBtcText(amount)} BTC`}</span>
       </p>
       <p>
-        <span className="rounded-full border border-success-line bg-success-surface px-3 py-1 text-sm text-success">{badge}</span>
+        <span
+          className={`rounded-full border px-3 py-1 text-sm ${done ? "border-success-line bg-success-surface text-success" : "border-info-line bg-info-surface text-info"}`}
+        >
+          {badge}
+        </span>
       </p>
-      <p className={MUTED}>{external ? t("txBroadcastSuccess") : t("txPrivateSubmitted")}</p>
+      <p className={MUTED}>{text}</p>
       <dl className="flex flex-col">
         <Row label={t("txRecipient")}>
           <bdi className="break-all font-mono text-sm" dir="ltr">
             {receipt.recipient}
           </bdi>
         </Row>
-        <Row label={t("txTransferType")}>{external ? t("txRouteBitcoinToBitcoin") : t("txRoutePrivateToPrivate")}</Row>
-        <Row label={t("txRecipientAmountRow")}>{t("txSatsAmount", { amount: receipt.amountSats })}</Row>
+        <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
+        <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{t("txSatsAmount", { amount: receipt.amountSats })}</Row>
         <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${receipt.feePercent.toFixed(2)}%`}>{t("txSatsAmount", { amount: receipt.serviceFeeSats })}</Row>
-        {external && <Row label={t("txNetworkFee")}>{t("txSatsAmount", { amount: receipt.networkFeeSats })}</Row>}
-        <Row label={t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
+        {external && <Row label={maximum ? t("txNetworkFeeReported") : t("txNetworkFee")}>{t("txSatsAmount", { amount: receipt.networkFeeSats })}</Row>}
+        {receipt.privateContributionSats !== undefined && (
+          <Row label={t("txPrivateContribution")}>{t("txSatsAmount", { amount: receipt.privateContributionSats })}</Row>
+        )}
+        {receipt.mainnetContributionSats !== undefined && (
+          <Row label={t("txMainnetContribution")}>{t("txSatsAmount", { amount: receipt.mainnetContributionSats })}</Row>
+        )}
+        <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>
           <span className="break-all font-mono text-sm" dir="ltr">
             {receipt.reference}

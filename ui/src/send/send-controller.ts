@@ -35,8 +35,18 @@ import type { OriginalPaymentStore } from "./records/store";
 import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
 import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
-import type { BalanceRouteSeam } from "./routes/route-seam";
-import { unavailableBalanceRoutes } from "./routes/route-seam";
+import type { ResumedRoute } from "./routes/existing-routes";
+import type { SecondFactorCodes } from "./routes/route-api";
+import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
+import { STILL_SETTLING } from "./routes/route-chain";
+import type { Route } from "./routes/route-model";
+import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
+import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
+import { completedRouteReceipt, fundingSplit, routeWithdrawalReceipt } from "./routes/route-rules";
+import type { RouteSessionPort } from "./routes/route-session";
+import type { RouteWatchPorts, WatchedRecord } from "./routes/route-watch";
+import { routeStatusAnswer } from "./routes/route-records";
+import { RouteWatch } from "./routes/route-watch";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
@@ -74,8 +84,16 @@ export interface FundsNotice {
   readonly fingerprint: string;
 }
 
+/** What a route's preview shows besides the common figures. */
+export interface RoutePreviewFacts {
+  readonly direction: string;
+  readonly split: FundingSplit;
+  /** The original payment taken up again, not a new route. */
+  readonly resumed: boolean;
+}
+
 export interface PreparedPreview {
-  readonly kind: "private" | "bitcoinClient";
+  readonly kind: "private" | "bitcoinClient" | "balanceRoute";
   readonly recipient: string;
   readonly amountSats: string;
   readonly serviceFeeSats: string;
@@ -96,6 +114,7 @@ export interface PreparedPreview {
   readonly feeExempt?: boolean;
   readonly network: string;
   readonly approvalExpiresAt: number | null;
+  readonly route?: RoutePreviewFacts;
 }
 
 export interface CurrentApproval {
@@ -111,7 +130,7 @@ export interface CurrentApproval {
 export type AuthenticatorState = "loading" | "on" | "off" | "unknown";
 
 export interface DialogState {
-  readonly kind: "private" | "bitcoinClient";
+  readonly kind: "private" | "bitcoinClient" | "balanceRoute";
   readonly authenticator: AuthenticatorState;
   readonly busy: boolean;
   readonly error: DialogMessage | null;
@@ -148,6 +167,14 @@ export interface SendSnapshot {
   readonly receipt: Receipt | null;
   /** The verified receipt of a Bitcoin payment reopened from Activity. */
   readonly urlReceipt: Receipt | null;
+  /** The last answer for a route that is the original payment. */
+  readonly route: Route | null;
+  /** The verified receipt of a route whose Bitcoin payout reached the network. */
+  readonly routeReceipt: RouteWithdrawalReceipt | null;
+  /** The original route is being taken up again: its preview replaces the status views. */
+  readonly resuming: boolean;
+  /** A resume or cancel of the original route is running. */
+  readonly routeBusy: boolean;
 }
 
 /** The native commands the Send screen uses. */
@@ -189,7 +216,12 @@ export interface SendEnvironment {
   readonly refreshQueries: () => void;
   readonly toast: (title: string, description: string) => void;
   readonly navigate: (path: string) => void;
-  readonly routes?: BalanceRouteSeam;
+  /**
+   * The balance routes of the signed-in wallet, whose authorising, signing
+   * and submitting calls pass `gate`; without it a payment that needs a
+   * route stops at its preview.
+   */
+  readonly routes?: (session: DesktopSession, gate: () => void) => RouteSessionPort;
 }
 
 export interface SendOptions {
@@ -223,16 +255,18 @@ export type PrivateIntent = {
 
 type AuthContext =
   | { readonly kind: "private"; readonly session: DesktopSession; readonly intent: PrivateIntent }
-  | { readonly kind: "bitcoinClient"; readonly session: DesktopSession; readonly approval: CurrentApproval };
+  | { readonly kind: "bitcoinClient"; readonly session: DesktopSession; readonly approval: CurrentApproval }
+  | { readonly kind: "balanceRoute"; readonly session: DesktopSession; readonly route: RouteContext };
 
 interface SignedResult {
-  readonly kind: "private" | "bitcoinClient";
+  readonly kind: "private" | "bitcoinClient" | "balanceRoute";
   readonly walletId: string;
   readonly operationId: string;
   readonly direction: string;
   /** The exact submission; a retry sends these same bytes. */
   readonly bitcoin?: BitcoinSubmission;
   readonly transfer?: TransferSubmission;
+  readonly route?: SignedRoute;
   readonly preview: PreparedPreview;
 }
 
@@ -284,6 +318,10 @@ function initialSnapshot(): SendSnapshot {
     statusMessage: null,
     receipt: null,
     urlReceipt: null,
+    route: null,
+    routeReceipt: null,
+    resuming: false,
+    routeBusy: false,
   };
 }
 
@@ -332,6 +370,8 @@ export class SendController {
   #fundsRun = 0;
   #stops: Array<() => void> = [];
   #recordFromUrl = false;
+  #routes: RouteSessionPort | null = null;
+  #resumed: ResumedRoute | null = null;
 
   constructor(env: SendEnvironment, options: SendOptions) {
     this.#env = env;
@@ -450,6 +490,210 @@ export class SendController {
       if (!this.#options.recoveryOnly) {
         void this.#watchPresentation();
         this.#every(PRESENTATION_POLL_MS, () => void this.#watchPresentation());
+      }
+      if (this.#env.routes !== undefined) {
+        const watch = new RouteWatch(this.#watchPorts(walletId));
+        watch.start();
+        this.#stops.push(() => watch.dispose());
+      }
+    }
+  }
+
+  // ------------------------------------------------------------ balance routes
+
+  /** The wallet's route session, made once from its desktop session. */
+  #routesFor(session: DesktopSession): RouteSessionPort {
+    const make = this.#env.routes;
+    if (make === undefined) {
+      throw new Error(T.authorisationExpired);
+    }
+    this.#routes ??= make(session, () => this.#accessGate());
+    return this.#routes;
+  }
+
+  async #routeSession(): Promise<RouteSessionPort> {
+    return this.#routes ?? this.#routesFor(await this.#env.session());
+  }
+
+  #watchPorts(walletId: string): RouteWatchPorts {
+    const routeIdentity = (operationId: string): PaymentIdentity => ({ walletId, kind: "balanceRoute", operationId });
+    return {
+      timers: this.#env.timers,
+      busy: () => {
+        const s = this.#state;
+        return this.#disposed || this.#context !== null || s.dialog !== null || s.submitting || s.checking || s.routeBusy || s.resuming;
+      },
+      readRecord: (): WatchedRecord => {
+        const record = this.#env.storage.readRecord(walletId);
+        if (record === null) {
+          return { kind: "none" };
+        }
+        return record.kind === "balanceRoute" ? { kind: "route", routeId: record.operationId } : { kind: "other" };
+      },
+      readRoute: async (routeId) => (await this.#routeSession()).read(routeId),
+      readActive: async () => (await this.#routeSession()).active(),
+      inHistory: (routeId) => this.#env.storage.readHistory(walletId).some((entry) => sameIdentity(entry, routeIdentity(routeId))),
+      released: async (routeId) => {
+        const identity = routeIdentity(routeId);
+        const presentation = await this.#env.readWithSession(async (session) => {
+          if (session.walletId !== walletId) {
+            throw new Error("Original payment belongs to another wallet.");
+          }
+          return this.#env.requests.presentation(session.accessToken, identity);
+        });
+        const checked = checkPresentation(identity, presentation);
+        return checked.ok && checked.released;
+      },
+      recordToHistory: (route) => {
+        const routeId = routeIdOf(route);
+        if (routeId !== undefined) {
+          this.#env.storage.appendToHistory(routeIdentity(routeId));
+        }
+      },
+      adopt: (route, message) => {
+        const routeId = routeIdOf(route);
+        if (routeId === undefined) {
+          return;
+        }
+        const identity = routeIdentity(routeId);
+        this.#env.storage.writeRecord(identity);
+        this.#set({ record: identity, route, statusMessage: message });
+      },
+      finish: (routeId, route) => {
+        if (this.#shownRoute(routeId)) {
+          this.#routeFinished(routeIdentity(routeId), route);
+        }
+      },
+      show: (route) => {
+        const routeId = routeIdOf(route);
+        if (routeId !== undefined && this.#shownRoute(routeId)) {
+          this.#set({ route });
+        }
+      },
+      fail: (message) => {
+        if (this.#state.record?.kind === "balanceRoute") {
+          this.#set({ statusMessage: message });
+        }
+      },
+    };
+  }
+
+  #shownRoute(routeId: string): boolean {
+    const record = this.#state.record;
+    return record !== null && record.kind === "balanceRoute" && record.operationId === routeId;
+  }
+
+  /**
+   * A recorded route that completed, was cancelled or is gone: a completed
+   * route's receipt when its figures hold, the record moved to the history,
+   * and the record cleared when the judgement closes it. A receipt that
+   * cannot be built leaves the route recorded with the reason.
+   */
+  #routeFinished(identity: PaymentIdentity, route: Route | null): void {
+    try {
+      if (route === null) {
+        throw new Error("Unable to check the original payment.");
+      }
+      const answer = routeStatusAnswer(route);
+      const judgement = judgeStatus(identity, answer);
+      if (route.state === "CANCELLED") {
+        this.#env.storage.moveToHistory(identity, answer);
+        this.#closedWithoutCompletion(judgement.state ?? "CANCELLED");
+        return;
+      }
+      if (route.direction === "MAINNET_TO_PRIVATE") {
+        const receipt = privateCreditReceipt(route, identity.operationId);
+        this.#env.storage.moveToHistory(identity, answer);
+        this.#succeed(receipt);
+        return;
+      }
+      const receipt = routeWithdrawalReceipt(route, identity);
+      if (receipt === undefined) {
+        throw new Error("Payment delivery is not yet verified. No success receipt can be shown.");
+      }
+      this.#env.storage.moveToHistory(identity, answer);
+      this.#succeed(null, receipt);
+    } catch (error) {
+      this.#set({ route, statusMessage: errorText(error) });
+    }
+  }
+
+  /** "Review and resume original payment" (or continue): the recorded route's preview, checked by the service. */
+  async resumeOriginal(): Promise<void> {
+    const s = this.#state;
+    const record = s.record;
+    if (record?.kind !== "balanceRoute" || this.#options.recoveryOnly || s.routeBusy || s.submitting || s.checking || s.dialog !== null) {
+      return;
+    }
+    const generation = this.#generation;
+    this.#set({ routeBusy: true });
+    try {
+      this.#gate(generation);
+      const session = await this.#walletSession();
+      const routes = this.#routesFor(session);
+      const resumed = await this.#gated(generation, () => routes.resume(record.operationId, session.walletId));
+      const route = resumed.operation;
+      const amount = decimalSats(route.amountSats);
+      this.#resumed = resumed;
+      this.#destinationGeneration += 1;
+      this.#set({
+        resuming: true,
+        route,
+        form: {
+          ...this.#state.form,
+          transferType: route.direction === "MAINNET_TO_PRIVATE" ? "private" : "bitcoin",
+          recipient: route.destination ?? "",
+          amount: amount === undefined ? "" : satsToBtcText(amount),
+        },
+        preview: resumedPreview(resumed),
+        phase: "preview",
+      });
+    } catch (error) {
+      if (generation === this.#generation) {
+        const text = errorText(error);
+        this.#env.toast("Original payment cannot yet be resumed", text === "" ? "Check the original operation again." : text);
+      }
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ routeBusy: false });
+      }
+    }
+  }
+
+  /** "Back to original payment": leaves the resumed preview. */
+  backToOriginal(): void {
+    if (this.#state.dialog !== null || this.#state.submitting) {
+      return;
+    }
+    this.#resumed = null;
+    this.#destinationGeneration += 1;
+    this.#set({ resuming: false, preview: null, phase: "compose" });
+    void this.#cancelAuthorization();
+  }
+
+  /** "Cancel original unsigned payment": closes the record only once the service reads the route back cancelled. */
+  async cancelOriginalRoute(): Promise<void> {
+    const s = this.#state;
+    const record = s.record;
+    if (record?.kind !== "balanceRoute" || this.#options.recoveryOnly || s.routeBusy || s.submitting || s.checking || s.dialog !== null) {
+      return;
+    }
+    const generation = this.#generation;
+    this.#set({ routeBusy: true });
+    try {
+      this.#gate(generation);
+      const session = await this.#walletSession();
+      const routes = this.#routesFor(session);
+      await this.#gated(generation, () => routes.cancel(record.operationId));
+      this.#resetAfterRecord();
+    } catch (error) {
+      if (generation === this.#generation) {
+        const text = errorText(error);
+        this.#env.toast("Original payment remains pending", text === "" ? "Check the original payment before retrying." : text);
+      }
+    } finally {
+      if (generation === this.#generation) {
+        this.#set({ routeBusy: false });
       }
     }
   }
@@ -597,6 +841,13 @@ export class SendController {
     }
   }
 
+  /** The gate inside a route's steps, which outlive no security event, lock or loss of access. */
+  #accessGate(): void {
+    if (this.#disposed || this.#securityChanged || this.#options.recoveryOnly || (this.#env.desktop && !this.#env.isNormalAccessCurrent())) {
+      throw new Error(T.normalAccess);
+    }
+  }
+
   /** Status reads and cancels pass in recovery-only mode too; they still stop on a security event. */
   #statusGate(generation: number): void {
     if (this.#disposed || generation !== this.#generation || this.#securityChanged) {
@@ -643,6 +894,7 @@ export class SendController {
   /** Also cancels the current unsigned approval. */
   #cancelEverything(): Promise<void> {
     const pending: Array<Promise<void>> = [this.#cancelAuthorization()];
+    this.#routes?.drop();
     const approval = this.#state.approval;
     if (approval !== null) {
       this.#set({ approval: null });
@@ -1070,11 +1322,11 @@ export class SendController {
     if (reason !== undefined) {
       throw new ShortageError(reason, shortageKind(undefined, reason) ?? "insufficient");
     }
-    const version = policyVersionOf("PRIVATE_TO_PRIVATE", quote.policyVersion);
     if (quote.requiresRouting) {
-      await this.#routeSeam().preview(quote);
+      await this.#previewRoute(generation, destination, session, quote);
       return;
     }
+    const version = policyVersionOf("PRIVATE_TO_PRIVATE", quote.policyVersion);
     const transfer = await this.#gated(generation, () =>
       this.#env.requests.transferPreview(session.accessToken, {
         transferType: "private",
@@ -1115,8 +1367,46 @@ export class SendController {
     this.#termsKey = key;
   }
 
-  #routeSeam(): BalanceRouteSeam {
-    return this.#env.routes ?? unavailableBalanceRoutes;
+  /** A quote that needs a route: the service's binding for it, reviewed, becomes the preview. */
+  async #previewRoute(generation: number, destination: number, session: DesktopSession, quote: RouteQuote): Promise<void> {
+    const routes = this.#routesFor(session);
+    this.#checkDestination(destination);
+    await this.#gated(generation, () => routes.preview(quote));
+    // A review made for an older destination is never shown.
+    this.#checkDestination(destination);
+    const reviewed = routes.reviewed;
+    if (reviewed === undefined) {
+      throw new Error(T.authorisationExpired);
+    }
+    const preview = routePreview(reviewed, this.selectedTier);
+    this.#keepRouteTerms(preview, reviewed);
+    this.#set({ preview, phase: "preview" });
+  }
+
+  /** A route whose reviewed terms differ from the last ones gets a new payment identity. */
+  #keepRouteTerms(preview: PreparedPreview, reviewed: ReviewedRoute): void {
+    const q = reviewed.quote;
+    const key = JSON.stringify({
+      transferType: this.#state.form.transferType,
+      routeDirection: q.direction,
+      recipient: q.destination,
+      amountSats: q.amountSats,
+      serviceFeeSats: q.serviceFeeSats,
+      minerFeeSats: q.minerFeeSats,
+      totalDeductedSats: q.totalRequiredSats,
+      privateContributionSats: q.privateContributionSats,
+      mainnetContributionSats: q.mainnetContributionSats,
+      fundingFeeMaxSats: q.fundingFeeMaxSats,
+      tierId: q.tierId,
+      policyVersion: preview.feePolicyVersion,
+      feeExemptionRevision: q.feeExemptionRevision,
+      feeExempt: q.feeExempt,
+    });
+    if (this.#termsKey !== null && this.#termsKey !== key) {
+      void this.#cancelAuthorization();
+      this.#identity = this.#newIdentity();
+    }
+    this.#termsKey = key;
   }
 
   async #bitcoinStatusFresh(generation: number): Promise<BitcoinOperationalStatus> {
@@ -1158,7 +1448,7 @@ export class SendController {
         throw new Error("balance route preview returned an invalid external route");
       }
       await this.#cancelEverything();
-      await this.#routeSeam().preview(quote);
+      await this.#previewRoute(generation, destination, session, quote);
       return;
     }
     const approval = this.#reusableApproval(recipient, sats, status.configuredNetwork) ??
@@ -1303,6 +1593,10 @@ export class SendController {
       if (preview === null) {
         throw new Error(T.authorisationExpired);
       }
+      if (preview.kind === "balanceRoute") {
+        await this.#openRouteDialog(generation, authGeneration, destination, session, preview);
+        return;
+      }
       let context: AuthContext;
       let body: AuthorizationPreviewRequest;
       if (preview.kind === "bitcoinClient") {
@@ -1347,7 +1641,37 @@ export class SendController {
       this.#context = null;
       const text = errorText(error);
       this.#env.toast("Authorisation Unavailable", text === "" ? "The transfer could not be prepared safely." : text);
+      const route = this.#state.preview?.route;
+      if (route !== undefined && !route.resumed && route.direction !== "MAINNET_TO_PRIVATE") {
+        // A payout route is reviewed again from the start.
+        this.#routes?.drop();
+        this.#set({ preview: null, phase: "compose" });
+      }
     }
+  }
+
+  /** The challenge of a new or resumed route, then the dialog. */
+  async #openRouteDialog(
+    generation: number,
+    authGeneration: number,
+    destination: number,
+    session: DesktopSession,
+    preview: PreparedPreview,
+  ): Promise<void> {
+    const routes = this.#routesFor(session);
+    const resumed = this.#state.resuming ? this.#resumed : null;
+    const route = await this.#gated(generation, () =>
+      resumed === null ? routes.open(preview.feePolicyVersion) : routes.openResumed(resumed, session.walletId),
+    );
+    const held = { challengeId: route.preview.challengeId, binding: JSON.stringify(route.preview.binding), token: session.accessToken };
+    if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
+      await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+      throw new Error(T.destinationChanged);
+    }
+    this.#authPreview = held;
+    this.#context = { kind: "balanceRoute", session, route };
+    this.#set({ dialog: { kind: "balanceRoute", authenticator: "loading", busy: false, error: null } });
+    void this.#loadAuthenticator(generation, session);
   }
 
   async #loadAuthenticator(generation: number, session: DesktopSession): Promise<void> {
@@ -1431,19 +1755,26 @@ export class SendController {
       if (dialog.authenticator !== "on" && dialog.authenticator !== "off") {
         throw new Error(T.authenticatorUnknown);
       }
-      const authorize = this.#env.native.authorizeSend(held.binding, secret);
-      secret = null;
-      const capability = await this.#gated(generation, () => authorize);
       const codes = {
         ...(totpCode.trim() === "" ? {} : { totpCode: totpCode.trim() }),
         ...(backupCode.trim() === "" ? {} : { backupCode: backupCode.trim() }),
       };
-      const token = context.session.accessToken;
       const preview = this.#state.preview;
       if (preview === null) {
         throw new Error(T.authorisationExpired);
       }
       let signed: SignedResult;
+      if (context.kind === "balanceRoute") {
+        // The route's steps call `authorize_send` before their first await.
+        const pending = this.#signRoute(context, preview, secret, codes);
+        secret = null;
+        signed = await pending;
+        this.#gate(generation);
+      } else {
+      const authorize = this.#env.native.authorizeSend(held.binding, secret);
+      secret = null;
+      const capability = await this.#gated(generation, () => authorize);
+      const token = context.session.accessToken;
       if (context.kind === "bitcoinClient") {
         const { approval } = context.approval;
         const issued = await this.#gated(generation, () =>
@@ -1477,6 +1808,7 @@ export class SendController {
           preview,
         };
       }
+      }
       if (authGeneration !== this.#authGeneration) {
         throw new Error(T.authorisationExpired);
       }
@@ -1494,6 +1826,66 @@ export class SendController {
         this.#set({ dialog: { ...current, busy: false, error: dialogMessage(error) } });
       }
       void this.#cancelAuthorization();
+    }
+  }
+
+  /**
+   * A route's dialog step: a new route is authorised, created and signed
+   * (and cleaned up by its chain on failure); an existing one is
+   * re-authorised and signed. `password` is handed to `authorize_send`
+   * synchronously.
+   */
+  #signRoute(
+    context: Extract<AuthContext, { kind: "balanceRoute" }>,
+    preview: PreparedPreview,
+    password: string,
+    codes: SecondFactorCodes,
+  ): Promise<SignedResult> {
+    const routes = this.#routesFor(context.session);
+    const entry = { password, codes };
+    const signed = (route: SignedRoute): SignedResult => ({
+      kind: "balanceRoute",
+      walletId: context.session.walletId,
+      operationId: route.routeId,
+      direction: route.direction,
+      route,
+      preview,
+    });
+    if (context.route.operation !== undefined) {
+      return routes.confirmExisting(context.route, entry).then(signed);
+    }
+    const pending = routes.confirm(context.route, { ...entry, idempotencyKey: this.#identity.idempotencyKey, tierId: preview.selectedTierId });
+    return pending.then((outcome) => {
+      if (outcome.ok) {
+        return signed(outcome.signed);
+      }
+      this.#routeDialogFailed(outcome.failure);
+      throw outcome.failure.error;
+    });
+  }
+
+  /** What a failed new route leaves: a toast for a closed preparation, a new identity, or the recorded route. */
+  #routeDialogFailed(failure: RouteDialogFailure): void {
+    if (this.#disposed) {
+      return;
+    }
+    if (failure.preparationClosed !== undefined) {
+      this.#env.toast("Payment was not prepared", failure.preparationClosed);
+      this.#env.refreshQueries();
+    }
+    if (failure.renewIdentity) {
+      this.#identity = this.#newIdentity();
+      this.#termsKey = null;
+    }
+    if (failure.originalPaymentMessage !== undefined && this.#options.walletId !== null) {
+      let record: PaymentIdentity | null = null;
+      try {
+        record = this.#env.storage.readRecord(this.#options.walletId);
+      } catch {
+        // The status view says why the record cannot be read.
+      }
+      this.#routes?.drop();
+      this.#set({ record, statusMessage: failure.originalPaymentMessage, dialog: null, preview: null, phase: "compose" });
     }
   }
 
@@ -1541,6 +1933,16 @@ export class SendController {
         if (state === "failed" || state === "reversed") {
           throw new Error(T.notSubmitted);
         }
+      } else if (signed.route !== undefined) {
+        const submission = signed.route;
+        const routes = this.#routesFor(session);
+        const outcome = await this.#gated(generation, () => routes.submit(submission));
+        if (outcome.kind === "continue") {
+          this.#continueRoute(generation, session, outcome.context, signed.preview);
+          return;
+        }
+        await this.#routeSubmitted(generation, identity, outcome.route);
+        return;
       } else {
         throw new Error("Signed transfer authorisation is unavailable.");
       }
@@ -1555,6 +1957,43 @@ export class SendController {
         this.#set({ submitting: false });
       }
     }
+  }
+
+  /** A mixed route's bridge confirmed: the dialog opens again for the payout's signature. */
+  #continueRoute(generation: number, session: DesktopSession, route: RouteContext, preview: PreparedPreview): void {
+    this.#signed = null;
+    this.#authPreview = { challengeId: route.preview.challengeId, binding: JSON.stringify(route.preview.binding), token: session.accessToken };
+    this.#context = { kind: "balanceRoute", session, route };
+    this.#set({
+      preview,
+      route: route.operation ?? null,
+      statusMessage: null,
+      dialog: { kind: "balanceRoute", authenticator: "loading", busy: false, error: null },
+    });
+    void this.#loadAuthenticator(generation, session);
+  }
+
+  /**
+   * A route the service took: one still on its way is shown and left to the
+   * watch; a completed one is read back and closed with its receipt.
+   */
+  async #routeSubmitted(generation: number, identity: PaymentIdentity, route: Route): Promise<void> {
+    if (!this.#recordIs(identity)) {
+      this.#env.storage.appendToHistory(identity);
+      this.#env.storage.removeRecord(identity);
+      this.#set({ record: null });
+      throw new Error("The foreground payment changed.");
+    }
+    this.#signed = null;
+    this.#resumed = null;
+    this.#set({ route, statusMessage: null, resuming: false, preview: null, phase: "compose" });
+    this.#env.refreshQueries();
+    if (route.state !== "COMPLETED") {
+      return;
+    }
+    const answer = await this.#readStatus(generation, identity);
+    const read = routeSchema.safeParse(answer);
+    this.#routeFinished(identity, read.success ? read.data : route);
   }
 
   /** `submitBitcoin`/`submitTransfer` answered: read the status back, move the record to the history, show the receipt. */
@@ -1599,16 +2038,20 @@ export class SendController {
     }
   }
 
-  #succeed(receipt: Receipt): void {
+  #succeed(receipt: Receipt | null, routeReceipt: RouteWithdrawalReceipt | null = null): void {
     this.#presentation = null;
     this.#signed = null;
     this.#lastStatus = null;
     this.#identity = this.#newIdentity();
     this.#termsKey = null;
     this.#destinationGeneration += 1;
+    this.#resumed = null;
     this.#set({
-      phase: "success",
+      phase: receipt === null ? "compose" : "success",
       receipt,
+      routeReceipt,
+      route: null,
+      resuming: false,
       record: null,
       statusMessage: null,
       form: EMPTY_FORM,
@@ -1631,9 +2074,13 @@ export class SendController {
     this.#lastStatus = null;
     this.#identity = this.#newIdentity();
     this.#termsKey = null;
+    this.#resumed = null;
     this.#destinationGeneration += 1;
     this.#set({
       phase: "compose",
+      route: null,
+      routeReceipt: null,
+      resuming: false,
       record: null,
       statusMessage: null,
       preview: null,
@@ -1653,10 +2100,12 @@ export class SendController {
       record = identity;
     }
     if (record !== null) {
+      const settling = errorText(error) === STILL_SETTLING;
       this.#set({
         record,
-        statusMessage:
-          "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
+        statusMessage: settling
+          ? STILL_SETTLING
+          : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
       });
       return;
     }
@@ -1732,6 +2181,14 @@ export class SendController {
       this.#statusGate(generation);
       this.#lastStatus = answer;
       const judgement = judgeStatus(record, answer);
+      const route = record.kind === "balanceRoute" ? routeSchema.safeParse(answer) : undefined;
+      if (route?.success === true) {
+        this.#set({ route: route.data });
+        if (judgement.verified) {
+          this.#routeFinished(record, route.data);
+          return;
+        }
+      }
       if (judgement.verified) {
         this.#env.storage.moveToHistory(record, answer);
         this.#settle(record, answer, this.#signed);
@@ -1815,6 +2272,7 @@ export class SendController {
     }
     this.#securityChanged = true;
     this.#generation += 1;
+    this.#resumed = null;
     this.#destinationGeneration += 1;
     this.#clearFundsTimer();
     void this.#cancelEverything();
@@ -1826,6 +2284,8 @@ export class SendController {
       maxBusy: false,
       submitting: false,
       checking: false,
+      resuming: false,
+      routeBusy: false,
     });
   }
 
@@ -1952,5 +2412,109 @@ function bitcoinPreview(
     feePolicyVersion: version,
     network,
     approvalExpiresAt: approval.expiresAtMs,
+  };
+}
+
+/** A completed private credit's receipt in the screen's receipt shape; throws the reason none can be shown. */
+function privateCreditReceipt(route: Route, routeId: string): Receipt {
+  const credit = completedRouteReceipt(route, routeId);
+  return {
+    direction: credit.direction,
+    amountSats: credit.amountSats.toString(),
+    recipient: credit.recipient,
+    serviceFeeSats: credit.serviceFeeSats.toString(),
+    networkFeeSats: credit.networkFeeSats.toString(),
+    totalDebitSats: credit.totalDebitSats.toString(),
+    feePercent: 0,
+    status: credit.status,
+    reference: credit.reference,
+    txid: credit.txid ?? null,
+    authorisedMaximum: true,
+    // The split is shown only for a route that had one: a route funded from
+    // Bitcoin alone carries no contributions of its own.
+    ...(credit.privateContributionSats > 0n
+      ? {
+          privateContributionSats: credit.privateContributionSats.toString(),
+          mainnetContributionSats: credit.mainnetContributionSats.toString(),
+        }
+      : {}),
+  };
+}
+
+/** The miner fee a route preview shows: a mixed route adds its funding fee allowance. */
+function routeMinerFee(direction: string | undefined, minerFeeSats: string | undefined, fundingFeeMaxSats: string | undefined): string {
+  const miner = decimalSats(minerFeeSats) ?? 0n;
+  return (direction === "MIXED_TO_MAINNET" ? miner + (decimalSats(fundingFeeMaxSats) ?? 0n) : miner).toString();
+}
+
+/** The preview of a new route: the reviewed quote's figures. */
+function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): PreparedPreview {
+  const q = reviewed.quote;
+  const feeBps = tier?.feeBps ?? 0;
+  const window = tier === undefined ? "" : englishTierWindow(tier);
+  return {
+    kind: "balanceRoute",
+    recipient: q.destination,
+    amountSats: q.amountSats,
+    serviceFeeSats: q.serviceFeeSats,
+    minerFeeSats: routeMinerFee(q.direction, q.minerFeeSats, q.fundingFeeMaxSats),
+    totalDeductedSats: q.totalRequiredSats,
+    changeSats: null,
+    feeBps,
+    feePercent: feeBps / 100,
+    tierName: tier === undefined ? q.tierId : englishTierName(tier),
+    selectedTierId: q.tierId,
+    estimatedWindow: window,
+    completionDelaySeconds: tier?.completionDelaySeconds ?? 0,
+    timingText: window,
+    internalFeeEnabled: true,
+    feeRateGbpMinorPerBtc: "0",
+    feePolicyVersion: reviewed.policyVersion,
+    network: q.network,
+    approvalExpiresAt: null,
+    route: { direction: q.direction, split: fundingSplit(q), resumed: false },
+  };
+}
+
+function bindingText(value: unknown): string {
+  return typeof value === "string" || typeof value === "number" ? String(value) : "";
+}
+
+/** The preview of an original route taken up again: the route's own figures and the binding's tier. */
+function resumedPreview(resumed: ResumedRoute): PreparedPreview {
+  const r = resumed.operation;
+  const tierId = bindingText(resumed.saved.tierId);
+  return {
+    kind: "balanceRoute",
+    recipient: r.destination ?? "",
+    amountSats: r.amountSats ?? "0",
+    serviceFeeSats: r.serviceFeeSats ?? "0",
+    minerFeeSats: (displayMinerFeeSats(r) ?? 0n).toString(),
+    totalDeductedSats: r.totalDebitSats ?? "0",
+    changeSats: null,
+    feeBps: 0,
+    feePercent: 0,
+    tierName: tierId,
+    selectedTierId: tierId,
+    estimatedWindow: "Original payment confirmation and settlement",
+    completionDelaySeconds: 0,
+    timingText: "Original operation",
+    internalFeeEnabled: true,
+    feeRateGbpMinorPerBtc: "0",
+    feePolicyVersion: bindingText(resumed.saved.policyVersion),
+    network: r.network ?? "",
+    approvalExpiresAt: null,
+    route: {
+      direction: r.direction ?? "",
+      split: fundingSplit({
+        direction: r.direction,
+        amountSats: r.amountSats ?? undefined,
+        minerFeeSats: r.minerFeeSats ?? undefined,
+        privateContributionSats: r.privateContributionSats ?? undefined,
+        mainnetContributionSats: r.mainnetContributionSats ?? undefined,
+        fundingFeeMaxSats: r.fundingFeeMaxSats ?? undefined,
+      }),
+      resumed: true,
+    },
   };
 }

@@ -7,6 +7,8 @@ import { pageTimers } from "../shared/timers";
 import { guardedPageStorage } from "../storage/page-storage";
 import { pagePaymentRequests } from "./payment-requests";
 import { OriginalPaymentStore } from "./records/store";
+import { pageBalanceRoutes } from "./routes/page-routes";
+import { storeRouteRecords } from "./routes/route-records";
 import type { SendEnvironment, SendNative } from "./send-controller";
 
 function signed(signature: string | undefined): string {
@@ -32,6 +34,7 @@ export const pageSendNative: SendNative = {
 export type ScreenHooks = Pick<SendEnvironment, "isNormalAccessCurrent" | "navigate" | "toast" | "refreshQueries">;
 
 export function pageSendEnvironment(hooks: ScreenHooks): SendEnvironment {
+  const storage = new OriginalPaymentStore(guardedPageStorage);
   return {
     ...hooks,
     requests: pagePaymentRequests,
@@ -39,9 +42,15 @@ export function pageSendEnvironment(hooks: ScreenHooks): SendEnvironment {
     session: getDesktopSession,
     readWithSession: readWithDesktopSession,
     desktop: inDesktopShell(),
-    storage: new OriginalPaymentStore(guardedPageStorage),
+    storage,
     timers: pageTimers,
     now: () => Date.now(),
     randomUUID: () => crypto.randomUUID(),
+    routes: (session, gate) =>
+      pageBalanceRoutes(
+        storeRouteRecords(storage, session.walletId),
+        { walletId: session.walletId, deviceId: session.deviceId, localWalletId: session.local.wallet_id },
+        gate,
+      ),
   };
 }

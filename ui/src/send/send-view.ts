@@ -1,7 +1,21 @@
 // Which of the Send screen's views a snapshot shows, decided in one place.
+import { routeIdOf } from "./routes/route-model";
+import { routeProgress } from "./routes/route-rules";
 import type { SendSnapshot } from "./send-controller";
 
-export type SendView = "loading" | "unavailable" | "watchOnly" | "status" | "receipt" | "form";
+export type SendView = "loading" | "unavailable" | "watchOnly" | "status" | "receipt" | "routeProgress" | "routeReceipt" | "form";
+
+/** True while the recorded route's last answer shows it on its way. */
+function routeInProgress(s: SendSnapshot): boolean {
+  const { record, route } = s;
+  return (
+    record !== null &&
+    record.kind === "balanceRoute" &&
+    route !== null &&
+    routeIdOf(route) === record.operationId &&
+    routeProgress(route) !== undefined
+  );
+}
 
 export function sendView(s: SendSnapshot, recoveryOnly: boolean): SendView {
   const busy = s.checking || s.submitting;
@@ -11,7 +25,15 @@ export function sendView(s: SendSnapshot, recoveryOnly: boolean): SendView {
   if (s.openingCheck || (s.loading && s.submitting && s.statusMessage === null)) {
     return "loading";
   }
-  const hasStatus = s.record !== null || s.statusMessage !== null || s.recordError !== null;
+  // A route taken up again shows its preview, not the views of the record it is.
+  const resuming = s.resuming && !recoveryOnly;
+  if (!resuming && !s.submitting && routeInProgress(s)) {
+    return "routeProgress";
+  }
+  if (!resuming && s.routeReceipt !== null) {
+    return "routeReceipt";
+  }
+  const hasStatus = !resuming && (s.record !== null || s.statusMessage !== null || s.recordError !== null);
   if (recoveryOnly) {
     if (!hasStatus) {
       return "unavailable";

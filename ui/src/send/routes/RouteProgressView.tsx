@@ -92,7 +92,7 @@ export function RouteProgressView({
   const message = showsServiceStatusText(locale) ? statusMessage : t("checkInProgress");
   const typeKey: RouteTextKey = progress.direction === "MAINNET_TO_PRIVATE" ? "typePrivate" : "typeBitcoin";
   return (
-    <section aria-labelledby="route-progress-heading" className="mx-auto flex max-w-2xl flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
+    <section aria-labelledby="route-progress-heading" className="flex flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
       <p className="text-sm text-fg-muted">{t("eyebrow")}</p>
       <h2 id="route-progress-heading" className="text-xl font-semibold">
         {t(HEADINGS[progress.heading])}

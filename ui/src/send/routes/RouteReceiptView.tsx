@@ -30,7 +30,7 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
   ];
   const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
   return (
-    <section aria-labelledby="route-receipt-heading" className="mx-auto flex max-w-2xl flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
+    <section aria-labelledby="route-receipt-heading" className="flex flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
       <h2 id="route-receipt-heading" className="text-xl font-semibold">
         {t(receipt.confirmed ? "receiptConfirmedTitle" : "receiptBroadcastTitle")}
       </h2>

@@ -21,7 +21,7 @@ export function RouteStatusDetails({ details, failedPreparation, continuation, b
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
   const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
   return (
-    <div className="flex flex-col gap-2 text-fg">
+    <div id="route-status-details" className="flex flex-col gap-2 text-fg">
       <p>{t("statusLine", { state: details.state })}</p>
       <p dir="auto" className="break-all">
         {t("recipientLine", { recipient: details.destination })}

@@ -9,6 +9,8 @@ import { getDesktopSession, readWithDesktopSession } from "../../session/service
 import type { RouteChainDeps, RouteRecords } from "./route-chain";
 import type { RouteTransport } from "./route-api";
 import { routeApi } from "./route-api";
+import type { AccessGate } from "./route-gate";
+import { gatedRouteDeps } from "./route-gate";
 import { BalanceRouteSession } from "./route-session";
 
 export const ACTIVE_WALLET_CHANGED = "The active wallet changed.";
@@ -63,6 +65,7 @@ export function pageRouteDeps(records: RouteRecords, wallet: RouteWallet): Route
   };
 }
 
-export function pageBalanceRoutes(records: RouteRecords, wallet: RouteWallet): BalanceRouteSession {
-  return new BalanceRouteSession(pageRouteDeps(records, wallet));
+/** The wallet's route session; `gate` guards every step that authorises, signs or submits. */
+export function pageBalanceRoutes(records: RouteRecords, wallet: RouteWallet, gate: AccessGate): BalanceRouteSession {
+  return new BalanceRouteSession(gatedRouteDeps(pageRouteDeps(records, wallet), gate));
 }

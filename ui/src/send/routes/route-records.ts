@@ -6,7 +6,8 @@ import type { RouteRecords } from "./route-chain";
 import type { Route } from "./route-model";
 import { routeIdOf } from "./route-model";
 
-function statusAnswer(route: Route): StatusAnswer {
+/** The members of a route the original-payment judgement reads. */
+export function routeStatusAnswer(route: Route): StatusAnswer {
   const answer: Record<string, string | null> = {};
   for (const member of ["id", "routeId", "state", "direction", "fundingTxid", "reserveWithdrawalTxid"] as const) {
     const value = route[member];
@@ -38,7 +39,7 @@ export function storeRouteRecords(store: OriginalPaymentStore, walletId: string)
       if (recorded !== null && !sameIdentity(recorded, identity)) {
         return false;
       }
-      return store.closeRoute(identity, statusAnswer(route));
+      return store.closeRoute(identity, routeStatusAnswer(route));
     },
   };
 }

@@ -13,8 +13,11 @@ import type {
   SignedRoute,
   SubmissionOutcome,
 } from "./route-chain";
-import { confirmNewRoute, openNewRoute, reviewNewRoute, submitRoute } from "./route-chain";
-import type { BalanceRouteSeam } from "./route-seam";
+import { confirmExistingRoute, confirmNewRoute, openNewRoute, reviewNewRoute, submitRoute } from "./route-chain";
+import type { DialogEntry } from "./route-chain";
+import type { ResumedRoute } from "./existing-routes";
+import { cancelRoute, openResumedRoute, resumeRoute } from "./existing-routes";
+import type { Route } from "./route-model";
 
 export const ROUTE_NOT_OFFERED = "The Bitcoin signing service is unavailable.";
 
@@ -54,7 +57,7 @@ export function quoteTerms(quote: RouteQuote): RouteQuoteTerms {
   };
 }
 
-export class BalanceRouteSession implements BalanceRouteSeam {
+export class BalanceRouteSession {
   readonly #deps: RouteChainDeps;
   #reviewed: ReviewedRoute | undefined;
   #generation = 0;
@@ -90,6 +93,36 @@ export class BalanceRouteSession implements BalanceRouteSeam {
     return submitRoute(this.#deps, signed);
   }
 
+  /** "Review and resume original payment": the route read, checked and confirmed by the service. */
+  resume(routeId: string, serverWalletId: string): Promise<ResumedRoute> {
+    return resumeRoute(this.#deps, routeId, serverWalletId);
+  }
+
+  /** "Authorise & Sign Transfer" while resuming. */
+  openResumed(resumed: ResumedRoute, serverWalletId: string): Promise<RouteContext> {
+    return openResumedRoute(this.#deps, resumed, serverWalletId);
+  }
+
+  /** The dialog's confirm step while resuming or continuing; throws on failure (the route already existed). */
+  confirmExisting(context: RouteContext, entry: DialogEntry): Promise<SignedRoute> {
+    return confirmExistingRoute(this.#deps, context, entry);
+  }
+
+  /** "Cancel original unsigned payment": resolves once the route reads back cancelled and its record closed. */
+  cancel(routeId: string): Promise<Route> {
+    return cancelRoute(this.#deps, routeId);
+  }
+
+  /** Reads a route through the desktop session of this wallet. */
+  read(routeId: string): Promise<Route> {
+    return this.#deps.readRoute(routeId);
+  }
+
+  /** The service's active joint-funding route, or null. */
+  active(): Promise<Route | null> {
+    return this.#deps.api.active();
+  }
+
   /** Drops the reviewed route (an edit, a cancel, a new preview). */
   drop(): void {
     this.#generation += 1;
@@ -100,3 +133,9 @@ export class BalanceRouteSession implements BalanceRouteSeam {
     this.drop();
   }
 }
+
+/** What the Send screen uses of a wallet's route session (tests hand it fakes). */
+export type RouteSessionPort = Pick<
+  BalanceRouteSession,
+  "reviewed" | "preview" | "open" | "confirm" | "submit" | "resume" | "openResumed" | "confirmExisting" | "cancel" | "read" | "active" | "drop"
+>;

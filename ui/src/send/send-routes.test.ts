@@ -1,0 +1,355 @@
+// @vitest-environment node
+// The Send screen's controller carrying balance routes: one mainnet-to-private
+// route end to end against the development service, then the transitions a
+// route's failures and later states make, with a scripted route session.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { phraseWallet, TEST_PHRASE } from "../../../tools/wallet-service/send-support";
+import { call, signIn, testService } from "../../../tools/wallet-service/test-support";
+import { ApiRuntimeError } from "../api/runtime-error";
+import { bytesToWords, encodeBech32 } from "../payments/bech32";
+import type { DesktopSession } from "../session/service-session";
+import { pageTimers } from "../shared/timers";
+import { GuardedStorage } from "../storage/page-storage";
+import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
+import { OriginalPaymentStore } from "./records/store";
+import type { RouteTransport } from "./routes/route-api";
+import { routeApi } from "./routes/route-api";
+import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
+import { STILL_SETTLING } from "./routes/route-chain";
+import { gatedRouteDeps } from "./routes/route-gate";
+import type { Route } from "./routes/route-model";
+import { storeRouteRecords } from "./routes/route-records";
+import type { RouteSessionPort } from "./routes/route-session";
+import { BalanceRouteSession } from "./routes/route-session";
+import type { SendEnvironment, SendNative } from "./send-controller";
+import { SendController } from "./send-controller";
+import { sendView } from "./send-view";
+
+const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+
+function memoryStore(): { store: Map<string, string>; storage: OriginalPaymentStore } {
+  const store = new Map<string, string>();
+  const storage = new OriginalPaymentStore(
+    new GuardedStorage({
+      getItem: (key) => store.get(key) ?? null,
+      setItem: (key, value) => void store.set(key, value),
+      removeItem: (key) => void store.delete(key),
+    }),
+  );
+  return { store, storage };
+}
+
+function fakeNative(signPsbt: (psbt: string) => string): SendNative {
+  return {
+    isWatchOnly: () => Promise.resolve(false),
+    publicBitcoinAccount: () => Promise.reject(new Error("not used")),
+    authorizeSend: () => Promise.resolve("capability"),
+    signAuthorizedTransaction: () => Promise.reject(new Error("not used")),
+    signAuthorizedApprovedBitcoin: (_envelope, psbt) => Promise.resolve(signPsbt(psbt)),
+    securityState: () => Promise.resolve("UNLOCKED"),
+    onSecurityChange: () => Promise.resolve(() => undefined),
+  };
+}
+
+let controllers: SendController[] = [];
+beforeEach(() => {
+  vi.useFakeTimers({ now: Date.parse("2026-01-15T12:00:00Z") });
+});
+afterEach(() => {
+  for (const c of controllers) {
+    c.dispose();
+  }
+  controllers = [];
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+/** The real session with some of its steps replaced. */
+function overridden(real: BalanceRouteSession, over: Partial<RouteSessionPort>): RouteSessionPort {
+  return {
+    get reviewed() {
+      return real.reviewed;
+    },
+    preview: (quote) => real.preview(quote),
+    open: (version) => real.open(version),
+    confirm: (context, entry) => real.confirm(context, entry),
+    submit: (signed) => real.submit(signed),
+    resume: (routeId, walletId) => real.resume(routeId, walletId),
+    openResumed: (resumed, walletId) => real.openResumed(resumed, walletId),
+    confirmExisting: (context, entry) => real.confirmExisting(context, entry),
+    cancel: (routeId) => real.cancel(routeId),
+    read: (routeId) => real.read(routeId),
+    active: () => real.active(),
+    drop: () => real.drop(),
+    ...over,
+  };
+}
+
+interface WorldOptions {
+  /** Steps of the route session replaced by the test. */
+  readonly over?: (storage: OriginalPaymentStore, walletId: string) => Partial<RouteSessionPort>;
+  /** A route recorded as the original payment before the screen opens. */
+  readonly recorded?: boolean;
+}
+
+/** A signed-in wallet of the development service with confirmed outputs and no private balance. */
+async function serviceWorld(options: WorldOptions = {}) {
+  const { service, clock } = testService({ sessionSeconds: 86_400 });
+  const { walletId, deviceId, token } = await signIn(service);
+  const wallet = phraseWallet(TEST_PHRASE);
+  await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: wallet.account });
+  service.network.fund(walletId, [50_000n, 30_000n]);
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      const target = url.replace(/^[a-z]+:\/\/[^/]+/, "");
+      const reply = await call(service, (init?.method ?? "GET").toUpperCase(), target, {
+        token,
+        ...(typeof init?.body === "string" ? { body: init.body } : {}),
+      });
+      return new Response(reply.raw.body === "" ? null : reply.raw.body, { status: reply.status, headers: { "content-type": "application/json" } });
+    }),
+  );
+  const transport: RouteTransport = async (path, init) => {
+    const reply = await call(service, init.method, `/api${path}`, { token, body: init.body });
+    if (reply.status >= 300) {
+      throw new ApiRuntimeError("REQUEST_REJECTED", String(reply.json?.error), { endpoint: path, status: reply.status, payload: reply.json });
+    }
+    return reply.json ?? null;
+  };
+  const { store, storage } = memoryStore();
+  const session: DesktopSession = { walletId, deviceId, accessToken: token, mfaComplete: true, local: {} as DesktopSession["local"] };
+  const api = routeApi(transport);
+  const deps: RouteChainDeps = {
+    api,
+    records: storeRouteRecords(storage, walletId),
+    native: {
+      authorizeSend: () => Promise.resolve("capability"),
+      signApprovedBitcoin: (_envelope, psbt) => Promise.resolve(wallet.sign(psbt)),
+      signCanonical: () => Promise.reject(new Error("not a payout")),
+    },
+    readRoute: (routeId) => api.read(routeId),
+    now: () => new Date(clock.now()),
+    randomUUID: () => crypto.randomUUID(),
+    sha256Hex: () => Promise.resolve(""),
+    sleep: () => Promise.resolve(),
+  };
+  const toasts: [string, string][] = [];
+  const env: SendEnvironment = {
+    requests: (await import("./payment-requests")).pagePaymentRequests,
+    native: fakeNative((psbt) => wallet.sign(psbt)),
+    session: () => Promise.resolve(session),
+    readWithSession: (task) => task(session),
+    desktop: true,
+    isNormalAccessCurrent: () => true,
+    storage,
+    timers: pageTimers,
+    now: () => clock.now(),
+    randomUUID: () => crypto.randomUUID(),
+    refreshQueries: () => undefined,
+    toast: (title, description) => toasts.push([title, description]),
+    navigate: () => undefined,
+    routes: (_session, gate) => overridden(new BalanceRouteSession(gatedRouteDeps(deps, gate)), options.over?.(storage, walletId) ?? {}),
+  };
+  if (options.recorded === true) {
+    storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
+  }
+  const c = new SendController(env, { walletId, recoveryOnly: false, query: {} });
+  controllers.push(c);
+  c.start();
+  await vi.advanceTimersByTimeAsync(0);
+  return { c, store, storage, walletId, toasts, service };
+}
+
+describe("a mainnet-to-private route through the Send screen", () => {
+  it("is previewed, signed, shown in progress, and closed with its receipt by the watch", async () => {
+    const { c, storage, walletId, toasts } = await serviceWorld();
+    c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.0002" });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    await c.preview();
+    expect(toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ kind: "balanceRoute", amountSats: "20000", route: { direction: "MAINNET_TO_PRIVATE" } });
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute", authenticator: "off" });
+    await c.confirm("password", "", "");
+    const shown = c.snapshot();
+    expect(shown.dialog).toBeNull();
+    expect(shown.record).toMatchObject({ kind: "balanceRoute" });
+    expect(shown.route?.state).toBe("FUNDING_CONFIRMING");
+    expect(sendView(shown, false)).toBe("routeProgress");
+    // The watch reads the route every 5 s; the service's plan moves it one step per read.
+    await vi.advanceTimersByTimeAsync(5_000 * 3);
+    const done = c.snapshot();
+    expect(sendView(done, false)).toBe("receipt");
+    expect(done.receipt).toMatchObject({ direction: "MAINNET_TO_PRIVATE", status: "COMPLETED", amountSats: "20000" });
+    expect(storage.readRecord(walletId)).toBeNull();
+    expect(storage.readHistory(walletId)).toEqual([{ walletId, kind: "balanceRoute", operationId: done.receipt?.reference }]);
+  });
+});
+
+async function reviewedRoute(options: WorldOptions) {
+  const world = await serviceWorld(options);
+  const { c } = world;
+  c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.0002" });
+  await vi.advanceTimersByTimeAsync(500);
+  await c.preview();
+  await c.openDialog();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(c.snapshot().dialog?.kind).toBe("balanceRoute");
+  return world;
+}
+
+const failed = (failure: Partial<Extract<DialogOutcome, { ok: false }>["failure"]>): DialogOutcome => ({
+  ok: false,
+  failure: { error: new Error("SEND_PSBT_VALIDATION_FAILED"), renewIdentity: false, ...failure },
+});
+
+describe("a route's dialog step that fails", () => {
+  it.each([
+    {
+      name: "a created route that could not be cancelled stays the original payment",
+      outcome: failed({ originalPaymentMessage: "The original preparation could not yet be closed. Check that operation before sending again." }),
+      writesRecord: true,
+      view: "status",
+      statusMessage: "The original preparation could not yet be closed. Check that operation before sending again.",
+      renewed: false,
+      toast: undefined,
+    },
+    {
+      name: "a created route confirmed cancelled renews the payment identity",
+      outcome: failed({ renewIdentity: true }),
+      writesRecord: false,
+      view: "form",
+      statusMessage: null,
+      renewed: true,
+      toast: undefined,
+    },
+    {
+      name: "a preparation the service closed shows why",
+      outcome: failed({ preparationClosed: "Request a fresh preview." }),
+      writesRecord: false,
+      view: "form",
+      statusMessage: null,
+      renewed: false,
+      toast: ["Payment was not prepared", "Request a fresh preview."],
+    },
+  ])("$name", async ({ outcome, writesRecord, view, statusMessage, renewed, toast }) => {
+    const { c, toasts } = await reviewedRoute({
+      over: (storage, walletId) => ({
+        confirm: () => {
+          if (writesRecord) {
+            storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
+          }
+          return Promise.resolve(outcome);
+        },
+      }),
+    });
+    const before = c.paymentIdentity.idempotencyKey;
+    await c.confirm("password", "", "");
+    const s = c.snapshot();
+    expect(sendView(s, false)).toBe(view);
+    expect(s.statusMessage).toBe(statusMessage);
+    expect(c.paymentIdentity.idempotencyKey !== before).toBe(renewed);
+    expect(toasts[0]).toEqual(toast);
+    if (view === "form") {
+      expect(s.dialog?.error).toEqual({ key: "txAuthUnavailableCode", code: "SEND_PSBT_VALIDATION_FAILED" });
+    }
+  });
+});
+
+describe("a signed route's submission", () => {
+  it("that never reaches a target state keeps the record with the settling text", async () => {
+    const { c, storage, walletId } = await reviewedRoute({ over: () => ({ submit: () => Promise.reject(new Error(STILL_SETTLING)) }) });
+    await c.confirm("password", "", "");
+    expect(c.snapshot().statusMessage).toBe(STILL_SETTLING);
+    expect(storage.readRecord(walletId)?.kind).toBe("balanceRoute");
+  });
+
+  it("whose bridge confirmed reopens the dialog for the payout signature", async () => {
+    let submitted: SignedRoute | undefined;
+    const { c } = await reviewedRoute({
+      over: () => ({
+        submit: (signed) => {
+          submitted = signed;
+          const context: RouteContext = { ...signed.context, operation: signed.route, continuation: true };
+          return Promise.resolve<SubmissionOutcome>({ kind: "continue", context });
+        },
+      }),
+    });
+    await c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(submitted).toBeDefined();
+    const s = c.snapshot();
+    expect(s.dialog).toMatchObject({ kind: "balanceRoute", busy: false, error: null });
+    expect(s.record?.operationId).toBe(submitted?.routeId);
+  });
+});
+
+describe("the watch of a recorded route", () => {
+  const payout = (extra: Partial<Route>) =>
+    sampleRoute("PRIVATE_TO_MAINNET", "COMPLETED", { reserveWithdrawalTxid: "cd".repeat(32), ...extra });
+  it.each([
+    { name: "a completed payout whose figures add up shows its receipt", route: payout({}), view: "routeReceipt", closed: true },
+    { name: "a completed payout whose figures do not add up stays recorded", route: payout({ totalDebitSats: "551" }), view: "status", closed: false },
+    { name: "a cancelled route is closed and the form comes back", route: sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), view: "form", closed: true },
+  ])("$name", async ({ route, view, closed }) => {
+    const { c, storage, walletId } = await serviceWorld({ recorded: true, over: () => ({ read: () => Promise.resolve(route) }) });
+    await vi.advanceTimersByTimeAsync(5_000);
+    const s = c.snapshot();
+    expect(sendView(s, false)).toBe(view);
+    expect(s.routeReceipt !== null).toBe(view === "routeReceipt");
+    expect(storage.readRecord(walletId) === null).toBe(closed);
+  });
+});
+
+describe("an unfinished route", () => {
+  const unsigned = sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED");
+
+  it("is resumed into its own preview and left again for its record", async () => {
+    const { c } = await serviceWorld({
+      recorded: true,
+      over: (_storage, walletId) => ({
+        read: () => Promise.resolve(unsigned),
+        resume: () =>
+          Promise.resolve({ saved: { kind: "balance_route", walletId, tierId: "standard", policyVersion: "3" }, operation: unsigned, continuation: false, bridgeResume: true }),
+      }),
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(sendView(c.snapshot(), false)).toBe("status");
+    await c.resumeOriginal();
+    const s = c.snapshot();
+    expect(sendView(s, false)).toBe("form");
+    expect(s.preview).toMatchObject({ kind: "balanceRoute", recipient: "bcrt1qrecipient", amountSats: "500", route: { resumed: true } });
+    expect(s.form).toMatchObject({ transferType: "private", amount: "0.00000500" });
+    c.backToOriginal();
+    expect(sendView(c.snapshot(), false)).toBe("status");
+  });
+
+  it.each([
+    { name: "cancelled and read back cancelled, closes its record", cancelled: true },
+    { name: "whose cancel is not confirmed stays pending", cancelled: false },
+  ])("$name", async ({ cancelled }) => {
+    const { c, storage, walletId, toasts } = await serviceWorld({
+      recorded: true,
+      over: (store) => ({
+        read: () => Promise.resolve(unsigned),
+        cancel: () => {
+          if (!cancelled) {
+            return Promise.reject(new Error("The server has not confirmed cancellation of the original payment."));
+          }
+          store.removeRecord({ walletId: store.readRecord(walletId)?.walletId ?? "", kind: "balanceRoute", operationId: ROUTE_ID });
+          return Promise.resolve({ ...unsigned, state: "CANCELLED" });
+        },
+      }),
+    });
+    const before = c.paymentIdentity.idempotencyKey;
+    await c.cancelOriginalRoute();
+    expect(storage.readRecord(walletId) === null).toBe(cancelled);
+    expect(c.paymentIdentity.idempotencyKey !== before).toBe(cancelled);
+    expect(toasts).toEqual(cancelled ? [] : [["Original payment remains pending", "The server has not confirmed cancellation of the original payment."]]);
+  });
+});
