@@ -26,6 +26,7 @@
 #include "webview/gtk/page_menu_downloads.h"
 #include "webview/gtk/network_sink.h"
 #include "webview/gtk/page_scripts.h"
+#include "webview/session_bus.h"
 #include "webview/web_policy.h"
 
 namespace ombrevale::webview {
@@ -784,14 +785,34 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), state);
 }
 
-// The first start page load happens on an idle callback so that the set-up
-// hook has run before any page can invoke.
-void start_window(State& state) {
+// Puts the view in its window and starts the start page's load, which
+// starts WebKit's web process: it boots while the set-up hook runs and the
+// window is shown. No invoke can reach the application before set-up is
+// done: the page's messages are handled only by the main loop, which runs
+// after it.
+void start_loading(State& state) {
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
-    gtk_widget_show_all(state.window);
+    if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
     state.last_app_uri = state.start_uri;
     webkit_web_view_load_uri(state.view, state.start_uri.c_str());
-    if (state.options.on_window_created) state.options.on_window_created(state.window, state.view);
+}
+
+// Where no session bus can be reached, later lookups fail at once instead
+// of each forking the program in search of `dbus-launch` (see session_bus.h).
+void settle_session_bus() {
+    const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+    SessionBusFacts facts;
+    facts.address_set = address != nullptr && *address != '\0';
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+        gchar* bus = g_build_filename(runtime, "bus", nullptr);
+        facts.user_bus_present = g_file_test(bus, G_FILE_TEST_EXISTS);
+        g_free(bus);
+    }
+    gchar* launcher = g_find_program_in_path("dbus-launch");
+    facts.launcher_found = launcher != nullptr;
+    g_free(launcher);
+    if (auto override = session_bus_override(facts))
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", std::string(*override).c_str(), TRUE);
 }
 
 }  // namespace
@@ -803,6 +824,7 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
         g_unsetenv("WEBKIT_INSPECTOR_SERVER");
         g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     }
+    settle_session_bus();
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open display";
 
     auto* state = new State();  // lives until the process ends
@@ -841,14 +863,15 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     g_object_unref(manager);
     state->window = make_window(*state, window_config);
 
-    // The window exists before set-up runs; its page loads once set-up is
-    // done, so no invoke can arrive before the application's state.
+    // The window exists and its page is loading before set-up runs; it is
+    // shown once set-up is done.
+    start_loading(*state);
     auto setup = state->runner->run_setup();
     if (!setup) {
         std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().c_str());
         end_process(101);
     }
-    start_window(*state);
+    gtk_widget_show_all(state->window);
     gtk_main();
     end_process(0);
 }

@@ -1,8 +1,8 @@
 /* eslint-disable testing-library/no-node-access -- the style sheet keys on the layout's data attribute and classes */
 import { QueryClient } from "@tanstack/react-query";
 import { act, render, screen, within } from "@testing-library/react";
-import type { ReactNode } from "react";
-import { useEffect } from "react";
+import type { ComponentType, ReactNode } from "react";
+import { lazy, useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { navigate } from "wouter/use-browser-location";
 
@@ -165,6 +165,29 @@ describe("the application root", () => {
     act(() => navigate("/receive"));
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByText("screen receive")).toBeInTheDocument();
+  });
+
+  it("shows a screen whose module is still loading once it arrives, inside the layout", async () => {
+    let arrive: (module: { default: ComponentType }) => void = () => undefined;
+    const send = lazy(() => new Promise<{ default: ComponentType }>((resolve) => (arrive = resolve)));
+    renderApp("/send", { ...probes, send });
+    expect(layout()).not.toBeNull();
+    expect(screen.getByRole("link", { name: "Overview" })).toBeInTheDocument();
+    expect(screen.queryByText("screen send")).toBeNull();
+    await act(async () => {
+      arrive({ default: probe("send") });
+      await Promise.resolve();
+    });
+    expect(await screen.findByText("screen send")).toBeInTheDocument();
+  });
+
+  it("keeps a screen whose module cannot load inside the page area", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const send = lazy(() => Promise.reject(new Error("module unavailable")));
+    renderApp("/send", { ...probes, send });
+    const content = layout() as HTMLElement;
+    expect(await within(content).findByRole("alert")).toHaveTextContent("Something went wrong");
+    expect(screen.getByRole("link", { name: "Overview" })).toBeInTheDocument();
   });
 });
 

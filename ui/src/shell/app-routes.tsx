@@ -1,5 +1,9 @@
 // The routes: wallet set-up on its own, every other path inside the main
-// layout with a page-level error boundary that a change of path clears.
+// layout with a page-level error boundary that a change of path clears. A
+// screen still loading its module leaves the page area empty for that moment
+// (the modules come from the program itself); one that cannot load falls to
+// the page's boundary.
+import { Suspense } from "react";
 import { useLocation } from "wouter";
 
 import { ErrorBoundary } from "./error-boundary";
@@ -22,7 +26,9 @@ export function AppRoutes({ screens = SCREENS }: { readonly screens?: ScreenSet 
   return (
     <MainLayout>
       <ErrorBoundary resetKey={path}>
-        <Screen key={key} />
+        <Suspense fallback={null}>
+          <Screen key={key} />
+        </Suspense>
       </ErrorBoundary>
     </MainLayout>
   );
