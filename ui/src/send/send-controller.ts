@@ -620,44 +620,28 @@ export class SendController {
 
   /** "Review and resume original payment" (or continue): the recorded route's preview, checked by the service. */
   async resumeOriginal(): Promise<void> {
-    const s = this.#state;
-    const record = s.record;
-    if (record?.kind !== "balanceRoute" || this.#options.recoveryOnly || s.routeBusy || s.submitting || s.checking || s.dialog !== null) {
-      return;
-    }
-    const generation = this.#generation;
-    this.#set({ routeBusy: true });
-    try {
-      this.#gate(generation);
-      const session = await this.#walletSession();
-      const routes = this.#routesFor(session);
-      const resumed = await this.#gated(generation, () => routes.resume(record.operationId, session.walletId));
-      const route = resumed.operation;
-      const amount = decimalSats(route.amountSats);
-      this.#resumed = resumed;
-      this.#destinationGeneration += 1;
-      this.#set({
-        resuming: true,
-        route,
-        form: {
-          ...this.#state.form,
-          transferType: route.direction === "MAINNET_TO_PRIVATE" ? "private" : "bitcoin",
-          recipient: route.destination ?? "",
-          amount: amount === undefined ? "" : satsToBtcText(amount),
-        },
-        preview: resumedPreview(resumed),
-        phase: "preview",
-      });
-    } catch (error) {
-      if (generation === this.#generation) {
-        const text = errorText(error);
-        this.#env.toast("Original payment cannot yet be resumed", text === "" ? "Check the original operation again." : text);
-      }
-    } finally {
-      if (generation === this.#generation) {
-        this.#set({ routeBusy: false });
-      }
-    }
+    await this.#onRecordedRoute(
+      async (record, generation, routes, walletId) => {
+        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId));
+        const route = resumed.operation;
+        const amount = decimalSats(route.amountSats);
+        this.#resumed = resumed;
+        this.#destinationGeneration += 1;
+        this.#set({
+          resuming: true,
+          route,
+          form: {
+            ...this.#state.form,
+            transferType: route.direction === "MAINNET_TO_PRIVATE" ? "private" : "bitcoin",
+            recipient: route.destination ?? "",
+            amount: amount === undefined ? "" : satsToBtcText(amount),
+          },
+          preview: resumedPreview(resumed),
+          phase: "preview",
+        });
+      },
+      ["Original payment cannot yet be resumed", "Check the original operation again."],
+    );
   }
 
   /** "Back to original payment": leaves the resumed preview. */
@@ -673,6 +657,24 @@ export class SendController {
 
   /** "Cancel original unsigned payment": closes the record only once the service reads the route back cancelled. */
   async cancelOriginalRoute(): Promise<void> {
+    await this.#onRecordedRoute(
+      async (record, generation, routes) => {
+        await this.#gated(generation, () => routes.cancel(record.operationId));
+        this.#resetAfterRecord();
+      },
+      ["Original payment remains pending", "Check the original payment before retrying."],
+    );
+  }
+
+  /**
+   * Runs `action` on the recorded route, one action at a time and never while a payment is being submitted,
+   * checked or authorised; a failure of the current generation becomes a toast with `failure`'s title and, when
+   * the error has no text, its fallback text.
+   */
+  async #onRecordedRoute(
+    action: (record: PaymentIdentity, generation: number, routes: RouteSessionPort, walletId: string) => Promise<void>,
+    failure: readonly [title: string, fallback: string],
+  ): Promise<void> {
     const s = this.#state;
     const record = s.record;
     if (record?.kind !== "balanceRoute" || this.#options.recoveryOnly || s.routeBusy || s.submitting || s.checking || s.dialog !== null) {
@@ -683,13 +685,11 @@ export class SendController {
     try {
       this.#gate(generation);
       const session = await this.#walletSession();
-      const routes = this.#routesFor(session);
-      await this.#gated(generation, () => routes.cancel(record.operationId));
-      this.#resetAfterRecord();
+      await action(record, generation, this.#routesFor(session), session.walletId);
     } catch (error) {
       if (generation === this.#generation) {
         const text = errorText(error);
-        this.#env.toast("Original payment remains pending", text === "" ? "Check the original payment before retrying." : text);
+        this.#env.toast(failure[0], text === "" ? failure[1] : text);
       }
     } finally {
       if (generation === this.#generation) {
