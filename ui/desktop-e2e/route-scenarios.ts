@@ -8,6 +8,7 @@
 // in English and in Arabic.
 import { join } from "node:path";
 
+import type { PublicBitcoinAccount } from "../src/native/native-wallet";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import type { DesktopProgram } from "./program";
@@ -19,15 +20,6 @@ import { until } from "./wait";
 
 const RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
 const FUNDING = [50_000n, 30_000n];
-
-interface PublicBitcoinAccount {
-  network: string;
-  account_xpub: string;
-  receive_descriptor: string;
-  change_descriptor: string;
-  first_receive_address: string;
-  first_change_address: string;
-}
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `route-${name}-dark.png`));
