@@ -289,7 +289,7 @@ export const ru: RouteTexts = {
   rowPayoutTxid: "ID транзакции Bitcoin получателя",
   typePrivate: "Перевод Ombrevale Private",
   typeBitcoin: "Перевод Bitcoin",
-  satsAmount: "{amount} sats",
+  satsAmount: "{amount} сат",
   checkInProgress: "Не отправляйте тот же платёж повторно, пока идёт эта проверка.",
   acknowledged:
     "Отправка подтверждена, но доставка получателю ещё не проверена. Финансирование Bitcoin и итоговая выплата получателю — разные транзакции, если участвуют обе.",

@@ -33,7 +33,7 @@ export const fa: RouteTexts = {
   rowPayoutTxid: "شناسه تراکنش Bitcoin گیرنده",
   typePrivate: "انتقال Ombrevale Private",
   typeBitcoin: "انتقال Bitcoin",
-  satsAmount: "{amount} sats",
+  satsAmount: "{amount} ساتوشی",
   checkInProgress: "تا پایان این بررسی، همان پرداخت را دوباره ارسال نکنید.",
   acknowledged:
     "ارسال پذیرفته شد، اما تحویل به گیرنده هنوز تأیید نشده است. وقتی هر دو در کار باشند، تأمین وجه Bitcoin و پرداخت نهایی به گیرنده دو تراکنش جداگانه‌اند.",
@@ -117,7 +117,7 @@ export const ar: RouteTexts = {
   rowPayoutTxid: "معرّف معاملة Bitcoin للمستلم",
   typePrivate: "تحويل Ombrevale Private",
   typeBitcoin: "تحويل Bitcoin",
-  satsAmount: "{amount} sats",
+  satsAmount: "{amount} ساتوشي",
   checkInProgress: "لا ترسل الدفعة نفسها مرة أخرى أثناء هذا التحقق.",
   acknowledged:
     "تم قبول الإرسال، لكن لم يتم التحقق من التسليم إلى المستلم بعد. عند اجتماعهما، يكون تمويل Bitcoin والدفعة النهائية للمستلم معاملتين منفصلتين.",

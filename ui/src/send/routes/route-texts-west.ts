@@ -119,7 +119,7 @@ export const de: RouteTexts = {
   rowPayoutTxid: "Bitcoin-Transaktions-ID des Empfängers",
   typePrivate: "Ombrevale-Private-Überweisung",
   typeBitcoin: "Bitcoin-Überweisung",
-  satsAmount: "{amount} sats",
+  satsAmount: "{amount} Sats",
   checkInProgress: "Senden Sie dieselbe Zahlung nicht erneut, solange diese Prüfung läuft.",
   acknowledged:
     "Die Übermittlung ist bestätigt, die Zustellung an den Empfänger aber noch nicht geprüft. Bitcoin-Finanzierung und abschließende Auszahlung sind getrennte Transaktionen, wenn beide beteiligt sind.",
