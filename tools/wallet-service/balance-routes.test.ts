@@ -3,7 +3,9 @@ import { createHash } from "node:crypto";
 
 import { describe, expect, it } from "vitest";
 
+import { bitcoin } from "../../ui/scripts/dev-service-bitcoin";
 import { RESERVE_ADDRESS } from "./balance-routes";
+import type { WalletService } from "./service";
 import { phraseWallet, TEST_PHRASE } from "./send-support";
 import { call, newTestWallet, signIn, signText, testService } from "./test-support";
 
@@ -80,6 +82,34 @@ async function routeWallet(outputs: bigint[], privateSats = 0n) {
   return { service, clock, walletId, testWallet, wallet, post, get, authorised, create };
 }
 
+/**
+ * Checks that the route's reported payout txid is a real transaction from
+ * the reserve, signed by it, paying the destination the amount with the
+ * quoted miner fee, and the one the signed customer policy names.
+ */
+function expectReservePayout(service: WalletService, routeId: string, policyText: string, txid: unknown): void {
+  const route = service.balanceRoutes.routes.get(routeId);
+  const payout = route?.payout;
+  expect(payout?.hex).toBeDefined();
+  const tx = bitcoin.Transaction.fromHex(payout?.hex ?? "");
+  expect(tx.getId()).toBe(txid);
+  expect((JSON.parse(policyText) as { psbtHash?: string }).psbtHash).toBe(payout?.psbtSha256);
+  const regtest = bitcoin.networks.regtest;
+  expect(bitcoin.address.fromOutputScript(tx.outs[0]?.script ?? new Uint8Array(), regtest)).toBe(route?.destination);
+  expect(tx.outs[0]?.value).toBe(route?.amountSats);
+  expect(bitcoin.address.fromOutputScript(tx.outs[1]?.script ?? new Uint8Array(), regtest)).toBe(RESERVE_ADDRESS);
+  const spent = payout?.inputs.reduce((sum, input) => sum + input.valueSats, 0n) ?? 0n;
+  expect(spent - (tx.outs[0]?.value ?? 0n) - (tx.outs[1]?.value ?? 0n)).toBe(route?.minerFeeSats);
+  // Every input carries a witness: the reserve's signature and key.
+  expect(tx.ins.every((input) => input.witness.length === 2)).toBe(true);
+  expect(payout?.inputs.every((input) => input.spentBy === txid)).toBe(true);
+}
+
+async function routeActivity(get: (path: string) => Promise<{ json?: Record<string, unknown> }>, routeId: string) {
+  const items = ((await get("activity?pageSize=100")).json?.items ?? []) as Record<string, unknown>[];
+  return items.find((item) => item.id === `balance-route:${routeId}`);
+}
+
 function payloadOf(envelope: { payloadBase64: string }): Record<string, unknown> {
   return JSON.parse(Buffer.from(envelope.payloadBase64, "base64").toString("utf8")) as Record<string, unknown>;
 }
@@ -151,7 +181,11 @@ describe("a mainnet-to-private route", () => {
       states.push((await get(`balance-routing/${routeId}`)).json?.state);
     }
     expect(states).toEqual(["FUNDING_CONFIRMING", "BRIDGE_CONFIRMED", "PRIVATE_CREDITED", "COMPLETED", "COMPLETED"]);
-    expect(service.balanceRoutes.routes.get(routeId)?.fundingTxid).toMatch(/^[0-9a-f]{64}$/);
+    const fundingTxid = service.balanceRoutes.routes.get(routeId)?.fundingTxid;
+    expect(fundingTxid).toMatch(/^[0-9a-f]{64}$/);
+    const item = await routeActivity(get, routeId);
+    expect(item).toMatchObject({ status: "completed", authoritativeStatus: "COMPLETED", transactionType: "private", amountSats: "-20000" });
+    expect(String(item?.description)).toMatch(new RegExp(`TXID ${String(fundingTxid)}$`));
     expect((await get("balance-routing/active?direction=JOINT_FUNDING")).json).toBeNull();
     expect((await get(`payments/presentation/balanceRoute/${routeId}`)).json).toMatchObject({
       kind: "balanceRoute",
@@ -186,7 +220,7 @@ describe("a mainnet-to-private route", () => {
 
 describe("a private-to-mainnet route", () => {
   it("names itself in the customer policy, which the device signs and the service verifies", async () => {
-    const { testWallet, post, get, create } = await routeWallet([], 100_000n);
+    const { service, walletId, testWallet, post, get, create } = await routeWallet([], 100_000n);
     const { route, authorization } = await create(BITCOIN_RECIPIENT, "20000");
     const policy = JSON.parse(String(route.authorization)) as Record<string, unknown>;
     expect(policy).toMatchObject({ version: 1, kind: "customer", operationId: route.id, network: "regtest", amountSats: "20000" });
@@ -196,15 +230,41 @@ describe("a private-to-mainnet route", () => {
     const signature = signText(testWallet.device, String(route.authorization));
     const submitted = await post(`balance-routing/${String(route.id)}/submit`, { customerSignature: signature, sendAuthorization: authorization });
     expect(submitted.json).toMatchObject({ state: "RESERVE_WITHDRAWAL_SIGNED", signingAttempted: true });
+    expect(await routeActivity(get, String(route.id))).toMatchObject({ status: "processing", authoritativeStatus: "RESERVE_WITHDRAWAL_SIGNED" });
+    const reserveBefore = service.network.reserve.balance();
     const broadcast = (await get(`balance-routing/${String(route.id)}`)).json ?? {};
     expect(broadcast).toMatchObject({ state: "RESERVE_WITHDRAWAL_BROADCAST" });
-    expect(String(broadcast.reserveWithdrawalTxid)).toMatch(/^[0-9a-f]{64}$/);
+    expectReservePayout(service, String(route.id), String(route.authorization), broadcast.reserveWithdrawalTxid);
+    expect(service.network.reserve.balance()).toBe(reserveBefore);
+    expect(service.store.requireWallet(walletId).balances.privateSats).toBe(100_000n - BigInt(String(route.totalDebitSats)));
+    const item = await routeActivity(get, String(route.id));
+    expect(item).toMatchObject({
+      status: "broadcast",
+      authoritativeStatus: "RESERVE_WITHDRAWAL_BROADCAST",
+      direction: "outgoing",
+      type: "sent",
+      transactionType: "external-bitcoin",
+      amountSats: "-20000",
+    });
+    expect(String(item?.description)).toContain(`Recipient: ${BITCOIN_RECIPIENT}`);
+    expect(String(item?.description)).toContain(`TXID ${String(broadcast.reserveWithdrawalTxid)}`);
+    await get(`balance-routing/${String(route.id)}`);
+    expect(await routeActivity(get, String(route.id))).toMatchObject({ status: "completed", authoritativeStatus: "COMPLETED" });
+  });
+
+  it("holds reserve outputs for a prepared payout and frees them when the route is called off", async () => {
+    const { service, post, create } = await routeWallet([], 100_000n);
+    const { route } = await create(BITCOIN_RECIPIENT, "20000");
+    const held = () => service.network.reserve.unspent().filter((utxo) => utxo.heldBy === route.id).length;
+    expect(held()).toBe(1);
+    expect((await post(`balance-routing/${String(route.id)}/cancel`, {})).json?.state).toBe("CANCELLED");
+    expect(held()).toBe(0);
   });
 });
 
 describe("a mixed route", () => {
   it("funds its bridge, continues with a customer policy and takes the payout signature under a resume binding", async () => {
-    const { clock, wallet, testWallet, post, get, create } = await routeWallet([50_000n, 30_000n], 5_000n);
+    const { service, clock, wallet, testWallet, post, get, create } = await routeWallet([50_000n, 30_000n], 5_000n);
     const { route, preview, authorization } = await create(BITCOIN_RECIPIENT, "20000");
     expect(route.direction).toBe("MIXED_TO_MAINNET");
     const routeId = String(route.id);
@@ -248,6 +308,14 @@ describe("a mixed route", () => {
       sendAuthorization: token,
     });
     expect(paid.json).toMatchObject({ state: "RESERVE_WITHDRAWAL_SIGNED" });
-    expect((await get(`balance-routing/${routeId}`)).json?.state).toBe("RESERVE_WITHDRAWAL_BROADCAST");
+    const broadcast = (await get(`balance-routing/${routeId}`)).json ?? {};
+    expect(broadcast.state).toBe("RESERVE_WITHDRAWAL_BROADCAST");
+    expectReservePayout(service, routeId, policy, broadcast.reserveWithdrawalTxid);
+    // The bridge funding became the reserve's.
+    const fundingTxid = String(broadcast.fundingTxid);
+    expect(service.network.reserve.unspent().some((utxo) => utxo.txid === fundingTxid && utxo.valueSats === BigInt(String(reserve)))).toBe(true);
+    const item = await routeActivity(get, routeId);
+    expect(item).toMatchObject({ status: "broadcast", authoritativeStatus: "RESERVE_WITHDRAWAL_BROADCAST", transactionType: "external-bitcoin" });
+    expect(String(item?.description)).toContain(`Funding transaction ${fundingTxid}`);
   });
 });

@@ -2,15 +2,18 @@
 // balance and the wallet's regtest outputs, the route records and their state
 // machine, whose next states tests script, and the customer policy texts the
 // desktop's core checks before it signs a payout.
-import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { createHash, randomUUID } from "node:crypto";
 
 import type { Clock } from "./clock";
 import { addressScript, DUST_SATS, estimateVbytes, NETWORK, type Utxo } from "./dev-network";
 import { enabledTier, type FeePolicy, serviceFeeCapSats, serviceFeeSats } from "./fee-policy";
 import { invalidRequest, ServiceRefusal } from "./http";
 import type { Payments } from "./payments";
+import { type PreparedPayout, RESERVE_ADDRESS } from "./reserve";
 import type { MarketState } from "./routes/public";
 import type { WalletRecord } from "./store";
+
+export { RESERVE_ADDRESS };
 
 export const ROUTE_DIRECTIONS = ["MAINNET_TO_PRIVATE", "PRIVATE_TO_MAINNET", "MIXED_TO_MAINNET"] as const;
 export type RouteDirection = (typeof ROUTE_DIRECTIONS)[number];
@@ -35,8 +38,6 @@ export type RouteState =
   | "CANCELLED"
   | "FROZEN";
 
-/** The service's reserve on the development network (a standard regtest example address). */
-export const RESERVE_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
 /** The least the bridge funding output may carry. */
 export const BRIDGE_MINIMUM_SATS = 294n;
 const PRIVATE_ADDRESS = /^umbra1[02-9ac-hj-np-z]{6,90}$/;
@@ -94,6 +95,8 @@ export interface RouteRecord {
   errorCode: string | null;
   /** States the route moves through, one per read; tests replace them. */
   plan: RouteState[];
+  /** The reserve's payout to the destination, prepared with the customer policy that names it. */
+  payout: PreparedPayout | undefined;
 }
 
 /** Ordinary progress after each submission; tests set their own on a route. */
@@ -414,8 +417,29 @@ export class BalanceRoutes {
       route.signingAttempted = false;
     }
     if (state === "RESERVE_WITHDRAWAL_BROADCAST" && route.reserveWithdrawalTxid === null) {
-      route.reserveWithdrawalTxid = randomBytes(32).toString("hex");
+      route.reserveWithdrawalTxid = this.payOut(route);
     }
+    if (state === "CANCELLED" || state === "FAILED") {
+      this.payments.network.reserve.release(route.id);
+    }
+  }
+
+  /**
+   * Makes the route's payout from the reserve (signed with the reserve's
+   * key) and answers its transaction id; a route that reached its payout
+   * without one (a test's script) gets one prepared now.
+   */
+  payOut(route: RouteRecord): string {
+    route.payout ??= this.#preparePayout(route);
+    return this.payments.network.reserve.payOut(route.payout);
+  }
+
+  #preparePayout(route: RouteRecord): PreparedPayout {
+    const script = addressScript(route.destination);
+    if (script === undefined) {
+      throw new ServiceRefusal(400, "INVALID_BITCOIN_DESTINATION", "Bitcoin address is not valid for the selected network.");
+    }
+    return this.payments.network.reserve.preparePayout(route.id, route.destination, script, route.amountSats, route.minerFeeSats);
   }
 
   /** The wallet's route still under way, newest first. */
@@ -476,6 +500,7 @@ export class BalanceRoutes {
       approvalId: null,
       errorCode: null,
       plan: [],
+      payout: undefined,
     };
     if (direction === "PRIVATE_TO_MAINNET") {
       route.authorization = this.customerPolicy(route, devicePublicKey);
@@ -484,8 +509,12 @@ export class BalanceRoutes {
     return route;
   }
 
-  /** The canonical customer policy of a route's payout, for the device key to sign. */
+  /**
+   * The canonical customer policy of a route's payout, for the device key to
+   * sign: it names the payout transaction, prepared now from the reserve.
+   */
   customerPolicy(route: RouteRecord, devicePublicKey: string): string {
+    route.payout = this.#preparePayout(route);
     const outputs = [{ address: route.destination, amountSats: route.amountSats.toString() }];
     const policy = {
       version: 1,
@@ -498,7 +527,7 @@ export class BalanceRoutes {
       maxFeeSats: route.minerFeeSats.toString(),
       maxFeeRateSatVb: MAX_FEE_RATE_SAT_VB,
       customerPublicKey: Buffer.from(devicePublicKey, "base64").toString("hex"),
-      psbtHash: sha256Hex(`payout:${route.id}`),
+      psbtHash: route.payout.psbtSha256,
       outputsPolicyHash: sha256Hex(JSON.stringify(outputs)),
       changePolicyHash: sha256Hex("change:reserve"),
       expiresAt: Math.floor(this.clock.now() / 1000) + POLICY_SECONDS,

@@ -5,7 +5,9 @@
 import { createHash, randomBytes } from "node:crypto";
 
 import { bip32, bitcoin, ecc } from "../../ui/scripts/dev-service-bitcoin";
+import { type Clock, systemClock } from "./clock";
 import { invalidRequest, ServiceRefusal } from "./http";
+import { Reserve } from "./reserve";
 
 type Bip32Node = ReturnType<typeof bip32.fromBase58>;
 
@@ -13,8 +15,7 @@ export const NETWORK = "regtest";
 const PARAMS = bitcoin.networks.regtest;
 const COIN_PATH = "m/84'/1'/0'";
 
-/** Outputs below this are not relayed: no change is made smaller. */
-export const DUST_SATS = 294n;
+export { DUST_SATS, estimateVbytes } from "./tx-size";
 
 export interface AccountFields {
   readonly network: string;
@@ -50,6 +51,15 @@ export interface Utxo {
   spentBy: string | undefined;
 }
 
+/** A confirmed output that reached a wallet from outside (funding), as its ledger records it. */
+export interface Deposit {
+  readonly txid: string;
+  readonly vout: number;
+  readonly valueSats: bigint;
+  readonly address: string;
+  readonly receivedAt: number;
+}
+
 export const outpoint = (utxo: { txid: string; vout: number }): string => `${utxo.txid}:${String(utxo.vout)}`;
 
 function hex(bytes: Uint8Array): string {
@@ -73,11 +83,6 @@ function descriptorPattern(xpub: string, branch: 0 | 1): RegExp {
   return new RegExp(`^wpkh\\(\\[([0-9a-f]{8})/84'/1'/0'\\]${xpub}/${String(branch)}/\\*\\)$`);
 }
 
-/** A transaction's vsize estimate for P2WPKH inputs and the given outputs, rounded up. */
-export function estimateVbytes(inputs: number, outputs: number): bigint {
-  return BigInt(Math.ceil(10.5 + 68 * inputs + 31 * outputs));
-}
-
 export interface BuiltPsbt {
   readonly psbt: string;
   readonly psbtSha256: string;
@@ -96,10 +101,16 @@ export class DevNetwork {
   readonly #utxos = new Map<string, Utxo[]>();
   /** Funding asked for before the wallet registered its account. */
   readonly #pendingFunding = new Map<string, bigint[]>();
+  readonly #deposits = new Map<string, Deposit[]>();
   /** Miner fee rate, sats per vbyte. */
   feeRateSatPerVb = 2n;
+  /** The service's own reserve: routes fund it and it pays their payouts. */
+  readonly reserve = new Reserve();
 
-  constructor(private readonly onBalanceChange: (walletId: string, confirmedSats: bigint) => void = () => undefined) {}
+  constructor(
+    private readonly onBalanceChange: (walletId: string, confirmedSats: bigint) => void = () => undefined,
+    private readonly clock: Clock = systemClock,
+  ) {}
 
   /**
    * Registers a wallet's account after proving that the descriptors name the
@@ -186,8 +197,18 @@ export class DevNetwork {
       return { txid: randomBytes(32).toString("hex"), vout: 0, valueSats, key, spentBy: undefined };
     });
     this.#utxos.set(walletId, [...(this.#utxos.get(walletId) ?? []), ...created]);
+    const receivedAt = this.clock.now();
+    this.#deposits.set(walletId, [
+      ...(this.#deposits.get(walletId) ?? []),
+      ...created.map((utxo) => ({ txid: utxo.txid, vout: utxo.vout, valueSats: utxo.valueSats, address: utxo.key.address, receivedAt })),
+    ]);
     this.#publish(walletId);
     return created;
+  }
+
+  /** The deposits that reached the wallet's account, oldest first. */
+  deposits(walletId: string): readonly Deposit[] {
+    return this.#deposits.get(walletId) ?? [];
   }
 
   unspent(walletId: string): Utxo[] {

@@ -52,6 +52,8 @@ export interface ApprovalRecord {
   readonly preparedTxid: string;
   /** The signed PSBT accepted, so that the same submission again is answered the same. */
   signedPsbt: string | undefined;
+  /** When the signed transaction was accepted. */
+  submittedAt?: number;
   /** For a balance route's bridge funding: the route's authorisation subjects and its next step. */
   readonly route?: {
     readonly routeId: string;
@@ -70,6 +72,17 @@ export interface TransferRecord {
   status: TransferStatus;
   /** The signature accepted, so that the same submission again is answered the same. */
   readonly signature: string;
+}
+
+/** A private transfer that reached a wallet of this service. */
+export interface ReceivedTransfer {
+  readonly paymentIntentId: string;
+  /** The receiving wallet. */
+  readonly walletId: string;
+  /** The sender's private address. */
+  readonly sender: string;
+  readonly amountSats: bigint;
+  readonly receivedAt: number;
 }
 
 export interface SendChallenge {
@@ -101,6 +114,8 @@ export const CHALLENGE_MS = 300_000;
 export class Payments {
   readonly approvals = new Map<string, ApprovalRecord>();
   readonly transfers = new Map<string, TransferRecord>();
+  /** Private transfers received, by receiving wallet, oldest first. */
+  readonly received = new Map<string, ReceivedTransfer[]>();
   readonly challenges = new Map<string, SendChallenge>();
   readonly authorizations = new Map<string, IssuedAuthorization>();
   /** The state a submitted approval takes; tests script "BROADCASTING" or a refusal through it. */
@@ -151,6 +166,11 @@ export class Payments {
       .filter((approval) => approval.walletId === walletId)
       .map((approval) => this.approval(approval.approvalId, walletId))
       .sort((a, b) => b.createdAt - a.createdAt);
+  }
+
+  /** Records a private transfer that a wallet received. */
+  recordReceived(entry: ReceivedTransfer): void {
+    this.received.set(entry.walletId, [...(this.received.get(entry.walletId) ?? []), entry]);
   }
 
   transfer(id: string, walletId: string): TransferRecord | undefined {

@@ -371,7 +371,10 @@ describe("private transfers", () => {
     const sender = newTestWallet();
     const { walletId, token } = await signIn(service, sender);
     service.store.requireWallet(walletId).balances.privateSats = 100_000n;
-    const recipient = newTestWallet().address;
+    // The recipient is a wallet of this service: the transfer reaches it.
+    const recipientWallet = newTestWallet();
+    const receiver = await signIn(service, recipientWallet);
+    const recipient = recipientWallet.address;
     const quoteReply = await call(service, "POST", "/api/balance-routing/preview", {
       token,
       body: { destination: recipient, amountSats: "20000", tierId: "standard", jointFundingVersion: 1 },
@@ -403,5 +406,37 @@ describe("private transfers", () => {
     expect(service.store.requireWallet(walletId).balances.privateSats).toBe(79_800n);
     const status = await call(service, "GET", `/api/transfers/${intent.paymentIntentId}/status`, { token });
     expect(status.json).toMatchObject({ paymentIntentId: intent.paymentIntentId, status: "queued", walletId });
+
+    // Both logs tell it: sent from one wallet (its status the transfer's), received by the other.
+    const items = async (bearer: string) =>
+      ((await call(service, "GET", "/api/activity", { token: bearer })).json?.items ?? []) as Record<string, unknown>[];
+    expect(service.store.requireWallet(receiver.walletId).balances.privateSats).toBe(20_000n);
+    expect(await items(token)).toEqual([
+      expect.objectContaining({
+        id: intent.paymentIntentId,
+        type: "sent",
+        direction: "outgoing",
+        status: "queued",
+        transactionType: "private",
+        asset: "PRIVATE TRANSFER",
+        amountSats: "-20000",
+        description: `Recipient: ${recipient} · Service fee: 200 sats · Total debit: 20200 sats`,
+      }),
+    ]);
+    const transfer = service.payments.transfers.get(intent.paymentIntentId);
+    if (transfer !== undefined) {
+      transfer.status = "completed";
+    }
+    expect((await items(token))[0]?.status).toBe("completed");
+    expect(await items(receiver.token)).toEqual([
+      expect.objectContaining({
+        id: `received:${intent.paymentIntentId}`,
+        type: "received",
+        direction: "incoming",
+        status: "completed",
+        amountSats: "20000",
+        description: `From ${sender.address}`,
+      }),
+    ]);
   });
 });

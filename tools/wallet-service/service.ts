@@ -13,6 +13,7 @@ import {
   type ServiceResponse,
 } from "./http";
 import { BalanceRoutes } from "./balance-routes";
+import { Ledger } from "./ledger";
 import { Payments } from "./payments";
 import { parseJsonBody, routeContext, Router } from "./router";
 import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
@@ -82,6 +83,8 @@ export interface WalletService {
   readonly payments: Payments;
   /** The balance routes; tests script their states through it. */
   readonly balanceRoutes: BalanceRoutes;
+  /** The wallets' activity from the service's own records; credits private transfers received. */
+  readonly ledger: Ledger;
   readonly feePolicy: FeePolicy;
   /** Every endpoint, as faults name them. */
   readonly endpoints: ReadonlySet<string>;
@@ -118,10 +121,12 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     if (wallet !== undefined) {
       wallet.balances = { ...wallet.balances, confirmedDepositSats: confirmedSats };
     }
-  });
+  }, clock);
   const payments = new Payments(clock, network);
   const feePolicy = defaultFeePolicy();
   const fundOnRegistration = options.fundOnRegistration ?? [];
+  const balanceRoutes = new BalanceRoutes(clock, payments, feePolicy, market);
+  const ledger = new Ledger(store, network, payments, balanceRoutes);
 
   const router = new Router();
   router.add(signInRoutes(store, sessions, clock));
@@ -130,7 +135,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   router.add(recoveryPackageRoutes(sessions, clock));
   router.add(sessionRoutes(sessions));
   router.add(auditRoutes(sessions));
-  router.add(walletRoutes(sessions));
+  router.add(walletRoutes(sessions, (wallet) => ledger.items(wallet)));
   router.add(publicRoutes(market));
   router.add(announcementRoutes(announcements));
   router.add(regionRoutes(sessions));
@@ -146,17 +151,28 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
       }
     }),
   );
-  const balanceRoutes = new BalanceRoutes(clock, payments, feePolicy, market);
   router.add(
     sendAuthorizationRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market, (wallet, binding) =>
       balanceRouteBinding(balanceRoutes, wallet, binding),
     ),
   );
   router.add(
-    transferRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, market, (wallet, destination, tierId, amount) => {
-      const quote = balanceRoutes.quote(wallet, destination, tierId, amount);
-      return quote === undefined ? undefined : BalanceRoutes.quoteJson(quote, feePolicy.version);
-    }),
+    transferRoutes(
+      store,
+      sessions,
+      clock,
+      serverKeys.C,
+      payments,
+      feePolicy,
+      market,
+      (wallet, destination, tierId, amount) => {
+        const quote = balanceRoutes.quote(wallet, destination, tierId, amount);
+        return quote === undefined ? undefined : BalanceRoutes.quoteJson(quote, feePolicy.version);
+      },
+      (transfer, sender) => {
+        ledger.deliverPrivate(transfer, sender.ombrevaleAddress, clock.now());
+      },
+    ),
   );
   router.add(balanceRoutingRoutes(store, sessions, clock, serverKeys.C, payments, feePolicy, balanceRoutes));
   router.add(
@@ -228,6 +244,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
     payments,
     feePolicy,
     balanceRoutes,
+    ledger,
     async handle(request) {
       const started = clock.now();
       const { endpoint, response } = await dispatch(request);

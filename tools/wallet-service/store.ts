@@ -36,6 +36,8 @@ export interface ActivityItem {
   /** Signed integer text. */
   readonly amountSats: string;
   readonly createdAt: string;
+  /** When the service last moved the entry on, for entries it still moves. */
+  readonly updatedAt?: string;
   /** "BTC", "REGTEST BTC", "PRIVATE TRANSFER", ... */
   readonly asset?: string;
   /** A balance route's own state. */
@@ -108,6 +110,11 @@ export class Store {
 
   walletByIdentity(identityPublicKey: string): WalletRecord | undefined {
     return [...this.#wallets.values()].find((w) => w.identityPublicKey === identityPublicKey);
+  }
+
+  /** The wallet whose private address this is. */
+  walletByAddress(ombrevaleAddress: string): WalletRecord | undefined {
+    return [...this.#wallets.values()].find((w) => w.ombrevaleAddress === ombrevaleAddress);
   }
 
   wallet(id: string): WalletRecord | undefined {

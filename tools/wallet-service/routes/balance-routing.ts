@@ -187,6 +187,8 @@ export function balanceRoutingRoutes(
         routeId: route.id,
         subjects: [...route.authorizedSubjects],
         submitted: (txid: string) => {
+          // The funding output (the transaction's first) is the reserve's from now on.
+          network.reserve.receive(txid, 0, reserveSats);
           route.signingAttempted = true;
           route.fundingTxid = txid;
           routes.setState(route, "FUNDING_BROADCAST");
@@ -351,6 +353,8 @@ export function balanceRoutingRoutes(
         if (policyText === null || !verifyTextSignature(device.publicKey, policyText, b.text("customerSignature", 256))) {
           throw new ServiceRefusal(400, "SEND_SIGNATURE_INVALID", "the customer signature is not valid");
         }
+        // The customer signed the policy that names this payout: the reserve signs and pays it now.
+        routes.payOut(route);
         issued.used = true;
         route.signingAttempted = true;
         route.authorization = null;

@@ -350,6 +350,7 @@ export function noncustodialRoutes(
         authorization.used = true;
         approval.signedPsbt = psbt;
         approval.txid = txid;
+        approval.submittedAt = clock.now();
         payments.setApprovalState(approval, payments.submitState);
         route?.submitted(txid);
         return answer();

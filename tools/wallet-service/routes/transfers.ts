@@ -254,6 +254,7 @@ export function transferRoutes(
   policy: FeePolicy,
   market: MarketState,
   routeQuote?: (wallet: WalletRecord, destination: string, tierId: string, amount: unknown) => Record<string, unknown> | undefined,
+  onAccepted: (transfer: TransferRecord, sender: WalletRecord) => void = () => undefined,
 ): RouteDefinition[] {
   return [
     {
@@ -393,6 +394,7 @@ export function transferRoutes(
           signature,
         };
         payments.transfers.set(transfer.paymentIntentId, transfer);
+        onAccepted(transfer, wallet);
         return jsonResponse(201, { status: transfer.status, paymentIntentId: transfer.paymentIntentId });
       },
     },

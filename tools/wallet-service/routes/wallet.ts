@@ -138,7 +138,7 @@ export function activityPage(items: readonly ActivityItem[], query: URLSearchPar
     return (
       contains(`${item.title} ${item.description} ${item.id}`, query.get("search")) &&
       contains(item.description, query.get("walletSearch")) &&
-      contains(item.id, query.get("transactionSearch")) &&
+      contains(`${item.id} ${item.description}`, query.get("transactionSearch")) &&
       (from === undefined || time >= from) &&
       (to === undefined || time <= to) &&
       (exact === undefined || amount === exact) &&
@@ -168,8 +168,12 @@ export function activityPage(items: readonly ActivityItem[], query: URLSearchPar
   };
 }
 
-/** The signed-in wallet's own records: summary, preferences, activity and Bitcoin balance. */
-export function walletRoutes(sessions: Sessions): RouteDefinition[] {
+/**
+ * The signed-in wallet's own records: summary, preferences, activity and
+ * Bitcoin balance. The activity is the wallet's stored items (a seeded
+ * history) followed by what `ledger` tells of the service's own records.
+ */
+export function walletRoutes(sessions: Sessions, ledger: (wallet: WalletRecord) => readonly ActivityItem[] = () => []): RouteDefinition[] {
   const activeWallet = (request: Parameters<Sessions["require"]>[0]): WalletRecord => {
     const { wallet } = sessions.require(request, "factor-required");
     requireActiveWallet(wallet);
@@ -203,7 +207,10 @@ export function walletRoutes(sessions: Sessions): RouteDefinition[] {
     {
       method: "GET",
       pattern: "/activity",
-      handler: ({ request }) => jsonResponse(200, activityPage(activeWallet(request).activity, request.query)),
+      handler: ({ request }) => {
+        const wallet = activeWallet(request);
+        return jsonResponse(200, activityPage([...wallet.activity, ...ledger(wallet)], request.query));
+      },
     },
     {
       method: "GET",
