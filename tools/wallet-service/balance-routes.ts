@@ -155,8 +155,10 @@ export function selectFunding(available: readonly Utxo[], amount: bigint, feeRat
 
 export class BalanceRoutes {
   readonly routes = new Map<string, RouteRecord>();
-  /** The state a bridge submission's approval takes and the payout's withdrawal fee rate. */
+  /** The payout's miner fee every route to Bitcoin is quoted. */
   payoutFeeSats = 300n;
+  /** The plans new submissions follow, by direction and "payout"; tests and scenarios replace them. */
+  plans: Record<string, readonly RouteState[]> = { ...DEFAULT_PLANS };
 
   constructor(
     private readonly clock: Clock,

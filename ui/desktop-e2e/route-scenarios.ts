@@ -6,20 +6,26 @@
 // the service's plan (one step per read) while the Send screen shows its
 // progress and, once completed, its receipt. Photographed in both themes,
 // in English and in Arabic.
+import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 
+import { DEFAULT_PLANS } from "../../tools/wallet-service/balance-routes";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, introOver, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
-import { inLocale, navigate, walletWithPhrase } from "./send-scenarios";
+import { inLocale, loggedEntry, logRow, navigate, recentActivityShowing, walletWithPhrase } from "./send-scenarios";
 import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
 import { until } from "./wait";
 
 const RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
 const FUNDING = [50_000n, 30_000n];
+/** Where the routes to Bitcoin pay: an address of nobody's on the development network. */
+const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
+/** The private address a transfer into the wallet comes from. */
+const SENDER = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `route-${name}-dark.png`));
@@ -118,4 +124,213 @@ const mainnetToPrivate: Scenario = {
   },
 };
 
-export const routeScenarios: readonly Scenario[] = [mainnetToPrivate];
+/** Registers the wallet's Bitcoin account with the service, as its earlier Bitcoin use would have. */
+async function registerAccount(program: DesktopProgram, context: ScenarioContext, walletId: string): Promise<void> {
+  const account = await program.invoke<PublicBitcoinAccount>("get_public_bitcoin_account", { network: "regtest" });
+  context.service.service.network.register(walletId, {
+    network: account.network,
+    accountXpub: account.account_xpub,
+    receiveDescriptor: account.receive_descriptor,
+    changeDescriptor: account.change_descriptor,
+    firstReceiveAddress: account.first_receive_address,
+    firstChangeAddress: account.first_change_address,
+  });
+}
+
+/** Composes a Bitcoin payment of `btc` to the Bitcoin recipient (private funds first) and previews it. */
+async function composeBitcoin(program: DesktopProgram, btc: string): Promise<void> {
+  await navigate(program, "/send");
+  await waitForText(program, "Send Value", 30_000);
+  await introOver(program);
+  await click(program, "External Bitcoin", 30_000);
+  await type(program, "bcrt1q... (Regtest Address)", BITCOIN_RECIPIENT);
+  const amount = await visible(program, '//input[@id="send-amount"]', "the amount field");
+  await amount.sendKeys(btc);
+  await click(program, "Preview Transfer", 30_000);
+}
+
+/** Types the vault password into the open dialog and authorises. */
+async function authorise(program: DesktopProgram): Promise<void> {
+  await waitForText(program, "Confirm Transfer", 30_000);
+  const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
+  await secret.sendKeys(PASSWORD);
+  await click(program, "Authorize");
+}
+
+/**
+ * From the authorised payout to the receipt and the log: the progress view
+ * while the service holds the payout broadcast, in English and Arabic, then
+ * the completed receipt (in `receiptLocale`) and the route's entry in
+ * Activity and Overview.
+ */
+async function payoutToReceipt(
+  program: DesktopProgram,
+  context: ScenarioContext,
+  walletId: string,
+  label: string,
+  amountText: string,
+  receiptLocale: "ar" | "en-US",
+): Promise<void> {
+  const service = context.service.service;
+  const routes = () => [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
+  const progress = await until(
+    () => bodyText(program).then((text) => (text.includes("Bitcoin transfer submitted") && !text.includes("Confirm Transfer") ? true : undefined)),
+    45_000,
+    "the route's progress with its payout broadcast",
+  ).catch(() => false);
+  const progressText = await bodyText(program);
+  const [route] = routes();
+  context.check(
+    progress && progressText.includes("Bitcoin transfer submitted") && progressText.includes(route?.reserveWithdrawalTxid ?? "(none)"),
+    `${label}: the progress view shows the broadcast payout and its transaction id`,
+    progressText.replace(/\s+/g, " ").slice(-400),
+  );
+  const payout = route?.payout;
+  context.check(
+    route?.state === "RESERVE_WITHDRAWAL_BROADCAST" && payout?.hex !== undefined && payout.txid === route.reserveWithdrawalTxid,
+    `${label}: the reported payout is the reserve's signed transaction`,
+    `${String(route?.state)} ${String(route?.reserveWithdrawalTxid)} ${String(payout?.txid)}`,
+  );
+  await photograph(program, context, `${label}-progress`);
+  await inLocale(program, "ar");
+  const rtlProgress = await shown(program, "#route-progress-heading", "the route's progress in Arabic");
+  const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
+  context.check(rtlProgress && rtl, `${label}: the progress view shows right to left in Arabic`);
+  await photograph(program, context, `${label}-progress-ar`);
+  if (receiptLocale !== "ar") {
+    await inLocale(program, receiptLocale);
+    await shown(program, "#route-progress-heading", "the route's progress again");
+  }
+  // The service confirms the payout on the watch's next read.
+  if (route !== undefined) {
+    route.plan = ["COMPLETED"];
+  }
+  // A route to Bitcoin has its own withdrawal receipt.
+  const receipt = await shown(program, "#route-receipt-heading", "the route's receipt", 30_000);
+  const receiptText = await bodyText(program);
+  await photograph(program, context, `${label}-receipt${receiptLocale === "ar" ? "-ar" : ""}`);
+  context.check(
+    receipt && route?.state === "COMPLETED" && receiptText.includes(route.reserveWithdrawalTxid ?? "(none)") && receiptText.includes(BITCOIN_RECIPIENT),
+    `${label}: the completed route's receipt shows the recipient and the payout's transaction id`,
+    `${String(route?.state)} ${receiptText.replace(/\s+/g, " ").slice(-400)}`,
+  );
+  if (receiptLocale === "ar") {
+    await inLocale(program, "en-US");
+  }
+  const record = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.pending-send.v1.${id}`)", walletId);
+  context.check(record === null, `${label}: the completed route is no longer the original payment`, String(record));
+
+  const entry = await loggedEntry(program, "Ombrevale Private → Bitcoin").catch(() => "");
+  const row = await logRow(program, "Ombrevale Private → Bitcoin");
+  context.check(
+    row.includes(amountText) && row.includes("Completed") && entry.includes(BITCOIN_RECIPIENT) && entry.includes(route?.reserveWithdrawalTxid ?? "(none)"),
+    `${label}: Activity lists the route with its amount, recipient, status and payout transaction id`,
+    entry.replace(/\s+/g, " ").slice(0, 600),
+  );
+  await photograph(program, context, `${label}-activity`);
+  const recent = await recentActivityShowing(program, "Ombrevale Private → Bitcoin");
+  context.check(recent.includes(amountText), `${label}: Overview's recent activity shows the route`, recent.slice(0, 300));
+}
+
+const privateToMainnet: Scenario = {
+  name: "route-private-to-mainnet",
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "route-private-to-mainnet"));
+    await withProgram(context, folders, join(context.scratch, "route-private-to-mainnet.log"), [], async (program) => {
+      await pageReady(program);
+      await walletWithPhrase(program);
+      const { walletId } = await pageSession(program, chunk);
+      // A private transfer into the wallet: the private balance pays the Bitcoin recipient.
+      service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 100_000n, Date.now());
+      // The service holds the payout broadcast until the scenario lets it confirm.
+      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+      context.check(await openOverview(program), "route p2m: the signed-in wallet reaches the layout");
+
+      await composeBitcoin(program, "0.0002");
+      const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", 30_000);
+      context.check(previewed, "route p2m: the preview shows the route from Ombrevale Private to Bitcoin", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
+      await photograph(program, context, "p2m-preview");
+
+      await click(program, "Authorise & Sign Transfer", 30_000);
+      await waitForText(program, "Confirm Transfer", 30_000);
+      await photograph(program, context, "p2m-dialog");
+      await authorise(program);
+      await payoutToReceipt(program, context, walletId, "p2m", "-0.00020000 BTC", "ar");
+      const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
+      context.check(
+        route?.direction === "PRIVATE_TO_MAINNET" && route.signingAttempted,
+        "route p2m: the service took the customer signature the core made",
+        `${String(route?.direction)} ${String(route?.state)}`,
+      );
+      context.check(
+        service.store.requireWallet(walletId).balances.privateSats === 100_000n - (route?.totalDebitSats ?? 0n),
+        "route p2m: the private balance paid the route's total debit",
+        service.store.requireWallet(walletId).balances.privateSats.toString(),
+      );
+    });
+    service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+  },
+};
+
+const mixedToMainnet: Scenario = {
+  name: "route-mixed-to-mainnet",
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "route-mixed-to-mainnet"));
+    await withProgram(context, folders, join(context.scratch, "route-mixed-to-mainnet.log"), [], async (program) => {
+      await pageReady(program);
+      await walletWithPhrase(program);
+      const { walletId } = await pageSession(program, chunk);
+      await registerAccount(program, context, walletId);
+      service.network.fund(walletId, FUNDING);
+      service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
+      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+      context.check(await openOverview(program), "route mixed: the signed-in wallet reaches the layout");
+
+      await composeBitcoin(program, "0.0002");
+      const previewed = await waitForText(program, "sats from Ombrevale Private and", 30_000);
+      context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
+      await photograph(program, context, "mixed-preview");
+
+      // The first signature: the bridge funding PSBT over the wallet's own outputs.
+      await click(program, "Authorise & Sign Transfer", 30_000);
+      await waitForText(program, "Confirm Transfer", 30_000);
+      await photograph(program, context, "mixed-dialog");
+      await authorise(program);
+      const route = () => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
+      // The second signature: after the bridge is confirmed the dialog opens again for the payout.
+      const payoutDialog = await until(
+        () =>
+          program
+            .inPage<boolean>('() => document.querySelector("[role=dialog]") !== null')
+            .then((open) => (open && route()?.state === "RESERVE_WITHDRAWAL_PREPARED" ? true : undefined)),
+        60_000,
+        "the payout's signature dialog",
+      ).catch(() => false);
+      const current = route();
+      context.check(
+        payoutDialog && current?.direction === "MIXED_TO_MAINNET" && /^[0-9a-f]{64}$/.test(current.fundingTxid ?? ""),
+        "route mixed: the funding PSBT the core signed was accepted, and the dialog asks for the payout's signature",
+        `${String(current?.direction)} ${String(current?.state)} ${String(current?.fundingTxid)}`,
+      );
+      context.check(
+        service.network.reserve.unspent().some((utxo) => utxo.txid === current?.fundingTxid),
+        "route mixed: the bridge funding is the reserve's",
+      );
+      await photograph(program, context, "mixed-payout-dialog");
+      await authorise(program);
+      await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
+      context.check(
+        service.store.requireWallet(walletId).balances.privateSats === 0n,
+        "route mixed: the private contribution was spent",
+        service.store.requireWallet(walletId).balances.privateSats.toString(),
+      );
+    });
+    service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+  },
+};
+
+export const routeScenarios: readonly Scenario[] = [mainnetToPrivate, privateToMainnet, mixedToMainnet];

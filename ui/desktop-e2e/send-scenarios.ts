@@ -117,6 +117,45 @@ async function photograph(program: DesktopProgram, context: ScenarioContext, nam
 const progressPanel = (program: DesktopProgram) =>
   program.inPage<string>('() => { const panel = document.querySelector("#payments-in-progress"); return panel ? panel.innerText.replace(/\\s+/g, " ") : ""; }');
 
+/** The shown text of the first row of the Activity log that contains `text`, or "". */
+export const logRow = (program: DesktopProgram, text: string) =>
+  program.inPage<string>(
+    `(text) => {
+      for (const row of document.querySelectorAll("main table tbody tr")) {
+        const shown = row.innerText.replace(/\\s+/g, " ");
+        if (shown.includes(text)) return shown;
+      }
+      return "";
+    }`,
+    text,
+  );
+
+/** Opens the Activity log and waits for a row containing `text`; expands it and answers the row with its details. */
+export async function loggedEntry(program: DesktopProgram, text: string): Promise<string> {
+  await navigate(program, "/activity");
+  await until(() => logRow(program, text).then((row) => (row !== "" ? true : undefined)), 30_000, `the log's entry "${text}"`);
+  await program.inPage(
+    `(text) => {
+      for (const button of document.querySelectorAll("main table tbody button[aria-expanded=false]")) {
+        if (button.closest("tr").innerText.includes(text)) { button.click(); return; }
+      }
+    }`,
+    text,
+  );
+  await sleep(500);
+  return program.inPage<string>('() => (document.querySelector("main table tbody") || {}).innerText || ""');
+}
+
+/** The Overview's recent activity once it lists an entry containing `text`, or "". */
+export async function recentActivityShowing(program: DesktopProgram, text: string): Promise<string> {
+  await navigate(program, "/");
+  const section = () =>
+    program.inPage<string>('() => (document.querySelector(\'section[aria-labelledby="recent-activity"]\') || {}).innerText || ""');
+  return until(() => section().then((shown) => (shown.includes(text) ? shown.replace(/\s+/g, " ") : undefined)), 30_000, "the recent activity").catch(
+    () => "",
+  );
+}
+
 /** Opens Activity and the panel, and waits until it shows the payment `approvalId`. */
 async function progressShowing(program: DesktopProgram, approvalId: string): Promise<string> {
   await navigate(program, "/activity");
@@ -233,6 +272,25 @@ const sendBitcoin: Scenario = {
       );
       context.check(link === `/send?payment=${approvalId}&kind=bitcoinClient`, "send: the payment links back to itself on Send", link);
       await photograph(program, context, "in-progress");
+
+      // The log lists the send from the service's own ledger: amount, recipient, status, txid.
+      const entry = await loggedEntry(program, "External Bitcoin Send").catch(() => "");
+      const row = await logRow(program, "External Bitcoin Send");
+      context.check(
+        row.includes("-0.00060000 BTC") && row.includes("Broadcast") && entry.includes(RECIPIENT) && entry.includes(submitted?.txid ?? "(none)"),
+        "send: Activity lists the send with its amount, recipient, status and transaction id",
+        entry.replace(/\s+/g, " ").slice(0, 600),
+      );
+      const deposits = await logRow(program, "+0.00050000 BTC");
+      context.check(deposits.includes("Regtest deposit"), "send: Activity lists the deposits that funded the wallet", deposits);
+      await photograph(program, context, "activity");
+      const recent = await recentActivityShowing(program, "External Bitcoin Send");
+      context.check(
+        recent.includes("-0.00060000 BTC") && recent.includes("Broadcast") && !recent.includes("No recent activity"),
+        "send: Overview's recent activity shows the send",
+        recent.slice(0, 400),
+      );
+      await photograph(program, context, "overview");
       // Arabic needs a reload, whose sign-in would ask for the authenticator: it is set aside meanwhile.
       service.store.requireWallet(walletId).totp = undefined;
       await inLocale(program, "ar");

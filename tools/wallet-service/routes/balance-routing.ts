@@ -4,7 +4,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 
 import type { RouteRecord } from "../balance-routes";
-import { BalanceRoutes, DEFAULT_PLANS, RESERVE_ADDRESS, routeJson, selectFunding } from "../balance-routes";
+import { BalanceRoutes, RESERVE_ADDRESS, routeJson, selectFunding } from "../balance-routes";
 import type { Body } from "../body";
 import type { Clock } from "../clock";
 import type { ServerKey } from "../dev-keys";
@@ -192,7 +192,7 @@ export function balanceRoutingRoutes(
           route.signingAttempted = true;
           route.fundingTxid = txid;
           routes.setState(route, "FUNDING_BROADCAST");
-          route.plan = [...(DEFAULT_PLANS[route.direction] ?? [])];
+          route.plan = [...(routes.plans[route.direction] ?? [])];
         },
       },
     };
@@ -364,7 +364,7 @@ export function balanceRoutingRoutes(
           wallet.balances = { ...wallet.balances, privateSats: wallet.balances.privateSats - route.privateContributionSats };
         }
         routes.setState(route, "RESERVE_WITHDRAWAL_SIGNED");
-        route.plan = [...(DEFAULT_PLANS.payout ?? [])];
+        route.plan = [...(routes.plans.payout ?? [])];
         return answer(route);
       },
     },
