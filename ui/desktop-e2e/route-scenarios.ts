@@ -1,10 +1,14 @@
-// A balance route end to end through the real program: a private transfer
+// Balance routes end to end through the real program. A private transfer
 // larger than the private balance is funded from the wallet's own Bitcoin
-// outputs (MAINNET_TO_PRIVATE). The development service reviews the route's
-// binding, the core signs the funding PSBT under the send authorisation,
-// the service checks every input's signature, and the route then follows
-// the service's plan (one step per read) while the Send screen shows its
-// progress and, once completed, its receipt. Photographed in both themes,
+// outputs (MAINNET_TO_PRIVATE): the development service reviews the route's
+// binding, the core signs the funding PSBT under the send authorisation, the
+// service checks every input's signature, and the route then follows the
+// service's plan (one step per read) while the Send screen shows its progress
+// and, once completed, its receipt. A Bitcoin payment from the private
+// balance (PRIVATE_TO_MAINNET) and one paid partly from the wallet's outputs
+// (MIXED_TO_MAINNET, with a second dialog for the payout's signature after the
+// bridge funding) end in the reserve's real payout transaction, whose id the
+// progress view, the receipt and Activity show. Photographed in both themes,
 // in English and in Arabic.
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
@@ -238,39 +242,43 @@ const privateToMainnet: Scenario = {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");
     const folders = freshUserFolders(join(context.scratch, "route-private-to-mainnet"));
-    await withProgram(context, folders, join(context.scratch, "route-private-to-mainnet.log"), [], async (program) => {
-      await pageReady(program);
-      await walletWithPhrase(program);
-      const { walletId } = await pageSession(program, chunk);
-      // A private transfer into the wallet: the private balance pays the Bitcoin recipient.
-      service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 100_000n, Date.now());
-      // The service holds the payout broadcast until the scenario lets it confirm.
-      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
-      context.check(await openOverview(program), "route p2m: the signed-in wallet reaches the layout");
+    try {
+      await withProgram(context, folders, join(context.scratch, "route-private-to-mainnet.log"), [], async (program) => {
+        await pageReady(program);
+        await walletWithPhrase(program);
+        const { walletId } = await pageSession(program, chunk);
+        // A private transfer into the wallet: the private balance pays the Bitcoin recipient.
+        service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 100_000n, Date.now());
+        // The service holds the payout broadcast until the scenario lets it confirm.
+        service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+        context.check(await openOverview(program), "route p2m: the signed-in wallet reaches the layout");
 
-      await composeBitcoin(program, "0.0002");
-      const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", 30_000);
-      context.check(previewed, "route p2m: the preview shows the route from Ombrevale Private to Bitcoin", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
-      await photograph(program, context, "p2m-preview");
+        await composeBitcoin(program, "0.0002");
+        const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", 30_000);
+        context.check(previewed, "route p2m: the preview shows the route from Ombrevale Private to Bitcoin", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
+        await photograph(program, context, "p2m-preview");
 
-      await click(program, "Authorise & Sign Transfer", 30_000);
-      await waitForText(program, "Confirm Transfer", 30_000);
-      await photograph(program, context, "p2m-dialog");
-      await authorise(program);
-      await payoutToReceipt(program, context, walletId, "p2m", "-0.00020000 BTC", "ar");
-      const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
-      context.check(
-        route?.direction === "PRIVATE_TO_MAINNET" && route.signingAttempted,
-        "route p2m: the service took the customer signature the core made",
-        `${String(route?.direction)} ${String(route?.state)}`,
-      );
-      context.check(
-        service.store.requireWallet(walletId).balances.privateSats === 100_000n - (route?.totalDebitSats ?? 0n),
-        "route p2m: the private balance paid the route's total debit",
-        service.store.requireWallet(walletId).balances.privateSats.toString(),
-      );
-    });
-    service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await waitForText(program, "Confirm Transfer", 30_000);
+        await photograph(program, context, "p2m-dialog");
+        await authorise(program);
+        await payoutToReceipt(program, context, walletId, "p2m", "-0.00020000 BTC", "ar");
+        const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
+        context.check(
+          route?.direction === "PRIVATE_TO_MAINNET" && route.signingAttempted,
+          "route p2m: the service took the customer signature the core made",
+          `${String(route?.direction)} ${String(route?.state)}`,
+        );
+        context.check(
+          service.store.requireWallet(walletId).balances.privateSats === 100_000n - (route?.totalDebitSats ?? 0n),
+          "route p2m: the private balance paid the route's total debit",
+          service.store.requireWallet(walletId).balances.privateSats.toString(),
+        );
+      });
+    } finally {
+      // The service is shared with later scenarios: its routes follow the ordinary plans again.
+      service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+    }
   },
 };
 
@@ -280,56 +288,60 @@ const mixedToMainnet: Scenario = {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");
     const folders = freshUserFolders(join(context.scratch, "route-mixed-to-mainnet"));
-    await withProgram(context, folders, join(context.scratch, "route-mixed-to-mainnet.log"), [], async (program) => {
-      await pageReady(program);
-      await walletWithPhrase(program);
-      const { walletId } = await pageSession(program, chunk);
-      await registerAccount(program, context, walletId);
-      service.network.fund(walletId, FUNDING);
-      service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
-      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
-      context.check(await openOverview(program), "route mixed: the signed-in wallet reaches the layout");
+    try {
+      await withProgram(context, folders, join(context.scratch, "route-mixed-to-mainnet.log"), [], async (program) => {
+        await pageReady(program);
+        await walletWithPhrase(program);
+        const { walletId } = await pageSession(program, chunk);
+        await registerAccount(program, context, walletId);
+        service.network.fund(walletId, FUNDING);
+        service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
+        service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+        context.check(await openOverview(program), "route mixed: the signed-in wallet reaches the layout");
 
-      await composeBitcoin(program, "0.0002");
-      const previewed = await waitForText(program, "sats from Ombrevale Private and", 30_000);
-      context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
-      await photograph(program, context, "mixed-preview");
+        await composeBitcoin(program, "0.0002");
+        const previewed = await waitForText(program, "sats from Ombrevale Private and", 30_000);
+        context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
+        await photograph(program, context, "mixed-preview");
 
-      // The first signature: the bridge funding PSBT over the wallet's own outputs.
-      await click(program, "Authorise & Sign Transfer", 30_000);
-      await waitForText(program, "Confirm Transfer", 30_000);
-      await photograph(program, context, "mixed-dialog");
-      await authorise(program);
-      const route = () => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
-      // The second signature: after the bridge is confirmed the dialog opens again for the payout.
-      const payoutDialog = await until(
-        () =>
-          program
-            .inPage<boolean>('() => document.querySelector("[role=dialog]") !== null')
-            .then((open) => (open && route()?.state === "RESERVE_WITHDRAWAL_PREPARED" ? true : undefined)),
-        60_000,
-        "the payout's signature dialog",
-      ).catch(() => false);
-      const current = route();
-      context.check(
-        payoutDialog && current?.direction === "MIXED_TO_MAINNET" && /^[0-9a-f]{64}$/.test(current.fundingTxid ?? ""),
-        "route mixed: the funding PSBT the core signed was accepted, and the dialog asks for the payout's signature",
-        `${String(current?.direction)} ${String(current?.state)} ${String(current?.fundingTxid)}`,
-      );
-      context.check(
-        service.network.reserve.unspent().some((utxo) => utxo.txid === current?.fundingTxid),
-        "route mixed: the bridge funding is the reserve's",
-      );
-      await photograph(program, context, "mixed-payout-dialog");
-      await authorise(program);
-      await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
-      context.check(
-        service.store.requireWallet(walletId).balances.privateSats === 0n,
-        "route mixed: the private contribution was spent",
-        service.store.requireWallet(walletId).balances.privateSats.toString(),
-      );
-    });
-    service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+        // The first signature: the bridge funding PSBT over the wallet's own outputs.
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await waitForText(program, "Confirm Transfer", 30_000);
+        await photograph(program, context, "mixed-dialog");
+        await authorise(program);
+        const route = () => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
+        // The second signature: after the bridge is confirmed the dialog opens again for the payout.
+        const payoutDialog = await until(
+          () =>
+            program
+              .inPage<boolean>('() => document.querySelector("[role=dialog]") !== null')
+              .then((open) => (open && route()?.state === "RESERVE_WITHDRAWAL_PREPARED" ? true : undefined)),
+          60_000,
+          "the payout's signature dialog",
+        ).catch(() => false);
+        const current = route();
+        context.check(
+          payoutDialog && current?.direction === "MIXED_TO_MAINNET" && /^[0-9a-f]{64}$/.test(current.fundingTxid ?? ""),
+          "route mixed: the funding PSBT the core signed was accepted, and the dialog asks for the payout's signature",
+          `${String(current?.direction)} ${String(current?.state)} ${String(current?.fundingTxid)}`,
+        );
+        context.check(
+          service.network.reserve.unspent().some((utxo) => utxo.txid === current?.fundingTxid),
+          "route mixed: the bridge funding is the reserve's",
+        );
+        await photograph(program, context, "mixed-payout-dialog");
+        await authorise(program);
+        await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
+        context.check(
+          service.store.requireWallet(walletId).balances.privateSats === 0n,
+          "route mixed: the private contribution was spent",
+          service.store.requireWallet(walletId).balances.privateSats.toString(),
+        );
+      });
+    } finally {
+      // The service is shared with later scenarios: its routes follow the ordinary plans again.
+      service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+    }
   },
 };
 
