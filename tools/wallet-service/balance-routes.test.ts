@@ -136,6 +136,16 @@ describe("route quotes", () => {
   });
 });
 
+describe("the reserve behind payouts", () => {
+  it("quotes no route to Bitcoin that its free outputs cannot pay", async () => {
+    const { post } = await routeWallet([], 300_000_000n);
+    const reply = await post("balance-routing/preview", { destination: BITCOIN_RECIPIENT, amountSats: "200000000", tierId: "standard", jointFundingVersion: 1 });
+    expect([reply.status, reply.json?.code]).toEqual([409, "SEND_RESERVE_UNAVAILABLE"]);
+    const small = await post("balance-routing/preview", { destination: BITCOIN_RECIPIENT, amountSats: "100000000", tierId: "standard", jointFundingVersion: 1 });
+    expect(small.json?.direction).toBe("PRIVATE_TO_MAINNET");
+  });
+});
+
 describe("a mainnet-to-private route", () => {
   it("echoes the proposed binding to the millisecond and adds only kind, wallet and network fee", async () => {
     const { walletId, authorised } = await routeWallet([50_000n, 30_000n]);

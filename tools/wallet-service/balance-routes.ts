@@ -197,6 +197,10 @@ export class BalanceRoutes {
     }
     const serviceFee = fee(amount);
     const miner = this.payoutFeeSats;
+    // A quote promises a payout: the reserve must be able to make it.
+    if (!this.payments.network.reserve.canPay(amount, miner)) {
+      throw new ServiceRefusal(409, "SEND_RESERVE_UNAVAILABLE", "Reserve backing cannot produce a relayable withdrawal");
+    }
     if (priv >= amount + serviceFee + miner) {
       return {
         ...base,

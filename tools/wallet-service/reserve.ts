@@ -95,6 +95,12 @@ export class Reserve {
     return this.unspent().reduce((sum, utxo) => sum + utxo.valueSats, 0n);
   }
 
+  /** Whether the free outputs can pay `amountSats` and `feeSats` with change worth an output. */
+  canPay(amountSats: bigint, feeSats: bigint): boolean {
+    const free = this.unspent().filter((utxo) => utxo.heldBy === undefined);
+    return free.reduce((sum, utxo) => sum + utxo.valueSats, 0n) >= amountSats + feeSats + DUST_SATS;
+  }
+
   /**
    * An unsigned payout of `amountSats` to `recipientScript` paying exactly
    * `feeSats` to the miner, from free reserve outputs (largest first) with
