@@ -7,6 +7,10 @@ import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
+import type { ReviewedRoute } from "./routes/route-chain";
+import type { RouteSessionPort } from "./routes/route-session";
+import { quoteTerms } from "./routes/route-session";
+import type { RouteQuote } from "./send-api";
 import type { PrivateIntent, SendEnvironment, SendNative, SendSnapshot } from "./send-controller";
 import { SendController } from "./send-controller";
 
@@ -299,6 +303,16 @@ afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
+
+/** The controller with a route session of the test's own. */
+async function openWithRoutes(w: World, routes: RouteSessionPort): Promise<SendController> {
+  const { pagePaymentRequests } = await import("./payment-requests");
+  const c = new SendController({ ...w.env, requests: pagePaymentRequests, routes: () => routes }, { walletId: WALLET, recoveryOnly: false, query: {} });
+  controllers.push(c);
+  c.start();
+  await vi.advanceTimersByTimeAsync(0);
+  return c;
+}
 
 async function open(w: World, recoveryOnly = false, query: { payment?: string; kind?: string } = {}): Promise<SendController> {
   const c = await controllerOf(w, recoveryOnly, query);
@@ -732,5 +746,171 @@ describe("a Bitcoin payment reopened from Activity", () => {
     const { sendView } = await import("./send-view");
     expect(sendView(c.snapshot(), false)).toBe("receipt");
     expect(c.snapshot().urlReceipt).toMatchObject({ reference: id, txid: TXID, amountSats: "100000", networkFeeSats: "141" });
+  });
+});
+
+describe("every quote the preview receives, on every path", () => {
+  type QuoteTerms = { destination: string; amount: bigint; feeBps: number; tierId: string; network: string };
+
+  /** A quote of the path's direction whose figures close for `t`. */
+  function quoteOf(path: "private" | "payout" | "mixed", t: QuoteTerms): Record<string, unknown> {
+    const common = { destination: t.destination, tierId: t.tierId, network: t.network, feeBps: t.feeBps, policyVersion: 3, sufficient: true, signerAvailable: true };
+    const n = t.amount;
+    const rate = (basis: bigint) => (basis * BigInt(t.feeBps) + 9_999n) / 10_000n;
+    if (path === "private") {
+      const fee = rate(n);
+      return {
+        ...common,
+        direction: "PRIVATE_TO_PRIVATE",
+        amountSats: n.toString(),
+        serviceFeeSats: fee.toString(),
+        minerFeeSats: "0",
+        totalRequiredSats: (n + fee).toString(),
+        privateAvailableSats: "5000000",
+        confirmedClientSats: "0",
+        combinedAvailableSats: "5000000",
+        privateContributionSats: "0",
+        mainnetContributionSats: "0",
+        fundingFeeMaxSats: "0",
+        requiresRouting: false,
+      };
+    }
+    const routed = { ...common, requiresRouting: true, serviceFeeCapSats: "100000000", jointFundingVersion: 1, feeExemptionRevision: "1", feeExempt: false };
+    if (path === "payout") {
+      const fee = rate(n);
+      const total = n + fee + 500n;
+      return {
+        ...routed,
+        direction: "PRIVATE_TO_MAINNET",
+        amountSats: n.toString(),
+        serviceFeeSats: fee.toString(),
+        minerFeeSats: "500",
+        totalRequiredSats: total.toString(),
+        privateAvailableSats: "5000000",
+        confirmedClientSats: "0",
+        combinedAvailableSats: "5000000",
+        privateContributionSats: total.toString(),
+        mainnetContributionSats: "0",
+        fundingFeeMaxSats: "0",
+        privateFeeBasisSats: n.toString(),
+        mainnetRecipientSats: "0",
+      };
+    }
+    const pc = 30_000n;
+    const fee = rate(pc);
+    const mc = n + fee + 500n - pc;
+    return {
+      ...routed,
+      direction: "MIXED_TO_MAINNET",
+      amountSats: n.toString(),
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "500",
+      totalRequiredSats: (pc + mc + 200n).toString(),
+      privateAvailableSats: pc.toString(),
+      confirmedClientSats: "10000000",
+      combinedAvailableSats: "10030000",
+      privateContributionSats: pc.toString(),
+      mainnetContributionSats: mc.toString(),
+      fundingFeeMaxSats: "200",
+      bridgeFundingMinimumSats: "294",
+      privateFeeBasisSats: pc.toString(),
+      mainnetRecipientSats: (n - pc).toString(),
+    };
+  }
+
+  /** A route session that binds whatever quote reaches it. */
+  function bindingRoutes() {
+    let reviewed: ReviewedRoute | undefined;
+    const preview = vi.fn((quote: RouteQuote) => {
+      reviewed = { quote: quoteTerms(quote), policyVersion: "3", binding: {} };
+      return Promise.resolve();
+    });
+    const refuse = () => Promise.reject(new Error("not in this test"));
+    const port: RouteSessionPort = {
+      get reviewed() {
+        return reviewed;
+      },
+      preview,
+      open: refuse,
+      confirm: refuse,
+      submit: refuse,
+      resume: refuse,
+      openResumed: refuse,
+      confirmExisting: refuse,
+      cancel: refuse,
+      read: refuse,
+      active: () => Promise.resolve(null),
+      drop: () => (reviewed = undefined),
+    };
+    return { port, preview };
+  }
+
+  const members: ReadonlyArray<[string, (t: QuoteTerms, path: "private" | "payout" | "mixed") => QuoteTerms]> = [
+    ["another destination", (t, path) => ({ ...t, destination: path === "private" ? OTHER_PRIVATE : OTHER_BCRT })],
+    ["another amount", (t) => ({ ...t, amount: t.amount + 1_000n })],
+    ["another tier", (t) => ({ ...t, tierId: "express" })],
+    ["another network", (t) => ({ ...t, network: "signet" })],
+    ["a 50 % service fee", (t) => ({ ...t, feeBps: 5_000 })],
+  ];
+  const paths = [
+    ["a private transfer", "private", "private", PRIVATE],
+    ["a private-first Bitcoin payout", "payout", "bitcoin", BCRT],
+    ["a mixed Bitcoin payout", "mixed", "bitcoin", BCRT],
+  ] as const;
+
+  it.each(paths.flatMap(([name, path, type, recipient]) => members.map(([member, change]) => [`${name}: ${member}`, path, type, recipient, change] as const)))(
+    "%s is refused with its reason before it is shown or bound, and no funds notice",
+    async (_name, path, type, recipient, change) => {
+      const w = world();
+      let tampered = false;
+      w.route("POST /api/balance-routing/preview", (body) => {
+        const asked: QuoteTerms = { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" };
+        return quoteOf(path, tampered ? change(asked, path) : asked);
+      });
+      const routes = bindingRoutes();
+      const c = await openWithRoutes(w, routes.port);
+      c.edit({ transferType: type, recipient, amount: "0.001" });
+      await vi.advanceTimersByTimeAsync(500);
+      expect(c.snapshot().funds?.state).toBe("ready");
+      tampered = true;
+      await c.preview();
+      const s = c.snapshot();
+      expect(s.phase).toBe("compose");
+      expect(s.preview).toBeNull();
+      expect(s.fundsNotice).toBeNull();
+      expect(w.toasts).toEqual([["Preview Failed", "The quote does not match the requested transfer. Review the transfer again."]]);
+      expect(routes.preview).not.toHaveBeenCalled();
+      expect(posts(w, "/api/transfers/preview")).toHaveLength(0);
+    },
+  );
+
+  it.each(paths)("%s as asked is shown", async (_name, path, type, recipient) => {
+    const w = world();
+    w.route("POST /api/balance-routing/preview", (body) =>
+      quoteOf(path, { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" }),
+    );
+    const routes = bindingRoutes();
+    const c = await openWithRoutes(w, routes.port);
+    c.edit({ transferType: type, recipient, amount: "0.001" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().phase).toBe("preview");
+    expect(routes.preview).toHaveBeenCalledTimes(path === "private" ? 0 : 1);
+  });
+
+  it("a shortage the service reports at preview opens the funds notice, not a toast", async () => {
+    const w = world();
+    let short = false;
+    const quote = w.routes.get("POST /api/balance-routing/preview");
+    w.route("POST /api/balance-routing/preview", (body, p) =>
+      short ? new Reply(409, { error: "insufficient private balance", code: "SEND_INSUFFICIENT_FUNDS" }) : quote?.(body, p),
+    );
+    const c = await open(w);
+    await composePrivate(c);
+    short = true;
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().fundsNotice).toMatchObject({ kind: "insufficient" });
   });
 });

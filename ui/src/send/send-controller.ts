@@ -16,10 +16,9 @@ import { approvalStillMatches, recipientOutput } from "./checks/approval";
 import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
-import { checkQuote } from "./checks/quote-check";
 import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
-import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
+import { transferPreviewMatchesQuote } from "./checks/request-match";
 import { decimalSats } from "./checks/sats";
 import type { ShortageKind } from "./checks/shortage";
 import { shortageKind } from "./checks/shortage";
@@ -47,6 +46,9 @@ import type { RouteSessionPort } from "./routes/route-session";
 import type { RouteWatchPorts, WatchedRecord } from "./routes/route-watch";
 import { routeStatusAnswer } from "./routes/route-records";
 import { RouteWatch } from "./routes/route-watch";
+import { previewFailure, RecipientError } from "./preview/preview-failure";
+import type { PaymentRequest } from "./preview/quote-review";
+import { quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
@@ -277,18 +279,6 @@ interface PaymentIdentityIds {
 }
 
 const EMPTY_FORM: SendForm = { transferType: "private", amount: "", recipient: "", feeTierId: undefined };
-
-/** A failure whose text belongs on the recipient field. */
-class RecipientError extends Error {}
-/** A failure that is a shortage of funds. */
-class ShortageError extends Error {
-  constructor(
-    message: string,
-    readonly kind: ShortageKind,
-  ) {
-    super(message);
-  }
-}
 
 function initialSnapshot(): SendSnapshot {
   return {
@@ -625,6 +615,13 @@ export class SendController {
         const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId));
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
+        // Its own figures must close and it must be on this service's network before it is shown.
+        requireResumedRoute(route, resumed.saved, {
+          recipient: route.destination ?? "",
+          amountSats: amount ?? 0n,
+          tierId: bindingText(resumed.saved.tierId),
+          network: this.#state.bitcoinStatus?.configuredNetwork,
+        });
         this.#resumed = resumed;
         this.#destinationGeneration += 1;
         this.#set({
@@ -1126,27 +1123,44 @@ export class SendController {
     return { destination: this.#normalisedRecipient(), amountSats: sats, tierId: this.selectedTier?.id ?? "" };
   }
 
-  /** The quote's own arithmetic, then that it answers the request the user made. */
-  #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
-    const own = checkQuote(quote);
-    if (!own.ok) {
-      return own.reason;
-    }
+  /**
+   * What the form asks a quote for: the normalised recipient, the amount,
+   * the selected tier and its fee rate, and the configured network (compared
+   * for a Bitcoin send and whenever the quote names a network).
+   */
+  #paymentRequest(quote: RouteQuote, sats: bigint): PaymentRequest {
     const network = this.#state.bitcoinStatus?.configuredNetwork;
     const compareNetwork = this.#state.form.transferType === "bitcoin" || quote.network !== undefined;
-    const match = quoteMatchesRequest(quote, {
+    const tier = this.selectedTier;
+    return {
       recipient: this.#normalisedRecipient(),
       amountSats: sats,
-      tierId: this.selectedTier?.id ?? "",
+      tierId: tier?.id ?? "",
       network: compareNetwork ? (network ?? "") : undefined,
-    });
-    return match.ok ? undefined : match.reason;
+      ...(tier === undefined ? {} : { feeBps: tier.feeBps }),
+    };
   }
 
-  #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined): void {
+  /** What a resumed route must still answer: the form's recipient and amount, the preview's tier, the configured network. */
+  #resumedRequest(preview: PreparedPreview): PaymentRequest {
+    return {
+      recipient: this.#state.form.recipient.trim(),
+      amountSats: btcTextToSats(this.#state.form.amount) ?? -1n,
+      tierId: preview.selectedTierId,
+      network: this.#state.bitcoinStatus?.configuredNetwork,
+    };
+  }
+
+  /** The quote's own arithmetic, then that it answers the request the user made. */
+  #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
+    return quoteReason(quote, this.#paymentRequest(quote, sats));
+  }
+
+  /** `fromPreparation`: the shortage is the failing preview's (or Max's) own, which then still counts as running. */
+  #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined, fromPreparation = false): void {
     this.#set({ funds: { fingerprint, state: "blocked", message, fundsNoticeKind: kind } });
     if (kind !== undefined) {
-      this.#openNotice(kind, fingerprint);
+      this.#openNotice(kind, fingerprint, fromPreparation);
     }
   }
 
@@ -1160,13 +1174,13 @@ export class SendController {
     };
   }
 
-  #openNotice(kind: ShortageKind, fingerprint: string): void {
+  #openNotice(kind: ShortageKind, fingerprint: string, fromPreparation: boolean): void {
     const s = this.#state;
     if (
       s.phase !== "compose" ||
       s.record !== null ||
       s.dialog !== null ||
-      s.previewBusy ||
+      ((s.previewBusy || s.maxBusy) && !fromPreparation) ||
       (this.#env.desktop && !this.#env.isNormalAccessCurrent()) ||
       s.fundsNotice?.fingerprint === fingerprint
     ) {
@@ -1276,33 +1290,24 @@ export class SendController {
   }
 
   #previewFailed(error: unknown, title: string): void {
-    if (error instanceof RecipientError) {
-      this.#set({ recipientError: error.message });
-      return;
-    }
+    const failure = previewFailure(error);
     const fingerprint = this.fingerprint();
-    if (error instanceof ShortageError) {
-      this.#blockFunds(fingerprint, error.message, error.kind);
-      return;
+    switch (failure.kind) {
+      case "recipient":
+        this.#set({ recipientError: failure.message });
+        return;
+      case "shortage":
+        this.#blockFunds(fingerprint, failure.message, failure.shortage, true);
+        return;
+      case "toast":
+        if (failure.recipientMessage !== undefined) {
+          this.#set({ recipientError: failure.recipientMessage });
+        }
+        if (failure.blocksFunds) {
+          this.#set({ funds: { fingerprint, state: "blocked", message: failure.text } });
+        }
+        this.#env.toast(title, failure.text);
     }
-    const code = error instanceof ApiRuntimeError ? error.code : undefined;
-    const message = errorText(error);
-    const kind = shortageKind(code, message);
-    if (kind !== undefined) {
-      this.#blockFunds(fingerprint, fundsCheckText(error), kind);
-      return;
-    }
-    if (
-      code !== undefined &&
-      ["INVALID_OMBREVALE_RECIPIENT", "OMBREVALE_RECIPIENT_UNAVAILABLE", "INVALID_BITCOIN_DESTINATION", "BITCOIN_DESTINATION_VALIDATION_UNAVAILABLE"].includes(code)
-    ) {
-      this.#set({ recipientError: message });
-    }
-    const text = error instanceof ApiRuntimeError ? fundsCheckText(error) : message === "" ? T.previewRejected : message;
-    if (error instanceof ApiRuntimeError) {
-      this.#set({ funds: { fingerprint, state: "blocked", message: text } });
-    }
-    this.#env.toast(title, text);
   }
 
   async #previewPrivate(generation: number, destination: number, recipient: string): Promise<void> {
@@ -1318,10 +1323,7 @@ export class SendController {
       this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: tier.id }),
     );
     this.#checkDestination(destination);
-    const reason = this.#quoteReason(quote, sats);
-    if (reason !== undefined) {
-      throw new ShortageError(reason, shortageKind(undefined, reason) ?? "insufficient");
-    }
+    requireQuote(quote, this.#paymentRequest(quote, sats));
     if (quote.requiresRouting) {
       await this.#previewRoute(generation, destination, session, quote);
       return;
@@ -1447,6 +1449,8 @@ export class SendController {
       if (quote.direction !== "MIXED_TO_MAINNET" && quote.direction !== "PRIVATE_TO_MAINNET") {
         throw new Error("balance route preview returned an invalid external route");
       }
+      // Checked like every quote before anything is bound to it.
+      requireQuote(quote, this.#paymentRequest(quote, sats));
       await this.#cancelEverything();
       await this.#previewRoute(generation, destination, session, quote);
       return;
@@ -1667,6 +1671,15 @@ export class SendController {
     if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
       await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
       throw new Error(T.destinationChanged);
+    }
+    if (route.operation !== undefined) {
+      // The route read again must still be the one the form and its preview show.
+      try {
+        requireResumedRoute(route.operation, route.binding, this.#resumedRequest(preview));
+      } catch (error) {
+        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+        throw error;
+      }
     }
     this.#authPreview = held;
     this.#context = { kind: "balanceRoute", session, route };

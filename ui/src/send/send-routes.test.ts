@@ -353,3 +353,56 @@ describe("an unfinished route", () => {
     expect(toasts).toEqual(cancelled ? [] : [["Original payment remains pending", "The server has not confirmed cancellation of the original payment."]]);
   });
 });
+
+describe("an original route taken up again", () => {
+  const unsigned = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED");
+  const binding = { kind: "balance_route", tierId: "standard", policyVersion: "3" };
+
+  it.each([
+    { name: "read again as shown opens the dialog", route: unsigned, tier: "standard", opens: true },
+    { name: "read again for another destination is refused", route: { ...unsigned, destination: "bcrt1qother" }, tier: "standard", opens: false },
+    { name: "read again for another amount is refused", route: { ...unsigned, amountSats: "501", mainnetContributionSats: "251", totalDebitSats: "591" }, tier: "standard", opens: false },
+    { name: "bound to another tier is refused", route: unsigned, tier: "express", opens: false },
+    { name: "read again on another network is refused", route: { ...unsigned, network: "signet" }, tier: "standard", opens: false },
+  ])("$name", async ({ route, tier, opens }) => {
+    const { c, toasts } = await serviceWorld({
+      recorded: true,
+      over: (_storage, walletId) => ({
+        read: () => Promise.resolve(unsigned),
+        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: unsigned, continuation: false, bridgeResume: true }),
+        openResumed: () => {
+          const signedUnder = { ...binding, walletId, tierId: tier };
+          return Promise.resolve<RouteContext>({
+            kind: "balanceRoute",
+            binding: signedUnder,
+            preview: { binding: signedUnder, challengeId: "challenge-1" },
+            operation: route,
+            continuation: false,
+            bridgeResume: true,
+          });
+        },
+      }),
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toMatchObject({ route: { resumed: true } });
+    await c.openDialog();
+    expect(c.snapshot().dialog !== null).toBe(opens);
+    expect(toasts).toEqual(opens ? [] : [["Authorisation Unavailable", "The quote does not match the requested transfer. Review the transfer again."]]);
+  });
+
+  it("whose figures do not close is never shown", async () => {
+    const broken = { ...unsigned, totalDebitSats: "600" };
+    const { c, toasts } = await serviceWorld({
+      recorded: true,
+      over: (_storage, walletId) => ({
+        read: () => Promise.resolve(broken),
+        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: broken, continuation: false, bridgeResume: true }),
+      }),
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toBeNull();
+    expect(toasts).toEqual([["Original payment cannot yet be resumed", "The original payment's figures could not be verified. Check the original operation again."]]);
+  });
+});
