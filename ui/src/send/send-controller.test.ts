@@ -675,6 +675,8 @@ describe("recent approvals", () => {
       { approvalId: "a-1", state: "SIGNED" },
       { approvalId: "a-2", state: "EXPIRED" },
       { approvalId: "a-3", state: "REJECTED" },
+      { approvalId: "a-4", state: "CANCELLED" },
+      { approvalId: "a-5", state: "ISSUED" },
     ]);
     w.route("GET /api/bitcoin/noncustodial/approvals/a-1", () => ({ approvalId: "a-1", state: "BROADCAST", txid: TXID }));
     const { pagePaymentRequests } = await import("./payment-requests");
@@ -684,6 +686,8 @@ describe("recent approvals", () => {
       ["a-1", "broadcast", TXID],
       ["a-2", "expired", null],
       ["a-3", "conflicted", null],
+      ["a-4", "cancelled", null],
+      ["a-5", "pending", null],
     ]);
     list.dispose();
   });
@@ -912,5 +916,92 @@ describe("every quote the preview receives, on every path", () => {
     await c.preview();
     expect(w.toasts).toEqual([]);
     expect(c.snapshot().fundsNotice).toMatchObject({ kind: "insufficient" });
+  });
+});
+
+describe("a mistyped password or code in the authorisation dialog", () => {
+  /** Scripts the service's acceptance of the payment `kind` and answers its operation id. */
+  function accepting(w: World, c: SendController, kind: "private" | "bitcoin"): string {
+    if (kind === "private") {
+      const id = c.paymentIdentity.paymentIntentId;
+      w.route("POST /api/transfers", () => ({ status: "queued" }));
+      w.route(`GET /api/transfers/${id}/status`, () => ({ paymentIntentId: id, status: "queued" }));
+      return id;
+    }
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    w.route("POST /api/bitcoin/noncustodial/submit", () => ({ state: "BROADCAST", approvalId, txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "BROADCAST", txid: TXID }));
+    return approvalId;
+  }
+
+  const mistakes = [
+    ["a wrong vault password", "password"],
+    ["a refused authenticator code", "code"],
+    ["a missing authenticator code", "missing"],
+  ] as const;
+
+  it.each((["private", "bitcoin"] as const).flatMap((kind) => mistakes.map(([name, mistake]) => [`${kind}: ${name}`, kind, mistake] as const)))(
+    "%s is corrected in the same dialog: the next submit prepares a fresh authorisation and completes",
+    async (_name, kind, mistake) => {
+      const w = world({ totp: true, ...(kind === "bitcoin" ? { privateBalance: "0" } : {}) });
+      const issue = w.routes.get("POST /api/bitcoin/send-authorization");
+      let refusals = mistake === "password" ? 0 : 1;
+      w.route("POST /api/bitcoin/send-authorization", (body, p) => {
+        if (refusals > 0) {
+          refusals -= 1;
+          return body["totpCode"] === undefined
+            ? new Reply(403, { error: "fresh authenticator factor required", code: "MFA_REQUIRED" })
+            : new Reply(403, { error: "authenticator factor rejected", code: "TOTP_INVALID" });
+        }
+        return issue?.(body, p);
+      });
+      const c = await open(w);
+      await (kind === "private" ? reviewPrivate(c) : reviewBitcoin(c));
+      const operationId = accepting(w, c, kind);
+      await c.openDialog();
+      await vi.advanceTimersByTimeAsync(0);
+      if (mistake === "password") {
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+        w.native.authorizeSend.mockImplementationOnce(() => Promise.reject("vault authentication failed"));
+      }
+      await c.confirm("password", mistake === "missing" ? "" : "123456", "");
+      expect(c.snapshot().dialog?.error).toEqual({ key: mistake === "password" ? "txIncorrectPassword" : "txInvalidAuthenticator" });
+      expect(w.held.challenges.size).toBe(0);
+
+      await c.confirm("password", "654321", "");
+      expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(2);
+      expect(c.snapshot().dialog).toBeNull();
+      expect(c.snapshot().phase).toBe("success");
+      expect(c.snapshot().receipt?.reference).toBe(operationId);
+      expect(w.toasts).toEqual([]);
+    },
+  );
+
+  it("says expired when the approval really expired meanwhile", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    w.native.authorizeSend.mockImplementationOnce(() => Promise.reject("vault authentication failed"));
+    await c.confirm("wrong", "", "");
+    w.clock.now += 3_600_000;
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "The Bitcoin approval expired. Return and preview again." });
+    expect(w.native.signAuthorizedApprovedBitcoin).not.toHaveBeenCalled();
+  });
+
+  it("after any other refusal the payment is reviewed again, nothing prepared anew", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    w.native.signAuthorizedTransaction.mockImplementationOnce(() => Promise.reject(new Error("SEND_LOCAL_SIGNING_FAILED")));
+    await c.confirm("password", "", "");
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Transfer authorisation expired. Review the transfer again." });
+    expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(1);
   });
 });

@@ -49,6 +49,11 @@ import { RouteWatch } from "./routes/route-watch";
 import { previewFailure, RecipientError } from "./preview/preview-failure";
 import type { PaymentRequest } from "./preview/quote-review";
 import { quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
+import type { DirectContext, DirectSigningPorts } from "./authorisation/direct-signing";
+import { signDirect } from "./authorisation/direct-signing";
+import { isEntryMistake } from "./authorisation/entry-mistake";
+import type { PrivateIntent } from "./authorisation/private-intent";
+import { bindingMatchesIntent, privateIntent } from "./authorisation/private-intent";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
@@ -58,7 +63,6 @@ export const SUBMIT_LOADING_MS = 2_500;
 export const APPROVAL_POLL_MS = 3_000;
 export const PRESENTATION_POLL_MS = 120_000;
 const WATCHED_APPROVAL_STATES: ReadonlySet<string> = new Set(["SIGNED", "BROADCASTING", "BROADCAST", "CONFLICTED"]);
-const INTENT_LIFETIME_MS = 900_000;
 
 export type TransferType = "private" | "bitcoin";
 export type FundingSource = "private-first" | "mainnet-only";
@@ -233,27 +237,7 @@ export interface SendOptions {
   readonly query: { readonly payment?: string; readonly kind?: string };
 }
 
-export type PrivateIntent = {
-  protocolVersion: number;
-  network: string;
-  senderWalletId: string;
-  recipient: string;
-  amountSats: string;
-  feeBps: number;
-  tierId: string;
-  completionDelaySeconds: number;
-  timingText: string;
-  internalFeeEnabled: boolean;
-  serviceFeeSats: string;
-  feeRateGbpMinorPerBtc: string;
-  feeExemptionRevision: string;
-  feeExempt: boolean;
-  feePolicyVersion: string;
-  paymentIntentId: string;
-  nonce: string;
-  issuedAt: string;
-  expiresAt: string;
-};
+export type { PrivateIntent } from "./authorisation/private-intent";
 
 type AuthContext =
   | { readonly kind: "private"; readonly session: DesktopSession; readonly intent: PrivateIntent }
@@ -362,6 +346,8 @@ export class SendController {
   #recordFromUrl = false;
   #routes: RouteSessionPort | null = null;
   #resumed: ResumedRoute | null = null;
+  /** Set when a mistyped password or code cancelled the authorisation; the route context it had, if any. */
+  #mistyped: { readonly route: RouteContext | null } | null = null;
 
   constructor(env: SendEnvironment, options: SendOptions) {
     this.#env = env;
@@ -1588,54 +1574,13 @@ export class SendController {
     }
     const generation = this.#generation;
     const destination = this.#destinationGeneration;
+    this.#mistyped = null;
     try {
-      this.#gate(generation);
-      await this.#cancelAuthorization();
-      const authGeneration = this.#authGeneration;
-      const session = await this.#walletSession();
-      const preview = this.#state.preview;
-      if (preview === null) {
+      const session = await this.#prepareAuthorisation(generation, destination, null);
+      const context = this.#context;
+      if (context === null) {
         throw new Error(T.authorisationExpired);
       }
-      if (preview.kind === "balanceRoute") {
-        await this.#openRouteDialog(generation, authGeneration, destination, session, preview);
-        return;
-      }
-      let context: AuthContext;
-      let body: AuthorizationPreviewRequest;
-      if (preview.kind === "bitcoinClient") {
-        const approval = this.#state.approval;
-        if (approval === null || !this.clientSigning) {
-          throw new Error(T.clientSigningUnavailable);
-        }
-        if (approval.expiresAtMs <= this.#env.now()) {
-          throw new Error("The Bitcoin approval expired. Return and preview again.");
-        }
-        const sats = btcTextToSats(this.#state.form.amount);
-        const network = approval.payload.network;
-        if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
-          await this.#cancelEverything();
-          throw new Error(T.approvalNoLongerMatches);
-        }
-        context = { kind: "bitcoinClient", session, approval };
-        body = { kind: "NONCUSTODIAL", approvalId: approval.approval.approvalId, feePolicyVersion: preview.feePolicyVersion };
-      } else {
-        const intent = this.#buildIntent(session, preview);
-        context = { kind: "private", session, intent };
-        body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
-      }
-      const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
-      const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
-      if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
-        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
-        throw new Error(T.destinationChanged);
-      }
-      this.#authPreview = held;
-      if (context.kind === "private" && !bindingMatches(answer.binding, context.intent, preview)) {
-        await this.#cancelAuthorization();
-        throw new Error(T.transferNoLongerMatches);
-      }
-      this.#context = context;
       this.#set({ dialog: { kind: context.kind, authenticator: "loading", busy: false, error: null } });
       void this.#loadAuthenticator(generation, session);
     } catch (error) {
@@ -1654,16 +1599,81 @@ export class SendController {
     }
   }
 
-  /** The challenge of a new or resumed route, then the dialog. */
+  /**
+   * The opening steps: any earlier authorisation cancelled, then the
+   * service's challenge for the previewed payment, which becomes the held
+   * preview and the context. `previous` is the route context a mistyped
+   * entry lost, so a continued or resumed route is opened as what it was.
+   */
+  async #prepareAuthorisation(generation: number, destination: number, previous: RouteContext | null): Promise<DesktopSession> {
+    this.#gate(generation);
+    await this.#cancelAuthorization();
+    const authGeneration = this.#authGeneration;
+    const session = await this.#walletSession();
+    const preview = this.#state.preview;
+    if (preview === null) {
+      throw new Error(T.authorisationExpired);
+    }
+    if (preview.kind === "balanceRoute") {
+      await this.#openRouteDialog(generation, authGeneration, destination, session, preview, previous);
+      return session;
+    }
+    let context: AuthContext;
+    let body: AuthorizationPreviewRequest;
+    if (preview.kind === "bitcoinClient") {
+      const approval = this.#state.approval;
+      if (approval === null || !this.clientSigning) {
+        throw new Error(T.clientSigningUnavailable);
+      }
+      if (approval.expiresAtMs <= this.#env.now()) {
+        throw new Error("The Bitcoin approval expired. Return and preview again.");
+      }
+      const sats = btcTextToSats(this.#state.form.amount);
+      const network = approval.payload.network;
+      if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
+        await this.#cancelEverything();
+        throw new Error(T.approvalNoLongerMatches);
+      }
+      context = { kind: "bitcoinClient", session, approval };
+      body = { kind: "NONCUSTODIAL", approvalId: approval.approval.approvalId, feePolicyVersion: preview.feePolicyVersion };
+    } else {
+      const intent = privateIntent({
+        senderWalletId: session.walletId,
+        recipient: this.#state.form.recipient,
+        terms: preview,
+        paymentIntentId: this.#identity.paymentIntentId,
+        nonce: this.#identity.nonce,
+        nowMs: this.#env.now(),
+      });
+      context = { kind: "private", session, intent };
+      body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
+    }
+    const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
+    const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
+    if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
+      await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+      throw new Error(T.destinationChanged);
+    }
+    this.#authPreview = held;
+    if (context.kind === "private" && !bindingMatchesIntent(answer.binding, context.intent, preview)) {
+      await this.#cancelAuthorization();
+      throw new Error(T.transferNoLongerMatches);
+    }
+    this.#context = context;
+    return session;
+  }
+
+  /** The challenge of a new, resumed or continued route; it becomes the held preview and the context. */
   async #openRouteDialog(
     generation: number,
     authGeneration: number,
     destination: number,
     session: DesktopSession,
     preview: PreparedPreview,
+    previous: RouteContext | null,
   ): Promise<void> {
     const routes = this.#routesFor(session);
-    const resumed = this.#state.resuming ? this.#resumed : null;
+    const resumed = this.#state.resuming ? this.#resumed : existingRoute(previous);
     const route = await this.#gated(generation, () =>
       resumed === null ? routes.open(preview.feePolicyVersion) : routes.openResumed(resumed, session.walletId),
     );
@@ -1683,8 +1693,6 @@ export class SendController {
     }
     this.#authPreview = held;
     this.#context = { kind: "balanceRoute", session, route };
-    this.#set({ dialog: { kind: "balanceRoute", authenticator: "loading", busy: false, error: null } });
-    void this.#loadAuthenticator(generation, session);
   }
 
   async #loadAuthenticator(generation: number, session: DesktopSession): Promise<void> {
@@ -1700,41 +1708,13 @@ export class SendController {
     }
   }
 
-  #buildIntent(session: DesktopSession, preview: PreparedPreview): PrivateIntent {
-    const now = this.#env.now();
-    if (preview.feeExemptionRevision === undefined || preview.feeExempt === undefined) {
-      throw new Error("Authenticated private transfer preview omitted fee quote terms");
-    }
-    return {
-      protocolVersion: 1,
-      network: "ombrevale-test",
-      senderWalletId: session.walletId,
-      // The form's recipient, not the service's echo of it.
-      recipient: this.#state.form.recipient,
-      amountSats: preview.amountSats,
-      feeBps: preview.feeBps,
-      tierId: preview.selectedTierId,
-      completionDelaySeconds: preview.completionDelaySeconds,
-      timingText: preview.timingText,
-      internalFeeEnabled: preview.internalFeeEnabled,
-      serviceFeeSats: preview.serviceFeeSats,
-      feeRateGbpMinorPerBtc: preview.feeRateGbpMinorPerBtc,
-      feeExemptionRevision: preview.feeExemptionRevision,
-      feeExempt: preview.feeExempt,
-      feePolicyVersion: preview.feePolicyVersion,
-      paymentIntentId: this.#identity.paymentIntentId,
-      nonce: this.#identity.nonce,
-      issuedAt: new Date(now).toISOString(),
-      expiresAt: new Date(now + INTENT_LIFETIME_MS).toISOString(),
-    };
-  }
-
   /** Closing the dialog while nothing is signed cancels the challenge; never while its step runs. */
   closeDialog(): void {
     const dialog = this.#state.dialog;
     if (dialog === null || dialog.busy) {
       return;
     }
+    this.#mistyped = null;
     this.#set({ dialog: null });
     if (this.#signed === null) {
       void this.#cancelAuthorization();
@@ -1743,7 +1723,9 @@ export class SendController {
 
   /**
    * The confirm step. The caller has already emptied its fields; the password
-   * is dropped as soon as `authorize_send` has been called.
+   * is dropped as soon as `authorize_send` has been called. After a mistyped
+   * password or code cancelled the authorisation, it is prepared afresh (the
+   * opening steps) before the step goes on.
    */
   async confirm(password: string, totpCode: string, backupCode: string): Promise<void> {
     const dialog = this.#state.dialog;
@@ -1755,17 +1737,26 @@ export class SendController {
       return;
     }
     const generation = this.#generation;
-    const authGeneration = this.#authGeneration;
+    const destination = this.#destinationGeneration;
+    let authGeneration = this.#authGeneration;
     this.#set({ dialog: { ...dialog, busy: true, error: null } });
     let secret: string | null = password;
+    const mistyped = this.#mistyped;
+    this.#mistyped = null;
+    let context: AuthContext | null = null;
     try {
       this.#gate(generation);
-      const context = this.#context;
+      const known = dialog.authenticator === "on" || dialog.authenticator === "off";
+      if (this.#context === null && mistyped !== null && known) {
+        await this.#prepareAuthorisation(generation, destination, mistyped.route);
+        authGeneration = this.#authGeneration;
+      }
+      context = this.#context;
       const held = this.#authPreview;
       if (context === null || held === null) {
         throw new Error(T.authorisationExpired);
       }
-      if (dialog.authenticator !== "on" && dialog.authenticator !== "off") {
+      if (!known) {
         throw new Error(T.authenticatorUnknown);
       }
       const codes = {
@@ -1784,43 +1775,15 @@ export class SendController {
         signed = await pending;
         this.#gate(generation);
       } else {
-      const authorize = this.#env.native.authorizeSend(held.binding, secret);
-      secret = null;
-      const capability = await this.#gated(generation, () => authorize);
-      const token = context.session.accessToken;
-      if (context.kind === "bitcoinClient") {
-        const { approval } = context.approval;
-        const issued = await this.#gated(generation, () =>
-          this.#env.requests.issueAuthorization(token, { kind: "NONCUSTODIAL", approvalId: approval.approvalId, challengeId: held.challengeId, ...codes }),
-        );
-        const psbt = await this.#gated(generation, () =>
-          this.#env.native.signAuthorizedApprovedBitcoin(approval.envelope, approval.psbt, held.binding, capability, issued.authorization),
-        );
+        const pending = signDirect(this.#directPorts(generation, context.session), directContext(context), held, secret, codes);
+        secret = null;
+        const direct = await pending;
         signed = {
-          kind: "bitcoinClient",
+          ...direct,
           walletId: context.session.walletId,
-          operationId: approval.approvalId,
-          direction: "MAINNET_TO_MAINNET",
-          bitcoin: { approvalId: approval.approvalId, psbt, envelope: approval.envelope, authorization: issued.authorization },
+          direction: direct.kind === "bitcoinClient" ? "MAINNET_TO_MAINNET" : "PRIVATE_TO_PRIVATE",
           preview,
         };
-      } else {
-        const { intent } = context;
-        const issued = await this.#gated(generation, () =>
-          this.#env.requests.issueAuthorization(token, { kind: "PRIVATE", intent, challengeId: held.challengeId, ...codes }),
-        );
-        const signature = await this.#gated(generation, () =>
-          this.#env.native.signAuthorizedTransaction(intent, held.binding, capability, issued.authorization),
-        );
-        signed = {
-          kind: "private",
-          walletId: context.session.walletId,
-          operationId: intent.paymentIntentId,
-          direction: "PRIVATE_TO_PRIVATE",
-          transfer: { intent, signature, authorization: issued.authorization },
-          preview,
-        };
-      }
       }
       if (authGeneration !== this.#authGeneration) {
         throw new Error(T.authorisationExpired);
@@ -1837,9 +1800,26 @@ export class SendController {
       const current = this.#state.dialog;
       if (current !== null) {
         this.#set({ dialog: { ...current, busy: false, error: dialogMessage(error) } });
+        // A typo is corrected in this dialog: its next submit prepares a fresh authorisation.
+        if (context !== null && isEntryMistake(error)) {
+          this.#mistyped = { route: context.kind === "balanceRoute" ? context.route : null };
+        }
       }
       void this.#cancelAuthorization();
     }
+  }
+
+  /** The ports of a direct signing step for the session it was opened with. */
+  #directPorts(generation: number, session: DesktopSession): DirectSigningPorts {
+    const native = this.#env.native;
+    return {
+      authorizeSend: (binding, password) => native.authorizeSend(binding, password),
+      issueAuthorization: (request) => this.#env.requests.issueAuthorization(session.accessToken, request),
+      signApprovedBitcoin: (envelope, psbt, binding, capability, authorization) =>
+        native.signAuthorizedApprovedBitcoin(envelope, psbt, binding, capability, authorization),
+      signTransaction: (intent, binding, capability, authorization) => native.signAuthorizedTransaction(intent, binding, capability, authorization),
+      gated: (work) => this.#gated(generation, work),
+    };
   }
 
   /**
@@ -2322,6 +2302,19 @@ export class SendController {
   }
 }
 
+/** What a direct signing step signs under. */
+function directContext(context: Exclude<AuthContext, { kind: "balanceRoute" }>): DirectContext {
+  return context.kind === "bitcoinClient" ? { kind: "bitcoinClient", approval: context.approval.approval } : { kind: "private", intent: context.intent };
+}
+
+/** A lost context of an existing route (resumed or continued), as the route to open again; null for a new route. */
+function existingRoute(context: RouteContext | null): ResumedRoute | null {
+  if (context?.operation === undefined) {
+    return null;
+  }
+  return { saved: context.binding, operation: context.operation, continuation: context.continuation, bridgeResume: context.bridgeResume };
+}
+
 function identityOf(signed: SignedResult): PaymentIdentity {
   return { walletId: signed.walletId, kind: signed.kind, operationId: signed.operationId };
 }
@@ -2340,24 +2333,6 @@ function receiptOf(signed: SignedResult, status: string, txid: string | null): R
     reference: signed.operationId,
     txid,
   };
-}
-
-/** The private transfer's binding must restate the intent and the preview it was made from. */
-function bindingMatches(binding: Record<string, unknown>, intent: PrivateIntent, preview: PreparedPreview): boolean {
-  const text = (name: string) => {
-    const value = binding[name];
-    return typeof value === "string" || typeof value === "number" ? String(value) : undefined;
-  };
-  return (
-    text("recipient") === intent.recipient &&
-    text("amountSats") === preview.amountSats &&
-    binding["feeBps"] === preview.feeBps &&
-    text("policyVersion") === preview.feePolicyVersion &&
-    text("serviceFeeSats") === preview.serviceFeeSats &&
-    text("totalDebitSats") === preview.totalDeductedSats &&
-    text("feeExemptionRevision") === intent.feeExemptionRevision &&
-    binding["feeExempt"] === intent.feeExempt
-  );
 }
 
 function privatePreview(

@@ -88,7 +88,7 @@ function overridden(real: BalanceRouteSession, over: Partial<RouteSessionPort>):
 
 interface WorldOptions {
   /** Steps of the route session replaced by the test. */
-  readonly over?: (storage: OriginalPaymentStore, walletId: string) => Partial<RouteSessionPort>;
+  readonly over?: (storage: OriginalPaymentStore, walletId: string, real: BalanceRouteSession) => Partial<RouteSessionPort>;
   /** A route recorded as the original payment before the screen opens. */
   readonly recorded?: boolean;
 }
@@ -151,7 +151,10 @@ async function serviceWorld(options: WorldOptions = {}) {
     refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
     navigate: () => undefined,
-    routes: (_session, gate) => overridden(new BalanceRouteSession(gatedRouteDeps(deps, gate)), options.over?.(storage, walletId) ?? {}),
+    routes: (_session, gate) => {
+      const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
+      return overridden(real, options.over?.(storage, walletId, real) ?? {});
+    },
   };
   if (options.recorded === true) {
     storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
@@ -404,5 +407,33 @@ describe("an original route taken up again", () => {
     await c.resumeOriginal();
     expect(c.snapshot().preview).toBeNull();
     expect(toasts).toEqual([["Original payment cannot yet be resumed", "The original payment's figures could not be verified. Check the original operation again."]]);
+  });
+});
+
+describe("a new route's dialog after a mistyped password", () => {
+  it("prepares a fresh authorisation on the next submit and goes on to submission", async () => {
+    let attempts = 0;
+    let opened = 0;
+    const { c, storage, walletId } = await reviewedRoute({
+      over: (_storage, _walletId, real) => ({
+        open: (version) => {
+          opened += 1;
+          return real.open(version);
+        },
+        confirm: (context, entry) =>
+          ++attempts === 1
+            ? Promise.resolve<DialogOutcome>({ ok: false, failure: { error: "vault authentication failed", renewIdentity: false } })
+            : real.confirm(context, entry),
+      }),
+    });
+    await c.confirm("wrong", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "txIncorrectPassword" });
+    expect(storage.readRecord(walletId)).toBeNull();
+    await c.confirm("password", "", "");
+    expect(opened).toBe(2);
+    const s = c.snapshot();
+    expect(s.dialog).toBeNull();
+    expect(s.record).toMatchObject({ kind: "balanceRoute" });
+    expect(sendView(s, false)).toBe("routeProgress");
   });
 });
