@@ -548,6 +548,34 @@ describe("submission", () => {
   });
 });
 
+describe("a signed result in the status view", () => {
+  it("outlives a new fee policy version while its record stands, so the check retries the same operation", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    let attempt = 0;
+    w.route("POST /api/bitcoin/noncustodial/submit", () => (++attempt === 1 ? UNREACHABLE : { state: "BROADCAST", approvalId, txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () =>
+      attempt === 1 ? { approvalId, state: "SIGNED" } : { approvalId, state: "BROADCAST", txid: TXID },
+    );
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    expect(c.snapshot().record?.operationId).toBe(approvalId);
+
+    w.route("GET /api/fee-policy", () => ({ version: 4, tiers: [{ id: "standard", enabled: true, order: 1, feeBps: 100 }] }));
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(c.snapshot().policy?.version).toBe(4);
+
+    await c.checkOriginal();
+    const submitted = posts(w, "/api/bitcoin/noncustodial/submit");
+    expect(submitted).toHaveLength(2);
+    expect(submitted[1]?.body).toBe(submitted[0]?.body);
+    expect(c.snapshot().receipt).toMatchObject({ reference: approvalId, txid: TXID });
+  });
+});
+
 describe("Max", () => {
   it("fills the amount without an edit: the approval stays and the flag is set", async () => {
     const w = world({ privateBalance: "0" });

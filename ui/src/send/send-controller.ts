@@ -974,10 +974,14 @@ export class SendController {
     }
   }
 
-  /** A new policy version cancels what was reviewed, but never under an open dialog or a running submission. */
+  /**
+   * A new policy version cancels what was reviewed, but never under an open
+   * dialog or a running submission, and never a signed result whose
+   * original-payment record still stands: "retry same operation" needs it.
+   */
   #afterPolicyFetch(previous: FeePolicyReply | null, next: FeePolicyReply): void {
     const s = this.#state;
-    if (s.dialog !== null || s.submitting) {
+    if (s.dialog !== null || s.submitting || this.#holdsSignedRecord()) {
       return;
     }
     if (previous !== null && String(previous.version) !== String(next.version) && (s.preview !== null || s.approval !== null)) {
@@ -2022,6 +2026,12 @@ export class SendController {
     this.#succeed(receiptOf(signed, state, typeof answer.txid === "string" ? answer.txid : null));
   }
 
+  /** A signed result is held and its original-payment record is the shown one. */
+  #holdsSignedRecord(): boolean {
+    const record = this.#state.record;
+    return this.#signed !== null && record !== null && sameIdentity(record, identityOf(this.#signed));
+  }
+
   #recordIs(identity: PaymentIdentity): boolean {
     try {
       const stored = this.#env.storage.readRecord(identity.walletId);
@@ -2190,8 +2200,14 @@ export class SendController {
       if (judgement.state === undefined) {
         throw new Error(judgement.message);
       }
+      const accepted = acceptanceFailure(record, answer) === undefined;
+      // A route the service took but has not finished stays in its status view until it completes.
+      if (record.kind === "balanceRoute" && accepted) {
+        this.#set({ statusMessage: judgement.message });
+        return;
+      }
       // Accepted but not final (a broadcast approval, a queued transfer): it goes to the history with its receipt.
-      if (this.#signed !== null && acceptanceFailure(record, answer) === undefined) {
+      if (this.#signed !== null && accepted) {
         this.#env.storage.moveToHistory(record, answer);
         this.#settle(record, answer, this.#signed);
         return;

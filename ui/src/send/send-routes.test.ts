@@ -437,3 +437,29 @@ describe("a new route's dialog after a mistyped password", () => {
     expect(sendView(s, false)).toBe("routeProgress");
   });
 });
+
+describe("checking a route whose submission answer was lost", () => {
+  it("shows the route's status view while the service carries it, not a receipt, and submits nothing again", async () => {
+    let submits = 0;
+    const { c, storage, walletId } = await reviewedRoute({
+      over: (_storage, _walletId, real) => ({
+        submit: async (signed) => {
+          submits += 1;
+          await real.submit(signed);
+          throw new Error("Failed to fetch");
+        },
+      }),
+    });
+    await c.confirm("password", "", "");
+    expect(c.snapshot().statusMessage).toMatch(/^Unable to verify the original payment/);
+    await c.checkOriginal();
+    const s = c.snapshot();
+    expect(submits).toBe(1);
+    expect(s.receipt).toBeNull();
+    expect(s.phase).not.toBe("success");
+    expect(sendView(s, false)).toBe("routeProgress");
+    expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
+    expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
+    expect(storage.readHistory(walletId)).toEqual([]);
+  });
+});
