@@ -27,6 +27,7 @@ import { SendController } from "./send-controller";
 import { sendView } from "./send-view";
 
 const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(3))], "bech32");
 
 function memoryStore(): { store: Map<string, string>; storage: OriginalPaymentStore } {
   const store = new Map<string, string>();
@@ -461,5 +462,21 @@ describe("checking a route whose submission answer was lost", () => {
     expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(storage.readHistory(walletId)).toEqual([]);
+  });
+});
+
+describe("a private-first Bitcoin payout quoted by the development service", () => {
+  it.each([
+    { privateSats: 5_000_000n, direction: "PRIVATE_TO_MAINNET" },
+    { privateSats: 10_000n, direction: "MIXED_TO_MAINNET" },
+  ])("passes the quote check and the comparison with the form as $direction", async ({ privateSats, direction }) => {
+    const { c, toasts, service, walletId } = await serviceWorld();
+    service.store.requireWallet(walletId).balances.privateSats = privateSats;
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    await c.preview();
+    expect(toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ kind: "balanceRoute", recipient: BCRT, amountSats: "20000", route: { direction } });
   });
 });
