@@ -3,8 +3,9 @@
 // compose, preview of the service's approval, the authorisation dialog with
 // the vault password and an authenticator code, native signing, submission
 // (the service checks every input's signature) and the receipt. A wrong
-// password shows "Incorrect vault password." and signs nothing; a lock while
-// the dialog is open abandons the send. Each step is photographed.
+// password shows "Incorrect vault password." and signs nothing, and the
+// right one typed into the same dialog then completes the send; a lock
+// while the dialog is open abandons the send. Each step is photographed.
 import { join } from "node:path";
 
 import type { WebElement } from "selenium-webdriver";
@@ -86,6 +87,11 @@ async function compose(program: DesktopProgram, btc: string): Promise<void> {
 async function authorise(program: DesktopProgram, password: string, code: string): Promise<void> {
   await click(program, "Authorise & Sign Transfer", 30_000);
   await waitForText(program, "Confirm Transfer");
+  await enterSecrets(program, password, code);
+}
+
+/** Types the password and the authenticator code into the open dialog. */
+async function enterSecrets(program: DesktopProgram, password: string, code: string): Promise<void> {
   const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
   await secret.sendKeys(password);
   await type(program, "TOTP code", code);
@@ -233,20 +239,22 @@ const sendBitcoin: Scenario = {
       );
       context.check(emptied, "send: the password field is emptied after the attempt");
       context.check(approval?.state === "ISSUED" && approval.txid === null, "send: the approval stays unsigned");
-      if (await dialogOpen(program)) {
-        await click(program, "Cancel");
-      }
+      context.check(await dialogOpen(program), "send: the dialog stays open after a wrong password");
       // The core holds off a second password for a second after a wrong one.
       await sleep(1_500);
 
-      // The right password and a fresh authenticator code: signed, submitted, receipt.
-      await authorise(program, PASSWORD, totpCode(secret, Date.now()));
+      // The right password and a fresh authenticator code in the same dialog: signed, submitted, receipt.
+      await enterSecrets(program, PASSWORD, totpCode(secret, Date.now()));
       await click(program, "Authorize");
       const sent = await waitForText(program, "Bitcoin sent", 45_000);
       const receipt = await bodyText(program);
       await photograph(program, context, "receipt");
       const submitted = service.payments.approvals.get(approval?.approvalId ?? "");
-      context.check(sent && submitted?.state === "BROADCAST", "send: the service accepted the signed PSBT", `${String(submitted?.state)}`);
+      context.check(
+        sent && submitted?.state === "BROADCAST",
+        "send: after a wrong password, the right one in the same dialog signs and the service accepts the PSBT",
+        `${String(submitted?.state)} ${(await bodyText(program)).slice(0, 300)}`,
+      );
       context.check(receipt.includes(submitted?.txid ?? "(none)"), "send: the receipt shows the transaction id", receipt.slice(0, 400));
       context.check(
         service.network.balance(walletId) === TOTAL_FUNDS - (submitted?.totalDebitSats ?? 0n),
@@ -307,6 +315,26 @@ const sendBitcoin: Scenario = {
       await navigate(program, "/send");
       await waitForText(program, "Transfer network", 30_000);
       await introOver(program);
+      // Back to the form cancels the previewed approval: the list names it closed, never pending.
+      await compose(program, "0.00005");
+      await waitForText(program, "Exact Miner Fee", 30_000);
+      const dropped = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
+      await click(program, "Back to Edit");
+      const closedRow = await until(
+        () =>
+          program
+            .inPage<string>('() => [...document.querySelectorAll("section[aria-labelledby=send-approvals] li")].map((row) => row.innerText).join(" | ")')
+            .then((rows) => (rows.includes("Cancelled") ? rows : undefined)),
+        20_000,
+        "the cancelled approval in the list",
+      ).catch(() => "");
+      context.check(
+        dropped?.state === "CANCELLED" && closedRow.includes("Cancelled"),
+        "send: an approval cancelled by going back reads Cancelled in Recent Bitcoin approvals",
+        `${String(dropped?.state)} ${closedRow.slice(0, 300)}`,
+      );
+      await program.inPage('() => document.querySelector("section[aria-labelledby=send-approvals]")?.scrollIntoView({ block: "center" })');
+      await photograph(program, context, "approval-cancelled");
       await compose(program, "0.0001");
       await waitForText(program, "Exact Miner Fee", 30_000);
       const second = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");

@@ -14,6 +14,7 @@ const STATUS_KEYS: Readonly<Record<ApprovalRowStatus, SendKey>> = {
   broadcast: "txStatusBroadcast",
   completed: "txCompleted",
   expired: "txStatusExpired",
+  cancelled: "txStatusCancelled",
   conflicted: "txStatusConflicted",
   pending: "txStatusPending",
 };

@@ -10,7 +10,7 @@ export const APPROVALS_REFRESH_MS = 5_000;
 export const APPROVALS_PAGE_SIZE = 5;
 const REREAD_STATES: ReadonlySet<string> = new Set(["SIGNED", "BROADCASTING", "BROADCAST", "CONFLICTED"]);
 
-export type ApprovalRowStatus = "broadcast" | "completed" | "expired" | "conflicted" | "pending";
+export type ApprovalRowStatus = "broadcast" | "completed" | "expired" | "cancelled" | "conflicted" | "pending";
 
 export interface ApprovalRow {
   readonly summary: ApprovalSummary;
@@ -32,6 +32,9 @@ export function approvalRowStatus(state: string): ApprovalRowStatus {
       return "completed";
     case "EXPIRED":
       return "expired";
+    // A cancelled approval is closed: never shown as pending.
+    case "CANCELLED":
+      return "cancelled";
     case "REJECTED":
     case "CONFLICTED":
       return "conflicted";

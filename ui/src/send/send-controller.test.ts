@@ -7,6 +7,10 @@ import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
+import type { ReviewedRoute } from "./routes/route-chain";
+import type { RouteSessionPort } from "./routes/route-session";
+import { quoteTerms } from "./routes/route-session";
+import type { RouteQuote } from "./send-api";
 import type { PrivateIntent, SendEnvironment, SendNative, SendSnapshot } from "./send-controller";
 import { SendController } from "./send-controller";
 
@@ -300,6 +304,16 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/** The controller with a route session of the test's own. */
+async function openWithRoutes(w: World, routes: RouteSessionPort): Promise<SendController> {
+  const { pagePaymentRequests } = await import("./payment-requests");
+  const c = new SendController({ ...w.env, requests: pagePaymentRequests, routes: () => routes }, { walletId: WALLET, recoveryOnly: false, query: {} });
+  controllers.push(c);
+  c.start();
+  await vi.advanceTimersByTimeAsync(0);
+  return c;
+}
+
 async function open(w: World, recoveryOnly = false, query: { payment?: string; kind?: string } = {}): Promise<SendController> {
   const c = await controllerOf(w, recoveryOnly, query);
   controllers.push(c);
@@ -534,6 +548,34 @@ describe("submission", () => {
   });
 });
 
+describe("a signed result in the status view", () => {
+  it("outlives a new fee policy version while its record stands, so the check retries the same operation", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    let attempt = 0;
+    w.route("POST /api/bitcoin/noncustodial/submit", () => (++attempt === 1 ? UNREACHABLE : { state: "BROADCAST", approvalId, txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () =>
+      attempt === 1 ? { approvalId, state: "SIGNED" } : { approvalId, state: "BROADCAST", txid: TXID },
+    );
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    expect(c.snapshot().record?.operationId).toBe(approvalId);
+
+    w.route("GET /api/fee-policy", () => ({ version: 4, tiers: [{ id: "standard", enabled: true, order: 1, feeBps: 100 }] }));
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(c.snapshot().policy?.version).toBe(4);
+
+    await c.checkOriginal();
+    const submitted = posts(w, "/api/bitcoin/noncustodial/submit");
+    expect(submitted).toHaveLength(2);
+    expect(submitted[1]?.body).toBe(submitted[0]?.body);
+    expect(c.snapshot().receipt).toMatchObject({ reference: approvalId, txid: TXID });
+  });
+});
+
 describe("Max", () => {
   it("fills the amount without an edit: the approval stays and the flag is set", async () => {
     const w = world({ privateBalance: "0" });
@@ -661,6 +703,8 @@ describe("recent approvals", () => {
       { approvalId: "a-1", state: "SIGNED" },
       { approvalId: "a-2", state: "EXPIRED" },
       { approvalId: "a-3", state: "REJECTED" },
+      { approvalId: "a-4", state: "CANCELLED" },
+      { approvalId: "a-5", state: "ISSUED" },
     ]);
     w.route("GET /api/bitcoin/noncustodial/approvals/a-1", () => ({ approvalId: "a-1", state: "BROADCAST", txid: TXID }));
     const { pagePaymentRequests } = await import("./payment-requests");
@@ -670,6 +714,8 @@ describe("recent approvals", () => {
       ["a-1", "broadcast", TXID],
       ["a-2", "expired", null],
       ["a-3", "conflicted", null],
+      ["a-4", "cancelled", null],
+      ["a-5", "pending", null],
     ]);
     list.dispose();
   });
@@ -732,5 +778,258 @@ describe("a Bitcoin payment reopened from Activity", () => {
     const { sendView } = await import("./send-view");
     expect(sendView(c.snapshot(), false)).toBe("receipt");
     expect(c.snapshot().urlReceipt).toMatchObject({ reference: id, txid: TXID, amountSats: "100000", networkFeeSats: "141" });
+  });
+});
+
+describe("every quote the preview receives, on every path", () => {
+  type QuoteTerms = { destination: string; amount: bigint; feeBps: number; tierId: string; network: string };
+
+  /** A quote of the path's direction whose figures close for `t`. */
+  function quoteOf(path: "private" | "payout" | "mixed", t: QuoteTerms): Record<string, unknown> {
+    const common = { destination: t.destination, tierId: t.tierId, network: t.network, feeBps: t.feeBps, policyVersion: 3, sufficient: true, signerAvailable: true };
+    const n = t.amount;
+    const rate = (basis: bigint) => (basis * BigInt(t.feeBps) + 9_999n) / 10_000n;
+    if (path === "private") {
+      const fee = rate(n);
+      return {
+        ...common,
+        direction: "PRIVATE_TO_PRIVATE",
+        amountSats: n.toString(),
+        serviceFeeSats: fee.toString(),
+        minerFeeSats: "0",
+        totalRequiredSats: (n + fee).toString(),
+        privateAvailableSats: "5000000",
+        confirmedClientSats: "0",
+        combinedAvailableSats: "5000000",
+        privateContributionSats: "0",
+        mainnetContributionSats: "0",
+        fundingFeeMaxSats: "0",
+        requiresRouting: false,
+      };
+    }
+    const routed = { ...common, requiresRouting: true, serviceFeeCapSats: "100000000", jointFundingVersion: 1, feeExemptionRevision: "1", feeExempt: false };
+    if (path === "payout") {
+      const fee = rate(n);
+      const total = n + fee + 500n;
+      return {
+        ...routed,
+        direction: "PRIVATE_TO_MAINNET",
+        amountSats: n.toString(),
+        serviceFeeSats: fee.toString(),
+        minerFeeSats: "500",
+        totalRequiredSats: total.toString(),
+        privateAvailableSats: "5000000",
+        confirmedClientSats: "0",
+        combinedAvailableSats: "5000000",
+        privateContributionSats: total.toString(),
+        mainnetContributionSats: "0",
+        fundingFeeMaxSats: "0",
+        privateFeeBasisSats: n.toString(),
+        mainnetRecipientSats: "0",
+      };
+    }
+    const pc = 30_000n;
+    const fee = rate(pc);
+    const mc = n + fee + 500n - pc;
+    return {
+      ...routed,
+      direction: "MIXED_TO_MAINNET",
+      amountSats: n.toString(),
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "500",
+      totalRequiredSats: (pc + mc + 200n).toString(),
+      privateAvailableSats: pc.toString(),
+      confirmedClientSats: "10000000",
+      combinedAvailableSats: "10030000",
+      privateContributionSats: pc.toString(),
+      mainnetContributionSats: mc.toString(),
+      fundingFeeMaxSats: "200",
+      bridgeFundingMinimumSats: "294",
+      privateFeeBasisSats: pc.toString(),
+      mainnetRecipientSats: (n - pc).toString(),
+    };
+  }
+
+  /** A route session that binds whatever quote reaches it. */
+  function bindingRoutes() {
+    let reviewed: ReviewedRoute | undefined;
+    const preview = vi.fn((quote: RouteQuote) => {
+      reviewed = { quote: quoteTerms(quote), policyVersion: "3", binding: {} };
+      return Promise.resolve();
+    });
+    const refuse = () => Promise.reject(new Error("not in this test"));
+    const port: RouteSessionPort = {
+      get reviewed() {
+        return reviewed;
+      },
+      preview,
+      open: refuse,
+      confirm: refuse,
+      submit: refuse,
+      resume: refuse,
+      openResumed: refuse,
+      confirmExisting: refuse,
+      cancel: refuse,
+      read: refuse,
+      active: () => Promise.resolve(null),
+      drop: () => (reviewed = undefined),
+    };
+    return { port, preview };
+  }
+
+  const members: ReadonlyArray<[string, (t: QuoteTerms, path: "private" | "payout" | "mixed") => QuoteTerms]> = [
+    ["another destination", (t, path) => ({ ...t, destination: path === "private" ? OTHER_PRIVATE : OTHER_BCRT })],
+    ["another amount", (t) => ({ ...t, amount: t.amount + 1_000n })],
+    ["another tier", (t) => ({ ...t, tierId: "express" })],
+    ["another network", (t) => ({ ...t, network: "signet" })],
+    ["a 50 % service fee", (t) => ({ ...t, feeBps: 5_000 })],
+  ];
+  const paths = [
+    ["a private transfer", "private", "private", PRIVATE],
+    ["a private-first Bitcoin payout", "payout", "bitcoin", BCRT],
+    ["a mixed Bitcoin payout", "mixed", "bitcoin", BCRT],
+  ] as const;
+
+  it.each(paths.flatMap(([name, path, type, recipient]) => members.map(([member, change]) => [`${name}: ${member}`, path, type, recipient, change] as const)))(
+    "%s is refused with its reason before it is shown or bound, and no funds notice",
+    async (_name, path, type, recipient, change) => {
+      const w = world();
+      let tampered = false;
+      w.route("POST /api/balance-routing/preview", (body) => {
+        const asked: QuoteTerms = { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" };
+        return quoteOf(path, tampered ? change(asked, path) : asked);
+      });
+      const routes = bindingRoutes();
+      const c = await openWithRoutes(w, routes.port);
+      c.edit({ transferType: type, recipient, amount: "0.001" });
+      await vi.advanceTimersByTimeAsync(500);
+      expect(c.snapshot().funds?.state).toBe("ready");
+      tampered = true;
+      await c.preview();
+      const s = c.snapshot();
+      expect(s.phase).toBe("compose");
+      expect(s.preview).toBeNull();
+      expect(s.fundsNotice).toBeNull();
+      expect(w.toasts).toEqual([["Preview Failed", "The quote does not match the requested transfer. Review the transfer again."]]);
+      expect(routes.preview).not.toHaveBeenCalled();
+      expect(posts(w, "/api/transfers/preview")).toHaveLength(0);
+    },
+  );
+
+  it.each(paths)("%s as asked is shown", async (_name, path, type, recipient) => {
+    const w = world();
+    w.route("POST /api/balance-routing/preview", (body) =>
+      quoteOf(path, { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" }),
+    );
+    const routes = bindingRoutes();
+    const c = await openWithRoutes(w, routes.port);
+    c.edit({ transferType: type, recipient, amount: "0.001" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().phase).toBe("preview");
+    expect(routes.preview).toHaveBeenCalledTimes(path === "private" ? 0 : 1);
+  });
+
+  it("a shortage the service reports at preview opens the funds notice, not a toast", async () => {
+    const w = world();
+    let short = false;
+    const quote = w.routes.get("POST /api/balance-routing/preview");
+    w.route("POST /api/balance-routing/preview", (body, p) =>
+      short ? new Reply(409, { error: "insufficient private balance", code: "SEND_INSUFFICIENT_FUNDS" }) : quote?.(body, p),
+    );
+    const c = await open(w);
+    await composePrivate(c);
+    short = true;
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().fundsNotice).toMatchObject({ kind: "insufficient" });
+  });
+});
+
+describe("a mistyped password or code in the authorisation dialog", () => {
+  /** Scripts the service's acceptance of the payment `kind` and answers its operation id. */
+  function accepting(w: World, c: SendController, kind: "private" | "bitcoin"): string {
+    if (kind === "private") {
+      const id = c.paymentIdentity.paymentIntentId;
+      w.route("POST /api/transfers", () => ({ status: "queued" }));
+      w.route(`GET /api/transfers/${id}/status`, () => ({ paymentIntentId: id, status: "queued" }));
+      return id;
+    }
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    w.route("POST /api/bitcoin/noncustodial/submit", () => ({ state: "BROADCAST", approvalId, txid: TXID }));
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "BROADCAST", txid: TXID }));
+    return approvalId;
+  }
+
+  const mistakes = [
+    ["a wrong vault password", "password"],
+    ["a refused authenticator code", "code"],
+    ["a missing authenticator code", "missing"],
+  ] as const;
+
+  it.each((["private", "bitcoin"] as const).flatMap((kind) => mistakes.map(([name, mistake]) => [`${kind}: ${name}`, kind, mistake] as const)))(
+    "%s is corrected in the same dialog: the next submit prepares a fresh authorisation and completes",
+    async (_name, kind, mistake) => {
+      const w = world({ totp: true, ...(kind === "bitcoin" ? { privateBalance: "0" } : {}) });
+      const issue = w.routes.get("POST /api/bitcoin/send-authorization");
+      let refusals = mistake === "password" ? 0 : 1;
+      w.route("POST /api/bitcoin/send-authorization", (body, p) => {
+        if (refusals > 0) {
+          refusals -= 1;
+          return body["totpCode"] === undefined
+            ? new Reply(403, { error: "fresh authenticator factor required", code: "MFA_REQUIRED" })
+            : new Reply(403, { error: "authenticator factor rejected", code: "TOTP_INVALID" });
+        }
+        return issue?.(body, p);
+      });
+      const c = await open(w);
+      await (kind === "private" ? reviewPrivate(c) : reviewBitcoin(c));
+      const operationId = accepting(w, c, kind);
+      await c.openDialog();
+      await vi.advanceTimersByTimeAsync(0);
+      if (mistake === "password") {
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+        w.native.authorizeSend.mockImplementationOnce(() => Promise.reject("vault authentication failed"));
+      }
+      await c.confirm("password", mistake === "missing" ? "" : "123456", "");
+      expect(c.snapshot().dialog?.error).toEqual({ key: mistake === "password" ? "txIncorrectPassword" : "txInvalidAuthenticator" });
+      expect(w.held.challenges.size).toBe(0);
+
+      await c.confirm("password", "654321", "");
+      expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(2);
+      expect(c.snapshot().dialog).toBeNull();
+      expect(c.snapshot().phase).toBe("success");
+      expect(c.snapshot().receipt?.reference).toBe(operationId);
+      expect(w.toasts).toEqual([]);
+    },
+  );
+
+  it("says expired when the approval really expired meanwhile", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    w.native.authorizeSend.mockImplementationOnce(() => Promise.reject("vault authentication failed"));
+    await c.confirm("wrong", "", "");
+    w.clock.now += 3_600_000;
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "The Bitcoin approval expired. Return and preview again." });
+    expect(w.native.signAuthorizedApprovedBitcoin).not.toHaveBeenCalled();
+  });
+
+  it("after any other refusal the payment is reviewed again, nothing prepared anew", async () => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    w.native.signAuthorizedTransaction.mockImplementationOnce(() => Promise.reject(new Error("SEND_LOCAL_SIGNING_FAILED")));
+    await c.confirm("password", "", "");
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Transfer authorisation expired. Review the transfer again." });
+    expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(1);
   });
 });

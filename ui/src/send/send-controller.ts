@@ -16,10 +16,9 @@ import { approvalStillMatches, recipientOutput } from "./checks/approval";
 import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
-import { checkQuote } from "./checks/quote-check";
 import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
-import { quoteMatchesRequest, transferPreviewMatchesQuote } from "./checks/request-match";
+import { transferPreviewMatchesQuote } from "./checks/request-match";
 import { decimalSats } from "./checks/sats";
 import type { ShortageKind } from "./checks/shortage";
 import { shortageKind } from "./checks/shortage";
@@ -47,6 +46,14 @@ import type { RouteSessionPort } from "./routes/route-session";
 import type { RouteWatchPorts, WatchedRecord } from "./routes/route-watch";
 import { routeStatusAnswer } from "./routes/route-records";
 import { RouteWatch } from "./routes/route-watch";
+import { previewFailure, RecipientError } from "./preview/preview-failure";
+import type { PaymentRequest } from "./preview/quote-review";
+import { quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
+import type { DirectContext, DirectSigningPorts } from "./authorisation/direct-signing";
+import { signDirect } from "./authorisation/direct-signing";
+import { isEntryMistake } from "./authorisation/entry-mistake";
+import type { PrivateIntent } from "./authorisation/private-intent";
+import { bindingMatchesIntent, privateIntent } from "./authorisation/private-intent";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
@@ -56,7 +63,6 @@ export const SUBMIT_LOADING_MS = 2_500;
 export const APPROVAL_POLL_MS = 3_000;
 export const PRESENTATION_POLL_MS = 120_000;
 const WATCHED_APPROVAL_STATES: ReadonlySet<string> = new Set(["SIGNED", "BROADCASTING", "BROADCAST", "CONFLICTED"]);
-const INTENT_LIFETIME_MS = 900_000;
 
 export type TransferType = "private" | "bitcoin";
 export type FundingSource = "private-first" | "mainnet-only";
@@ -231,27 +237,7 @@ export interface SendOptions {
   readonly query: { readonly payment?: string; readonly kind?: string };
 }
 
-export type PrivateIntent = {
-  protocolVersion: number;
-  network: string;
-  senderWalletId: string;
-  recipient: string;
-  amountSats: string;
-  feeBps: number;
-  tierId: string;
-  completionDelaySeconds: number;
-  timingText: string;
-  internalFeeEnabled: boolean;
-  serviceFeeSats: string;
-  feeRateGbpMinorPerBtc: string;
-  feeExemptionRevision: string;
-  feeExempt: boolean;
-  feePolicyVersion: string;
-  paymentIntentId: string;
-  nonce: string;
-  issuedAt: string;
-  expiresAt: string;
-};
+export type { PrivateIntent } from "./authorisation/private-intent";
 
 type AuthContext =
   | { readonly kind: "private"; readonly session: DesktopSession; readonly intent: PrivateIntent }
@@ -277,18 +263,6 @@ interface PaymentIdentityIds {
 }
 
 const EMPTY_FORM: SendForm = { transferType: "private", amount: "", recipient: "", feeTierId: undefined };
-
-/** A failure whose text belongs on the recipient field. */
-class RecipientError extends Error {}
-/** A failure that is a shortage of funds. */
-class ShortageError extends Error {
-  constructor(
-    message: string,
-    readonly kind: ShortageKind,
-  ) {
-    super(message);
-  }
-}
 
 function initialSnapshot(): SendSnapshot {
   return {
@@ -372,6 +346,8 @@ export class SendController {
   #recordFromUrl = false;
   #routes: RouteSessionPort | null = null;
   #resumed: ResumedRoute | null = null;
+  /** Set when a mistyped password or code cancelled the authorisation; the route context it had, if any. */
+  #mistyped: { readonly route: RouteContext | null } | null = null;
 
   constructor(env: SendEnvironment, options: SendOptions) {
     this.#env = env;
@@ -625,6 +601,13 @@ export class SendController {
         const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId));
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
+        // Its own figures must close and it must be on this service's network before it is shown.
+        requireResumedRoute(route, resumed.saved, {
+          recipient: route.destination ?? "",
+          amountSats: amount ?? 0n,
+          tierId: bindingText(resumed.saved.tierId),
+          network: this.#state.bitcoinStatus?.configuredNetwork,
+        });
         this.#resumed = resumed;
         this.#destinationGeneration += 1;
         this.#set({
@@ -991,10 +974,14 @@ export class SendController {
     }
   }
 
-  /** A new policy version cancels what was reviewed, but never under an open dialog or a running submission. */
+  /**
+   * A new policy version cancels what was reviewed, but never under an open
+   * dialog or a running submission, and never a signed result whose
+   * original-payment record still stands: "retry same operation" needs it.
+   */
   #afterPolicyFetch(previous: FeePolicyReply | null, next: FeePolicyReply): void {
     const s = this.#state;
-    if (s.dialog !== null || s.submitting) {
+    if (s.dialog !== null || s.submitting || this.#holdsSignedRecord()) {
       return;
     }
     if (previous !== null && String(previous.version) !== String(next.version) && (s.preview !== null || s.approval !== null)) {
@@ -1126,27 +1113,44 @@ export class SendController {
     return { destination: this.#normalisedRecipient(), amountSats: sats, tierId: this.selectedTier?.id ?? "" };
   }
 
-  /** The quote's own arithmetic, then that it answers the request the user made. */
-  #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
-    const own = checkQuote(quote);
-    if (!own.ok) {
-      return own.reason;
-    }
+  /**
+   * What the form asks a quote for: the normalised recipient, the amount,
+   * the selected tier and its fee rate, and the configured network (compared
+   * for a Bitcoin send and whenever the quote names a network).
+   */
+  #paymentRequest(quote: RouteQuote, sats: bigint): PaymentRequest {
     const network = this.#state.bitcoinStatus?.configuredNetwork;
     const compareNetwork = this.#state.form.transferType === "bitcoin" || quote.network !== undefined;
-    const match = quoteMatchesRequest(quote, {
+    const tier = this.selectedTier;
+    return {
       recipient: this.#normalisedRecipient(),
       amountSats: sats,
-      tierId: this.selectedTier?.id ?? "",
+      tierId: tier?.id ?? "",
       network: compareNetwork ? (network ?? "") : undefined,
-    });
-    return match.ok ? undefined : match.reason;
+      ...(tier === undefined ? {} : { feeBps: tier.feeBps }),
+    };
   }
 
-  #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined): void {
+  /** What a resumed route must still answer: the form's recipient and amount, the preview's tier, the configured network. */
+  #resumedRequest(preview: PreparedPreview): PaymentRequest {
+    return {
+      recipient: this.#state.form.recipient.trim(),
+      amountSats: btcTextToSats(this.#state.form.amount) ?? -1n,
+      tierId: preview.selectedTierId,
+      network: this.#state.bitcoinStatus?.configuredNetwork,
+    };
+  }
+
+  /** The quote's own arithmetic, then that it answers the request the user made. */
+  #quoteReason(quote: RouteQuote, sats: bigint): string | undefined {
+    return quoteReason(quote, this.#paymentRequest(quote, sats));
+  }
+
+  /** `fromPreparation`: the shortage is the failing preview's (or Max's) own, which then still counts as running. */
+  #blockFunds(fingerprint: string, message: string, kind: ShortageKind | undefined, fromPreparation = false): void {
     this.#set({ funds: { fingerprint, state: "blocked", message, fundsNoticeKind: kind } });
     if (kind !== undefined) {
-      this.#openNotice(kind, fingerprint);
+      this.#openNotice(kind, fingerprint, fromPreparation);
     }
   }
 
@@ -1160,13 +1164,13 @@ export class SendController {
     };
   }
 
-  #openNotice(kind: ShortageKind, fingerprint: string): void {
+  #openNotice(kind: ShortageKind, fingerprint: string, fromPreparation: boolean): void {
     const s = this.#state;
     if (
       s.phase !== "compose" ||
       s.record !== null ||
       s.dialog !== null ||
-      s.previewBusy ||
+      ((s.previewBusy || s.maxBusy) && !fromPreparation) ||
       (this.#env.desktop && !this.#env.isNormalAccessCurrent()) ||
       s.fundsNotice?.fingerprint === fingerprint
     ) {
@@ -1276,33 +1280,24 @@ export class SendController {
   }
 
   #previewFailed(error: unknown, title: string): void {
-    if (error instanceof RecipientError) {
-      this.#set({ recipientError: error.message });
-      return;
-    }
+    const failure = previewFailure(error);
     const fingerprint = this.fingerprint();
-    if (error instanceof ShortageError) {
-      this.#blockFunds(fingerprint, error.message, error.kind);
-      return;
+    switch (failure.kind) {
+      case "recipient":
+        this.#set({ recipientError: failure.message });
+        return;
+      case "shortage":
+        this.#blockFunds(fingerprint, failure.message, failure.shortage, true);
+        return;
+      case "toast":
+        if (failure.recipientMessage !== undefined) {
+          this.#set({ recipientError: failure.recipientMessage });
+        }
+        if (failure.blocksFunds) {
+          this.#set({ funds: { fingerprint, state: "blocked", message: failure.text } });
+        }
+        this.#env.toast(title, failure.text);
     }
-    const code = error instanceof ApiRuntimeError ? error.code : undefined;
-    const message = errorText(error);
-    const kind = shortageKind(code, message);
-    if (kind !== undefined) {
-      this.#blockFunds(fingerprint, fundsCheckText(error), kind);
-      return;
-    }
-    if (
-      code !== undefined &&
-      ["INVALID_OMBREVALE_RECIPIENT", "OMBREVALE_RECIPIENT_UNAVAILABLE", "INVALID_BITCOIN_DESTINATION", "BITCOIN_DESTINATION_VALIDATION_UNAVAILABLE"].includes(code)
-    ) {
-      this.#set({ recipientError: message });
-    }
-    const text = error instanceof ApiRuntimeError ? fundsCheckText(error) : message === "" ? T.previewRejected : message;
-    if (error instanceof ApiRuntimeError) {
-      this.#set({ funds: { fingerprint, state: "blocked", message: text } });
-    }
-    this.#env.toast(title, text);
   }
 
   async #previewPrivate(generation: number, destination: number, recipient: string): Promise<void> {
@@ -1318,10 +1313,7 @@ export class SendController {
       this.#env.requests.routePreview(session.accessToken, { destination: recipient, amountSats: sats, tierId: tier.id }),
     );
     this.#checkDestination(destination);
-    const reason = this.#quoteReason(quote, sats);
-    if (reason !== undefined) {
-      throw new ShortageError(reason, shortageKind(undefined, reason) ?? "insufficient");
-    }
+    requireQuote(quote, this.#paymentRequest(quote, sats));
     if (quote.requiresRouting) {
       await this.#previewRoute(generation, destination, session, quote);
       return;
@@ -1447,6 +1439,8 @@ export class SendController {
       if (quote.direction !== "MIXED_TO_MAINNET" && quote.direction !== "PRIVATE_TO_MAINNET") {
         throw new Error("balance route preview returned an invalid external route");
       }
+      // Checked like every quote before anything is bound to it.
+      requireQuote(quote, this.#paymentRequest(quote, sats));
       await this.#cancelEverything();
       await this.#previewRoute(generation, destination, session, quote);
       return;
@@ -1584,54 +1578,13 @@ export class SendController {
     }
     const generation = this.#generation;
     const destination = this.#destinationGeneration;
+    this.#mistyped = null;
     try {
-      this.#gate(generation);
-      await this.#cancelAuthorization();
-      const authGeneration = this.#authGeneration;
-      const session = await this.#walletSession();
-      const preview = this.#state.preview;
-      if (preview === null) {
+      const session = await this.#prepareAuthorisation(generation, destination, null);
+      const context = this.#context;
+      if (context === null) {
         throw new Error(T.authorisationExpired);
       }
-      if (preview.kind === "balanceRoute") {
-        await this.#openRouteDialog(generation, authGeneration, destination, session, preview);
-        return;
-      }
-      let context: AuthContext;
-      let body: AuthorizationPreviewRequest;
-      if (preview.kind === "bitcoinClient") {
-        const approval = this.#state.approval;
-        if (approval === null || !this.clientSigning) {
-          throw new Error(T.clientSigningUnavailable);
-        }
-        if (approval.expiresAtMs <= this.#env.now()) {
-          throw new Error("The Bitcoin approval expired. Return and preview again.");
-        }
-        const sats = btcTextToSats(this.#state.form.amount);
-        const network = approval.payload.network;
-        if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
-          await this.#cancelEverything();
-          throw new Error(T.approvalNoLongerMatches);
-        }
-        context = { kind: "bitcoinClient", session, approval };
-        body = { kind: "NONCUSTODIAL", approvalId: approval.approval.approvalId, feePolicyVersion: preview.feePolicyVersion };
-      } else {
-        const intent = this.#buildIntent(session, preview);
-        context = { kind: "private", session, intent };
-        body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
-      }
-      const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
-      const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
-      if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
-        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
-        throw new Error(T.destinationChanged);
-      }
-      this.#authPreview = held;
-      if (context.kind === "private" && !bindingMatches(answer.binding, context.intent, preview)) {
-        await this.#cancelAuthorization();
-        throw new Error(T.transferNoLongerMatches);
-      }
-      this.#context = context;
       this.#set({ dialog: { kind: context.kind, authenticator: "loading", busy: false, error: null } });
       void this.#loadAuthenticator(generation, session);
     } catch (error) {
@@ -1650,16 +1603,81 @@ export class SendController {
     }
   }
 
-  /** The challenge of a new or resumed route, then the dialog. */
+  /**
+   * The opening steps: any earlier authorisation cancelled, then the
+   * service's challenge for the previewed payment, which becomes the held
+   * preview and the context. `previous` is the route context a mistyped
+   * entry lost, so a continued or resumed route is opened as what it was.
+   */
+  async #prepareAuthorisation(generation: number, destination: number, previous: RouteContext | null): Promise<DesktopSession> {
+    this.#gate(generation);
+    await this.#cancelAuthorization();
+    const authGeneration = this.#authGeneration;
+    const session = await this.#walletSession();
+    const preview = this.#state.preview;
+    if (preview === null) {
+      throw new Error(T.authorisationExpired);
+    }
+    if (preview.kind === "balanceRoute") {
+      await this.#openRouteDialog(generation, authGeneration, destination, session, preview, previous);
+      return session;
+    }
+    let context: AuthContext;
+    let body: AuthorizationPreviewRequest;
+    if (preview.kind === "bitcoinClient") {
+      const approval = this.#state.approval;
+      if (approval === null || !this.clientSigning) {
+        throw new Error(T.clientSigningUnavailable);
+      }
+      if (approval.expiresAtMs <= this.#env.now()) {
+        throw new Error("The Bitcoin approval expired. Return and preview again.");
+      }
+      const sats = btcTextToSats(this.#state.form.amount);
+      const network = approval.payload.network;
+      if (sats === undefined || !approvalStillMatches(approval.payload, network, this.#state.form.recipient, sats, Number.NEGATIVE_INFINITY)) {
+        await this.#cancelEverything();
+        throw new Error(T.approvalNoLongerMatches);
+      }
+      context = { kind: "bitcoinClient", session, approval };
+      body = { kind: "NONCUSTODIAL", approvalId: approval.approval.approvalId, feePolicyVersion: preview.feePolicyVersion };
+    } else {
+      const intent = privateIntent({
+        senderWalletId: session.walletId,
+        recipient: this.#state.form.recipient,
+        terms: preview,
+        paymentIntentId: this.#identity.paymentIntentId,
+        nonce: this.#identity.nonce,
+        nowMs: this.#env.now(),
+      });
+      context = { kind: "private", session, intent };
+      body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
+    }
+    const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
+    const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
+    if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
+      await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+      throw new Error(T.destinationChanged);
+    }
+    this.#authPreview = held;
+    if (context.kind === "private" && !bindingMatchesIntent(answer.binding, context.intent, preview)) {
+      await this.#cancelAuthorization();
+      throw new Error(T.transferNoLongerMatches);
+    }
+    this.#context = context;
+    return session;
+  }
+
+  /** The challenge of a new, resumed or continued route; it becomes the held preview and the context. */
   async #openRouteDialog(
     generation: number,
     authGeneration: number,
     destination: number,
     session: DesktopSession,
     preview: PreparedPreview,
+    previous: RouteContext | null,
   ): Promise<void> {
     const routes = this.#routesFor(session);
-    const resumed = this.#state.resuming ? this.#resumed : null;
+    const resumed = this.#state.resuming ? this.#resumed : existingRoute(previous);
     const route = await this.#gated(generation, () =>
       resumed === null ? routes.open(preview.feePolicyVersion) : routes.openResumed(resumed, session.walletId),
     );
@@ -1668,10 +1686,17 @@ export class SendController {
       await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
       throw new Error(T.destinationChanged);
     }
+    if (route.operation !== undefined) {
+      // The route read again must still be the one the form and its preview show.
+      try {
+        requireResumedRoute(route.operation, route.binding, this.#resumedRequest(preview));
+      } catch (error) {
+        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+        throw error;
+      }
+    }
     this.#authPreview = held;
     this.#context = { kind: "balanceRoute", session, route };
-    this.#set({ dialog: { kind: "balanceRoute", authenticator: "loading", busy: false, error: null } });
-    void this.#loadAuthenticator(generation, session);
   }
 
   async #loadAuthenticator(generation: number, session: DesktopSession): Promise<void> {
@@ -1687,41 +1712,13 @@ export class SendController {
     }
   }
 
-  #buildIntent(session: DesktopSession, preview: PreparedPreview): PrivateIntent {
-    const now = this.#env.now();
-    if (preview.feeExemptionRevision === undefined || preview.feeExempt === undefined) {
-      throw new Error("Authenticated private transfer preview omitted fee quote terms");
-    }
-    return {
-      protocolVersion: 1,
-      network: "ombrevale-test",
-      senderWalletId: session.walletId,
-      // The form's recipient, not the service's echo of it.
-      recipient: this.#state.form.recipient,
-      amountSats: preview.amountSats,
-      feeBps: preview.feeBps,
-      tierId: preview.selectedTierId,
-      completionDelaySeconds: preview.completionDelaySeconds,
-      timingText: preview.timingText,
-      internalFeeEnabled: preview.internalFeeEnabled,
-      serviceFeeSats: preview.serviceFeeSats,
-      feeRateGbpMinorPerBtc: preview.feeRateGbpMinorPerBtc,
-      feeExemptionRevision: preview.feeExemptionRevision,
-      feeExempt: preview.feeExempt,
-      feePolicyVersion: preview.feePolicyVersion,
-      paymentIntentId: this.#identity.paymentIntentId,
-      nonce: this.#identity.nonce,
-      issuedAt: new Date(now).toISOString(),
-      expiresAt: new Date(now + INTENT_LIFETIME_MS).toISOString(),
-    };
-  }
-
   /** Closing the dialog while nothing is signed cancels the challenge; never while its step runs. */
   closeDialog(): void {
     const dialog = this.#state.dialog;
     if (dialog === null || dialog.busy) {
       return;
     }
+    this.#mistyped = null;
     this.#set({ dialog: null });
     if (this.#signed === null) {
       void this.#cancelAuthorization();
@@ -1730,7 +1727,9 @@ export class SendController {
 
   /**
    * The confirm step. The caller has already emptied its fields; the password
-   * is dropped as soon as `authorize_send` has been called.
+   * is dropped as soon as `authorize_send` has been called. After a mistyped
+   * password or code cancelled the authorisation, it is prepared afresh (the
+   * opening steps) before the step goes on.
    */
   async confirm(password: string, totpCode: string, backupCode: string): Promise<void> {
     const dialog = this.#state.dialog;
@@ -1742,17 +1741,26 @@ export class SendController {
       return;
     }
     const generation = this.#generation;
-    const authGeneration = this.#authGeneration;
+    const destination = this.#destinationGeneration;
+    let authGeneration = this.#authGeneration;
     this.#set({ dialog: { ...dialog, busy: true, error: null } });
     let secret: string | null = password;
+    const mistyped = this.#mistyped;
+    this.#mistyped = null;
+    let context: AuthContext | null = null;
     try {
       this.#gate(generation);
-      const context = this.#context;
+      const known = dialog.authenticator === "on" || dialog.authenticator === "off";
+      if (this.#context === null && mistyped !== null && known) {
+        await this.#prepareAuthorisation(generation, destination, mistyped.route);
+        authGeneration = this.#authGeneration;
+      }
+      context = this.#context;
       const held = this.#authPreview;
       if (context === null || held === null) {
         throw new Error(T.authorisationExpired);
       }
-      if (dialog.authenticator !== "on" && dialog.authenticator !== "off") {
+      if (!known) {
         throw new Error(T.authenticatorUnknown);
       }
       const codes = {
@@ -1771,43 +1779,15 @@ export class SendController {
         signed = await pending;
         this.#gate(generation);
       } else {
-      const authorize = this.#env.native.authorizeSend(held.binding, secret);
-      secret = null;
-      const capability = await this.#gated(generation, () => authorize);
-      const token = context.session.accessToken;
-      if (context.kind === "bitcoinClient") {
-        const { approval } = context.approval;
-        const issued = await this.#gated(generation, () =>
-          this.#env.requests.issueAuthorization(token, { kind: "NONCUSTODIAL", approvalId: approval.approvalId, challengeId: held.challengeId, ...codes }),
-        );
-        const psbt = await this.#gated(generation, () =>
-          this.#env.native.signAuthorizedApprovedBitcoin(approval.envelope, approval.psbt, held.binding, capability, issued.authorization),
-        );
+        const pending = signDirect(this.#directPorts(generation, context.session), directContext(context), held, secret, codes);
+        secret = null;
+        const direct = await pending;
         signed = {
-          kind: "bitcoinClient",
+          ...direct,
           walletId: context.session.walletId,
-          operationId: approval.approvalId,
-          direction: "MAINNET_TO_MAINNET",
-          bitcoin: { approvalId: approval.approvalId, psbt, envelope: approval.envelope, authorization: issued.authorization },
+          direction: direct.kind === "bitcoinClient" ? "MAINNET_TO_MAINNET" : "PRIVATE_TO_PRIVATE",
           preview,
         };
-      } else {
-        const { intent } = context;
-        const issued = await this.#gated(generation, () =>
-          this.#env.requests.issueAuthorization(token, { kind: "PRIVATE", intent, challengeId: held.challengeId, ...codes }),
-        );
-        const signature = await this.#gated(generation, () =>
-          this.#env.native.signAuthorizedTransaction(intent, held.binding, capability, issued.authorization),
-        );
-        signed = {
-          kind: "private",
-          walletId: context.session.walletId,
-          operationId: intent.paymentIntentId,
-          direction: "PRIVATE_TO_PRIVATE",
-          transfer: { intent, signature, authorization: issued.authorization },
-          preview,
-        };
-      }
       }
       if (authGeneration !== this.#authGeneration) {
         throw new Error(T.authorisationExpired);
@@ -1824,9 +1804,26 @@ export class SendController {
       const current = this.#state.dialog;
       if (current !== null) {
         this.#set({ dialog: { ...current, busy: false, error: dialogMessage(error) } });
+        // A typo is corrected in this dialog: its next submit prepares a fresh authorisation.
+        if (context !== null && isEntryMistake(error)) {
+          this.#mistyped = { route: context.kind === "balanceRoute" ? context.route : null };
+        }
       }
       void this.#cancelAuthorization();
     }
+  }
+
+  /** The ports of a direct signing step for the session it was opened with. */
+  #directPorts(generation: number, session: DesktopSession): DirectSigningPorts {
+    const native = this.#env.native;
+    return {
+      authorizeSend: (binding, password) => native.authorizeSend(binding, password),
+      issueAuthorization: (request) => this.#env.requests.issueAuthorization(session.accessToken, request),
+      signApprovedBitcoin: (envelope, psbt, binding, capability, authorization) =>
+        native.signAuthorizedApprovedBitcoin(envelope, psbt, binding, capability, authorization),
+      signTransaction: (intent, binding, capability, authorization) => native.signAuthorizedTransaction(intent, binding, capability, authorization),
+      gated: (work) => this.#gated(generation, work),
+    };
   }
 
   /**
@@ -2029,6 +2026,12 @@ export class SendController {
     this.#succeed(receiptOf(signed, state, typeof answer.txid === "string" ? answer.txid : null));
   }
 
+  /** A signed result is held and its original-payment record is the shown one. */
+  #holdsSignedRecord(): boolean {
+    const record = this.#state.record;
+    return this.#signed !== null && record !== null && sameIdentity(record, identityOf(this.#signed));
+  }
+
   #recordIs(identity: PaymentIdentity): boolean {
     try {
       const stored = this.#env.storage.readRecord(identity.walletId);
@@ -2197,8 +2200,14 @@ export class SendController {
       if (judgement.state === undefined) {
         throw new Error(judgement.message);
       }
+      const accepted = acceptanceFailure(record, answer) === undefined;
+      // A route the service took but has not finished stays in its status view until it completes.
+      if (record.kind === "balanceRoute" && accepted) {
+        this.#set({ statusMessage: judgement.message });
+        return;
+      }
       // Accepted but not final (a broadcast approval, a queued transfer): it goes to the history with its receipt.
-      if (this.#signed !== null && acceptanceFailure(record, answer) === undefined) {
+      if (this.#signed !== null && accepted) {
         this.#env.storage.moveToHistory(record, answer);
         this.#settle(record, answer, this.#signed);
         return;
@@ -2309,6 +2318,19 @@ export class SendController {
   }
 }
 
+/** What a direct signing step signs under. */
+function directContext(context: Exclude<AuthContext, { kind: "balanceRoute" }>): DirectContext {
+  return context.kind === "bitcoinClient" ? { kind: "bitcoinClient", approval: context.approval.approval } : { kind: "private", intent: context.intent };
+}
+
+/** A lost context of an existing route (resumed or continued), as the route to open again; null for a new route. */
+function existingRoute(context: RouteContext | null): ResumedRoute | null {
+  if (context?.operation === undefined) {
+    return null;
+  }
+  return { saved: context.binding, operation: context.operation, continuation: context.continuation, bridgeResume: context.bridgeResume };
+}
+
 function identityOf(signed: SignedResult): PaymentIdentity {
   return { walletId: signed.walletId, kind: signed.kind, operationId: signed.operationId };
 }
@@ -2327,24 +2349,6 @@ function receiptOf(signed: SignedResult, status: string, txid: string | null): R
     reference: signed.operationId,
     txid,
   };
-}
-
-/** The private transfer's binding must restate the intent and the preview it was made from. */
-function bindingMatches(binding: Record<string, unknown>, intent: PrivateIntent, preview: PreparedPreview): boolean {
-  const text = (name: string) => {
-    const value = binding[name];
-    return typeof value === "string" || typeof value === "number" ? String(value) : undefined;
-  };
-  return (
-    text("recipient") === intent.recipient &&
-    text("amountSats") === preview.amountSats &&
-    binding["feeBps"] === preview.feeBps &&
-    text("policyVersion") === preview.feePolicyVersion &&
-    text("serviceFeeSats") === preview.serviceFeeSats &&
-    text("totalDebitSats") === preview.totalDeductedSats &&
-    text("feeExemptionRevision") === intent.feeExemptionRevision &&
-    binding["feeExempt"] === intent.feeExempt
-  );
 }
 
 function privatePreview(

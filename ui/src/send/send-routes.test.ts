@@ -27,6 +27,7 @@ import { SendController } from "./send-controller";
 import { sendView } from "./send-view";
 
 const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(3))], "bech32");
 
 function memoryStore(): { store: Map<string, string>; storage: OriginalPaymentStore } {
   const store = new Map<string, string>();
@@ -88,7 +89,7 @@ function overridden(real: BalanceRouteSession, over: Partial<RouteSessionPort>):
 
 interface WorldOptions {
   /** Steps of the route session replaced by the test. */
-  readonly over?: (storage: OriginalPaymentStore, walletId: string) => Partial<RouteSessionPort>;
+  readonly over?: (storage: OriginalPaymentStore, walletId: string, real: BalanceRouteSession) => Partial<RouteSessionPort>;
   /** A route recorded as the original payment before the screen opens. */
   readonly recorded?: boolean;
 }
@@ -151,7 +152,10 @@ async function serviceWorld(options: WorldOptions = {}) {
     refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
     navigate: () => undefined,
-    routes: (_session, gate) => overridden(new BalanceRouteSession(gatedRouteDeps(deps, gate)), options.over?.(storage, walletId) ?? {}),
+    routes: (_session, gate) => {
+      const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
+      return overridden(real, options.over?.(storage, walletId, real) ?? {});
+    },
   };
   if (options.recorded === true) {
     storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
@@ -351,5 +355,128 @@ describe("an unfinished route", () => {
     expect(storage.readRecord(walletId) === null).toBe(cancelled);
     expect(c.paymentIdentity.idempotencyKey !== before).toBe(cancelled);
     expect(toasts).toEqual(cancelled ? [] : [["Original payment remains pending", "The server has not confirmed cancellation of the original payment."]]);
+  });
+});
+
+describe("an original route taken up again", () => {
+  const unsigned = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED");
+  const binding = { kind: "balance_route", tierId: "standard", policyVersion: "3" };
+
+  it.each([
+    { name: "read again as shown opens the dialog", route: unsigned, tier: "standard", opens: true },
+    { name: "read again for another destination is refused", route: { ...unsigned, destination: "bcrt1qother" }, tier: "standard", opens: false },
+    { name: "read again for another amount is refused", route: { ...unsigned, amountSats: "501", mainnetContributionSats: "251", totalDebitSats: "591" }, tier: "standard", opens: false },
+    { name: "bound to another tier is refused", route: unsigned, tier: "express", opens: false },
+    { name: "read again on another network is refused", route: { ...unsigned, network: "signet" }, tier: "standard", opens: false },
+  ])("$name", async ({ route, tier, opens }) => {
+    const { c, toasts } = await serviceWorld({
+      recorded: true,
+      over: (_storage, walletId) => ({
+        read: () => Promise.resolve(unsigned),
+        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: unsigned, continuation: false, bridgeResume: true }),
+        openResumed: () => {
+          const signedUnder = { ...binding, walletId, tierId: tier };
+          return Promise.resolve<RouteContext>({
+            kind: "balanceRoute",
+            binding: signedUnder,
+            preview: { binding: signedUnder, challengeId: "challenge-1" },
+            operation: route,
+            continuation: false,
+            bridgeResume: true,
+          });
+        },
+      }),
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toMatchObject({ route: { resumed: true } });
+    await c.openDialog();
+    expect(c.snapshot().dialog !== null).toBe(opens);
+    expect(toasts).toEqual(opens ? [] : [["Authorisation Unavailable", "The quote does not match the requested transfer. Review the transfer again."]]);
+  });
+
+  it("whose figures do not close is never shown", async () => {
+    const broken = { ...unsigned, totalDebitSats: "600" };
+    const { c, toasts } = await serviceWorld({
+      recorded: true,
+      over: (_storage, walletId) => ({
+        read: () => Promise.resolve(broken),
+        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: broken, continuation: false, bridgeResume: true }),
+      }),
+    });
+    await vi.advanceTimersByTimeAsync(5_000);
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toBeNull();
+    expect(toasts).toEqual([["Original payment cannot yet be resumed", "The original payment's figures could not be verified. Check the original operation again."]]);
+  });
+});
+
+describe("a new route's dialog after a mistyped password", () => {
+  it("prepares a fresh authorisation on the next submit and goes on to submission", async () => {
+    let attempts = 0;
+    let opened = 0;
+    const { c, storage, walletId } = await reviewedRoute({
+      over: (_storage, _walletId, real) => ({
+        open: (version) => {
+          opened += 1;
+          return real.open(version);
+        },
+        confirm: (context, entry) =>
+          ++attempts === 1
+            ? Promise.resolve<DialogOutcome>({ ok: false, failure: { error: "vault authentication failed", renewIdentity: false } })
+            : real.confirm(context, entry),
+      }),
+    });
+    await c.confirm("wrong", "", "");
+    expect(c.snapshot().dialog?.error).toEqual({ key: "txIncorrectPassword" });
+    expect(storage.readRecord(walletId)).toBeNull();
+    await c.confirm("password", "", "");
+    expect(opened).toBe(2);
+    const s = c.snapshot();
+    expect(s.dialog).toBeNull();
+    expect(s.record).toMatchObject({ kind: "balanceRoute" });
+    expect(sendView(s, false)).toBe("routeProgress");
+  });
+});
+
+describe("checking a route whose submission answer was lost", () => {
+  it("shows the route's status view while the service carries it, not a receipt, and submits nothing again", async () => {
+    let submits = 0;
+    const { c, storage, walletId } = await reviewedRoute({
+      over: (_storage, _walletId, real) => ({
+        submit: async (signed) => {
+          submits += 1;
+          await real.submit(signed);
+          throw new Error("Failed to fetch");
+        },
+      }),
+    });
+    await c.confirm("password", "", "");
+    expect(c.snapshot().statusMessage).toMatch(/^Unable to verify the original payment/);
+    await c.checkOriginal();
+    const s = c.snapshot();
+    expect(submits).toBe(1);
+    expect(s.receipt).toBeNull();
+    expect(s.phase).not.toBe("success");
+    expect(sendView(s, false)).toBe("routeProgress");
+    expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
+    expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
+    expect(storage.readHistory(walletId)).toEqual([]);
+  });
+});
+
+describe("a private-first Bitcoin payout quoted by the development service", () => {
+  it.each([
+    { privateSats: 5_000_000n, direction: "PRIVATE_TO_MAINNET" },
+    { privateSats: 10_000n, direction: "MIXED_TO_MAINNET" },
+  ])("passes the quote check and the comparison with the form as $direction", async ({ privateSats, direction }) => {
+    const { c, toasts, service, walletId } = await serviceWorld();
+    service.store.requireWallet(walletId).balances.privateSats = privateSats;
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    await c.preview();
+    expect(toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ kind: "balanceRoute", recipient: BCRT, amountSats: "20000", route: { direction } });
   });
 });

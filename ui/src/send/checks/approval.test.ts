@@ -207,6 +207,7 @@ describe("what the service proposes against what the user asked", () => {
     privateContributionSats: "1010",
     mainnetContributionSats: "0",
     fundingFeeMaxSats: "0",
+    feeBps: 100,
   };
   const asked = { recipient: "umbra1abc", amountSats: 1000n, tierId: "standard", network: "regtest" };
 
@@ -217,6 +218,9 @@ describe("what the service proposes against what the user asked", () => {
     ["another amount", { ...asked, amountSats: 1001n }, false],
     ["another tier", { ...asked, tierId: "express" }, false],
     ["another network", { ...asked, network: "signet" }, false],
+    ["the tier's own fee rate", { ...asked, feeBps: 100 }, true],
+    ["a tier charging more than the quote", { ...asked, feeBps: 150 }, true],
+    ["a tier charging less than the quote", { ...asked, feeBps: 50 }, false],
   ])("a quote for %s matches: %s", (_name, request, matches) => {
     expect(quoteMatchesRequest(quote, request)).toEqual(matches ? { ok: true } : { ok: false, reason: REQUEST_MISMATCH });
   });

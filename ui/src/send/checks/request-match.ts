@@ -18,19 +18,26 @@ export interface PaymentRequest {
    * not compared (a private recipient whose quote names no network).
    */
   readonly network: string | undefined;
+  /**
+   * The selected tier's fee rate in basis points; a quote that names a
+   * higher rate than the tier the user chose does not match.
+   */
+  readonly feeBps?: number;
 }
 
 /**
  * A route quote against the request: destination, amount and tier must
  * be the ones asked for, and the network the configured one when both are
- * known. A member the quote leaves out does not match.
+ * known. A member the quote leaves out does not match. A fee rate the
+ * quote names may be lower than the tier's (an exemption), never higher.
  */
 export function quoteMatchesRequest(quote: RouteQuote, request: PaymentRequest): CheckResult {
   const matches =
     quote.destination === request.recipient &&
     quote.amountSats === request.amountSats.toString() &&
     quote.tierId === request.tierId &&
-    (request.network === undefined || quote.network === request.network);
+    (request.network === undefined || quote.network === request.network) &&
+    (request.feeBps === undefined || quote.feeBps === undefined || quote.feeBps <= request.feeBps);
   return matches ? { ok: true } : { ok: false, reason: REQUEST_MISMATCH };
 }
 

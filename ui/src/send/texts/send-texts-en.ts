@@ -263,6 +263,7 @@ export const englishSend = {
   txStatusExpired: "Expired",
   txStatusConflicted: "Conflicted",
   txStatusPending: "Pending",
+  txStatusCancelled: "Cancelled",
 } as const;
 
 export type SendKey = keyof typeof englishSend;

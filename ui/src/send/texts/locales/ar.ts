@@ -230,4 +230,5 @@ export const sendAr: SendTexts = {
   txStatusExpired: "منتهية الصلاحية",
   txStatusConflicted: "متعارضة",
   txStatusPending: "معلّقة",
+  txStatusCancelled: "ملغاة",
 };

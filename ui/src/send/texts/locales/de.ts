@@ -230,4 +230,5 @@ export const sendDe: SendTexts = {
   txStatusExpired: "Abgelaufen",
   txStatusConflicted: "Im Konflikt",
   txStatusPending: "Ausstehend",
+  txStatusCancelled: "Storniert",
 };

@@ -230,4 +230,5 @@ export const sendEs: SendTexts = {
   txStatusExpired: "Caducado",
   txStatusConflicted: "En conflicto",
   txStatusPending: "Pendiente",
+  txStatusCancelled: "Cancelado",
 };

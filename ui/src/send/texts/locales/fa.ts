@@ -230,4 +230,5 @@ export const sendFa: SendTexts = {
   txStatusExpired: "منقضی‌شده",
   txStatusConflicted: "دارای تعارض",
   txStatusPending: "در انتظار",
+  txStatusCancelled: "لغوشده",
 };

@@ -230,4 +230,5 @@ export const sendFr: SendTexts = {
   txStatusExpired: "Expiré",
   txStatusConflicted: "En conflit",
   txStatusPending: "En attente",
+  txStatusCancelled: "Annulé",
 };

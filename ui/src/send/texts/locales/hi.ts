@@ -230,4 +230,5 @@ export const sendHi: SendTexts = {
   txStatusExpired: "समाप्त",
   txStatusConflicted: "विरोधाभासी",
   txStatusPending: "लंबित",
+  txStatusCancelled: "रद्द",
 };

@@ -148,4 +148,5 @@ export const sendIdStatus: SendTable = {
   txStatusExpired: "Kedaluwarsa",
   txStatusConflicted: "Berkonflik",
   txStatusPending: "Tertunda",
+  txStatusCancelled: "Dibatalkan",
 };

@@ -230,4 +230,5 @@ export const sendIt: SendTexts = {
   txStatusExpired: "Scaduto",
   txStatusConflicted: "In conflitto",
   txStatusPending: "In sospeso",
+  txStatusCancelled: "Annullato",
 };

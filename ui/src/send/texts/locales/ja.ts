@@ -230,4 +230,5 @@ export const sendJa: SendTexts = {
   txStatusExpired: "期限切れ",
   txStatusConflicted: "競合",
   txStatusPending: "保留中",
+  txStatusCancelled: "キャンセル済み",
 };

@@ -230,4 +230,5 @@ export const sendKo: SendTexts = {
   txStatusExpired: "만료됨",
   txStatusConflicted: "충돌",
   txStatusPending: "대기 중",
+  txStatusCancelled: "취소됨",
 };

@@ -230,4 +230,5 @@ export const sendNl: SendTexts = {
   txStatusExpired: "Verlopen",
   txStatusConflicted: "Conflict",
   txStatusPending: "In behandeling",
+  txStatusCancelled: "Geannuleerd",
 };

@@ -230,4 +230,5 @@ export const sendPl: SendTexts = {
   txStatusExpired: "Wygasło",
   txStatusConflicted: "Konflikt",
   txStatusPending: "Oczekuje",
+  txStatusCancelled: "Anulowano",
 };

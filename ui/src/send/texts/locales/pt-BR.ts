@@ -230,4 +230,5 @@ export const sendPtBr: SendTexts = {
   txStatusExpired: "Expirado",
   txStatusConflicted: "Em conflito",
   txStatusPending: "Pendente",
+  txStatusCancelled: "Cancelado",
 };

@@ -230,4 +230,5 @@ export const sendRu: SendTexts = {
   txStatusExpired: "Истекло",
   txStatusConflicted: "Конфликт",
   txStatusPending: "Ожидает",
+  txStatusCancelled: "Отменено",
 };

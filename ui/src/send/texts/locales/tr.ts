@@ -230,4 +230,5 @@ export const sendTr: SendTexts = {
   txStatusExpired: "Süresi doldu",
   txStatusConflicted: "Çakışma",
   txStatusPending: "Beklemede",
+  txStatusCancelled: "İptal edildi",
 };

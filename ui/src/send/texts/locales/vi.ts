@@ -230,4 +230,5 @@ export const sendVi: SendTexts = {
   txStatusExpired: "Đã hết hạn",
   txStatusConflicted: "Xung đột",
   txStatusPending: "Đang chờ",
+  txStatusCancelled: "Đã hủy",
 };

@@ -230,4 +230,5 @@ export const sendZhCn: SendTexts = {
   txStatusExpired: "已过期",
   txStatusConflicted: "冲突",
   txStatusPending: "待处理",
+  txStatusCancelled: "已取消",
 };
