@@ -57,11 +57,16 @@ Result<void> guard_with_backoff(SecurityCore& core) {
 
 }  // namespace
 
-Result<std::string> export_portable_backup(SecurityCore& core, SecureString backup_password) {
+Result<std::string> export_portable_backup(SecurityCore& core, SecureString backup_password,
+                                           SecureString vault_password) {
     OV_TRY_VOID(guard_with_backoff(core));
     if (!core.unlocked_wallet) return unexpected(SecurityError(ErrorKind::WalletLocked));
     if (!core.active_wallet_id || *core.active_wallet_id != core.unlocked_wallet->info.wallet_id)
         return unexpected(refused());
+    // Whoever sits at an unlocked session must not carry the keys away under
+    // a password of their own: the vault password is asked again, and a
+    // wrong one counts like any other. The copy the check opens is wiped.
+    OV_TRY_VOID(verify_active_password(core, std::move(vault_password)));
     return core.vault.export_portable_backup(*core.unlocked_wallet, backup_password.view());
 }
 

@@ -19,13 +19,18 @@ class SecurityCore;
 // Longest login challenge signed, in bytes.
 inline constexpr std::size_t kMaxAuthChallengeBytes = 4096;
 
-// A portable backup of the unlocked wallet under `backup_password`
-// (wiped). Back-off and guard first (13 / 0), like every operation on
-// the unlocked wallet; no unlocked wallet is WalletLocked (0); an active
-// wallet other than the unlocked one is InvalidSigningRequest (9); then
-// the vault's export errors (9 for unconfirmed words, 5 for a short
-// password). Changes nothing.
-Result<std::string> export_portable_backup(SecurityCore& core, SecureString backup_password);
+// A portable backup of the unlocked wallet under `backup_password`. The
+// backup hands every key out under a password of the caller's choosing, so
+// the vault password is asked too: back-off and guard first (13 / 0); no
+// unlocked wallet is WalletLocked (0); an active wallet other than the
+// unlocked one is InvalidSigningRequest (9); then `vault_password` is
+// checked as verify_active_password does, a wrong one counting a failure
+// and starting the back-off (VaultAuthenticationFailed, 6; a blank one is
+// 6 uncounted); then the vault's export errors (9 for unconfirmed words, 5
+// for a short backup password). Both passwords are wiped on every path.
+// Changes nothing but the failure count.
+Result<std::string> export_portable_backup(SecurityCore& core, SecureString backup_password,
+                                           SecureString vault_password);
 
 // A portable backup of the unlocked wallet under a fresh recovery key
 // (32 random bytes, padded Base64), returned with that key. Back-off

@@ -12,13 +12,42 @@
 #include <unistd.h>
 
 #include "primitives/encoding/utf8.h"
+#include "primitives/json/writer.h"
 #include "webview/config.h"
 
 namespace ombrevale::webview {
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 255;
+// An extension longer than this is no extension, only the end of the name.
+constexpr std::size_t kMaxExtensionBytes = 32;
+
+bool replaced_in_names(char32_t c) {
+    return c == '/' || c == '\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
+           c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The longest start of text of at most `limit` bytes that ends on a
+// character boundary (text is valid UTF-8).
+std::string_view cut_at_boundary(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+// A name over the limit cut to it, its extension kept whole.
+std::string shortened(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    std::string_view extension;
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes)
+        extension = name.substr(dot);
+    std::string out(cut_at_boundary(name.substr(0, name.size() - extension.size()),
+                                    kMaxDownloadNameBytes - extension.size()));
+    out += extension;
+    return out;
+}
 
 bool on_app_origin(std::string_view uri) {
     return uri.starts_with(kAppOrigin) &&
@@ -68,7 +97,8 @@ Expected<int, std::string> create_beside(const std::filesystem::path& target,
                       static_cast<unsigned>(::getpid()) * 2654435761u +
                           static_cast<unsigned>(attempt) * 40503u +
                           static_cast<unsigned>(::time(nullptr)));
-        temp = target.parent_path() / ("." + target.filename().string() + suffix);
+        // Not named after target: a target name of 255 bytes leaves no room.
+        temp = target.parent_path() / (std::string(".ombrevale-save") + suffix);
         const int fd =
             ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
@@ -120,8 +150,7 @@ std::string clean_download_name(std::string_view suggested) {
             suggested.remove_prefix(1);
             continue;
         }
-        const char32_t c = scalar->value;
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+        if (replaced_in_names(scalar->value))
             name += '_';
         else
             name.append(suggested.substr(0, scalar->length));
@@ -129,13 +158,15 @@ std::string clean_download_name(std::string_view suggested) {
     }
     const std::size_t start = name.find_first_not_of(". ");
     name.erase(0, start == std::string::npos ? name.size() : start);
-    if (name.size() > kMaxNameBytes) {
-        std::size_t cut = kMaxNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name.resize(cut);
-    }
+    if (name.size() > kMaxDownloadNameBytes) name = shortened(name);
     if (name.empty()) name = "download";
     return name;
+}
+
+std::string download_failed_payload(std::string_view cleaned_name) {
+    std::string payload;
+    json::Writer(payload).string(cleaned_name);
+    return payload;
 }
 
 Expected<void, std::string> write_private_file(const std::filesystem::path& target,

@@ -10,6 +10,7 @@
 // the page names is ever fetched past the content-security policy.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,16 +24,32 @@ namespace ombrevale::webview {
 // of the top-level page that started it, is on the application origin.
 [[nodiscard]] bool download_allowed(std::string_view download_uri, std::string_view page_uri);
 
+// The longest file name a folder takes, in bytes.
+inline constexpr std::size_t kMaxDownloadNameBytes = 255;
+
 // The page's suggested file name made safe to offer in a folder: every "/"
-// and "\" and every control character becomes "_", leading dots and blanks
-// are dropped (no hidden file, no "." or ".."), invalid UTF-8 is replaced,
-// and the name is cut to 255 bytes at a character boundary. Never empty:
-// "download" when nothing is left.
+// and "\", every control character (C0, DEL, C1), the line and paragraph
+// separators and the bidirectional controls (U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069, which could make a name read with another
+// extension) become "_"; invalid UTF-8 becomes U+FFFD; leading dots and
+// blanks are dropped (no hidden file, no "." or ".."). A name over 255
+// bytes is shortened to 255 keeping its extension (the last "." and what
+// follows, when that is at most 32 bytes and not the whole name), the cut
+// on a character boundary. Never empty: "download" when nothing is left.
 [[nodiscard]] std::string clean_download_name(std::string_view suggested);
 
+// The event that tells the application's page that a file it asked to save
+// was not saved (the user cancelling the save dialog is no failure). Its
+// payload is download_failed_payload of the cleaned name.
+inline constexpr std::string_view kDownloadFailedEvent = "download-failed";
+
+// The event's payload: the cleaned file name as one JSON string.
+[[nodiscard]] std::string download_failed_payload(std::string_view cleaned_name);
+
 // Writes bytes to target as a file of mode 0600: into a fresh temporary file
-// beside it (created exclusively with mode 0600), flushed, then renamed over
-// target, so target is never seen half-written or with wider access. A
+// beside it (created exclusively with mode 0600, under a short name of its
+// own, so a target name of the longest length still fits), flushed, then
+// renamed over target, so target is never seen half-written or with wider access. A
 // target that is a symbolic link is replaced, not followed. The error's
 // text on failure; nothing is left behind then.
 [[nodiscard]] Expected<void, std::string> write_private_file(const std::filesystem::path& target,

@@ -205,9 +205,13 @@ Expected<std::filesystem::path, std::string> HeadlessApp::download(std::string_v
     if (!download_allowed(download_uri, page_uri))
         return unexpected(std::string("not a file of the application's page"));
     if (!download_folder_) return unexpected(std::string("no download folder"));
-    std::filesystem::path target = *download_folder_ / clean_download_name(suggested_name);
+    const std::string name = clean_download_name(suggested_name);
+    std::filesystem::path target = *download_folder_ / name;
     auto written = write_private_file(target, bytes);
-    if (!written) return unexpected(written.error());
+    if (!written) {
+        (void)backend_->emit(kDownloadFailedEvent, download_failed_payload(name));
+        return unexpected(written.error());
+    }
     return target;
 }
 

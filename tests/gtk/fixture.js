@@ -148,7 +148,11 @@ async function run() {
   await api.invoke("context_menus", { points: [centre(para), centre(link), centre(image), centre(field)] });
 
   // Downloads: only a blob the page made is saved; a data: address and a
-  // file of the application's origin are refused.
+  // file of the application's origin are refused. A name too long for the
+  // folder is shortened; a file that cannot be written (native made a
+  // folder of its name) is reported to the page, and nothing else is.
+  const failedSaves = [];
+  await api.listen("download-failed", (name) => failedSaves.push(name));
   const save = (href, name) => {
     const a = document.createElement("a");
     a.href = href;
@@ -159,8 +163,14 @@ async function run() {
   };
   save("data:text/plain,refused", "data.txt");
   save("/robots.txt", "robots.txt");
-  save(URL.createObjectURL(new Blob(["backup \u2713 text"], { type: "application/json" })), "../.hidden\\wallet backup.json");
-  await sleep(2000);
+  const blob = () => URL.createObjectURL(new Blob(["backup \u2713 text"], { type: "application/json" }));
+  // One at a time: a link's navigation cancels the one before it.
+  for (const name of ["../.hidden\\wallet backup.json", "l".repeat(300) + ".json", "taken.json"]) {
+    save(blob(), name);
+    await sleep(700);
+  }
+  await sleep(1300);
+  await report("only the save that failed is reported to the page", JSON.stringify(failedSaves) === '["taken.json"]', JSON.stringify(failedSaves));
   await api.invoke("downloads_done", {});
 
   await api.invoke("zoom", {});

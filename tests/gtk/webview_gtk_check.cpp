@@ -56,7 +56,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 33;
+constexpr int kExpectedReports = 34;
 
 struct Results {
     std::mutex mutex;
@@ -162,28 +162,39 @@ void click_next_menu() {
         new Wait{index, seen_before});
 }
 
+// The name native makes a folder of before the page saves a file under it.
+constexpr char kTakenName[] = "taken.json";
+
 void check_downloads() {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(download_folder))
-        files.push_back(entry.path());
+        if (entry.path().filename() != kTakenName) files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.filename().string().size() > b.filename().string().size();
+    });
     std::string names;
     for (const auto& file : files) names += file.filename().string() + " ";
-    results.check(files.size() == 1 && downloads_saved.size() == 1,
-                  "only the page's own blob is downloaded", names);
-    if (files.size() != 1) return;
-    const std::string name = files[0].filename().string();
+    results.check(files.size() == 2 && downloads_saved.size() == 2,
+                  "only the page's own blobs are downloaded", names);
+    if (files.size() != 2) return;
+    results.check(files[0].filename().string() == std::string(250, 'l') + ".json",
+                  "a name over 255 bytes is shortened to 255, its extension kept",
+                  std::to_string(files[0].filename().string().size()) + " bytes");
+    const std::string name = files[1].filename().string();
     results.check(name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
                       name[0] != '.',
                   "the suggested name is cleaned of separators and leading dots", name);
-    std::ifstream in(files[0], std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    results.check(content.str() == "backup \u2713 text", "the download's content is saved whole",
-                  content.str());
-    const auto mode = std::filesystem::status(files[0]).permissions();
-    results.check(
-        mode == (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write),
-        "the download is written with mode 0600");
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        results.check(content.str() == "backup \u2713 text",
+                      "the download's content is saved whole", content.str());
+        const auto mode = std::filesystem::status(file).permissions();
+        results.check(
+            mode == (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write),
+            "the download is written with mode 0600");
+    }
 }
 
 std::string member(const json::Value& object, const char* key) {
@@ -351,6 +362,7 @@ int main(int argc, char** argv) {
     download_folder = folder ? folder : "";
     g_free(folder);
     options.download_folder = download_folder;
+    std::filesystem::create_directory(std::filesystem::path(download_folder) / kTakenName);
     options.on_download_saved = [](const std::string& path) { downloads_saved.push_back(path); };
     options.on_context_menu = [](const std::string& items) { menus_seen.push_back(items); };
     options.on_window_created = [](void* window, void* view) {

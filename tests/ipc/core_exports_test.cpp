@@ -94,7 +94,7 @@ TEST(CoreExports, ThePortableBackupOpensWithItsPasswordAndHoldsTheWallet) {
     auto core = h.lock();
     h.arrange_unlocked(*core);
     const std::uint64_t generation = core->generation;
-    const auto backup = export_portable_backup(*core, SecureString(kBackupPassword));
+    const auto backup = export_portable_backup(*core, SecureString(kBackupPassword), password());
     ASSERT_TRUE(backup) << backup.error().to_string();
     EXPECT_EQ(core->generation, generation);
     EXPECT_EQ(core->activity.state, LockState::Unlocked);
@@ -127,21 +127,58 @@ TEST(CoreExports, EachRecoveryPackageOpensWithItsOwnRecoveryKey) {
                   ",\"recoveryKey\":\"" + std::string(first->recovery_key.view()) + "\"}");
 }
 
-TEST(CoreExports, AWrongVaultPasswordForTheRecoveryPackageCountsAsAFailure) {
+// Both exports hand the keys out, so both ask for the vault password and
+// answer a wrong one as an unlock does.
+TEST(CoreExports, AWrongVaultPasswordForEitherExportCountsAsAFailure) {
+    struct Case {
+        const char* what;
+        bool (*exports)(SecurityCore&, SecureString vault_password);
+    };
+    const std::vector<Case> cases = {
+        {"portable backup",
+         [](SecurityCore& c, SecureString vault) {
+             return export_portable_backup(c, SecureString(kBackupPassword), std::move(vault))
+                 .has_value();
+         }},
+        {"recovery package",
+         [](SecurityCore& c, SecureString vault) {
+             return export_recovery_package(c, std::move(vault)).has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreHarness h;
+        auto core = h.lock();
+        h.arrange_unlocked(*core);
+        // A blank password is refused before the vault is read, uncounted.
+        EXPECT_FALSE(c.exports(*core, SecureString(" \t ")));
+        EXPECT_EQ(core->activity.failed_password_count, 0);
+
+        EXPECT_FALSE(c.exports(*core, SecureString("not the vault password")));
+        EXPECT_EQ(core->activity.failed_password_count, 1);
+        // The back-off now holds every password attempt, this one included.
+        const auto unlock = unlock_wallet(*core, h.wallets().full_verified_id, password());
+        ASSERT_FALSE(unlock);
+        EXPECT_EQ(unlock.error().kind(), ErrorKind::SecurityHoldActive);
+        EXPECT_FALSE(c.exports(*core, password()));
+        EXPECT_EQ(core->activity.failed_password_count, 1);
+        EXPECT_EQ(core->activity.state, LockState::Unlocked);
+    }
+    // The answers themselves, as the page reads them.
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    const auto exported = export_recovery_package(*core, SecureString("not the vault password"));
-    ASSERT_FALSE(exported);
-    EXPECT_EQ(exported.error().to_string(), "vault authentication failed");
-    EXPECT_EQ(core->activity.failed_password_count, 1);
-    // The back-off now holds every password attempt, this one included.
-    const auto unlock = unlock_wallet(*core, h.wallets().full_verified_id, password());
-    ASSERT_FALSE(unlock);
-    EXPECT_EQ(unlock.error().kind(), ErrorKind::SecurityHoldActive);
-    const auto again = export_recovery_package(*core, password());
+    const auto backup = export_portable_backup(*core, SecureString(kBackupPassword),
+                                               SecureString("not the vault password"));
+    ASSERT_FALSE(backup);
+    EXPECT_EQ(backup.error().to_string(), "vault authentication failed");
+    const auto again = export_portable_backup(*core, SecureString(kBackupPassword), password());
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().kind(), ErrorKind::SecurityHoldActive);
+    EXPECT_EQ(again.error().to_string(), "security hold is active");
+    core->activity.lockout_until = h.clock().monotonic_now();
+    const auto package = export_recovery_package(*core, SecureString("not the vault password"));
+    ASSERT_FALSE(package);
+    EXPECT_EQ(package.error().to_string(), "vault authentication failed");
 }
 
 TEST(CoreExports, BothExportsRunTheGuardAndTheBackOffFirst) {
@@ -176,7 +213,8 @@ TEST(CoreExports, BothExportsRunTheGuardAndTheBackOffFirst) {
         auto core = h.lock();
         h.arrange_unlocked(*core);
         c.arrange(h, *core);
-        const auto backup = export_portable_backup(*core, SecureString(kBackupPassword));
+        const auto backup =
+            export_portable_backup(*core, SecureString(kBackupPassword), password());
         ASSERT_FALSE(backup) << c.what;
         EXPECT_EQ(backup.error().kind(), c.error) << c.what;
         const auto package = export_recovery_package(*core, password());
@@ -189,11 +227,11 @@ TEST(CoreExports, TheBackupNeedsConfirmedWordsAndALongPassword) {
     CoreHarness h;
     auto core = h.lock();
     h.arrange_unlocked(*core);
-    auto short_password = export_portable_backup(*core, SecureString("eleven char"));
+    auto short_password = export_portable_backup(*core, SecureString("eleven char"), password());
     ASSERT_FALSE(short_password);
     EXPECT_EQ(short_password.error().kind(), ErrorKind::PasswordTooShort);
     core->unlocked_wallet->info.backup_verified = false;
-    auto unconfirmed = export_portable_backup(*core, SecureString(kBackupPassword));
+    auto unconfirmed = export_portable_backup(*core, SecureString(kBackupPassword), password());
     ASSERT_FALSE(unconfirmed);
     EXPECT_EQ(unconfirmed.error().kind(), ErrorKind::InvalidSigningRequest);
 }

@@ -174,7 +174,8 @@ TEST(IpcHarness, AWalletFromCreationToRemoval) {
     EXPECT_EQ(listed.elements()[0].find("wallet_id")->as_string(), wallet_id);
 
     harness.send(R"({"cmd":"export_portable_backup","args":{"backupPassword":)" + password +
-                 R"(,"passwordConfirmation":)" + password + "}}");
+                 R"(,"passwordConfirmation":)" + password + R"(,"vaultPassword":)" + password +
+                 "}}");
     const json::Value backup = ok_value(harness.line());
     ASSERT_TRUE(backup.is_string());
     EXPECT_TRUE(json::parse(backup.as_string()).has_value());

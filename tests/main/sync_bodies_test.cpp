@@ -49,7 +49,7 @@ using test::json_text;
 // The given arguments, the others valid; the new passwords acceptable.
 std::string args(std::string_view name, std::map<std::string, std::string> given = {}) {
     const std::string good = json_text(kGoodPassword);
-    for (const char* key : {"password", "passwordConfirmation", "backupPassword"})
+    for (const char* key : {"password", "passwordConfirmation", "backupPassword", "vaultPassword"})
         given.try_emplace(key, good);
     return args_for(command(name), given);
 }
@@ -349,6 +349,16 @@ TEST(SyncBodies, AWalletFromCreationToRemoval) {
         parse(s.answer("export_portable_backup", args("export_portable_backup")));
     ASSERT_TRUE(backup.is_string());
     EXPECT_TRUE(json::parse(backup.as_string()).has_value());
+    // The keys leave only with the vault password: a wrong one is answered
+    // as an unlock answers it and starts the back-off, which then holds the
+    // next export too.
+    const std::string wrong_vault = json_text("Wrong-Horse-7-Battery");
+    EXPECT_EQ(s.answer("export_portable_backup",
+                       args("export_portable_backup", {{"vaultPassword", wrong_vault}})),
+              "error vault authentication failed");
+    EXPECT_EQ(s.answer("export_portable_backup", args("export_portable_backup")),
+              "error security hold is active");
+    s.shell.clock().advance(std::chrono::seconds(1));
 
     const json::Value package = parse(
         s.answer("export_recovery_package",
@@ -358,11 +368,12 @@ TEST(SyncBodies, AWalletFromCreationToRemoval) {
     EXPECT_EQ(s.answer("export_recovery_package",
                        args("export_recovery_package", {{"vaultPassword", json_text("wrong")}})),
               "error vault authentication failed");
-    // The wrong password started the back-off; the removal waits it out.
+    // The second wrong password started a back-off of 4 s; the removal
+    // waits it out.
     EXPECT_EQ(s.answer("remove_local_wallet",
                        args("remove_local_wallet", {{"walletId", json_text(wallet_id)}})),
               "error security hold is active");
-    s.shell.clock().advance(std::chrono::seconds(2));
+    s.shell.clock().advance(std::chrono::seconds(4));
 
     EXPECT_EQ(s.answer("remove_local_wallet",
                        args("remove_local_wallet", {{"walletId", json_text(wallet_id)}})),

@@ -59,6 +59,9 @@ TEST(Downloads, OnlyABlobOfTheApplicationsOwnPageIsAllowed) {
 }
 
 TEST(Downloads, SuggestedNamesAreCleaned) {
+    const std::string a254(254, 'a');
+    const std::string b300(300, 'b');
+    const std::string ending = ".ombrevale-wallet-backup.json";
     const std::pair<std::string, std::string> cases[] = {
         {"wallet.ombrevale-wallet-backup.json", "wallet.ombrevale-wallet-backup.json"},
         {"../../.bashrc", "_.._.bashrc"},
@@ -68,19 +71,38 @@ TEST(Downloads, SuggestedNamesAreCleaned) {
         {" . name", "name"},
         {"a/b\\c", "a_b_c"},
         {"tab\there\nnew", "tab_here_new"},
+        {"line\r\nfeed.json", "line__feed.json"},
         {std::string("nul\0byte", 8), "nul_byte"},
         {"caf\xC3\xA9 \xE2\x9C\x93.json", "caf\xC3\xA9 \xE2\x9C\x93.json"},
         {"bad\xFFutf8", "bad\xEF\xBF\xBDutf8"},
         {"\xC2\x85next-line", "_next-line"},
+        // Bidirectional controls and separators, which could make "gpj.exe"
+        // read as "exe.jpg".
+        {"photo\xE2\x80\xAEgpj.exe", "photo_gpj.exe"},
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9"
+         "c\xE2\x80\x8F"
+         "d\xE2\x80\xA8"
+         "e",
+         "a_b_c_d_e"},
+        // Over 255 bytes: cut to 255 on a character boundary, the extension
+        // kept whole.
+        {a254 + "\xC3\xA9\xC3\xA9", a254},
+        {b300, std::string(255, 'b')},
+        {b300 + ".json", std::string(250, 'b') + ".json"},
+        {b300 + ending, std::string(250, 'b') + ".json"},
+        {std::string(252, 'c') + "\xC3\xA9\xC3\xA9.json", std::string(250, 'c') + ".json"},
+        {std::string(249, 'd') + "\xC3\xA9\xC3\xA9.json", std::string(249, 'd') + ".json"},
+        {std::string(248, 'd') + "\xC3\xA9\xC3\xA9.json", std::string(248, 'd') + "\xC3\xA9.json"},
+        // An "extension" longer than 32 bytes is only the name's end.
+        {"x." + std::string(300, 'e'), "x." + std::string(253, 'e')},
+        {"x" + std::string(100, '\n') + std::string(200, 'y') + ".txt",
+         "x" + std::string(100, '_') + std::string(150, 'y') + ".txt"},
     };
-    for (const auto& [suggested, cleaned] : cases)
+    for (const auto& [suggested, cleaned] : cases) {
         EXPECT_EQ(clean_download_name(suggested), cleaned) << suggested;
-
-    // Cut to 255 bytes without splitting a character.
-    std::string long_name(254, 'a');
-    long_name += "\xC3\xA9\xC3\xA9";
-    EXPECT_EQ(clean_download_name(long_name), std::string(254, 'a'));
-    EXPECT_EQ(clean_download_name(std::string(300, 'b')), std::string(255, 'b'));
+        EXPECT_LE(clean_download_name(suggested).size(), kMaxDownloadNameBytes);
+    }
 }
 
 TEST(Downloads, FilesAreWrittenPrivateAndReplacedWhole) {
@@ -143,6 +165,28 @@ TEST(Downloads, TheHeadlessBackendWritesAcceptedDownloadsIntoItsFolder) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "not a file of the application's page");
     EXPECT_FALSE(fs::exists(dir / "x.json"));
+    // Neither a refusal nor a saved file is a failure the page hears of.
+    EXPECT_TRUE(app.emitted().empty());
+
+    // The longest name a folder takes still leaves room for the temporary
+    // file the content is written to first.
+    const std::string longest = std::string(300, 'n') + "\n.json";
+    auto long_saved = app.download("blob:app://localhost/2", "app://localhost/", longest, "long");
+    ASSERT_TRUE(long_saved) << long_saved.error();
+    EXPECT_EQ(long_saved->filename(), std::string(250, 'n') + ".json");
+    EXPECT_EQ(read(*long_saved), "long");
+    EXPECT_TRUE(app.emitted().empty());
+
+    // A file that cannot be written (a folder holds its name) is reported to
+    // the page under its cleaned name.
+    fs::create_directory(dir / "taken_.json");
+    auto failed = app.download("blob:app://localhost/3", "app://localhost/", "taken\n.json", "x");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(fs::is_directory(dir / "taken_.json"));
+    const auto events = app.emitted();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "download-failed");
+    EXPECT_EQ(events[0].payload_json, "\"taken_.json\"");
 }
 
 }  // namespace

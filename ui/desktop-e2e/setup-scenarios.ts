@@ -6,7 +6,7 @@
 // second factor, create another wallet while one is signed in, remove a
 // wallet, and import a watch-only wallet. Each screen is photographed, in
 // the dark and light themes and in Arabic.
-import { mkdirSync, readFileSync, statSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { basename, join } from "node:path";
 
 import type { WebElement } from "selenium-webdriver";
@@ -275,12 +275,33 @@ export const setupScenarios: readonly Scenario[] = [
         await click(program, "Unlock Wallet");
         context.check(await inLayout(program, "/"), "setup: unlocking from the list enters the wallet");
 
-        // Export a portable backup of the unlocked wallet.
+        // Export a portable backup of the unlocked wallet: the keys leave
+        // only with the vault password, and a wrong one saves nothing.
         await toSetup(program);
         await click(program, "Open Wallet", 60_000);
         await click(program, "Manage Wallet");
-        await type(program, "New backup encryption password", BACKUP_PASSWORD);
-        await type(program, "Confirm backup password", BACKUP_PASSWORD);
+        const fillExport = async (vaultPassword: string) => {
+          await type(program, "Vault Password", vaultPassword);
+          await type(program, "New backup encryption password", BACKUP_PASSWORD);
+          await type(program, "Confirm backup password", BACKUP_PASSWORD);
+        };
+        const exportAlert = () =>
+          program.inPage<string>(`() => document.querySelector('section[aria-label="Export Portable Backup"] [role=alert]')?.textContent ?? ""`);
+        await fillExport("Wrong-Horse-7-Battery");
+        await click(program, "Download Encrypted Backup");
+        const refusal = await until(async () => (await exportAlert()) || undefined, 60_000, "the export's refusal").catch(() => "");
+        const emptied = await program.inPage<boolean>(`() => Array.from(document.querySelectorAll('section[aria-label="Export Portable Backup"] input')).every((input) => input.value === "")`);
+        await sleep(1_000);
+        const savedAnyway = program.lines.some((line) => line.startsWith("download saved: ")) || readdirSync(downloads).length > 0;
+        context.check(
+          refusal === "vault authentication failed" && emptied && !savedAnyway,
+          "setup: the export refuses a wrong vault password as an unlock does, empties the fields and saves nothing",
+          JSON.stringify({ refusal, emptied, savedAnyway }),
+        );
+        await photograph(program, context, "export-refused");
+        // One wrong password holds password checks back for a second.
+        await sleep(1_000);
+        await fillExport(PASSWORD);
         await photograph(program, context, "export");
         await click(program, "Download Encrypted Backup");
         const saved = await program

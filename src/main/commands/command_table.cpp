@@ -47,8 +47,8 @@ constexpr ArgumentSpec kPrepareWalletRestore[] = {{"mnemonic", K::Text},
                                                   {"password", K::Text},
                                                   {"passwordConfirmation", K::Text},
                                                   {"walletName", K::Text}};
-constexpr ArgumentSpec kExportPortableBackup[] = {{"backupPassword", K::Text},
-                                                  {"passwordConfirmation", K::Text}};
+constexpr ArgumentSpec kExportPortableBackup[] = {
+    {"backupPassword", K::Text}, {"passwordConfirmation", K::Text}, {"vaultPassword", K::Text}};
 constexpr ArgumentSpec kExportRecoveryPackage[] = {{"vaultPassword", K::Text}};
 constexpr ArgumentSpec kImportWatchOnlyWallet[] = {
     {"source", K::Text}, {"sourceFormat", K::Text}, {"network", K::Text}, {"walletName", K::Text}};

@@ -255,10 +255,13 @@ Answer import_watch_only_wallet_body(const Frame& f, Arguments& a) {
 
 Answer export_portable_backup_body(const Frame& f, Arguments& a) {
     SecureString backup_password = a.take_text("backupPassword");
-    OV_TRY_VOID(check_policy(backup_password, a.take_text("passwordConfirmation")));
+    SecureString confirmation = a.take_text("passwordConfirmation");
+    SecureString vault_password = a.take_text("vaultPassword");
+    OV_TRY_VOID(check_policy(backup_password, std::move(confirmation)));
     return reply(locked(f.shared,
                         [&](SecurityCore& core) {
-                            return export_portable_backup(core, std::move(backup_password));
+                            return export_portable_backup(core, std::move(backup_password),
+                                                          std::move(vault_password));
                         }),
                  backup_reply);
 }

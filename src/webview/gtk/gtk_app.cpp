@@ -23,8 +23,9 @@
 #include "primitives/json/writer.h"
 #include "primitives/secure_memory.h"
 #include "webview/bridge_request.h"
-#include "webview/gtk/page_menu_downloads.h"
+#include "webview/downloads.h"
 #include "webview/gtk/network_sink.h"
+#include "webview/gtk/page_menu_downloads.h"
 #include "webview/gtk/page_scripts.h"
 #include "webview/session_bus.h"
 #include "webview/web_policy.h"
@@ -74,7 +75,6 @@ std::string json_quoted(std::string_view text) {
     json::Writer(out).string(text);
     return out;
 }
-
 
 class GtkRuntime;
 struct State;
@@ -851,7 +851,11 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     gtk_detail::handle_downloads(
         state->context, {[state] { return state->closing ? nullptr : state->view; },
                          [state] { return state->window ? GTK_WINDOW(state->window) : nullptr; },
-                         state->options.download_folder, state->options.on_download_saved});
+                         state->options.download_folder, state->options.on_download_saved,
+                         [state](const std::string& name) {
+                             (void)state->runtime->emit(kDownloadFailedEvent,
+                                                        download_failed_payload(name));
+                         }});
     if (std::string failed = route_network(*state, state->context, network_origins);
         !failed.empty())
         return failed;

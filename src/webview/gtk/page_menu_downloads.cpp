@@ -69,6 +69,7 @@ struct Transfer {
     std::filesystem::path staging_dir;  // private (0700), removed at the end
     std::filesystem::path staged;       // where WebKit writes
     std::filesystem::path target;       // where the file goes
+    std::string name;                   // the page's name for it, cleaned
     bool failed = false;
 
     ~Transfer() {
@@ -88,12 +89,25 @@ void refuse(WebKitDownload* download, const char* why) {
     webkit_download_cancel(download);
 }
 
+// The page is told once that the file it asked for was not saved.
+void report_failure(Transfer& transfer) {
+    if (transfer.failed) return;
+    transfer.failed = true;
+    if (transfer.settings->failed) transfer.settings->failed(transfer.name);
+}
+
+// An accepted download that cannot go on: cancelled, and the page told.
+void abandon(WebKitDownload* download, Transfer& transfer, const char* why) {
+    report_failure(transfer);
+    refuse(download, why);
+}
+
 // Lets WebKit write into a fresh private folder; the file reaches its place
 // when the transfer has finished.
 void start_transfer(WebKitDownload* download, Transfer& transfer) {
     char* dir = g_dir_make_tmp("ombrevale-download-XXXXXX", nullptr);
     if (dir == nullptr) {
-        refuse(download, "no staging folder");
+        abandon(download, transfer, "no staging folder");
         return;
     }
     transfer.staging_dir = dir;
@@ -101,7 +115,7 @@ void start_transfer(WebKitDownload* download, Transfer& transfer) {
     transfer.staged = transfer.staging_dir / "download";
     char* uri = g_filename_to_uri(transfer.staged.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
-        refuse(download, "no staging file");
+        abandon(download, transfer, "no staging file");
         return;
     }
     webkit_download_set_allow_overwrite(download, FALSE);
@@ -133,6 +147,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
         return TRUE;
     }
     const std::string name = clean_download_name(suggested ? suggested : "");
+    transfer->name = name;
     if (transfer->settings->folder) {
         transfer->target = *transfer->settings->folder / name;
         start_transfer(download, *transfer);
@@ -150,8 +165,19 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
     return TRUE;
 }
 
-void on_failed(WebKitDownload* download, GError*, gpointer) {
-    if (Transfer* transfer = transfer_of(download)) transfer->failed = true;
+// A cancellation is the user's answer to the save dialog, or a refusal
+// already reported; any other failure is the page's to hear of.
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+    Transfer* transfer = transfer_of(download);
+    if (transfer == nullptr) return;
+    if (error != nullptr &&
+        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+        transfer->failed = true;
+        return;
+    }
+    std::fprintf(stderr, "webview: download failed: %s\n",
+                 error != nullptr ? error->message : "unknown error");
+    report_failure(*transfer);
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
@@ -162,6 +188,7 @@ void on_finished(WebKitDownload* download, gpointer) {
     auto copied = copy_to_private_file(transfer->staged, transfer->target);
     if (!copied) {
         std::fprintf(stderr, "webview: download not saved: %s\n", copied.error().c_str());
+        report_failure(*transfer);
     } else if (transfer->settings->saved) {
         transfer->settings->saved(transfer->target.string());
     }
@@ -182,7 +209,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
         refuse(download, "not a file of the application's page");
         return;
     }
-    auto* transfer = new Transfer{settings, {}, {}, {}, false};
+    auto* transfer = new Transfer{settings, {}, {}, {}, {}, false};
     g_object_set_data_full(G_OBJECT(download), kTransferKey, transfer,
                            [](gpointer p) { delete static_cast<Transfer*>(p); });
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);

@@ -34,6 +34,10 @@ struct DownloadSettings {
     std::optional<std::filesystem::path> folder;
     // Test builds (may be empty): called with the path of every file saved.
     std::function<void(const std::string&)> saved;
+    // Called on the main thread, with the cleaned suggested name, when a
+    // download the page may make was not saved (the user cancelling the
+    // save dialog excepted), so that the page can say so.
+    std::function<void(const std::string&)> failed;
 };
 
 // Handles every download of the context: all are refused (cancelled before
@@ -42,7 +46,8 @@ struct DownloadSettings {
 // save dialog (the page's suggested name cleaned, confirmation before an
 // existing file is replaced) and is written with mode 0600: WebKit writes
 // into a private staging folder, and the file is then copied whole to the
-// place the user chose.
+// place the user chose. Its failure, at any step, is reported once through
+// settings.failed.
 void handle_downloads(WebKitWebContext* context, DownloadSettings settings);
 
 // For the navigation policy: when uri is a blob of the application's page

@@ -2,14 +2,16 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
-import type { BitcoinWithdrawalIntent, SecurityChange, TransactionIntent } from "./native-wallet";
+import type { BitcoinWithdrawalIntent, TransactionIntent } from "./native-wallet";
 import {
+  DOWNLOAD_FAILED_EVENT,
   NATIVE_BOUNDARY_UNAVAILABLE,
   SECURITY_CHANGE_EVENT,
   closeAppWindow,
   invokeNative,
   isDesktopShell,
   nativeWallet,
+  onDownloadFailed,
   onSecurityChange,
   readAppVersion,
 } from "./native-wallet";
@@ -230,9 +232,9 @@ const rows: Row[] = [
   },
   {
     method: "exportPortableBackup",
-    params: ["bpw", "bpw2"],
+    params: ["bpw", "bpw2", "vpw"],
     command: "export_portable_backup",
-    wire: { backupPassword: "bpw", passwordConfirmation: "bpw2" },
+    wire: { backupPassword: "bpw", passwordConfirmation: "bpw2", vaultPassword: "vpw" },
   },
   {
     method: "importPortableBackup",
@@ -435,11 +437,18 @@ describe("outside the desktop program", () => {
 
   it.each(browsers)("$name: subscribing yields a no-op", async ({ setUp }) => {
     const fake = setUp();
-    const received: SecurityChange[] = [];
-    const unsubscribe = await onSecurityChange((payload) => received.push(payload));
+    const received: string[] = [];
+    const unsubscribers = [
+      await onSecurityChange((payload) => received.push(payload)),
+      await onDownloadFailed((name) => received.push(name)),
+    ];
     expect(fake?.listenerCount(SECURITY_CHANGE_EVENT) ?? 0).toBe(0);
+    expect(fake?.listenerCount(DOWNLOAD_FAILED_EVENT) ?? 0).toBe(0);
     await fake?.emitSecurityChange("LOCKED");
-    expect(() => unsubscribe()).not.toThrow();
+    await fake?.emit(DOWNLOAD_FAILED_EVENT, "backup.json");
+    for (const unsubscribe of unsubscribers) {
+      expect(() => unsubscribe()).not.toThrow();
+    }
     expect(received).toEqual([]);
     expect(fake?.unlistened ?? []).toEqual([]);
   });
@@ -546,21 +555,42 @@ describe("the transaction intent", () => {
   });
 });
 
-describe("the security event", () => {
-  it("calls the handler with each payload until unsubscribed", async () => {
+describe("the program's events", () => {
+  const subscriptions: {
+    name: string;
+    event: string;
+    subscribe: (handler: (payload: string) => void) => Promise<() => void>;
+    payloads: [string, string, string];
+  }[] = [
+    {
+      name: "the security event",
+      event: SECURITY_CHANGE_EVENT,
+      subscribe: (handler) => onSecurityChange(handler),
+      payloads: ["IDLE_LOCKED", "LOCKED", "SECURITY_HOLD"],
+    },
+    {
+      name: "a failed download",
+      event: DOWNLOAD_FAILED_EVENT,
+      subscribe: (handler) => onDownloadFailed(handler),
+      payloads: ["a-1.ombrevale-wallet-backup.json", "b.json", "c.json"],
+    },
+  ];
+
+  it.each(subscriptions)("$name calls the handler with each text payload until unsubscribed", async (row) => {
     const fake = shell();
-    const received: SecurityChange[] = [];
-    const unsubscribe = await onSecurityChange((payload) => received.push(payload));
-    expect(fake.listenerCount(SECURITY_CHANGE_EVENT)).toBe(1);
-    await fake.emitSecurityChange("IDLE_LOCKED");
-    await fake.emitSecurityChange("LOCKED");
-    await fake.emit("another-event", "LOCKED");
+    const received: string[] = [];
+    const unsubscribe = await row.subscribe((payload) => received.push(payload));
+    expect(fake.listenerCount(row.event)).toBe(1);
+    await fake.emit(row.event, row.payloads[0]);
+    await fake.emit(row.event, { not: "a text" });
+    await fake.emit(row.event, row.payloads[1]);
+    await fake.emit("another-event", row.payloads[0]);
     unsubscribe();
-    expect(fake.unlistened).toEqual([SECURITY_CHANGE_EVENT]);
+    expect(fake.unlistened).toEqual([row.event]);
     // The program still holds the listener, but the handler is already gone.
-    expect(fake.listenerCount(SECURITY_CHANGE_EVENT)).toBe(1);
-    await fake.emitSecurityChange("SECURITY_HOLD");
-    expect(received).toEqual(["IDLE_LOCKED", "LOCKED"]);
-    await vi.waitFor(() => expect(fake.listenerCount(SECURITY_CHANGE_EVENT)).toBe(0));
+    expect(fake.listenerCount(row.event)).toBe(1);
+    await fake.emit(row.event, row.payloads[2]);
+    expect(received).toEqual(row.payloads.slice(0, 2));
+    await vi.waitFor(() => expect(fake.listenerCount(row.event)).toBe(0));
   });
 });

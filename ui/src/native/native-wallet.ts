@@ -12,6 +12,9 @@ export const NATIVE_BOUNDARY_UNAVAILABLE =
 
 export const SECURITY_CHANGE_EVENT = "native-security-change";
 
+/** The program's word that a file the page asked to save was not saved; its payload is the file's name. */
+export const DOWNLOAD_FAILED_EVENT = "download-failed";
+
 /** What the program says when the wallet's security state changes under the page. */
 export type SecurityChange = "LOCKED" | "SECURITY_HOLD" | "IDLE_LOCKED";
 
@@ -328,7 +331,10 @@ export interface NativeCommands {
     { source: string; sourceFormat: string; network: string; walletName: string },
     PublicWalletInfo
   >;
-  export_portable_backup: Command<{ backupPassword: string; passwordConfirmation: string }, string>;
+  export_portable_backup: Command<
+    { backupPassword: string; passwordConfirmation: string; vaultPassword: string },
+    string
+  >;
   import_portable_backup: Command<
     {
       backup: string;
@@ -431,25 +437,17 @@ export function invokeNative<C extends NativeCommand>(
   return api.invoke(command, args);
 }
 
-/**
- * Subscribes handler to the program's security event. Resolves, once the
- * listener is registered, to the unsubscribe function, which stops calls to
- * handler at once and then asks the program to drop the listener. Outside
- * the desktop program it resolves to a function that does nothing. A caller
- * that is gone before the promise settles must call the function when it
- * arrives.
- */
-export async function onSecurityChange(
-  handler: (payload: SecurityChange) => void,
-): Promise<() => void> {
+// Subscribes handler to the program's event with a string payload; the
+// common part of the two subscriptions below.
+async function onProgramEvent(event: string, handler: (payload: string) => void): Promise<() => void> {
   const api = desktopPageApi();
   if (!api) {
     return () => {};
   }
   let active = true;
-  const unlisten = await api.listen(SECURITY_CHANGE_EVENT, (payload) => {
+  const unlisten = await api.listen(event, (payload) => {
     if (active && typeof payload === "string") {
-      handler(payload as SecurityChange);
+      handler(payload);
     }
   });
   return () => {
@@ -461,6 +459,27 @@ export async function onSecurityChange(
     // a silent listener behind, so there is nothing for the caller to do.
     unlisten().catch(() => {});
   };
+}
+
+/**
+ * Subscribes handler to the program's security event. Resolves, once the
+ * listener is registered, to the unsubscribe function, which stops calls to
+ * handler at once and then asks the program to drop the listener. Outside
+ * the desktop program it resolves to a function that does nothing. A caller
+ * that is gone before the promise settles must call the function when it
+ * arrives.
+ */
+export function onSecurityChange(handler: (payload: SecurityChange) => void): Promise<() => void> {
+  return onProgramEvent(SECURITY_CHANGE_EVENT, (payload) => handler(payload as SecurityChange));
+}
+
+/**
+ * Subscribes handler to the program's word that a download failed, called
+ * with the name of the file that was not saved. Settles and unsubscribes as
+ * onSecurityChange does.
+ */
+export function onDownloadFailed(handler: (fileName: string) => void): Promise<() => void> {
+  return onProgramEvent(DOWNLOAD_FAILED_EVENT, handler);
 }
 
 /**
@@ -573,8 +592,8 @@ export const nativeWallet = Object.freeze({
     network: string,
     walletName: string,
   ) => invokeNative("import_watch_only_wallet", { source, sourceFormat, network, walletName }),
-  exportPortableBackup: (backupPassword: string, passwordConfirmation: string) =>
-    invokeNative("export_portable_backup", { backupPassword, passwordConfirmation }),
+  exportPortableBackup: (backupPassword: string, passwordConfirmation: string, vaultPassword: string) =>
+    invokeNative("export_portable_backup", { backupPassword, passwordConfirmation, vaultPassword }),
   importPortableBackup: (
     backup: string,
     backupPassword: string,

@@ -9,7 +9,7 @@
 // program passes on its plain-string refusals. A command without a handler
 // is refused as the program refuses an unknown command.
 import type { PageApi, SecurityChange } from "../native/native-wallet";
-import { APP_ORIGIN, SECURITY_CHANGE_EVENT } from "../native/native-wallet";
+import { APP_ORIGIN, DOWNLOAD_FAILED_EVENT, SECURITY_CHANGE_EVENT } from "../native/native-wallet";
 
 export type CommandHandler = (args: unknown) => unknown;
 
@@ -39,6 +39,8 @@ export interface FakePageApi {
    */
   emit(event: string, payload: unknown): Promise<void>;
   emitSecurityChange(payload: SecurityChange): Promise<void>;
+  /** The program's word that the file of this name was not saved. */
+  emitDownloadFailed(fileName: string): Promise<void>;
   /** How many listeners are registered for event. */
   listenerCount(event: string): number;
   /** The argument objects of every call of command, in order. */
@@ -128,6 +130,9 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
     },
     emitSecurityChange(payload) {
       return fake.emit(SECURITY_CHANGE_EVENT, payload);
+    },
+    emitDownloadFailed(fileName) {
+      return fake.emit(DOWNLOAD_FAILED_EVENT, fileName);
     },
     listenerCount(event) {
       return listeners.get(event)?.size ?? 0;

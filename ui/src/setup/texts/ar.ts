@@ -114,4 +114,5 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   deletePackageConfirmation: "هل تريد حذف حزمة الاستعادة المؤرخة {{date}}؟ قد تكون نسختك الوحيدة خارج هذا الحاسوب.",
   confirmRemoval: "إزالة المحفظة",
   renameHint: "افتح قفل محفظتك واستخدم الإعدادات لتغيير اسمها.",
+  backupNotSaved: "تعذّر حفظ ملف النسخة الاحتياطية. حاول مرة أخرى واختر مجلدًا آخر.",
 };

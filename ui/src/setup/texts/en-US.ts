@@ -119,6 +119,7 @@ export const setupEnglish = {
     "Delete the recovery package of {{date}}? It may be your only copy away from this computer.",
   confirmRemoval: "Remove wallet",
   renameHint: "Unlock your wallet and use Settings to change its name.",
+  backupNotSaved: "The backup file could not be saved. Try again and choose another folder.",
 } as const;
 
 export type SetupKey = keyof typeof setupEnglish;

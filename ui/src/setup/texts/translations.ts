@@ -52,6 +52,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Supprimer le paquet de récupération du {{date}} ? C’est peut-être votre seule copie hors de cet ordinateur.",
     confirmRemoval: "Retirer le portefeuille",
     renameHint: "Déverrouillez votre portefeuille et utilisez les Paramètres pour changer son nom.",
+    backupNotSaved: "Le fichier de sauvegarde n’a pas pu être enregistré. Réessayez en choisissant un autre dossier.",
   },
   "fr-CA": {
     watchOnly: "Consultation seulement",
@@ -102,6 +103,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Das Wiederherstellungspaket vom {{date}} löschen? Es ist vielleicht Ihre einzige Kopie außerhalb dieses Computers.",
     confirmRemoval: "Wallet entfernen",
     renameHint: "Entsperren Sie Ihr Wallet und ändern Sie seinen Namen in den Einstellungen.",
+    backupNotSaved: "Die Sicherungsdatei konnte nicht gespeichert werden. Versuchen Sie es erneut und wählen Sie einen anderen Ordner.",
   },
   it: {
     openExistingWallet: "Apri un wallet esistente",
@@ -147,6 +149,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Eliminare il pacchetto di recupero del {{date}}? Potrebbe essere la tua unica copia fuori da questo computer.",
     confirmRemoval: "Rimuovi wallet",
     renameHint: "Sblocca il wallet e usa le Impostazioni per cambiarne il nome.",
+    backupNotSaved: "Impossibile salvare il file di backup. Riprova scegliendo un’altra cartella.",
   },
   es: {
     openExistingWallet: "Abrir monedero existente",
@@ -192,6 +195,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "¿Eliminar el paquete de recuperación del {{date}}? Puede ser tu única copia fuera de este equipo.",
     confirmRemoval: "Quitar monedero",
     renameHint: "Desbloquea tu monedero y usa Ajustes para cambiar su nombre.",
+    backupNotSaved: "No se pudo guardar el archivo de la copia de seguridad. Inténtalo de nuevo y elige otra carpeta.",
   },
   "pt-BR": {
     openExistingWallet: "Abrir carteira existente",
@@ -237,6 +241,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Excluir o pacote de recuperação de {{date}}? Talvez seja sua única cópia fora deste computador.",
     confirmRemoval: "Remover carteira",
     renameHint: "Desbloqueie sua carteira e use as Configurações para mudar o nome dela.",
+    backupNotSaved: "Não foi possível salvar o arquivo de backup. Tente novamente e escolha outra pasta.",
   },
   ru: {
     openExistingWallet: "Открыть кошелёк",
@@ -282,6 +287,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Удалить пакет восстановления от {{date}}? Возможно, это ваша единственная копия вне этого компьютера.",
     confirmRemoval: "Удалить кошелёк",
     renameHint: "Разблокируйте кошелёк и измените его название в настройках.",
+    backupNotSaved: "Не удалось сохранить файл резервной копии. Попробуйте ещё раз и выберите другую папку.",
   },
   hi: {
     openExistingWallet: "मौजूदा वॉलेट खोलें",
@@ -327,6 +333,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "{{date}} का रिकवरी पैकेज हटाएँ? हो सकता है यह इस कंप्यूटर के बाहर आपकी एकमात्र प्रति हो।",
     confirmRemoval: "वॉलेट हटाएँ",
     renameHint: "अपना वॉलेट अनलॉक करें और उसका नाम बदलने के लिए सेटिंग्स का उपयोग करें।",
+    backupNotSaved: "बैकअप फ़ाइल सहेजी नहीं जा सकी। फिर से प्रयास करें और कोई दूसरा फ़ोल्डर चुनें।",
   },
   ja: {
     openExistingWallet: "既存のウォレットを開く",
@@ -372,6 +379,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "{{date}} のリカバリーパッケージを削除しますか？このコンピューター以外にある唯一のコピーかもしれません。",
     confirmRemoval: "ウォレットを削除",
     renameHint: "ウォレットのロックを解除し、設定で名前を変更してください。",
+    backupNotSaved: "バックアップファイルを保存できませんでした。別のフォルダーを選んで、もう一度お試しください。",
   },
   ko: {
     openExistingWallet: "기존 지갑 열기",
@@ -414,6 +422,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation: "{{date}}의 복구 패키지를 삭제할까요? 이 컴퓨터 밖에 있는 유일한 사본일 수 있습니다.",
     confirmRemoval: "지갑 제거",
     renameHint: "지갑 잠금을 해제한 뒤 설정에서 이름을 변경하세요.",
+    backupNotSaved: "백업 파일을 저장하지 못했습니다. 다른 폴더를 선택해 다시 시도하세요.",
   },
   id: {
     openExistingWallet: "Buka Dompet yang Ada",
@@ -459,6 +468,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Hapus paket pemulihan tanggal {{date}}? Mungkin ini satu-satunya salinan Anda di luar komputer ini.",
     confirmRemoval: "Hapus dompet",
     renameHint: "Buka kunci dompet Anda dan gunakan Pengaturan untuk mengubah namanya.",
+    backupNotSaved: "File cadangan tidak dapat disimpan. Coba lagi dan pilih folder lain.",
   },
   vi: {
     openExistingWallet: "Mở ví hiện có",
@@ -504,6 +514,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Xóa gói khôi phục ngày {{date}}? Đó có thể là bản sao duy nhất của bạn ngoài máy tính này.",
     confirmRemoval: "Gỡ ví",
     renameHint: "Mở khóa ví và dùng Cài đặt để đổi tên ví.",
+    backupNotSaved: "Không thể lưu tệp sao lưu. Hãy thử lại và chọn một thư mục khác.",
   },
   tr: {
     openExistingWallet: "Mevcut Cüzdanı Aç",
@@ -549,6 +560,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "{{date}} tarihli kurtarma paketi silinsin mi? Bu bilgisayarın dışındaki tek kopyanız olabilir.",
     confirmRemoval: "Cüzdanı kaldır",
     renameHint: "Cüzdanınızın kilidini açın ve adını değiştirmek için Ayarlar'ı kullanın.",
+    backupNotSaved: "Yedek dosyası kaydedilemedi. Tekrar deneyin ve başka bir klasör seçin.",
   },
   nl: {
     openExistingWallet: "Bestaande wallet openen",
@@ -594,6 +606,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Het herstelpakket van {{date}} verwijderen? Het is misschien je enige kopie buiten deze computer.",
     confirmRemoval: "Wallet verwijderen",
     renameHint: "Ontgrendel je wallet en wijzig de naam via Instellingen.",
+    backupNotSaved: "Het back-upbestand kon niet worden opgeslagen. Probeer het opnieuw en kies een andere map.",
   },
   pl: {
     openExistingWallet: "Otwórz istniejący portfel",
@@ -639,6 +652,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
       "Usunąć pakiet odzyskiwania z {{date}}? To może być Twoja jedyna kopia poza tym komputerem.",
     confirmRemoval: "Usuń portfel",
     renameHint: "Odblokuj portfel i zmień jego nazwę w Ustawieniach.",
+    backupNotSaved: "Nie udało się zapisać pliku kopii zapasowej. Spróbuj ponownie i wybierz inny folder.",
   },
   fa: {
     openExistingWallet: "باز کردن کیف پول موجود",
@@ -679,6 +693,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation: "بستهٔ بازیابی {{date}} حذف شود؟ شاید تنها نسخهٔ شما بیرون از این رایانه باشد.",
     confirmRemoval: "حذف کیف پول",
     renameHint: "قفل کیف پول خود را باز کنید و برای تغییر نامش از تنظیمات استفاده کنید.",
+    backupNotSaved: "فایل پشتیبان ذخیره نشد. دوباره تلاش کنید و پوشهٔ دیگری را انتخاب کنید.",
   },
   "zh-CN": {
     openExistingWallet: "打开现有钱包",
@@ -718,5 +733,6 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation: "删除 {{date}} 的恢复包？它可能是您在这台电脑之外唯一的副本。",
     confirmRemoval: "移除钱包",
     renameHint: "请解锁钱包，并在“设置”中更改其名称。",
+    backupNotSaved: "无法保存备份文件。请重试并选择其他文件夹。",
   },
 };

@@ -1,7 +1,9 @@
 // Export of the unlocked wallet's portable backup, sealed under a new backup
-// password, saved as a download.
+// password, saved as a download. The backup carries every key, so the vault
+// password is asked too: whoever sits at an unlocked session cannot take the
+// keys away under a password of their own.
 import { Download } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { useLocale } from "../../i18n";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
@@ -10,17 +12,31 @@ import { isNewPasswordReady, isPasswordPolicySatisfied } from "../password/passw
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { setupText } from "../texts/setup-texts";
 import { backupFileName } from "./backup-file-name";
-import { downloadText } from "./download";
+import { downloadText, watchDownloadFailures } from "./download";
 
 export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicWalletInfo }) {
   const { locale } = useLocale();
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
+  const [vaultPassword, setVaultPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  // The file this panel last asked the program to save.
+  const savingName = useRef<string | null>(null);
+
+  useEffect(
+    () =>
+      watchDownloadFailures((fileName) => {
+        if (fileName === savingName.current) {
+          savingName.current = null;
+          setError(setupText(locale, "backupNotSaved"));
+        }
+      }),
+    [locale],
+  );
 
   const exportBackup = async () => {
-    if (busy || !isPasswordPolicySatisfied(password)) {
+    if (busy || !isPasswordPolicySatisfied(password) || vaultPassword === "") {
       return;
     }
     if (password !== confirmation) {
@@ -29,12 +45,14 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
     }
     setBusy(true);
     setError("");
-    const exporting = nativeWallet.exportPortableBackup(password, confirmation);
+    savingName.current = null;
+    const exporting = nativeWallet.exportPortableBackup(password, confirmation, vaultPassword);
     setPassword("");
     setConfirmation("");
+    setVaultPassword("");
     try {
       const backup = await exporting;
-      downloadText(backup, backupFileName(wallet.wallet_name, Date.now()), "application/json");
+      savingName.current = downloadText(backup, backupFileName(wallet.wallet_name, Date.now()), "application/json");
     } catch (failure) {
       setError(failureText(failure));
     } finally {
@@ -46,6 +64,15 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
     <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface-raised p-4" aria-label={setupText(locale, "exportPortableBackup")}>
       <h4 className="font-semibold">{setupText(locale, "exportPortableBackup")}</h4>
       <ErrorBox message={error} />
+      <PasswordField
+        label={setupText(locale, "vaultPassword")}
+        hiddenLabel
+        placeholder={setupText(locale, "vaultPassword")}
+        autoComplete="current-password"
+        value={vaultPassword}
+        onValueChange={setVaultPassword}
+        disabled={busy}
+      />
       <PasswordField
         label={setupText(locale, "newBackupPassword")}
         hiddenLabel
@@ -66,7 +93,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
       <button
         type="button"
         className={primaryButtonClass}
-        disabled={busy || !isNewPasswordReady(password, confirmation)}
+        disabled={busy || vaultPassword === "" || !isNewPasswordReady(password, confirmation)}
         onClick={() => void exportBackup()}
       >
         {busy ? <Spinner /> : <Download aria-hidden="true" className="h-4 w-4" />}

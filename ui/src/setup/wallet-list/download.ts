@@ -1,14 +1,19 @@
 // Saves generated text as a file through the page's download of a blob: the
-// desktop program asks where to save it.
+// desktop program asks where to save it, and tells the page when a save
+// failed.
+import { onDownloadFailed } from "../../native/native-wallet";
 import { pageTimers } from "../../shared/timers";
+import { cleanDownloadName } from "./download-name";
 
 const RELEASE_AFTER_MS = 10_000;
 
-export function downloadText(text: string, fileName: string, mediaType: string): void {
+/** Starts the download; answers the file name as the program will save it. */
+export function downloadText(text: string, fileName: string, mediaType: string): string {
+  const name = cleanDownloadName(fileName);
   const url = URL.createObjectURL(new Blob([text], { type: mediaType }));
   const link = document.createElement("a");
   link.href = url;
-  link.download = fileName;
+  link.download = name;
   link.rel = "noopener";
   document.body.appendChild(link);
   try {
@@ -18,4 +23,33 @@ export function downloadText(text: string, fileName: string, mediaType: string):
     // The download has started from the address; it is released shortly after.
     pageTimers.setTimeout(() => URL.revokeObjectURL(url), RELEASE_AFTER_MS);
   }
+  return name;
+}
+
+/**
+ * Calls handler with the name of every file the program could not save,
+ * until the returned function is called (also when that comes before the
+ * subscription is in place). A refused subscription leaves nothing to stop.
+ */
+export function watchDownloadFailures(handler: (fileName: string) => void): () => void {
+  let stopped = false;
+  let unsubscribe: (() => void) | undefined;
+  onDownloadFailed((fileName) => {
+    if (!stopped) {
+      handler(fileName);
+    }
+  }).then(
+    (stop) => {
+      if (stopped) {
+        stop();
+      } else {
+        unsubscribe = stop;
+      }
+    },
+    () => {},
+  );
+  return () => {
+    stopped = true;
+    unsubscribe?.();
+  };
 }
