@@ -1,6 +1,6 @@
 // The contacts tab of Settings: add, edit, search and delete the wallet's contacts.
 import { LoaderCircle, Pencil, Plus, RefreshCw, Trash2 } from "lucide-react";
-import type { KeyboardEvent } from "react";
+import type { KeyboardEvent, MouseEvent } from "react";
 import { useEffect, useRef, useState } from "react";
 
 import type { Locale, PlaceholderValues } from "../i18n";
@@ -58,6 +58,8 @@ function describedBy(member: EditorField, own: FieldProblem | undefined, address
   const ids = [own === undefined ? "" : messageId(member), member !== "name" && addresses !== undefined ? ADDRESSES_MESSAGE : ""].filter((part) => part !== "");
   return ids.length === 0 ? undefined : ids.join(" ");
 }
+
+const keepFocus = (event: MouseEvent) => event.preventDefault();
 
 function FieldMessage({ id, problem, text }: { readonly id: string; readonly problem: FieldProblem | undefined; readonly text: string }) {
   return problem === undefined ? null : (
@@ -171,11 +173,13 @@ function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onC
         <FieldMessage id={messageId("bitcoinAddress")} problem={shown("bitcoinAddress")} text={problemText(shown("bitcoinAddress"))} />
         <FieldMessage id={ADDRESSES_MESSAGE} problem={addresses} text={problemText(addresses)} />
       </div>
+      {/* Pressing a button keeps the focus in the field, so leaving it does not
+          show a message that moves the button away under the pointer. */}
       <div className="flex gap-2">
-        <button type="submit" className={primary} disabled={!enabled}>
+        <button type="submit" className={primary} disabled={!enabled} onMouseDown={keepFocus}>
           {c("save")}
         </button>
-        <button type="button" className={secondary} onClick={onCancel}>
+        <button type="button" className={secondary} onClick={onCancel} onMouseDown={keepFocus}>
           {c("cancel")}
         </button>
       </div>

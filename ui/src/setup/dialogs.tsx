@@ -22,7 +22,7 @@ const contentClass =
   "fixed inset-0 z-50 m-auto flex h-fit w-[min(92vw,28rem)] flex-col gap-4 rounded-xl border border-line bg-surface p-6 text-fg shadow-xl";
 
 export function ConfirmDialog({ open, title, message, confirmLabel, cancelLabel, danger = false, onAnswer }: ConfirmDialogProps) {
-  const focus = useReturnFocus();
+  const focus = useReturnFocus(open);
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onAnswer(false)}>
       <Dialog.Portal>
@@ -58,7 +58,7 @@ export interface PasswordPromptProps {
 
 export function PasswordPrompt({ open, title, label, confirmLabel, cancelLabel, onAnswer }: PasswordPromptProps) {
   const [password, setPassword] = useState("");
-  const focus = useReturnFocus();
+  const focus = useReturnFocus(open);
   const answer = (value: string | null) => {
     setPassword("");
     onAnswer(value);

@@ -16,20 +16,35 @@ export function focusedControl(doc: Document = document): HTMLElement | null {
   return active instanceof HTMLElement && active !== doc.body ? active : null;
 }
 
-/** Focuses `control` when it can still take the focus; true when it did. */
+/**
+ * Focuses `control` when it can still take the focus; true when it did. A
+ * control that the screen has drawn anew while the dialog was open is found
+ * again by its id.
+ */
 export function returnFocusTo(control: HTMLElement | null): boolean {
-  if (control === null || !control.isConnected) {
+  const target = control === null ? null : control.isConnected ? control : control.id === "" ? null : control.ownerDocument.getElementById(control.id);
+  if (target === null) {
     return false;
   }
-  control.focus();
-  return control.ownerDocument.activeElement === control;
+  target.focus();
+  return target.ownerDocument.activeElement === target;
 }
 
-export function useReturnFocus(): ReturnFocus {
+/**
+ * Focus handlers for a dialog that is shown while `open`. The opener is noted
+ * as the dialog is rendered open, before a field inside it takes the focus
+ * with autoFocus; the dialog's own open hook only fills in when that missed.
+ */
+export function useReturnFocus(open = true): ReturnFocus {
   const opener = useRef<HTMLElement | null>(null);
+  const wasOpen = useRef(false);
+  if (open && !wasOpen.current) {
+    opener.current = focusedControl();
+  }
+  wasOpen.current = open;
   const handlers = useRef<ReturnFocus>({
     onOpenAutoFocus: () => {
-      opener.current = focusedControl();
+      opener.current ??= focusedControl();
     },
     onCloseAutoFocus: (event) => {
       const control = opener.current;
