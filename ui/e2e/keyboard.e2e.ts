@@ -14,6 +14,7 @@ import { amountsOutOfOrder } from "./support/amount-order";
 import { launchChromium } from "./support/browser";
 import type { Variant, World } from "./support/desktop-world";
 import { openWorld } from "./support/desktop-world";
+import { HEALTHY_BITCOIN } from "./support/scripted-service";
 import type { TestServer } from "./support/servers";
 import { builtInterface, contentSecurityPolicy, serveInterface } from "./support/servers";
 
@@ -192,6 +193,48 @@ describe("closing a dialog", () => {
       }
       await page.waitForFunction(() => document.activeElement?.getAttribute("data-opener") === "true", undefined, { timeout: 5_000 }).catch(() => undefined);
       expect(await page.evaluate(() => document.activeElement?.getAttribute("data-opener")), `${mark} opened it; focus is on ${await focused(page)}`).toBe("true");
+    });
+  });
+});
+
+describe("the contact editor", () => {
+  it("tells which field is wrong once it is left or on save, and saves an address of the service's network", async ({ expect }) => {
+    const regtest = (world: World) => {
+      settingsWorld(world);
+      world.service.answer("GET", "/api/bitcoin/status", { body: { ...HEALTHY_BITCOIN, configuredNetwork: "regtest", chain: "regtest" } });
+    };
+    await withWorld(ENGLISH, regtest, async ({ page }) => {
+      await page.goto(`${app.origin}/settings`);
+      await signedIn(page, "en-US");
+      await settingsTab("contacts", ADD_CONTACT)(page);
+      await page.locator(ADD_CONTACT).click();
+      const name = page.locator("#contact-name");
+      await name.waitFor();
+      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("contact-name");
+      // Nothing is said while the user is still in the field.
+      expect(await name.getAttribute("aria-invalid")).toBe("false");
+      await page.keyboard.press("Tab");
+      expect(await name.getAttribute("aria-invalid")).toBe("true");
+      const described = (await name.getAttribute("aria-describedby")) ?? "";
+      expect(await page.locator(`#${described}`).textContent()).toBe("Enter a name.");
+      // The address fields are not yet judged: the user has not left them.
+      expect(await page.locator("#contact-privateAddress").getAttribute("aria-invalid")).toBe("false");
+      await page.locator("#settings-panel-contacts form button[type=submit]").click();
+      expect(await page.locator("#settings-panel-contacts form [role=alert]").textContent()).toBe("Enter a name and at least one valid address.");
+      expect(await page.locator("#contact-bitcoinAddress").getAttribute("aria-describedby")).toBe("contact-addresses-message");
+      expect(await page.evaluate(() => document.activeElement?.id)).toBe("contact-name");
+      // A regtest service: its network is offered beside Bitcoin Mainnet.
+      expect(await page.locator("#contact-network option").evaluateAll((options) => options.map((option) => (option as HTMLOptionElement).value))).toEqual([
+        "mainnet",
+        "regtest",
+      ]);
+      await name.fill("Regtest friend");
+      await page.locator("#contact-network").selectOption("regtest");
+      await page.locator("#contact-bitcoinAddress").fill("bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk");
+      await page.locator("#settings-panel-contacts form button[type=submit]").click();
+      await page.locator("#settings-panel-contacts li", { hasText: "Regtest friend" }).waitFor();
+      expect(await page.locator("#settings-panel-contacts li", { hasText: "Regtest friend" }).textContent()).toContain("Regtest");
+      expect(await page.getByRole("button", { name: "Edit Regtest friend" }).count()).toBe(1);
     });
   });
 });
