@@ -1,6 +1,7 @@
 // Every screen of e2e/screens.ts, in the dark and the light theme, in English
 // and in Arabic (the light theme only where a signed-in wallet chose it), checked with axe-core: any contrast or ARIA fault of the
-// WCAG 2.1 A and AA rules fails. With OMBREVALE_SCREENSHOTS set, each run also
+// WCAG 2.1 A and AA rules fails, and so does an amount whose figure and
+// currency come apart in right-to-left text. With OMBREVALE_SCREENSHOTS set, each run also
 // saves the screen (and at 75 % and 125 % interface scale) under
 // test-results/screens/ to be looked at.
 import { mkdirSync } from "node:fs";
@@ -12,6 +13,7 @@ import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
 import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { SCREENS } from "./screens";
+import { amountsOutOfOrder } from "./support/amount-order";
 import { launchChromium } from "./support/browser";
 import type { Variant } from "./support/desktop-world";
 import { openWorld, VARIANTS } from "./support/desktop-world";
@@ -112,6 +114,8 @@ describe.each(VARIANTS)("in the $name theme and language", (variant) => {
       }
       await world.page.evaluate(() => document.fonts.ready);
       expect(await faults(world.page)).toEqual([]);
+      // Right to left, every formatted amount still reads as one left-to-right unit.
+      expect(await amountsOutOfOrder(world.page)).toEqual([]);
       await saveScreens(world.page, variant, row.name);
     } finally {
       await world.context.close();

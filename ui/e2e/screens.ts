@@ -51,7 +51,7 @@ const visible = (page: Page, selector: string) => page.locator(selector).first()
 const mainLayout = (page: Page) => visible(page, "[data-kel-content] main");
 
 /** What Settings and Security read beyond the shell: the stored name, the summary and the authenticator's status. */
-const settingsWorld = ({ native, service }: World) => {
+export const settingsWorld = ({ native, service }: World) => {
   native.handle("profile_display_name", () => "Desktop wallet");
   native.handle("cancel_profile_name", () => null);
   service
@@ -129,7 +129,7 @@ const SEND_RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(
 const SEND_OPERATION = "20000000-0000-4000-8000-000000000001";
 
 /** The service and program a private send needs, from the funds check to the receipt. */
-const sendWorld = ({ native, service }: World) => {
+export const sendWorld = ({ native, service }: World) => {
   native
     .handle("authorize_send", () => "capability-1")
     .handle("sign_authorized_transaction", () => ({ signature: "c2lnbmF0dXJl" }));
@@ -261,7 +261,7 @@ async function sendComposed(page: Page): Promise<void> {
   await visible(page, "[data-funds=ready]");
 }
 
-async function sendPreviewed(page: Page): Promise<void> {
+export async function sendPreviewed(page: Page): Promise<void> {
   await sendComposed(page);
   await page.locator("#send-preview-transfer").click();
   await visible(page, "#send-preview");

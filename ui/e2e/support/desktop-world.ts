@@ -7,6 +7,7 @@ import type { Browser, BrowserContext, BrowserContextOptions, Page } from "playw
 import type { FakePageApi } from "../../src/testing/fake-page-api";
 import { createFakePageApi } from "../../src/testing/fake-page-api";
 import { walletInfo } from "../../src/testing/fake-gate-session";
+import { installContactBook } from "./contact-book";
 import { installFakePageApiInPage } from "./fake-page-api";
 import { ScriptedService } from "./scripted-service";
 
@@ -48,7 +49,7 @@ export const UNLOCKED_STATUS = {
 
 function desktopProgram(): FakePageApi {
   const wallet = walletInfo();
-  return createFakePageApi({
+  const program = createFakePageApi({
     version: APP_VERSION,
     handlers: {
       security_status: () => UNLOCKED_STATUS,
@@ -62,6 +63,8 @@ function desktopProgram(): FakePageApi {
       set_auto_lock_policy: () => null,
     },
   });
+  installContactBook(program);
+  return program;
 }
 
 export interface OpenOptions {

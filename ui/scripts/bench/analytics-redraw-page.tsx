@@ -50,6 +50,7 @@ window.redraw = async (view) => {
         selected={initialSelection(period.buckets)}
         onSelect={() => undefined}
         locale="en-US"
+        direction="ltr"
         t={(key) => englishActivity[key]}
       />,
     );

@@ -5,6 +5,7 @@ import { BarChart3, ChevronLeft, ChevronRight, LoaderCircle, Search, SlidersHori
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "wouter";
 
+import { numberFormat, dateTimeFormat } from "../i18n/numbers";
 import { describeRuntimeError } from "../api/runtime-error";
 import type { GetActivitySort } from "../api/client/value-sets";
 import type { Locale } from "../i18n";
@@ -45,7 +46,7 @@ function shortDate(text: string, locale: Locale): string {
     return "...";
   }
   const date = new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3])));
-  return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric", timeZone: "UTC" }).format(date);
+  return dateTimeFormat(locale, { month: "short", day: "numeric", year: "numeric", timeZone: "UTC" }).format(date);
 }
 
 export function chipText(chip: FilterChip, locale: Locale, t: ActivityTranslate, o: OverviewTranslate): string {
@@ -55,7 +56,7 @@ export function chipText(chip: FilterChip, locale: Locale, t: ActivityTranslate,
         ? `${shortDate(chip.from, locale)} - ${shortDate(chip.to, locale)}`
         : t(PRESET_KEYS[chip.preset]);
     case "amount": {
-      const figure = (value: string) => (/^\d+$/.test(value) ? new Intl.NumberFormat(locale).format(BigInt(value)) : value);
+      const figure = (value: string) => (/^\d+$/.test(value) ? numberFormat(locale).format(BigInt(value)) : value);
       const amounts = `${chip.values.map(figure).join(" - ")} ${t("sats")}`;
       return chip.amountType === "range" ? amounts : `${t(AMOUNT_KEYS[chip.amountType])} ${amounts}`;
     }
@@ -91,7 +92,7 @@ function CountLine({ loading, total, page, rows, locale, t }: {
   readonly locale: Locale;
   readonly t: ActivityTranslate;
 }) {
-  const number = new Intl.NumberFormat(locale);
+  const number = numberFormat(locale);
   const text = loading
     ? t("loading")
     : total === 0
@@ -183,7 +184,7 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
           <SlidersHorizontal aria-hidden="true" className="h-4 w-4" />
           {t("filters")}
           {chips.length > 0 && (
-            <span className="rounded-full bg-accent px-2 text-xs text-on-accent">{new Intl.NumberFormat(locale).format(chips.length)}</span>
+            <span className="rounded-full bg-accent px-2 text-xs text-on-accent">{numberFormat(locale).format(chips.length)}</span>
           )}
         </button>
       </div>
@@ -236,7 +237,7 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
             >
               {ROWS_PER_PAGE.map((value) => (
                 <option key={value} value={value}>
-                  {new Intl.NumberFormat(locale).format(value)}
+                  {numberFormat(locale).format(value)}
                 </option>
               ))}
             </select>

@@ -3,6 +3,8 @@
 import { Check, ChevronDown, Copy } from "lucide-react";
 import { useEffect, useState } from "react";
 
+import { ltrIsolate } from "../i18n/bidi";
+import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import { textDirection } from "../i18n/text-direction";
 import { entryStatusText, entryTitleText, StatusBadge } from "../overview/ActivityRow";
@@ -23,7 +25,7 @@ export function entryDate(createdAt: string | undefined, locale: Locale): string
   const time = createdAt === undefined ? Number.NaN : Date.parse(createdAt);
   return Number.isNaN(time)
     ? ""
-    : new Intl.DateTimeFormat(locale, {
+    : dateTimeFormat(locale, {
         year: "numeric",
         month: "short",
         day: "numeric",
@@ -183,7 +185,7 @@ function AmountCell({ entry, locale, rates }: { readonly entry: ActivityEntry; r
       <span className="font-mono text-sm" dir="ltr">
         <bdi>{amount}</bdi>
       </span>
-      {fiat !== undefined && <span className="text-xs text-fg-muted">{fiat}</span>}
+      {fiat !== undefined && <span className="text-xs text-fg-muted">{ltrIsolate(fiat)}</span>}
     </span>
   );
 }

@@ -1,7 +1,12 @@
 // The transaction volume chart, drawn as SVG by our own code: sent bars
 // (internal, external, other stacked) beside received bars, with a grid in BTC.
+// In a right-to-left page the whole drawing is mirrored: time runs from right
+// to left as the page reads, the BTC scale stands at the right, and the
+// page's mirrored Earlier and Later arrows point at the side they move to.
 import type { KeyboardEvent } from "react";
 
+import { ltrIsolate } from "../i18n/bidi";
+import type { Direction } from "../i18n";
 import { satsToBtcText } from "../payments/amounts";
 import type { AnalyticsView, Bucket } from "./analytics";
 import { CHART, chartBars } from "./analytics";
@@ -26,7 +31,7 @@ const GRID_FRACTIONS = [0, 0.25, 0.5, 0.75, 1] as const;
 /** Units an axis label needs: a regular label that close to the selected one's is left out rather than overlap it. */
 const LABEL_ROOM = 56;
 
-export const btcOf = (sats: number) => `${satsToBtcText(BigInt(Math.round(sats)))} BTC`;
+export const btcOf = (sats: number) => ltrIsolate(`${satsToBtcText(BigInt(Math.round(sats)))} BTC`);
 
 /** A legend's colour sample (an SVG fill, so no inline style is needed). */
 export function Swatch({ colour }: { readonly colour: string }) {
@@ -43,10 +48,17 @@ export interface ChartProps {
   readonly selected: number;
   readonly onSelect: (index: number) => void;
   readonly locale: string;
+  readonly direction: Direction;
   readonly t: ActivityTranslate;
 }
 
-export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }: ChartProps) {
+/** The x of a shape `width` wide whose left-to-right x is `x`, in a drawing of `direction`. */
+export function chartX(x: number, width: number, direction: Direction): number {
+  return direction === "rtl" ? CHART.width - x - width : x;
+}
+
+export function AnalyticsChart({ buckets, view, selected, onSelect, locale, direction, t }: ChartProps) {
+  const x = (left: number, width = 0) => chartX(left, width, direction);
   const { max, bars } = chartBars(buckets);
   const slot = CHART.plotWidth / Math.max(1, buckets.length);
   const labelEvery = Math.max(1, Math.ceil(buckets.length / 10));
@@ -69,8 +81,8 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }:
           const y = CHART.base - fraction * CHART.plotHeight;
           return (
             <g key={fraction}>
-              <line x1={CHART.left} x2={CHART.left + CHART.plotWidth} y1={y} y2={y} className="stroke-line" strokeWidth={1} />
-              <text x={CHART.left - 8} y={y + 4} textAnchor="end" className="fill-fg-muted" fontSize={11}>
+              <line x1={x(CHART.left)} x2={x(CHART.left + CHART.plotWidth)} y1={y} y2={y} className="stroke-line" strokeWidth={1} />
+              <text x={x(CHART.left - 8)} y={y + 4} textAnchor={direction === "rtl" ? "start" : "end"} className="fill-fg-muted" fontSize={11}>
                 {satsToBtcText(BigInt(Math.round(max * fraction)))}
               </text>
             </g>
@@ -98,23 +110,23 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }:
               className="cursor-pointer focus:outline-none"
             >
               <rect
-                x={CHART.left + index * slot}
+                x={x(CHART.left + index * slot, slot)}
                 y={CHART.base - CHART.plotHeight}
                 width={slot}
                 height={CHART.plotHeight}
                 className={isSelected ? "fill-surface-raised" : "fill-transparent"}
               />
-              <rect x={bar.sent.x} y={CHART.base - bar.sent.internal} width={bar.sent.width} height={bar.sent.internal} fill={CATEGORY_COLOURS.internal} />
+              <rect x={x(bar.sent.x, bar.sent.width)} y={CHART.base - bar.sent.internal} width={bar.sent.width} height={bar.sent.internal} fill={CATEGORY_COLOURS.internal} />
               <rect
-                x={bar.sent.x}
+                x={x(bar.sent.x, bar.sent.width)}
                 y={CHART.base - bar.sent.internal - bar.sent.external}
                 width={bar.sent.width}
                 height={bar.sent.external}
                 fill={CATEGORY_COLOURS.external}
               />
-              <rect x={bar.sent.x} y={sentTop} width={bar.sent.width} height={bar.sent.other} fill={CATEGORY_COLOURS.other} />
+              <rect x={x(bar.sent.x, bar.sent.width)} y={sentTop} width={bar.sent.width} height={bar.sent.other} fill={CATEGORY_COLOURS.other} />
               <rect
-                x={bar.received.x}
+                x={x(bar.received.x, bar.received.width)}
                 y={CHART.base - bar.received.height}
                 width={bar.received.width}
                 height={bar.received.height}
@@ -122,7 +134,7 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, t }:
               />
               {(isSelected || (index % labelEvery === 0 && Math.abs(index - selected) * slot >= LABEL_ROOM)) && (
                 <text
-                  x={CHART.left + index * slot + slot / 2}
+                  x={x(CHART.left + index * slot + slot / 2)}
                   y={CHART.base + 20}
                   textAnchor="middle"
                   fontSize={11}

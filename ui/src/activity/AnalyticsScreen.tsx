@@ -5,7 +5,9 @@ import { ArrowLeft, ChevronLeft, ChevronRight, RefreshCw, TriangleAlert } from "
 import { useMemo, useState } from "react";
 import { Link } from "wouter";
 
+import { numberFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
+import { directionOf } from "../i18n";
 import { useOverviewTexts } from "../overview/overview-texts";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { AnalyticsView, Bucket } from "./analytics";
@@ -33,7 +35,7 @@ function Figure({ label, value }: { readonly label: string; readonly value: stri
 }
 
 function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly locale: Locale; readonly t: ActivityTranslate }) {
-  const percent = new Intl.NumberFormat(locale, { style: "percent", maximumFractionDigits: 1 });
+  const percent = numberFormat(locale, { style: "percent", maximumFractionDigits: 1 });
   const parts = [
     ["internal", "internal", totals.internal],
     ["external", "external", totals.external],
@@ -77,7 +79,7 @@ function SelectedPanel({ bucket, view, locale, t }: { readonly bucket: Bucket; r
     [t("unclassified"), btcOf(bucket.other)],
     [t("totalSent"), btcOf(bucket.internal + bucket.external + bucket.other)],
     [t("totalReceived"), btcOf(bucket.incoming)],
-    [t("transactions"), new Intl.NumberFormat(locale).format(bucket.count)],
+    [t("transactions"), numberFormat(locale).format(bucket.count)],
   ];
   return (
     <div aria-live="polite" className="rounded-lg border border-line bg-surface-raised p-4">
@@ -140,7 +142,7 @@ function Analytics({ walletId }: { readonly walletId: string }) {
     const totals = periodTotals(period.buckets);
     const selected = chosen !== null && chosen < period.buckets.length ? chosen : initialSelection(period.buckets);
     const selectedBucket = period.buckets[selected];
-    const number = new Intl.NumberFormat(locale);
+    const number = numberFormat(locale);
     body = (
       <div className="flex flex-col gap-4">
         <p className="text-lg font-semibold">{periodLabel(period.buckets, view, locale)}</p>
@@ -167,7 +169,7 @@ function Analytics({ walletId }: { readonly walletId: string }) {
               <h2 id="analytics-volume" className="font-semibold">
                 {t("volume")}
               </h2>
-              <AnalyticsChart buckets={period.buckets} view={view} selected={selected} onSelect={setChosen} locale={locale} t={t} />
+              <AnalyticsChart buckets={period.buckets} view={view} selected={selected} onSelect={setChosen} locale={locale} direction={directionOf(locale)} t={t} />
               {selectedBucket !== undefined && <SelectedPanel bucket={selectedBucket} view={view} locale={locale} t={t} />}
             </section>
             {totals.sent > 0 && <Distribution totals={totals} locale={locale} t={t} />}
@@ -199,12 +201,12 @@ function Analytics({ walletId }: { readonly walletId: string }) {
           ))}
         </div>
         <button type="button" disabled={!canEarlier} onClick={() => move(1)} className={buttonClass}>
-          <ChevronLeft aria-hidden="true" className="h-4 w-4" />
+          <ChevronLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
           {t("earlier")}
         </button>
         <button type="button" disabled={!canLater} onClick={() => move(-1)} className={buttonClass}>
           {t("later")}
-          <ChevronRight aria-hidden="true" className="h-4 w-4" />
+          <ChevronRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
         </button>
         <span className="ms-auto text-sm text-fg-muted">{t("utcPeriods")}</span>
         <button type="button" onClick={() => void history.refetch()} className={buttonClass}>

@@ -5,6 +5,7 @@ import { AlertTriangle, ChevronDown, ChevronLeft, ChevronRight, Hourglass, Refre
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { Link } from "wouter";
 
+import { numberFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import type { StatusTone } from "../overview/activity-row";
 import { StatusBadge } from "../overview/ActivityRow";
@@ -96,7 +97,7 @@ function Paging({ page, pages, total, locale, t, onPage }: {
   readonly t: ActivityTranslate;
   readonly onPage: (page: number) => void;
 }) {
-  const number = new Intl.NumberFormat(locale);
+  const number = numberFormat(locale);
   const first = (page - 1) * PROGRESS_PAGE_SIZE + 1;
   const last = Math.min(page * PROGRESS_PAGE_SIZE, total);
   const button = "rounded-lg border border-line bg-surface p-2 hover:bg-surface-raised disabled:opacity-50";
@@ -154,7 +155,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
             <span className="text-sm font-normal text-fg-muted">{roundFailed ? t("progressFailed") : t("progressDescription")}</span>
           </span>
           <span className="shrink-0 rounded-full border border-warning-line bg-warning-surface px-2 py-0.5 text-xs font-medium text-warning">
-            {t("outstanding", { n: new Intl.NumberFormat(locale).format(entries.length) })}
+            {t("outstanding", { n: numberFormat(locale).format(entries.length) })}
           </span>
           <ChevronDown aria-hidden="true" className={`h-4 w-4 shrink-0 transition-transform ${expanded ? "rotate-180" : ""}`} />
         </button>

@@ -1,5 +1,6 @@
 // One analytics view: the period's buckets from the grouped history, whether
 // earlier and later periods exist, and how bucket times are written (UTC).
+import { dateTimeFormat } from "../i18n/numbers";
 import type { AnalyticsItem, AnalyticsView, Bucket, BucketUnit, GroupedTransfers } from "./analytics";
 import { bucketAt, groupTransfers, periodKeys } from "./analytics";
 
@@ -62,7 +63,7 @@ export function bucketLabel(key: string, view: AnalyticsView, locale: string, lo
     view === "day"
       ? { hour: "2-digit", minute: "2-digit", hourCycle: "h23", ...(long ? { day: "numeric", month: "short", year: "numeric" } : {}) }
       : { day: "numeric", month: "short", ...(long ? { year: "numeric" } : {}) };
-  return new Intl.DateTimeFormat(locale, { ...options, timeZone: "UTC" }).format(keyDate(key));
+  return dateTimeFormat(locale, { ...options, timeZone: "UTC" }).format(keyDate(key));
 }
 
 /** The period's first and last bucket as UTC dates, joined when they differ. */
@@ -75,7 +76,7 @@ export function periodLabel(buckets: readonly Bucket[], view: AnalyticsView, loc
   const format = (key: string) =>
     view === "year"
       ? key.slice(0, 4)
-      : new Intl.DateTimeFormat(locale, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(keyDate(key));
+      : dateTimeFormat(locale, { day: "numeric", month: "short", year: "numeric", timeZone: "UTC" }).format(keyDate(key));
   const a = format(first.key);
   const b = format(last.key);
   return a === b ? a : `${a} – ${b}`;

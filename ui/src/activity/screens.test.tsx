@@ -151,8 +151,8 @@ describe("activity analytics", () => {
     show(<AnalyticsScreen />);
     const figure = (label: string) => screen.getAllByText(label)[0]?.nextElementSibling?.textContent;
     expect(await screen.findByText("Transaction volume")).toBeInTheDocument();
-    expect(figure("Total sent")).toBe("0.00040000 BTC");
-    expect(figure("Total received")).toBe("0.00005000 BTC");
+    expect(figure("Total sent")).toBe("\u20660.00040000 BTC\u2069");
+    expect(figure("Total received")).toBe("\u20660.00005000 BTC\u2069");
     expect(screen.getByText(/are excluded\. \(1\)/)).toBeInTheDocument();
     const distribution = within(screen.getByRole("region", { name: "Outgoing transfer distribution" }));
     expect(distribution.getByText("75%")).toBeInTheDocument();

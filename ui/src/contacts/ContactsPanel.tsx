@@ -1,14 +1,19 @@
 // The contacts tab of Settings: add, edit, search and delete the wallet's contacts.
 import { LoaderCircle, Pencil, Plus, RefreshCw, Trash2 } from "lucide-react";
-import { useState } from "react";
+import type { KeyboardEvent, MouseEvent } from "react";
+import { useEffect, useRef, useState } from "react";
 
-import type { Locale } from "../i18n";
+import type { Locale, PlaceholderValues } from "../i18n";
 import { useLocale } from "../i18n";
 import { textDirection } from "../i18n/text-direction";
+import { isBitcoinNetwork } from "../payments/networks";
+import { focusedControl, returnFocusTo } from "../shared/return-focus";
+import { useGetBitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { BookState } from "./book-state";
 import type { Contact, ContactDraft } from "./contact-rules";
-import { addOrEdit, MAX_ADDRESS_LENGTH, MAX_NAME_UNITS, normalises, searchContacts } from "./contact-rules";
+import type { FieldProblem } from "./contact-rules";
+import { addOrEdit, draftProblems, editorNetworks, MAX_ADDRESS_LENGTH, MAX_NAME_UNITS, searchContacts } from "./contact-rules";
 import type { ContactsKey } from "./contacts-texts";
 import { contactsText } from "./contacts-texts";
 import { pageBookService } from "./page-book-service";
@@ -20,7 +25,7 @@ const primary = "inline-flex items-center gap-1.5 rounded-lg bg-button px-3 py-1
 
 const EMPTY_DRAFT: ContactDraft = { name: "", privateAddress: "", bitcoinAddress: "", network: "mainnet" };
 
-type Text = (key: ContactsKey) => string;
+type Text = (key: ContactsKey, values?: PlaceholderValues) => string;
 
 export function networkName(network: string, c: Text): string {
   return network === "signet" ? c("signet") : network === "regtest" ? c("regtest") : c("mainnet");
@@ -34,75 +39,147 @@ function initialOf(name: string, locale: Locale): string {
 interface EditorProps {
   readonly id: string | undefined;
   readonly initial: ContactDraft;
+  /** The network the wallet service is configured for, when known. */
+  readonly configuredNetwork: string | undefined;
   readonly enabled: boolean;
   readonly c: Text;
   readonly onSave: (draft: ContactDraft, id: string | undefined) => void;
   readonly onCancel: () => void;
 }
 
-function ContactEditor({ id, initial, enabled, c, onSave, onCancel }: EditorProps) {
+type EditorField = "name" | "privateAddress" | "bitcoinAddress";
+
+const FIELD_ORDER: readonly EditorField[] = ["name", "privateAddress", "bitcoinAddress"];
+const ADDRESSES_MESSAGE = "contact-addresses-message";
+const messageId = (member: EditorField) => `contact-${member}-message`;
+
+/** The message ids a field is described by: its own, and the shared one when no address is given. */
+function describedBy(member: EditorField, own: FieldProblem | undefined, addresses: FieldProblem | undefined): string | undefined {
+  const ids = [own === undefined ? "" : messageId(member), member !== "name" && addresses !== undefined ? ADDRESSES_MESSAGE : ""].filter((part) => part !== "");
+  return ids.length === 0 ? undefined : ids.join(" ");
+}
+
+const keepFocus = (event: MouseEvent) => event.preventDefault();
+
+function FieldMessage({ id, problem, text }: { readonly id: string; readonly problem: FieldProblem | undefined; readonly text: string }) {
+  return problem === undefined ? null : (
+    <span id={id} className="text-sm text-warning">
+      {text}
+    </span>
+  );
+}
+
+/**
+ * The add and edit form. A field's message shows once the user has left the
+ * field, or on save; saving with a fault announces the form's error and puts
+ * the focus on the first field at fault.
+ */
+function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onCancel }: EditorProps) {
   const [draft, setDraft] = useState(initial);
-  const valid = normalises(draft);
-  const networks = ["mainnet", ...(initial.network === "signet" || initial.network === "regtest" ? [initial.network] : [])];
+  const [left, setLeft] = useState<ReadonlySet<EditorField>>(new Set());
+  const [submitted, setSubmitted] = useState(false);
+  const inputs = useRef(new Map<EditorField, HTMLInputElement>());
+  const problems = draftProblems(draft);
+  const faulty = Object.keys(problems).length > 0;
+  const networks = editorNetworks(configuredNetwork, initial.network);
+  const network = isBitcoinNetwork(draft.network) ? draft.network : "mainnet";
+  const shown = (member: EditorField): FieldProblem | undefined => (submitted || left.has(member) ? problems[member] : undefined);
+  const addresses = submitted || left.has("bitcoinAddress") ? problems.addresses : undefined;
+  const problemText = (problem: FieldProblem | undefined) =>
+    problem === undefined ? "" : problem === "bitcoinInvalid" ? c("bitcoinInvalid", { network: networkName(network, c) }) : c(problem);
+
+  useEffect(() => {
+    inputs.current.get("name")?.focus();
+  }, []);
+
   const set = (member: keyof ContactDraft) => (event: { target: { value: string } }) =>
     setDraft((d) => ({ ...d, [member]: event.target.value }));
+  const leave = (member: EditorField) => () => setLeft((done) => (done.has(member) ? done : new Set([...done, member])));
+  const register = (member: EditorField) => (element: HTMLInputElement | null) => {
+    if (element === null) {
+      inputs.current.delete(member);
+    } else {
+      inputs.current.set(member, element);
+    }
+  };
+  const fieldProps = (member: EditorField) => {
+    const own = shown(member);
+    const invalid = own !== undefined || (member !== "name" && addresses !== undefined);
+    return {
+      id: `contact-${member}`,
+      ref: register(member),
+      value: draft[member],
+      onChange: set(member),
+      onBlur: leave(member),
+      "aria-invalid": invalid,
+      "aria-describedby": describedBy(member, own, member === "name" ? undefined : addresses),
+    };
+  };
+
   return (
     <form
       className="flex flex-col gap-3 rounded-xl border border-line bg-surface-raised p-4"
+      aria-labelledby="contact-editor-title"
+      noValidate
       onSubmit={(event) => {
         event.preventDefault();
-        if (valid && enabled) {
-          onSave(draft, id);
+        if (!enabled) {
+          return;
         }
+        if (faulty) {
+          setSubmitted(true);
+          const first = FIELD_ORDER.find((member) => problems[member] !== undefined) ?? (problems.addresses === undefined ? undefined : "privateAddress");
+          if (first !== undefined) {
+            inputs.current.get(first)?.focus();
+          }
+          return;
+        }
+        onSave(draft, id);
       }}
     >
-      <h3 className="font-semibold">{c(id === undefined ? "add" : "edit")}</h3>
-      <label className="flex flex-col gap-1 text-sm">
-        {c("name")}
-        <input className={field} dir="auto" maxLength={MAX_NAME_UNITS} value={draft.name} onChange={set("name")} />
-      </label>
-      <label className="flex flex-col gap-1 text-sm">
-        <span>
+      <h3 id="contact-editor-title" className="font-semibold">
+        {c(id === undefined ? "add" : "edit")}
+      </h3>
+      <div role="alert" className="empty:hidden">
+        {submitted && faulty ? <p className="text-sm text-warning">{c("invalid")}</p> : null}
+      </div>
+      <div className="flex flex-col gap-1 text-sm">
+        <label htmlFor="contact-name">{c("name")}</label>
+        <input className={field} dir="auto" maxLength={MAX_NAME_UNITS} {...fieldProps("name")} />
+        <FieldMessage id={messageId("name")} problem={shown("name")} text={problemText(shown("name"))} />
+      </div>
+      <div className="flex flex-col gap-1 text-sm">
+        <label htmlFor="contact-privateAddress">
           {c("privateAddress")} ({c("optional")})
-        </span>
-        <input
-          className={`${field} font-mono`}
-          dir="ltr"
-          maxLength={MAX_ADDRESS_LENGTH}
-          value={draft.privateAddress}
-          onChange={set("privateAddress")}
-          spellCheck={false}
-        />
-      </label>
+        </label>
+        <input className={`${field} font-mono`} dir="ltr" maxLength={MAX_ADDRESS_LENGTH} spellCheck={false} {...fieldProps("privateAddress")} />
+        <FieldMessage id={messageId("privateAddress")} problem={shown("privateAddress")} text={problemText(shown("privateAddress"))} />
+      </div>
       <label className="flex flex-col gap-1 text-sm">
         {c("network")}
-        <select className={field} value={draft.network} onChange={set("network")}>
-          {networks.map((network) => (
-            <option key={network} value={network}>
-              {networkName(network, c)}
+        <select id="contact-network" className={field} value={draft.network} onChange={set("network")}>
+          {networks.map((option) => (
+            <option key={option} value={option}>
+              {networkName(option, c)}
             </option>
           ))}
         </select>
       </label>
-      <label className="flex flex-col gap-1 text-sm">
-        <span>
+      <div className="flex flex-col gap-1 text-sm">
+        <label htmlFor="contact-bitcoinAddress">
           {c("bitcoinAddress")} ({c("optional")})
-        </span>
-        <input
-          className={`${field} font-mono`}
-          dir="ltr"
-          maxLength={MAX_ADDRESS_LENGTH}
-          value={draft.bitcoinAddress}
-          onChange={set("bitcoinAddress")}
-          spellCheck={false}
-        />
-      </label>
-      {!valid && <p className="text-sm text-warning">{c("invalid")}</p>}
+        </label>
+        <input className={`${field} font-mono`} dir="ltr" maxLength={MAX_ADDRESS_LENGTH} spellCheck={false} {...fieldProps("bitcoinAddress")} />
+        <FieldMessage id={messageId("bitcoinAddress")} problem={shown("bitcoinAddress")} text={problemText(shown("bitcoinAddress"))} />
+        <FieldMessage id={ADDRESSES_MESSAGE} problem={addresses} text={problemText(addresses)} />
+      </div>
+      {/* Pressing a button keeps the focus in the field, so leaving it does not
+          show a message that moves the button away under the pointer. */}
       <div className="flex gap-2">
-        <button type="submit" className={primary} disabled={!valid || !enabled}>
+        <button type="submit" className={primary} disabled={!enabled} onMouseDown={keepFocus}>
           {c("save")}
         </button>
-        <button type="button" className={secondary} onClick={onCancel}>
+        <button type="button" className={secondary} onClick={onCancel} onMouseDown={keepFocus}>
           {c("cancel")}
         </button>
       </div>
@@ -131,12 +208,13 @@ function ContactRow({
         {initialOf(contact.name, locale)}
       </span>
       <div className="min-w-0 flex-1">
-        <p className="font-medium" dir={textDirection(contact.name)}>
-          {contact.name}
+        {/* The row keeps the page's side; the name reads in its own direction. */}
+        <p className="font-medium">
+          <bdi dir={textDirection(contact.name)}>{contact.name}</bdi>
         </p>
         {contact.privateAddress !== "" && (
-          <p className="break-all font-mono text-xs text-fg-muted" dir="ltr">
-            {contact.privateAddress}
+          <p className="break-all font-mono text-xs text-fg-muted">
+            <bdi dir="ltr">{contact.privateAddress}</bdi>
           </p>
         )}
         {contact.bitcoinAddress !== "" && (
@@ -150,11 +228,11 @@ function ContactRow({
         )}
       </div>
       <div className="flex shrink-0 gap-2">
-        <button type="button" className={secondary} onClick={onEdit} disabled={disabled}>
+        <button type="button" className={secondary} onClick={onEdit} disabled={disabled} aria-label={c("editNamed", { name: contact.name })}>
           <Pencil aria-hidden="true" className="h-4 w-4" />
           {c("edit")}
         </button>
-        <button type="button" className={secondary} onClick={onDelete} disabled={disabled}>
+        <button type="button" className={secondary} onClick={onDelete} disabled={disabled} aria-label={c("removeNamed", { name: contact.name })}>
           <Trash2 aria-hidden="true" className="h-4 w-4" />
           {c("remove")}
         </button>
@@ -172,8 +250,8 @@ function LegacyConflictNotice({ lost, c, state, busy }: { readonly lost: readonl
       <p className="text-sm">{c("legacyBody")}</p>
       <ul className="list-disc ps-5 text-sm">
         {lost.map((contact) => (
-          <li key={contact.id} dir={textDirection(contact.name)}>
-            {contact.name}
+          <li key={contact.id}>
+            <bdi dir={textDirection(contact.name)}>{contact.name}</bdi>
           </li>
         ))}
       </ul>
@@ -186,31 +264,70 @@ function LegacyConflictNotice({ lost, c, state, busy }: { readonly lost: readonl
   );
 }
 
-type Editing = { readonly id: string | undefined; readonly initial: ContactDraft } | undefined;
+/** The open editor, with the control that opened it (the focus goes back there when it closes). */
+type Editing = { readonly id: string | undefined; readonly initial: ContactDraft; readonly opener: HTMLElement | null } | undefined;
+type Confirming = { readonly contact: Contact; readonly opener: HTMLElement | null } | undefined;
 
 function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
   const { locale } = useLocale();
-  const c: Text = (key) => contactsText(locale, key);
+  const c: Text = (key, values) => contactsText(locale, key, values);
+  const configuredNetwork = useGetBitcoinOperationalStatus().data?.configuredNetwork;
   const { state, snapshot } = useBookState(serverWalletId);
   const [query, setQuery] = useState("");
   const [editing, setEditing] = useState<Editing>(undefined);
   const [saved, setSaved] = useState(false);
-  const [confirming, setConfirming] = useState<Contact | undefined>(undefined);
+  const [confirming, setConfirming] = useState<Confirming>(undefined);
+  const addButton = useRef<HTMLButtonElement>(null);
+  const confirmCancel = useRef<HTMLButtonElement>(null);
   const { book, busy, error, legacyConflict } = snapshot;
   const allowed = () => pageBookService.allowed(serverWalletId);
   const ready = book !== undefined && !busy;
+  // Where the focus returns once the editor or the confirmation has closed;
+  // tried after each render, since the control may still be disabled while
+  // the book is busy. A control that has left the page gives way to "Add contact".
+  const restoreFocus = useRef<HTMLElement | null>(null);
+  useEffect(() => {
+    const target = restoreFocus.current;
+    if (target === null) {
+      return;
+    }
+    if (!target.isConnected) {
+      restoreFocus.current = addButton.current;
+    } else if (returnFocusTo(target)) {
+      restoreFocus.current = null;
+    }
+  });
+  useEffect(() => {
+    if (confirming !== undefined) {
+      confirmCancel.current?.focus();
+    }
+  }, [confirming]);
 
+  const closeEditor = () => {
+    restoreFocus.current = editing?.opener ?? addButton.current;
+    setEditing(undefined);
+  };
+  const closeConfirmation = () => {
+    restoreFocus.current = confirming?.opener ?? addButton.current;
+    setConfirming(undefined);
+  };
+  const escapeCloses = (event: KeyboardEvent) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      closeConfirmation();
+    }
+  };
   const save = (draft: ContactDraft, id: string | undefined) => {
     setSaved(false);
     void state?.change((list) => addOrEdit(list, draft, id), allowed).then((ok) => {
       if (ok) {
-        setEditing(undefined);
+        closeEditor();
         setSaved(true);
       }
     });
   };
   const remove = (contact: Contact) => {
-    setConfirming(undefined);
+    closeConfirmation();
     void state?.change((list) => list.filter((entry) => entry.id !== contact.id), allowed);
   };
   const shown = book === undefined ? [] : searchContacts(book.contacts, query, locale);
@@ -227,10 +344,11 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
         <button
           type="button"
           className={primary}
+          ref={addButton}
           disabled={!ready}
           onClick={() => {
             setSaved(false);
-            setEditing({ id: undefined, initial: EMPTY_DRAFT });
+            setEditing({ id: undefined, initial: EMPTY_DRAFT, opener: focusedControl() });
           }}
         >
           <Plus aria-hidden="true" className="h-4 w-4" />
@@ -270,23 +388,30 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
           key={editing.id ?? "new"}
           id={editing.id}
           initial={editing.initial}
+          configuredNetwork={configuredNetwork}
           enabled={ready}
           c={c}
           onSave={save}
-          onCancel={() => setEditing(undefined)}
+          onCancel={closeEditor}
         />
       )}
       {confirming !== undefined && (
-        <div role="alertdialog" aria-labelledby="confirm-remove" className="flex flex-col gap-2 rounded-xl border border-danger-line bg-danger-surface p-4 text-danger">
+        <div
+          role="alertdialog"
+          aria-labelledby="confirm-remove"
+          className="flex flex-col gap-2 rounded-xl border border-danger-line bg-danger-surface p-4 text-danger"
+        >
           <p id="confirm-remove" className="font-semibold">
             {c("confirmRemove")}
           </p>
-          <p dir={textDirection(confirming.name)}>{confirming.name}</p>
+          <p>
+            <bdi dir={textDirection(confirming.contact.name)}>{confirming.contact.name}</bdi>
+          </p>
           <div className="flex gap-2">
-            <button type="button" className={primary} disabled={!ready} onClick={() => remove(confirming)}>
+            <button type="button" className={primary} disabled={!ready} onClick={() => remove(confirming.contact)} onKeyDown={escapeCloses}>
               {c("remove")}
             </button>
-            <button type="button" className={secondary} onClick={() => setConfirming(undefined)}>
+            <button ref={confirmCancel} type="button" className={secondary} onClick={closeConfirmation} onKeyDown={escapeCloses}>
               {c("cancel")}
             </button>
           </div>
@@ -311,9 +436,9 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
               disabled={!ready}
               onEdit={() => {
                 setSaved(false);
-                setEditing({ id: contact.id, initial: contact });
+                setEditing({ id: contact.id, initial: contact, opener: focusedControl() });
               }}
-              onDelete={() => setConfirming(contact)}
+              onDelete={() => setConfirming({ contact, opener: focusedControl() })}
             />
           ))}
         </ul>

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { Contact, ContactDraft } from "./contact-rules";
-import { addOrEdit, addressFor, ContactError, normaliseContact, saveAddress, searchContacts } from "./contact-rules";
+import { addOrEdit, addressFor, ContactError, draftProblems, editorNetworks, normaliseContact, normalises, saveAddress, searchContacts } from "./contact-rules";
+import { CONTACTS_TEXTS } from "./contacts-texts";
 
 const umbra = (fill: number) => encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(fill))], "bech32m");
 const tb = encodeBech32("tb", [0, ...bytesToWords(new Uint8Array(20).fill(4))], "bech32");
@@ -130,5 +131,47 @@ describe("addresses for a payment and search", () => {
   it("finds by normalised name and sorts by the locale", () => {
     expect(searchContacts(list, "", "en").map((c) => c.name)).toEqual(["Adam", "zoë"]);
     expect(searchContacts(list, " ZOË ", "en").map((c) => c.name)).toEqual(["zoë"]);
+  });
+});
+
+describe("the editor's messages, field by field", () => {
+  const bcrt = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(5))], "bech32");
+  it.each([
+    ["a complete contact", draft({}), {}],
+    ["no name", draft({ name: "  " }), { name: "nameRequired" }],
+    ["a name with a direction override", draft({ name: "Ann\u202ea" }), { name: "nameInvalid" }],
+    ["a broken private address", draft({ privateAddress: "umbra1xyz" }), { privateAddress: "privateInvalid" }],
+    ["a signet address on mainnet", draft({ bitcoinAddress: tb }), { bitcoinAddress: "bitcoinInvalid" }],
+    ["a regtest address on regtest", draft({ privateAddress: "", bitcoinAddress: bcrt, network: "regtest" }), {}],
+    ["no address at all", draft({ privateAddress: "", bitcoinAddress: " " }), { addresses: "addressRequired" }],
+    ["an unknown network", draft({ bitcoinAddress: bc, network: "testnet" }), { bitcoinAddress: "bitcoinInvalid" }],
+  ] as const)("%s", (_name, fields, problems) => {
+    expect(draftProblems(fields)).toEqual(problems);
+    // A draft without problems is one that normalises, and the other way round.
+    expect(normalises(fields)).toBe(Object.keys(problems).length === 0);
+  });
+});
+
+describe("the editor's networks", () => {
+  it.each([
+    ["a mainnet service", "mainnet", "mainnet", ["mainnet"]],
+    ["a regtest service", "regtest", "mainnet", ["mainnet", "regtest"]],
+    ["a signet service", "signet", "mainnet", ["mainnet", "signet"]],
+    ["a service not yet known, editing a regtest contact", undefined, "regtest", ["mainnet", "regtest"]],
+    ["a signet service, editing a regtest contact", "signet", "regtest", ["mainnet", "signet", "regtest"]],
+    ["a service on a network the book does not know", "testnet", "mainnet", ["mainnet"]],
+  ] as const)("%s", (_name, configured, current, offered) => {
+    expect(editorNetworks(configured, current)).toEqual(offered);
+  });
+});
+
+describe("contact row buttons", () => {
+  // The spoken name holds the visible word (letter case aside), so speech input finds the button.
+  it.each(Object.entries(CONTACTS_TEXTS))("%s names them with the contact and keeps the visible word", (locale, texts) => {
+    const lower = (text: string | undefined) => (text ?? "").toLocaleLowerCase(locale);
+    expect(texts?.editNamed).toContain("{name}");
+    expect(texts?.removeNamed).toContain("{name}");
+    expect(lower(texts?.editNamed.replace("{name}", ""))).toContain(lower(texts?.edit));
+    expect(lower(texts?.removeNamed.replace("{name}", ""))).toContain(lower(texts?.remove));
   });
 });

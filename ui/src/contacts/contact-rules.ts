@@ -2,7 +2,7 @@
 // book, which checks the same rules again when it writes.
 import { bitcoinDestination, privateAddressCheck } from "../payments/address-rules";
 import type { BitcoinNetwork } from "../payments/networks";
-import { isBitcoinNetwork } from "../payments/networks";
+import { BITCOIN_NETWORKS, isBitcoinNetwork } from "../payments/networks";
 
 export interface Contact {
   readonly id: string;
@@ -167,4 +167,52 @@ export function searchContacts(list: readonly Contact[], query: string, locale: 
   return list
     .filter((contact) => comparableName(contact.name).includes(wanted))
     .sort((a, b) => collator.compare(a.name, b.name));
+}
+
+/** What is wrong with one field of a draft, as the editor tells it beside that field. */
+export type FieldProblem = "nameRequired" | "nameInvalid" | "privateInvalid" | "bitcoinInvalid" | "addressRequired";
+
+export interface DraftProblems {
+  readonly name?: FieldProblem;
+  readonly privateAddress?: FieldProblem;
+  readonly bitcoinAddress?: FieldProblem;
+  /** Neither address is given: both address fields are marked. */
+  readonly addresses?: FieldProblem;
+}
+
+function addressProblem(text: string, kind: AddressKind, network: string): FieldProblem | undefined {
+  if (text.trim() === "") {
+    return undefined;
+  }
+  try {
+    normaliseAddress(text, kind, network);
+    return undefined;
+  } catch {
+    return kind === "private" ? "privateInvalid" : "bitcoinInvalid";
+  }
+}
+
+/** Each field's problem, by the same rules as `normaliseContact`: a draft without problems normalises. */
+export function draftProblems(draft: ContactDraft): DraftProblems {
+  const name = draft.name.trim().normalize("NFC");
+  const nameProblem: FieldProblem | undefined =
+    name === "" ? "nameRequired" : name.length > MAX_NAME_UNITS || hasForbiddenCharacter(name) ? "nameInvalid" : undefined;
+  const privateProblem = addressProblem(draft.privateAddress, "private", draft.network);
+  const bitcoinProblem = isBitcoinNetwork(draft.network) ? addressProblem(draft.bitcoinAddress, "bitcoin", draft.network) : "bitcoinInvalid";
+  const noAddress = draft.privateAddress.trim() === "" && draft.bitcoinAddress.trim() === "";
+  return {
+    ...(nameProblem === undefined ? {} : { name: nameProblem }),
+    ...(privateProblem === undefined ? {} : { privateAddress: privateProblem }),
+    ...(bitcoinProblem === undefined ? {} : { bitcoinAddress: bitcoinProblem }),
+    ...(noAddress ? { addresses: "addressRequired" as const } : {}),
+  };
+}
+
+/**
+ * The networks the editor offers: Bitcoin Mainnet, the network the wallet
+ * service is configured for (so a regtest or signet address can be saved
+ * there), and the edited contact's own network.
+ */
+export function editorNetworks(configured: string | undefined, current: string): BitcoinNetwork[] {
+  return BITCOIN_NETWORKS.filter((network) => network === "mainnet" || network === configured || network === current);
 }

@@ -35,6 +35,13 @@ const en = {
   legacyBody:
     "These contacts from an earlier version conflict with your saved contacts. Continuing deletes them for good:",
   legacyDiscard: "Delete older contacts",
+  editNamed: "Edit {name}",
+  removeNamed: "Delete {name}",
+  nameRequired: "Enter a name.",
+  nameInvalid: "Remove control and direction characters from the name.",
+  privateInvalid: "Enter a valid Ombrevale Private address.",
+  bitcoinInvalid: "Enter a valid Bitcoin address for {network}.",
+  addressRequired: "Enter at least one address.",
 };
 
 export type ContactsKey = keyof typeof en;
@@ -72,6 +79,13 @@ const fr: ContactsTexts = {
   legacyTitle: "Des contacts plus anciens n’ont pas pu être transférés",
   legacyBody: "Ces contacts d’une version antérieure entrent en conflit avec vos contacts enregistrés. Continuer les supprime définitivement :",
   legacyDiscard: "Supprimer les anciens contacts",
+  editNamed: "Modifier {name}",
+  removeNamed: "Supprimer {name}",
+  nameRequired: "Saisissez un nom.",
+  nameInvalid: "Retirez du nom les caractères de contrôle et de direction.",
+  privateInvalid: "Saisissez une adresse Ombrevale Private valide.",
+  bitcoinInvalid: "Saisissez une adresse Bitcoin valide pour {network}.",
+  addressRequired: "Saisissez au moins une adresse.",
 };
 
 const de: ContactsTexts = {
@@ -106,6 +120,13 @@ const de: ContactsTexts = {
   legacyTitle: "Ältere Kontakte konnten nicht übernommen werden",
   legacyBody: "Diese Kontakte aus einer früheren Version stehen im Konflikt mit Ihren gespeicherten Kontakten. Wenn Sie fortfahren, werden sie endgültig gelöscht:",
   legacyDiscard: "Ältere Kontakte löschen",
+  editNamed: "{name} bearbeiten",
+  removeNamed: "{name} löschen",
+  nameRequired: "Geben Sie einen Namen ein.",
+  nameInvalid: "Entfernen Sie Steuer- und Richtungszeichen aus dem Namen.",
+  privateInvalid: "Geben Sie eine gültige Ombrevale-Private-Adresse ein.",
+  bitcoinInvalid: "Geben Sie eine gültige Bitcoin-Adresse für {network} ein.",
+  addressRequired: "Geben Sie mindestens eine Adresse ein.",
 };
 
 const it: ContactsTexts = {
@@ -140,6 +161,13 @@ const it: ContactsTexts = {
   legacyTitle: "Non è stato possibile trasferire i contatti precedenti",
   legacyBody: "Questi contatti di una versione precedente sono in conflitto con i contatti salvati. Continuando verranno eliminati definitivamente:",
   legacyDiscard: "Elimina i contatti precedenti",
+  editNamed: "Modifica {name}",
+  removeNamed: "Elimina {name}",
+  nameRequired: "Inserisci un nome.",
+  nameInvalid: "Rimuovi dal nome i caratteri di controllo e di direzione.",
+  privateInvalid: "Inserisci un indirizzo Ombrevale Private valido.",
+  bitcoinInvalid: "Inserisci un indirizzo Bitcoin valido per {network}.",
+  addressRequired: "Inserisci almeno un indirizzo.",
 };
 
 const es: ContactsTexts = {
@@ -174,6 +202,13 @@ const es: ContactsTexts = {
   legacyTitle: "No se pudieron trasladar los contactos anteriores",
   legacyBody: "Estos contactos de una versión anterior entran en conflicto con tus contactos guardados. Si continúas, se eliminarán definitivamente:",
   legacyDiscard: "Eliminar contactos anteriores",
+  editNamed: "Editar {name}",
+  removeNamed: "Eliminar {name}",
+  nameRequired: "Introduce un nombre.",
+  nameInvalid: "Quita del nombre los caracteres de control y de dirección.",
+  privateInvalid: "Introduce una dirección de Ombrevale Private válida.",
+  bitcoinInvalid: "Introduce una dirección de Bitcoin válida para {network}.",
+  addressRequired: "Introduce al menos una dirección.",
 };
 
 const ptBR: ContactsTexts = {
@@ -208,6 +243,13 @@ const ptBR: ContactsTexts = {
   legacyTitle: "Não foi possível transferir os contatos antigos",
   legacyBody: "Estes contatos de uma versão anterior conflitam com seus contatos salvos. Ao continuar, eles serão excluídos definitivamente:",
   legacyDiscard: "Excluir contatos antigos",
+  editNamed: "Editar {name}",
+  removeNamed: "Excluir {name}",
+  nameRequired: "Informe um nome.",
+  nameInvalid: "Remova do nome os caracteres de controle e de direção.",
+  privateInvalid: "Informe um endereço Ombrevale Private válido.",
+  bitcoinInvalid: "Informe um endereço Bitcoin válido para {network}.",
+  addressRequired: "Informe pelo menos um endereço.",
 };
 
 const ru: ContactsTexts = {
@@ -242,6 +284,13 @@ const ru: ContactsTexts = {
   legacyTitle: "Не удалось перенести старые контакты",
   legacyBody: "Эти контакты из прежней версии конфликтуют с сохранёнными. Если продолжить, они будут удалены навсегда:",
   legacyDiscard: "Удалить старые контакты",
+  editNamed: "Изменить: {name}",
+  removeNamed: "Удалить: {name}",
+  nameRequired: "Введите имя.",
+  nameInvalid: "Удалите из имени управляющие символы и символы направления.",
+  privateInvalid: "Введите действительный адрес Ombrevale Private.",
+  bitcoinInvalid: "Введите действительный адрес Bitcoin для сети {network}.",
+  addressRequired: "Введите хотя бы один адрес.",
 };
 
 const hi: ContactsTexts = {
@@ -276,6 +325,13 @@ const hi: ContactsTexts = {
   legacyTitle: "पुराने संपर्क स्थानांतरित नहीं हो सके",
   legacyBody: "पिछले संस्करण के ये संपर्क आपके सहेजे गए संपर्कों से टकराते हैं। जारी रखने पर ये हमेशा के लिए हट जाएँगे:",
   legacyDiscard: "पुराने संपर्क हटाएँ",
+  editNamed: "{name} संपादित करें",
+  removeNamed: "{name} हटाएँ",
+  nameRequired: "एक नाम दर्ज करें।",
+  nameInvalid: "नाम से नियंत्रण और दिशा वर्ण हटाएँ।",
+  privateInvalid: "एक मान्य Ombrevale Private पता दर्ज करें।",
+  bitcoinInvalid: "{network} के लिए एक मान्य Bitcoin पता दर्ज करें।",
+  addressRequired: "कम से कम एक पता दर्ज करें।",
 };
 
 const ja: ContactsTexts = {
@@ -310,6 +366,13 @@ const ja: ContactsTexts = {
   legacyTitle: "以前の連絡先を移行できませんでした",
   legacyBody: "以前のバージョンのこれらの連絡先は、保存済みの連絡先と競合しています。続行すると完全に削除されます:",
   legacyDiscard: "以前の連絡先を削除",
+  editNamed: "{name} を編集",
+  removeNamed: "{name} を削除",
+  nameRequired: "名前を入力してください。",
+  nameInvalid: "名前から制御文字と方向指定文字を取り除いてください。",
+  privateInvalid: "有効な Ombrevale Private アドレスを入力してください。",
+  bitcoinInvalid: "{network} の有効な Bitcoin アドレスを入力してください。",
+  addressRequired: "アドレスを少なくとも 1 つ入力してください。",
 };
 
 const ko: ContactsTexts = {
@@ -344,6 +407,13 @@ const ko: ContactsTexts = {
   legacyTitle: "이전 연락처를 옮기지 못했습니다",
   legacyBody: "이전 버전의 이 연락처들은 저장된 연락처와 충돌합니다. 계속하면 영구적으로 삭제됩니다:",
   legacyDiscard: "이전 연락처 삭제",
+  editNamed: "{name} 편집",
+  removeNamed: "{name} 삭제",
+  nameRequired: "이름을 입력하세요.",
+  nameInvalid: "이름에서 제어 문자와 방향 문자를 제거하세요.",
+  privateInvalid: "유효한 Ombrevale Private 주소를 입력하세요.",
+  bitcoinInvalid: "{network}에 유효한 Bitcoin 주소를 입력하세요.",
+  addressRequired: "주소를 하나 이상 입력하세요.",
 };
 
 const id: ContactsTexts = {
@@ -378,6 +448,13 @@ const id: ContactsTexts = {
   legacyTitle: "Kontak lama tidak dapat dipindahkan",
   legacyBody: "Kontak dari versi sebelumnya ini bertentangan dengan kontak tersimpan Anda. Jika dilanjutkan, kontak ini dihapus permanen:",
   legacyDiscard: "Hapus kontak lama",
+  editNamed: "Edit {name}",
+  removeNamed: "Hapus {name}",
+  nameRequired: "Masukkan nama.",
+  nameInvalid: "Hapus karakter kontrol dan arah dari nama.",
+  privateInvalid: "Masukkan alamat Ombrevale Private yang valid.",
+  bitcoinInvalid: "Masukkan alamat Bitcoin yang valid untuk {network}.",
+  addressRequired: "Masukkan setidaknya satu alamat.",
 };
 
 const vi: ContactsTexts = {
@@ -412,6 +489,13 @@ const vi: ContactsTexts = {
   legacyTitle: "Không thể chuyển các liên hệ cũ",
   legacyBody: "Các liên hệ từ phiên bản trước này xung đột với danh bạ đã lưu. Nếu tiếp tục, chúng sẽ bị xóa vĩnh viễn:",
   legacyDiscard: "Xóa liên hệ cũ",
+  editNamed: "Sửa {name}",
+  removeNamed: "Xóa {name}",
+  nameRequired: "Nhập tên.",
+  nameInvalid: "Bỏ các ký tự điều khiển và ký tự hướng khỏi tên.",
+  privateInvalid: "Nhập địa chỉ Ombrevale Private hợp lệ.",
+  bitcoinInvalid: "Nhập địa chỉ Bitcoin hợp lệ cho {network}.",
+  addressRequired: "Nhập ít nhất một địa chỉ.",
 };
 
 const tr: ContactsTexts = {
@@ -446,6 +530,13 @@ const tr: ContactsTexts = {
   legacyTitle: "Eski kişiler taşınamadı",
   legacyBody: "Önceki sürümden kalan bu kişiler kayıtlı kişilerinizle çakışıyor. Devam ederseniz kalıcı olarak silinirler:",
   legacyDiscard: "Eski kişileri sil",
+  editNamed: "{name} kişisini düzenle",
+  removeNamed: "{name} kişisini sil",
+  nameRequired: "Bir ad girin.",
+  nameInvalid: "Addan denetim ve yön karakterlerini kaldırın.",
+  privateInvalid: "Geçerli bir Ombrevale Private adresi girin.",
+  bitcoinInvalid: "{network} için geçerli bir Bitcoin adresi girin.",
+  addressRequired: "En az bir adres girin.",
 };
 
 const nl: ContactsTexts = {
@@ -480,6 +571,13 @@ const nl: ContactsTexts = {
   legacyTitle: "Oudere contacten konden niet worden overgezet",
   legacyBody: "Deze contacten uit een eerdere versie botsen met je opgeslagen contacten. Als je doorgaat, worden ze definitief verwijderd:",
   legacyDiscard: "Oudere contacten verwijderen",
+  editNamed: "{name} bewerken",
+  removeNamed: "{name} verwijderen",
+  nameRequired: "Voer een naam in.",
+  nameInvalid: "Verwijder stuur- en richtingstekens uit de naam.",
+  privateInvalid: "Voer een geldig Ombrevale Private-adres in.",
+  bitcoinInvalid: "Voer een geldig Bitcoin-adres voor {network} in.",
+  addressRequired: "Voer minstens één adres in.",
 };
 
 const pl: ContactsTexts = {
@@ -514,6 +612,13 @@ const pl: ContactsTexts = {
   legacyTitle: "Nie udało się przenieść starszych kontaktów",
   legacyBody: "Te kontakty z wcześniejszej wersji kolidują z zapisanymi kontaktami. Jeśli będziesz kontynuować, zostaną trwale usunięte:",
   legacyDiscard: "Usuń starsze kontakty",
+  editNamed: "Edytuj: {name}",
+  removeNamed: "Usuń: {name}",
+  nameRequired: "Wpisz nazwę.",
+  nameInvalid: "Usuń z nazwy znaki sterujące i znaki kierunku.",
+  privateInvalid: "Wpisz prawidłowy adres Ombrevale Private.",
+  bitcoinInvalid: "Wpisz prawidłowy adres Bitcoin dla sieci {network}.",
+  addressRequired: "Wpisz co najmniej jeden adres.",
 };
 
 const fa: ContactsTexts = {
@@ -548,6 +653,13 @@ const fa: ContactsTexts = {
   legacyTitle: "انتقال مخاطبان قدیمی ممکن نشد",
   legacyBody: "این مخاطبان از نسخهٔ قبلی با مخاطبان ذخیره‌شدهٔ شما تعارض دارند. با ادامه، برای همیشه حذف می‌شوند:",
   legacyDiscard: "حذف مخاطبان قدیمی",
+  editNamed: "ویرایش {name}",
+  removeNamed: "حذف {name}",
+  nameRequired: "یک نام وارد کنید.",
+  nameInvalid: "نویسه‌های کنترلی و جهت را از نام حذف کنید.",
+  privateInvalid: "یک نشانی معتبر Ombrevale Private وارد کنید.",
+  bitcoinInvalid: "یک نشانی معتبر Bitcoin برای {network} وارد کنید.",
+  addressRequired: "دست‌کم یک نشانی وارد کنید.",
 };
 
 const zhCN: ContactsTexts = {
@@ -582,6 +694,13 @@ const zhCN: ContactsTexts = {
   legacyTitle: "无法迁移旧联系人",
   legacyBody: "以下来自早期版本的联系人与您已保存的联系人冲突。继续操作将永久删除它们：",
   legacyDiscard: "删除旧联系人",
+  editNamed: "编辑 {name}",
+  removeNamed: "删除 {name}",
+  nameRequired: "请输入姓名。",
+  nameInvalid: "请从姓名中删除控制字符和方向字符。",
+  privateInvalid: "请输入有效的 Ombrevale Private 地址。",
+  bitcoinInvalid: "请输入适用于 {network} 的有效 Bitcoin 地址。",
+  addressRequired: "请至少输入一个地址。",
 };
 
 const ar: ContactsTexts = {
@@ -616,6 +735,13 @@ const ar: ContactsTexts = {
   legacyTitle: "تعذّر نقل جهات الاتصال القديمة",
   legacyBody: "جهات الاتصال هذه من إصدار سابق تتعارض مع جهات الاتصال المحفوظة لديك. المتابعة تحذفها نهائيًا:",
   legacyDiscard: "حذف جهات الاتصال القديمة",
+  editNamed: "تعديل {name}",
+  removeNamed: "حذف {name}",
+  nameRequired: "أدخل اسمًا.",
+  nameInvalid: "احذف محارف التحكم والاتجاه من الاسم.",
+  privateInvalid: "أدخل عنوان Ombrevale Private صالحًا.",
+  bitcoinInvalid: "أدخل عنوان Bitcoin صالحًا لشبكة {network}.",
+  addressRequired: "أدخل عنوانًا واحدًا على الأقل.",
 };
 
 export const CONTACTS_TEXTS: ScreenDictionary<ContactsTexts> = {

@@ -1,6 +1,7 @@
 // One activity entry as the Overview and the activity log show it.
 import { ArrowDownLeft, ArrowUpRight, Repeat } from "lucide-react";
 
+import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import { textDirection } from "../i18n/text-direction";
 import type { StatusTone } from "./activity-row";
@@ -33,7 +34,7 @@ function formatDate(createdAt: string | undefined, locale: Locale): string {
   const time = createdAt === undefined ? Number.NaN : Date.parse(createdAt);
   return Number.isNaN(time)
     ? ""
-    : new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(new Date(time));
+    : dateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(new Date(time));
 }
 
 export function ActivityRow({

@@ -3,6 +3,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Eye, LoaderCircle, TriangleAlert } from "lucide-react";
 import { Link } from "wouter";
 
+import { ltrIsolate } from "../i18n/bidi";
+import { numberFormat } from "../i18n/numbers";
 import { translate } from "../i18n";
 import type { Locale } from "../i18n";
 import { parseSatsText } from "../payments/amounts";
@@ -84,9 +86,9 @@ function BalanceCard({
         <bdi>{btcFigure(facts.btc)}</bdi>
       </p>
       <p className="text-sm">
-        <bdi dir="ltr">{new Intl.NumberFormat(locale).format(sats)}</bdi> {o("sats")}
+        <bdi dir="ltr">{numberFormat(locale).format(sats)}</bdi> {o("sats")}
       </p>
-      <p className="text-sm text-fg-muted">{fiat ?? o("fiatUnavailable")}</p>
+      <p className="text-sm text-fg-muted">{fiat === undefined ? o("fiatUnavailable") : ltrIsolate(fiat)}</p>
       <p className="mt-2 text-xs text-fg-muted">{facts.subtitle}</p>
     </section>
   );

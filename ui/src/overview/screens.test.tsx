@@ -65,7 +65,8 @@ describe("Overview", () => {
     const card = within(await screen.findByRole("region", { name: "Confirmed Signet Deposits" }));
     expect(card.getByText("1.5000 BTC")).toBeInTheDocument();
     expect(card.getByText("150,000,000")).toBeInTheDocument();
-    expect(await card.findByText("$97,500.00")).toBeInTheDocument();
+    // The amount stays one left-to-right unit inside text of either direction.
+    expect(await card.findByText("\u2066$97,500.00\u2069")).toBeInTheDocument();
     expect(screen.getByText("0.000025 BTC")).toBeInTheDocument();
     expect(await screen.findByText("<b>Lunch</b>")).toBeInTheDocument();
     expect(screen.getByText("-0.00001500 BTC")).toBeInTheDocument();

@@ -1,4 +1,5 @@
 // Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
+import { numberFormat } from "../i18n/numbers";
 
 export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly error: string };
 
@@ -11,7 +12,7 @@ interface Separators {
 
 /** The separators the locale uses when it formats 12345.6. */
 export function localeSeparators(locale: string): Separators {
-  const parts = new Intl.NumberFormat(locale, { useGrouping: true }).formatToParts(12345.6);
+  const parts = numberFormat(locale, { useGrouping: true }).formatToParts(12345.6);
   return {
     decimal: parts.find((part) => part.type === "decimal")?.value ?? ".",
     group: parts.find((part) => part.type === "group")?.value ?? ",",
@@ -69,7 +70,7 @@ export function formatFiat(minor: bigint, locale: string, currency: string, grou
   const digits = currencyDigits(currency);
   // Intl takes a decimal string exactly, so large amounts keep every digit.
   const value = minorToDecimal(minor, digits) as unknown as number;
-  return new Intl.NumberFormat(locale, {
+  return numberFormat(locale, {
     style: grouping ? "currency" : "decimal",
     currency,
     minimumFractionDigits: digits,

@@ -2,6 +2,8 @@
 // a fiat amount is converted to BTC at the indicative market rate.
 import { useState } from "react";
 
+import { ltrIsolate } from "../i18n/bidi";
+import { dateTimeFormat } from "../i18n/numbers";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
 import { formatFiat, parseFiatText } from "../payments/fiat";
 import { fiatLineText } from "../payments/fiat-line";
@@ -51,7 +53,7 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
   };
 
   const sats = btcTextToSats(amount);
-  const time = rate === undefined ? "" : new Date(rate.timestamp).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" });
+  const time = rate === undefined ? "" : dateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(new Date(rate.timestamp));
   let line: string;
   if (!usable(rate) || rates.ratesUnavailable) {
     line = t("txFiatUnavailable");
@@ -59,10 +61,10 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
     const value = fiat
       ? sats === undefined
         ? ""
-        : `${satsToBtcText(sats)} BTC · ${t("txSatsAmount", { amount: sats.toString() })}`
+        : `${ltrIsolate(`${satsToBtcText(sats)} BTC`)} · ${t("txSatsAmount", { amount: sats.toString() })}`
       : sats === undefined
         ? ""
-        : t("txIndicative", { amount: fiatLineText(sats, rates, locale) ?? "" });
+        : t("txIndicative", { amount: ltrIsolate(fiatLineText(sats, rates, locale) ?? "") });
     const updated = t("txRateUpdated", { time });
     line = [value, updated, rate.stale ? t("txStale") : ""].filter((part) => part !== "").join(" · ");
   }

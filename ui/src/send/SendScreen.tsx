@@ -6,6 +6,7 @@ import type { ComponentProps, FormEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
+import { ltrIsolate } from "../i18n/bidi";
 import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
@@ -389,7 +390,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
   const { locale } = useSendTexts();
   const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);
-  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText })} />;
+  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText: ltrIsolate(fiatText) })} />;
 }
 
 /** The internal fee cap in the preferred currency, when the policy and both rates are known. */
@@ -398,7 +399,7 @@ function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | u
   const rates = useRates();
   const currency = rates.preferredCurrency;
   const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
-  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
+  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount: ltrIsolate(amount) })}</p>;
 }
 
 function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {

@@ -6,7 +6,7 @@ import { useCallback, useRef, useState } from "react";
 
 import type { WalletPreferences } from "../api/client/wallet-preferences";
 import { ContactsPanel } from "../contacts/ContactsPanel";
-import { useTranslation } from "../i18n";
+import { directionOf, useTranslation } from "../i18n";
 import { useWalletPreferencesSaveQueue } from "../preferences/use-save-queue";
 import { useWalletPreferences } from "../preferences/use-wallet-preferences";
 import { useFlowTexts } from "../security/texts";
@@ -90,7 +90,7 @@ function SettingsPage({ walletId }: { readonly walletId: string | null }) {
       }
       return;
     }
-    const next = tabForKey(tab, event.key);
+    const next = tabForKey(tab, event.key, directionOf(locale));
     if (next !== null) {
       event.preventDefault();
       select(next);

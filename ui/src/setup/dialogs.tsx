@@ -1,8 +1,10 @@
 // The set-up screen's two modal questions: a confirmation, and a masked
-// password prompt whose field is emptied as soon as it answers.
+// password prompt whose field is emptied as soon as it answers. Either gives
+// the focus back to the control that opened it.
 import * as Dialog from "@radix-ui/react-dialog";
 import { useState } from "react";
 
+import { useReturnFocus } from "../shared/return-focus";
 import { PasswordField, dangerButtonClass, primaryButtonClass, secondaryButtonClass } from "./panel-pieces";
 
 export interface ConfirmDialogProps {
@@ -20,11 +22,12 @@ const contentClass =
   "fixed inset-0 z-50 m-auto flex h-fit w-[min(92vw,28rem)] flex-col gap-4 rounded-xl border border-line bg-surface p-6 text-fg shadow-xl";
 
 export function ConfirmDialog({ open, title, message, confirmLabel, cancelLabel, danger = false, onAnswer }: ConfirmDialogProps) {
+  const focus = useReturnFocus(open);
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onAnswer(false)}>
       <Dialog.Portal>
         <Dialog.Overlay className={overlayClass} />
-        <Dialog.Content role="alertdialog" className={contentClass}>
+        <Dialog.Content role="alertdialog" className={contentClass} onOpenAutoFocus={focus.onOpenAutoFocus} onCloseAutoFocus={focus.onCloseAutoFocus}>
           <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
           <Dialog.Description className="text-sm text-fg-muted" dir="auto">
             {message}
@@ -55,6 +58,7 @@ export interface PasswordPromptProps {
 
 export function PasswordPrompt({ open, title, label, confirmLabel, cancelLabel, onAnswer }: PasswordPromptProps) {
   const [password, setPassword] = useState("");
+  const focus = useReturnFocus(open);
   const answer = (value: string | null) => {
     setPassword("");
     onAnswer(value);
@@ -63,7 +67,7 @@ export function PasswordPrompt({ open, title, label, confirmLabel, cancelLabel, 
     <Dialog.Root open={open} onOpenChange={(next) => !next && answer(null)}>
       <Dialog.Portal>
         <Dialog.Overlay className={overlayClass} />
-        <Dialog.Content className={contentClass} aria-describedby={undefined}>
+        <Dialog.Content className={contentClass} aria-describedby={undefined} onOpenAutoFocus={focus.onOpenAutoFocus} onCloseAutoFocus={focus.onCloseAutoFocus}>
           <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
           <form
             className="flex flex-col gap-4"

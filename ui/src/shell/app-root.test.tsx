@@ -196,7 +196,9 @@ describe("the main layout", () => {
     renderApp("/activity");
     const current = screen.getAllByRole("link").filter((link) => link.getAttribute("aria-current") === "page");
     expect(current.map((link) => link.textContent)).toEqual(["Activity"]);
+    // The skip link comes first, before the sidebar's links.
     expect(screen.getAllByRole("link").map((link) => link.getAttribute("href"))).toEqual([
+      "#main-content",
       "/",
       "/send",
       "/receive",

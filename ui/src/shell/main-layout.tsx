@@ -8,6 +8,7 @@ import { BitcoinStatusBanner } from "./bitcoin-status-banner";
 import { NotificationWatcher } from "./notification-watcher";
 import { isWidePath } from "./routes";
 import { Sidebar } from "./sidebar";
+import { MAIN_CONTENT_ID, SkipLink } from "./skip-link";
 
 export function MainLayout({ children }: { readonly children?: ReactNode }) {
   const [path] = useLocation();
@@ -16,12 +17,13 @@ export function MainLayout({ children }: { readonly children?: ReactNode }) {
     : "kel-page mx-auto w-full max-w-5xl p-8";
   return (
     <div className="flex h-screen w-full overflow-hidden">
+      <SkipLink />
       <SecurityPoller />
       <NotificationWatcher />
       <Sidebar />
       <div data-kel-content="true" className="flex min-w-0 flex-1 flex-col">
         <BitcoinStatusBanner />
-        <main className="flex-1 overflow-y-auto">
+        <main id={MAIN_CONTENT_ID} tabIndex={-1} className="flex-1 overflow-y-auto focus:outline-none">
           <div className={area}>
             <AnnouncementStrip />
             {children}

@@ -1,8 +1,10 @@
 // A modal dialog frame: title, optional description, and content. Escape
 // and clicks outside ask `onDismiss`, which may refuse (while submitting).
+// Closing returns the focus to the control that opened the dialog.
 import * as Dialog from "@radix-ui/react-dialog";
 import type { ReactNode } from "react";
 
+import { useReturnFocus } from "../../shared/return-focus";
 import { CARD } from "./styles";
 
 export interface ModalProps {
@@ -13,6 +15,7 @@ export interface ModalProps {
 }
 
 export function Modal({ title, description, onDismiss, children }: ModalProps) {
+  const focus = useReturnFocus();
   return (
     <Dialog.Root
       open
@@ -25,6 +28,8 @@ export function Modal({ title, description, onDismiss, children }: ModalProps) {
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-50 bg-overlay/60" />
         <Dialog.Content
+          onOpenAutoFocus={focus.onOpenAutoFocus}
+          onCloseAutoFocus={focus.onCloseAutoFocus}
           aria-describedby={description === undefined ? undefined : "modal-description"}
           className="fixed inset-0 z-50 flex items-center justify-center p-4"
         >

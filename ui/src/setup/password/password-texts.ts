@@ -196,7 +196,7 @@ export const PASSWORD_TEXTS: ScreenDictionary<PasswordTexts> = {
     confirm: "تأیید گذرواژه",
     mismatch: "گذرواژه‌ها مطابقت ندارند",
     rows: [
-      "۱۲ تا ۱۲۸ نویسه",
+      "12 تا 128 نویسه",
       "دست‌کم یک حرف بزرگ",
       "دست‌کم یک رقم",
       "دست‌کم یک نویسهٔ ویژه",

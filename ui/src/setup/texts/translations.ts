@@ -659,7 +659,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     createNewWallet: "ساخت کیف پول جدید",
     createWalletDescription: "یک کیف پول جدید بسازید. کلیدها به‌صورت محلی و درون مرز امنیتی برنامهٔ رومیزی ساخته و رمزگذاری می‌شوند.",
     restoreWallet: "بازیابی کیف پول",
-    restoreWalletDescription: "کیف پول خود را با عبارت بازیابی ۲۴ کلمه‌ای به‌صورت محلی بازیابی کنید.",
+    restoreWalletDescription: "کیف پول خود را با عبارت بازیابی 24 کلمه‌ای به‌صورت محلی بازیابی کنید.",
     importBackup: "وارد کردن پشتیبان",
     importBackupDescription: "بازیابی کیف پول از یک پروندهٔ پشتیبان JSON رمزگذاری‌شده.",
     localWallets: "کیف پول‌های محلی",

@@ -1,0 +1,261 @@
+// What axe-core does not see, checked as a keyboard user meets it in the
+// built interface: the skip link is the first stop and leads into the page,
+// Settings' tab arrows follow the reading direction in Arabic, and closing
+// each dialog (Escape or Cancel) gives the focus back to the control that
+// opened it. Also checks that the amount-order check itself finds a figure
+// that has come apart in right-to-left text.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, it, vi } from "vitest";
+
+import { SERVICE_ORIGIN } from "../src/api/service-origin";
+import { shellTexts } from "../src/shell/shell-texts";
+import { sendPreviewed, sendWorld, settingsWorld } from "./screens";
+import { amountsOutOfOrder } from "./support/amount-order";
+import { launchChromium } from "./support/browser";
+import type { Variant, World } from "./support/desktop-world";
+import { openWorld } from "./support/desktop-world";
+import { HEALTHY_BITCOIN } from "./support/scripted-service";
+import type { TestServer } from "./support/servers";
+import { builtInterface, contentSecurityPolicy, serveInterface } from "./support/servers";
+
+vi.setConfig({ testTimeout: 300_000 });
+
+const ENGLISH: Variant = { name: "dark", theme: "dark", locale: "en-US" };
+const ARABIC: Variant = { name: "arabic-dark", theme: "dark", locale: "ar" };
+
+let browser: Browser;
+let app: TestServer;
+
+beforeAll(async () => {
+  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await app?.close();
+});
+
+async function withWorld(variant: Variant, arrange: ((world: World) => unknown) | undefined, work: (world: World) => Promise<void>): Promise<void> {
+  const world = await openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant });
+  try {
+    await arrange?.(world);
+    await work(world);
+  } finally {
+    await world.context.close();
+  }
+}
+
+/** Waits until the signed-in wallet's language is applied. */
+const signedIn = (page: Page, locale: string) =>
+  page.waitForFunction((lang) => document.documentElement.lang === lang && document.querySelector("[data-kel-content] main") !== null, locale);
+
+/** A description of the focused element, for messages. */
+const focused = (page: Page) =>
+  page.evaluate(() => {
+    const element = document.activeElement;
+    return element === null ? "nothing" : `${element.tagName.toLowerCase()}#${element.id} "${(element.textContent ?? "").trim().slice(0, 40)}"`;
+  });
+
+describe("the skip link", () => {
+  it.concurrent.for([ENGLISH, ARABIC])("is the first stop in $locale and leads into the page", async (variant, { expect }) => {
+    await withWorld(variant, undefined, async ({ page }) => {
+      await page.goto(`${app.origin}/`);
+      await signedIn(page, variant.locale);
+      await page.locator("main h1").first().waitFor();
+      await page.evaluate(() => {
+        (document.activeElement as HTMLElement | null)?.blur();
+      });
+      await page.keyboard.press("Tab");
+      const link = await page.evaluate(() => {
+        const element = document.activeElement;
+        return { tag: element?.tagName, text: element?.textContent, visible: element instanceof HTMLElement && element.getBoundingClientRect().width > 1 };
+      });
+      expect(link).toEqual({ tag: "A", text: shellTexts(variant.locale === "ar" ? "ar" : "en-US").skipToContent, visible: true });
+      await page.keyboard.press("Enter");
+      expect(await page.evaluate(() => document.activeElement?.id)).toBe("main-content");
+      await page.keyboard.press("Tab");
+      // The next stop is inside the page, past the sidebar's links.
+      expect(await page.evaluate(() => document.activeElement?.closest("main")?.id), await focused(page)).toBe("main-content");
+    });
+  });
+});
+
+describe("Settings' tab list in Arabic", () => {
+  it("moves to the tab on the left with Arrow Left, as the page reads", async ({ expect }) => {
+    await withWorld(ARABIC, settingsWorld, async ({ page }) => {
+      await page.goto(`${app.origin}/settings`);
+      await signedIn(page, "ar");
+      const selected = () => page.evaluate(() => [document.activeElement?.id, document.querySelector("[role=tab][aria-selected=true]")?.id]);
+      await page.locator("#settings-tab-profile").focus();
+      // The next tab sits to the left of the current one.
+      const [profile, appearance] = await Promise.all([page.locator("#settings-tab-profile").boundingBox(), page.locator("#settings-tab-appearance").boundingBox()]);
+      expect((appearance?.x ?? 0) < (profile?.x ?? 0)).toBe(true);
+      await page.keyboard.press("ArrowLeft");
+      expect(await selected()).toEqual(["settings-tab-appearance", "settings-tab-appearance"]);
+      await page.keyboard.press("ArrowRight");
+      expect(await selected()).toEqual(["settings-tab-profile", "settings-tab-profile"]);
+      await page.keyboard.press("ArrowRight");
+      expect(await selected()).toEqual(["settings-tab-contacts", "settings-tab-contacts"]);
+    });
+  });
+});
+
+interface DialogRow {
+  readonly name: string;
+  readonly path: string;
+  readonly arrange: (world: World) => unknown;
+  /** Reaches the screen and answers the control that opens the dialog. */
+  readonly opener: (page: Page) => Promise<string>;
+  /** Opens the dialog from the focused opener and waits for it. */
+  readonly open: (page: Page) => Promise<void>;
+  /** "Escape", or the selector of the dialog's cancel button. */
+  readonly close: string;
+}
+
+const pressEnterFor = (shown: string) => async (page: Page) => {
+  await page.keyboard.press("Enter");
+  await page.locator(shown).first().waitFor();
+};
+
+const settingsTab = (tab: string, opener: string) => async (page: Page) => {
+  await page.locator(`#settings-tab-${tab}`).click();
+  await page.locator(opener).first().waitFor();
+  return opener;
+};
+
+const DISPLAY_NAME_EDIT = "#settings-panel-profile button:not([disabled])";
+const ADD_CONTACT = "#settings-panel-contacts header button:not([disabled])";
+const DELETE_CONTACT = "#settings-panel-contacts li button:not([disabled]) >> nth=1";
+
+const DIALOGS: readonly DialogRow[] = [
+  {
+    name: "the display-name dialog, by Escape",
+    path: "/settings",
+    arrange: settingsWorld,
+    opener: settingsTab("profile", DISPLAY_NAME_EDIT),
+    open: pressEnterFor("[role=dialog] input"),
+    close: "Escape",
+  },
+  {
+    name: "the display-name dialog, by Cancel",
+    path: "/settings",
+    arrange: settingsWorld,
+    opener: settingsTab("profile", DISPLAY_NAME_EDIT),
+    open: pressEnterFor("[role=dialog] input"),
+    close: "[role=dialog] button[type=button]",
+  },
+  {
+    name: "the contact editor, by Cancel",
+    path: "/settings",
+    arrange: settingsWorld,
+    opener: settingsTab("contacts", ADD_CONTACT),
+    open: pressEnterFor("#contact-name"),
+    close: "#settings-panel-contacts form button[type=button]",
+  },
+  {
+    name: "the contact deletion, by Escape",
+    path: "/settings",
+    arrange: settingsWorld,
+    opener: settingsTab("contacts", DELETE_CONTACT),
+    open: pressEnterFor("#settings-panel-contacts [role=alertdialog]"),
+    close: "Escape",
+  },
+  {
+    name: "the send authorisation, by Escape",
+    path: "/send",
+    arrange: sendWorld,
+    opener: async (page) => {
+      await sendPreviewed(page);
+      return "#send-authorise";
+    },
+    open: pressEnterFor("#send-password"),
+    close: "Escape",
+  },
+];
+
+describe("closing a dialog", () => {
+  it.concurrent.for(DIALOGS)("$name gives the focus back to its opener", async (row, { expect }) => {
+    await withWorld(ENGLISH, row.arrange, async ({ page }) => {
+      await page.goto(`${app.origin}${row.path}`);
+      await signedIn(page, "en-US");
+      const opener = await row.opener(page);
+      await page.locator(opener).first().focus();
+      const mark = await page.locator(opener).first().evaluate((element) => {
+        element.setAttribute("data-opener", "true");
+        return element.tagName;
+      });
+      await row.open(page);
+      if (row.close === "Escape") {
+        await page.keyboard.press("Escape");
+      } else {
+        await page.locator(row.close).first().click();
+      }
+      await page.waitForFunction(() => document.activeElement?.getAttribute("data-opener") === "true", undefined, { timeout: 5_000 }).catch(() => undefined);
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("data-opener")), `${mark} opened it; focus is on ${await focused(page)}`).toBe("true");
+    });
+  });
+});
+
+describe("the contact editor", () => {
+  it("tells which field is wrong once it is left or on save, and saves an address of the service's network", async ({ expect }) => {
+    const regtest = (world: World) => {
+      settingsWorld(world);
+      world.service.answer("GET", "/api/bitcoin/status", { body: { ...HEALTHY_BITCOIN, configuredNetwork: "regtest", chain: "regtest" } });
+    };
+    await withWorld(ENGLISH, regtest, async ({ page }) => {
+      await page.goto(`${app.origin}/settings`);
+      await signedIn(page, "en-US");
+      await settingsTab("contacts", ADD_CONTACT)(page);
+      await page.locator(ADD_CONTACT).click();
+      const name = page.locator("#contact-name");
+      await name.waitFor();
+      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("contact-name");
+      // Nothing is said while the user is still in the field.
+      expect(await name.getAttribute("aria-invalid")).toBe("false");
+      await page.keyboard.press("Tab");
+      expect(await name.getAttribute("aria-invalid")).toBe("true");
+      const described = (await name.getAttribute("aria-describedby")) ?? "";
+      expect(await page.locator(`#${described}`).textContent()).toBe("Enter a name.");
+      // The address fields are not yet judged: the user has not left them.
+      expect(await page.locator("#contact-privateAddress").getAttribute("aria-invalid")).toBe("false");
+      await page.locator("#settings-panel-contacts form button[type=submit]").click();
+      expect(await page.locator("#settings-panel-contacts form [role=alert]").textContent()).toBe("Enter a name and at least one valid address.");
+      expect(await page.locator("#contact-bitcoinAddress").getAttribute("aria-describedby")).toBe("contact-addresses-message");
+      expect(await page.evaluate(() => document.activeElement?.id)).toBe("contact-name");
+      // A regtest service: its network is offered beside Bitcoin Mainnet.
+      expect(await page.locator("#contact-network option").evaluateAll((options) => options.map((option) => (option as HTMLOptionElement).value))).toEqual([
+        "mainnet",
+        "regtest",
+      ]);
+      await name.fill("Regtest friend");
+      await page.locator("#contact-network").selectOption("regtest");
+      await page.locator("#contact-bitcoinAddress").fill("bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk");
+      await page.locator("#settings-panel-contacts form button[type=submit]").click();
+      await page.locator("#settings-panel-contacts li", { hasText: "Regtest friend" }).waitFor();
+      expect(await page.locator("#settings-panel-contacts li", { hasText: "Regtest friend" }).textContent()).toContain("Regtest");
+      expect(await page.getByRole("button", { name: "Edit Regtest friend" }).count()).toBe(1);
+    });
+  });
+});
+
+describe("the amount-order check", () => {
+  it("finds a currency amount that came apart in Arabic text, and passes an isolated one", async ({ expect }) => {
+    const page = await browser.newPage();
+    try {
+      await page.setContent(
+        `<html dir="rtl" lang="ar"><body style="font-size:20px">
+           <p id="apart">الرصيد ‏97,500.00 US$ اليوم</p>
+           <p id="whole">الرصيد \u206697,500.00 US$\u2069 اليوم</p>
+           <p id="btc">المبلغ \u20660.0250 BTC\u2069</p>
+         </body></html>`,
+      );
+      const found = await amountsOutOfOrder(page);
+      expect(found).toHaveLength(1);
+      expect(found[0]).toContain("97,500.00 US$");
+      expect(found[0]).toContain("الرصيد ‏97,500.00 US$ اليوم");
+    } finally {
+      await page.close();
+    }
+  });
+});
