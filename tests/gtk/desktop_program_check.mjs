@@ -1,8 +1,8 @@
 // Drives the desktop program's test build through WebKitWebDriver under the
 // display xvfb-run gives: the start page loads at the origin's root, a route
 // path shows it too, the first command is answered, local storage survives
-// a restart, closing the window ends the program with 0, and set-up creates
-// nothing in the data folder.
+// a restart, closing the window ends the program with 0, set-up creates
+// nothing in the data folder, and an unknown argument is refused.
 //
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
@@ -225,6 +225,29 @@ const code = await new Promise((resolve) => {
   child.on("exit", (c) => { clearTimeout(timer); resolve({ c, err }); });
 });
 check(code.c === 101 && code.err.includes("Failed to setup app: "), "no data folder: set-up fails with 101", `${code.c} ${code.err.trim().split("\n").pop()}`);
+
+// An argument the test build does not know ends it at once with 2 and one
+// line that names the argument (never its value) and the options there are.
+const options = "--automation, --ephemeral, --developer-tools, --report-first-reply, " +
+  "--report-window-close, --report-page-loads, --report-zoom, --download-dir=DIR, " +
+  "--report-context-menu, --step-clock-on-sigusr2";
+const refusals = [
+  [["--ephemeral", "--data-dir=/tmp/elsewhere"], "unknown option --data-dir"],
+  [["--download-dir"], "no value given for --download-dir"],
+  [["--automation=yes"], "no value taken by --automation"],
+];
+for (const [args, what] of refusals) {
+  const refused = await new Promise((resolve) => {
+    const child = spawn(program, args, { stdio: ["ignore", "ignore", "pipe"] });
+    let err = "";
+    child.stderr.on("data", (d) => { err += d; });
+    const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
+    child.on("exit", (c) => { clearTimeout(timer); resolve({ c, err }); });
+  });
+  const line = `ombrevale-desktop-test: ${what}; the options are ${options}\n`;
+  check(refused.c === 2 && refused.err === line, `${args.join(" ")}: refused with one line`,
+    `${refused.c} ${refused.err.trim()}`);
+}
 
 console.log(`${failures} failure(s)`);
 process.exit(failures === 0 ? 0 : 1);

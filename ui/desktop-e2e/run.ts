@@ -21,7 +21,8 @@ import { scenarios } from "./scenarios";
 import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
-import { startService } from "./service";
+import { portInUse, SERVICE_PORT, startService } from "./service";
+import { FEED_PORT } from "./update-feed";
 
 const { values } = parseArgs({
   options: {
@@ -53,6 +54,13 @@ const check = (ok: boolean, name: string, detail = "") => {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
 };
 
+for (const port of [SERVICE_PORT, FEED_PORT]) {
+  const refusal = await portInUse(port);
+  if (refusal !== undefined) {
+    console.error(`desktop-e2e: ${refusal}`);
+    process.exit(1);
+  }
+}
 const service = await startService();
 try {
   const context: ScenarioContext = {

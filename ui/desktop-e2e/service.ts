@@ -2,7 +2,9 @@
 // development build of the program has built in (https://127.0.0.1:18443),
 // presenting the committed certificate that build trusts. Every request is
 // recorded so scenarios can tell what the program's page asked for.
+import { execFileSync } from "node:child_process";
 import { request } from "node:https";
+import { createServer } from "node:net";
 
 import { developmentTls } from "../../tools/wallet-service/dev-cert";
 import { startServer } from "../../tools/wallet-service/node-server";
@@ -54,4 +56,36 @@ export async function startService(): Promise<RunningService> {
       call.end();
     });
   return { origin: server.origin, service, requests, getJson, close: () => server.close() };
+}
+
+/** Who holds a listening TCP port, as `ss -ltnp` names it ("node (pid 123)"); undefined when it names nobody. */
+function holderOf(port: number): string | undefined {
+  try {
+    const listing = execFileSync("ss", ["-ltnpH", `sport = :${String(port)}`], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    const match = /users:\(\("([^"]*)",pid=(\d+)/.exec(listing);
+    return match ? `${match[1] ?? ""} (pid ${match[2] ?? ""})` : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Whether `port` on the service's host is free to listen on: undefined when
+ * it is, otherwise one line that names the port and what holds it. The run
+ * serves on fixed ports, so anything already there (a development service
+ * that scripts/run started) would answer in its place.
+ */
+export function portInUse(port: number): Promise<string | undefined> {
+  return new Promise((resolve) => {
+    const probe = createServer();
+    probe.once("error", (error: NodeJS.ErrnoException) => {
+      const holder = holderOf(port) ?? "a process ss -ltnp does not name to this user";
+      resolve(
+        error.code === "EADDRINUSE"
+          ? `port ${String(port)} of ${SERVICE_HOST} is in use, held by ${holder}: run this in a network namespace of its own (scripts/in-own-network)`
+          : `port ${String(port)} of ${SERVICE_HOST} cannot be listened on: ${error.message}`,
+      );
+    });
+    probe.listen(port, SERVICE_HOST, () => probe.close(() => resolve(undefined)));
+  });
 }

@@ -2,7 +2,9 @@
 // backend handed to the shell's start-up.
 //
 // The program users run reads no arguments and no environment of its own.
-// The test build (OMBREVALE_TEST_BUILD, "ombrevale-desktop-test") also takes
+// The test build (OMBREVALE_TEST_BUILD, "ombrevale-desktop-test") takes the
+// options below and refuses any other argument with one line on standard
+// error that names it and lists these, ending with exit code 2:
 //   --automation          allow WebKitWebDriver to drive the window (with
 //                         accelerated compositing, which its screenshots need)
 //   --ephemeral           keep website data in memory only
@@ -39,10 +41,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "config/app_config.h"
+#include "main/command_line.h"
 #include "main/startup.h"
 #include "main/update_facility.h"
 #include "webview/gtk/gtk_app.h"
@@ -54,8 +59,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <string>
-#include <vector>
 
 #include "ipc/shared_core.h"
 #include "platform/clock.h"
@@ -191,13 +194,30 @@ webview::Builder reporting_window_close(webview::Builder builder) {
 }
 #endif
 
-ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef OMBREVALE_TEST_BUILD
+// The test build's options, in the order its refusal lists them.
+constexpr shell::CommandLineOption kTestOptions[] = {
+    {"--automation", ""},          {"--ephemeral", ""},
+    {"--developer-tools", ""},     {"--report-first-reply", ""},
+    {"--report-window-close", ""}, {"--report-page-loads", ""},
+    {"--report-zoom", ""},         {"--download-dir", "DIR"},
+    {"--report-context-menu", ""}, {"--step-clock-on-sigusr2", ""},
+};
+#endif
+
+// The program's options from its arguments; refused with the line to print
+// when the test build is given an argument it does not know.
+Expected<ProgramOptions, std::string> program_options([[maybe_unused]] int argc,
+                                                      [[maybe_unused]] char** argv) {
     ProgramOptions program;
     [[maybe_unused]] webview::GtkOptions& options = program.gtk;
 #ifdef OMBREVALE_TEST_BUILD
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto given = shell::read_command_line(args, kTestOptions);
+    if (!given) return unexpected(std::move(given).error());
     std::vector<void (*)(void*, void*)> on_window_created;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    for (const shell::GivenOption& option : *given) {
+        const std::string_view arg = option.name;
         if (arg == "--report-window-close") {
             program.report_window_close = true;
         } else if (arg == "--automation") {
@@ -213,9 +233,8 @@ ProgramOptions program_options([[maybe_unused]] int argc, [[maybe_unused]] char*
                 std::fflush(stdout);
             };
             on_window_created.push_back(&ask_after_load);
-        } else if (arg.starts_with("--download-dir=")) {
-            options.download_folder =
-                std::string(arg.substr(std::string_view("--download-dir=").size()));
+        } else if (arg == "--download-dir") {
+            options.download_folder = std::string(option.value);
             options.on_download_saved = [](const std::string& path) {
                 std::printf("download saved: %s\n", path.c_str());
                 std::fflush(stdout);
@@ -259,7 +278,12 @@ std::unique_ptr<webview::Plugin> update_facility() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProgramOptions options = program_options(argc, argv);
+    auto read = program_options(argc, argv);
+    if (!read) {
+        std::fprintf(stderr, "ombrevale-desktop-test: %s\n", read.error().c_str());
+        return 2;
+    }
+    ProgramOptions options = std::move(read).value();
     shell::StartHooks hooks;
     hooks.build_context = []() -> shell::ContextResult { return config::built_in_context(); };
     if (options.core_services) hooks.core_services = std::move(options.core_services);
