@@ -31,6 +31,7 @@ import { feeCapText, tierWindow } from "./fee-policy";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
+import { sendScreenIdentity } from "./screen-identity";
 import { fundingSentence } from "./routes/funding-sentence";
 import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
@@ -60,8 +61,8 @@ function useController(): SendController | null {
   const { locale } = useSendTexts();
   const walletId = useWalletSessionIdentity();
   const access = useAccess();
-  const recoveryOnly = inDesktopShell() && !access.normalAccess;
   const search = useSearch();
+  const { identity, recoveryOnly } = sendScreenIdentity(walletId, access, inDesktopShell(), search);
   const [, navigate] = useLocation();
   const queryClient = useQueryClient();
   const toasts = useToastStore();
@@ -73,7 +74,6 @@ function useController(): SendController | null {
       toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
     refreshQueries: () => void queryClient.invalidateQueries(),
   };
-  const identity = `${walletId ?? "locked"}:${String(recoveryOnly)}:${String(access.permissionKey)}:${search}`;
   const [controller, setController] = useState<SendController | null>(null);
   useEffect(() => {
     const params = new URLSearchParams(search);
