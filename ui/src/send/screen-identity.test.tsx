@@ -31,12 +31,15 @@ beforeEach(() => {
   session = createFakeGateSession();
   checkRegion = vi.fn(() => Promise.resolve(OPEN));
   seen = [];
+});
+
+function renderGate(): void {
   render(
     <AccessGate desktop deps={{ session, checkRegion, storage: null, readPublicInfo: vi.fn(), windowEvents: null }}>
       <IdentityProbe />
     </AccessGate>,
   );
-});
+}
 
 afterEach(() => {
   vi.useRealTimers();
@@ -48,6 +51,7 @@ async function settle(): Promise<void> {
 
 describe("the Send screen's identity", () => {
   it("stays the same through a renewal of the same wallet's sign-in, answered or still running", async () => {
+    renderGate();
     act(() => session.publish(desktopSession()));
     await settle();
     const settled = seen.at(-1);
