@@ -23,11 +23,17 @@ import { decimalSats } from "./checks/sats";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
 import { AmountField } from "./AmountField";
+import type { FieldMessage, FormFeedback } from "./form-feedback";
+import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
+import { useFieldPause } from "./field-pause";
+import { useKnownBalances } from "./known-balances";
+import { formText } from "./texts/form-texts";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
 import { feeCapText, tierWindow } from "./fee-policy";
+import type { Locale } from "../i18n";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
@@ -44,6 +50,24 @@ const choice =
 
 function networkName(network: string | undefined): string {
   return isBitcoinNetwork(network) ? NETWORK_FACTS[network].displayName : "Network";
+}
+
+/** A field's message in the user's language. */
+function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslate): string {
+  switch (message.key) {
+    case "txInvalidPrivateAddress":
+    case "txInvalidBitcoinAddress":
+      return t(message.key);
+    case "otherNetwork":
+      return formText(locale, "otherNetwork", {
+        network: NETWORK_FACTS[message.network].displayName,
+        configured: NETWORK_FACTS[message.configured].displayName,
+      });
+    case "aboveBalance":
+      return formText(locale, "aboveBalance", { amount: `${satsToBtcText(message.sats)} BTC` });
+    default:
+      return formText(locale, message.key);
+  }
 }
 
 function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
@@ -221,7 +245,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const { t, locale } = useSendTexts();
   const desktop = inDesktopShell();
   const status = s.bitcoinStatus;
-  const network = networkName(status?.chain);
+  const networkLabel = networkName(status?.chain);
   const clientSigning = clientSigningAvailable(status, desktop);
   const bitcoinEnabled = bitcoinChoiceEnabled(status, desktop);
   const isBitcoin = s.form.transferType === "bitcoin";
@@ -230,12 +254,44 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
   const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
   const placeholder = isBitcoin
-    ? `${prefix}q... (${t("txNetworkAddress", { network })})`
+    ? `${prefix}q... (${t("txNetworkAddress", { network: networkLabel })})`
     : `umbra1... (${t("txPrivateAddress")})`;
   const submit = (event: FormEvent) => {
     event.preventDefault();
     void controller.preview();
   };
+  const [currency, setCurrency] = useState<string>("BTC");
+  const balances = useKnownBalances(controller.walletId);
+  const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
+  const feedback: FormFeedback = formFeedback({
+    transferType: s.form.transferType,
+    recipient: s.form.recipient,
+    amount: s.form.amount,
+    network,
+    spendableSats: spendableLimit(s.form.transferType, s.fundingSource === "mainnet-only", balances.privateSats, balances.bitcoinSats),
+  });
+  const blocked = feedback.recipient !== null || feedback.amount !== null;
+  useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
+  const recipientPause = useFieldPause(s.form.recipient);
+  const amountPause = useFieldPause(s.form.amount);
+  const recipientMessage =
+    recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
+  const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
+  const canPreview = controller.canPreview() && !blocked;
+  const reason = canPreview || funds !== null || busy
+    ? undefined
+    : previewReason({
+        transferType: s.form.transferType,
+        recipient: s.form.recipient,
+        amount: s.form.amount,
+        feedback,
+        policyLoaded: s.policy !== null,
+        network,
+      });
+  const available =
+    isBitcoin && !clientSigning && balances.bitcoinSats !== undefined
+      ? t("txAvailable", { amount: `${satsToBtcText(balances.bitcoinSats)} BTC` })
+      : undefined;
   return (
     <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("txSendValue")} noValidate>
       <fieldset className="flex flex-col gap-2">
@@ -263,12 +319,12 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           >
             <span className="flex items-center gap-2 font-medium">
               <Bitcoin aria-hidden="true" className="h-4 w-4 text-accent" />
-              {t("txExternalBitcoin", { network })}
+              {t("txExternalBitcoin", { network: networkLabel })}
             </span>
             <span className="text-sm text-fg-muted">
               {status === null
                 ? t("txStatusUnverified")
-                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: network.toLowerCase() })}
+                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: networkLabel.toLowerCase() })}
             </span>
           </button>
         </div>
@@ -307,13 +363,14 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           spellCheck={false}
           placeholder={placeholder}
           value={s.form.recipient}
-          aria-invalid={s.recipientError !== null}
-          aria-describedby={s.recipientError === null ? undefined : "send-recipient-error"}
+          aria-invalid={recipientMessage !== null}
+          aria-describedby={recipientMessage === null ? undefined : "send-recipient-error"}
           onChange={(event) => controller.edit({ recipient: event.target.value })}
+          onBlur={recipientPause.onBlur}
         />
-        {s.recipientError !== null && (
+        {recipientMessage !== null && (
           <p id="send-recipient-error" className={ERROR_LINE} dir="auto">
-            {sendMessageText(s.recipientError, locale)}
+            {recipientMessage}
           </p>
         )}
         <ContactPicker
@@ -328,6 +385,11 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       <AmountField
         amount={s.form.amount}
         onAmount={(amount) => controller.edit({ amount })}
+        currency={currency}
+        onCurrency={setCurrency}
+        onBlur={amountPause.onBlur}
+        {...(amountMessage === undefined ? {} : { message: amountMessage })}
+        {...(available === undefined ? {} : { available })}
         max={
           isBitcoin
             ? { label: t("txMaximumLabel"), text: t("txMaximum"), disabled: busy || !clientSigning, onClick: () => void controller.max() }
@@ -338,7 +400,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       {isBitcoin ? (
         <div className="flex flex-col gap-2 text-sm text-fg-muted">
           <p>{t("txBitcoinFeePolicy")}</p>
-          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network })}</p>
+          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network: networkLabel })}</p>
         </div>
       ) : (
         <fieldset className="flex flex-col gap-2">
@@ -369,17 +431,28 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               </button>
             ))}
           </div>
-          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} />}
+          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} currency={currency} />}
           {s.policy !== null && <p className="text-xs text-fg-muted">{t("txFeeSeparate", { version: String(s.policy.version) })}</p>}
         </fieldset>
       )}
 
       <FundsLine controller={controller} funds={funds} />
 
-      <div>
-        <button id="send-preview-transfer" type="submit" className={PRIMARY_BUTTON} disabled={!controller.canPreview()}>
+      <div className="flex flex-col items-start gap-2">
+        <button
+          id="send-preview-transfer"
+          type="submit"
+          className={PRIMARY_BUTTON}
+          disabled={!canPreview}
+          aria-describedby={reason !== undefined ? "send-preview-reason" : funds !== null && !canPreview ? FUNDS_LINE_ID : undefined}
+        >
           {t(funds?.state === "client-check" ? "txCheckSpendable" : "txPreviewTransfer")}
         </button>
+        {reason !== undefined && (
+          <p id="send-preview-reason" className="text-sm text-fg-muted">
+            {formText(locale, reason)}
+          </p>
+        )}
       </div>
     </form>
   );
@@ -392,14 +465,16 @@ function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressVi
   return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText })} />;
 }
 
-/** The internal fee cap in the preferred currency, when the policy and both rates are known. */
-function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | undefined }) {
+/** The internal fee cap in the currency being entered (the preferred one while entering BTC), when the policy and both rates are known. */
+function FeeCapLine({ capGbpMinor, currency: entered }: { readonly capGbpMinor: number | string | undefined; readonly currency: string }) {
   const { t, locale } = useSendTexts();
   const rates = useRates();
-  const currency = rates.preferredCurrency;
+  const currency = entered === "BTC" ? rates.preferredCurrency : entered;
   const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
   return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
 }
+
+const FUNDS_LINE_ID = "send-funds-line";
 
 function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {
   const { t, locale } = useSendTexts();
@@ -409,21 +484,25 @@ function FundsLine({ controller, funds }: { readonly controller: SendController;
   switch (funds.state) {
     case "checking":
       return (
-        <p role="status" className={INFO_LINE}>
+        <p id={FUNDS_LINE_ID} role="status" className={INFO_LINE}>
           {t("txCheckingFunds")}
         </p>
       );
     case "client-check":
-      return <p className={INFO_LINE}>{t("txClientCheckNotice")}</p>;
+      return (
+        <p id={FUNDS_LINE_ID} className={INFO_LINE}>
+          {t("txClientCheckNotice")}
+        </p>
+      );
     case "ready":
       return (
-        <p className={INFO_LINE} data-funds="ready">
+        <p id={FUNDS_LINE_ID} className={INFO_LINE} data-funds="ready">
           {t("txFundsCheckPassed", { total: funds.quote?.totalRequiredSats ?? "" })}
         </p>
       );
     case "blocked":
       return (
-        <div className="flex flex-col items-start gap-2">
+        <div id={FUNDS_LINE_ID} className="flex flex-col items-start gap-2">
           {funds.fundsNoticeKind !== undefined ? (
             <button type="button" className={WARNING_LINE} onClick={() => controller.showFundsNotice()}>
               {t("txInsufficientFunds")} · {t("txViewFundsDetails")}

@@ -372,6 +372,7 @@ export class SendController {
   #recordFromUrl = false;
   #routes: RouteSessionPort | null = null;
   #resumed: ResumedRoute | null = null;
+  #inputBlocked = false;
 
   constructor(env: SendEnvironment, options: SendOptions) {
     this.#env = env;
@@ -1024,6 +1025,14 @@ export class SendController {
     this.#scheduleFundsCheck(true);
   }
 
+  /** The screen's own field rules refuse what is typed: no funds check runs for it until it is corrected. */
+  setInputBlocked(blocked: boolean): void {
+    if (blocked !== this.#inputBlocked) {
+      this.#inputBlocked = blocked;
+      this.#scheduleFundsCheck();
+    }
+  }
+
   #clearFundsTimer(): void {
     if (this.#fundsTimer !== undefined) {
       this.#env.timers.clearTimeout(this.#fundsTimer);
@@ -1056,6 +1065,7 @@ export class SendController {
       s.form.recipient.trim() === "" ||
       sats === undefined ||
       sats <= 0n ||
+      this.#inputBlocked ||
       !this.#recipientValid()
     ) {
       this.#set({ funds: null });
