@@ -13,7 +13,7 @@ import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
-import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
+import { NETWORK_FACTS, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
 import { Modal } from "../security/ui/Modal";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -27,6 +27,7 @@ import type { FieldMessage, FormFeedback } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 import { useFieldPause } from "./field-pause";
 import { useKnownBalances } from "./known-balances";
+import { remainingBitcoinSats, settlementWindow } from "./preview-figures";
 import { formText } from "./texts/form-texts";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
@@ -343,8 +344,14 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 disabled={busy}
                 onClick={() => controller.setFundingSource(source)}
               >
-                <span className="font-medium">{t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly")}</span>
-                <span className="text-sm text-fg-muted">{t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription")}</span>
+                <span className="font-medium">
+                  {t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly", { network: bitcoinNetworkShortName(network) })}
+                </span>
+                <span className="text-sm text-fg-muted">
+                  {t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription", {
+                    network: bitcoinNetworkShortName(network),
+                  })}
+                </span>
               </button>
             ))}
           </div>
@@ -552,7 +559,31 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
       : t("txTestNetworkName", { network: networkName(preview.network) })
     : t("txPrivateTransfer");
   const split = route === undefined ? "" : fundingSentence(locale, route.split);
-  const remaining = approval && preview.changeSats !== null ? t("txSatsAmount", { amount: preview.changeSats }) : t("txCalculatedAfterSettlement");
+  const balances = useKnownBalances(controller.walletId);
+  const remainingSats = remainingBitcoinSats(preview, balances.bitcoinSats);
+  const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : t("txSatsAmount", { amount: remainingSats.toString() });
+  const tier = controller.tiers.find((offered) => offered.id === preview.selectedTierId);
+  const tierWindowShown = tier === undefined ? preview.estimatedWindow : tierWindowText(tierWindow(tier), locale, t);
+  const expiry = (at: number) => new Date(at).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" });
+  const window = settlementWindow(preview);
+  let windowText: string | undefined;
+  switch (window?.kind) {
+    case undefined:
+      windowText = undefined;
+      break;
+    case "resumed":
+      windowText = routeText(locale, "estimatedWindow");
+      break;
+    case "approvalExpires":
+      windowText = t("txApprovalExpires", { time: expiry(window.at) });
+      break;
+    case "awaitingConfirmation":
+      windowText = t("txAwaitingConfirmation");
+      break;
+    case "tier":
+      windowText = window.principalDelivery ? t("txPrincipalDelivery", { window: tierWindowShown }) : tierWindowShown;
+      break;
+  }
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-preview">
       <p className={INFO_LINE}>{t("txReviewNotice")}</p>
@@ -567,16 +598,18 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         </Row>
         <Row label={t("txNetwork")}>{network}</Row>
         {approval && preview.approvalExpiresAt !== null && (
-          <Row label={t("txApprovalExpiry")}>{new Date(preview.approvalExpiresAt).toLocaleString()}</Row>
-        )}
-        {!approval && (
-          <Row label={t("txEstimatedSettlement")}>
-            <span dir="auto">
-              {route?.resumed === true ? routeText(locale, "estimatedWindow") : t("txPrincipalDelivery", { window: preview.estimatedWindow })}
-            </span>
+          <Row label={t("txApprovalExpiry")}>
+            {new Date(preview.approvalExpiresAt).toLocaleString(locale, { dateStyle: "medium", timeStyle: "short" })}
           </Row>
         )}
-        <Row label={t("txProcessingTier")}>{approval ? t("txBitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
+        {windowText !== undefined && (
+          <Row label={t("txEstimatedSettlement")}>
+            <span dir="auto">{windowText}</span>
+          </Row>
+        )}
+        <Row label={t("txProcessingTier")}>
+          {approval ? t("txBitcoinNetwork") : <span dir="auto">{tier === undefined ? preview.tierName : tierNameText(tier.id, t)}</span>}
+        </Row>
         <Row label={t("txRecipientReceives")}>{t("txSatsAmount", { amount: preview.amountSats })}</Row>
         <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${String(preview.feePercent)}%)`}>{t("txSatsAmount", { amount: preview.serviceFeeSats })}</Row>
         {(approval || preview.minerFeeSats !== "0") && (
@@ -587,7 +620,9 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("txRemainingBalance")}>{remaining}</Row>
       </dl>
       {split !== "" && <p className="text-sm">{split}</p>}
-      {route?.direction === "MAINNET_TO_PRIVATE" && <p className="text-sm text-fg-muted">{t("txRouteCreditNote")}</p>}
+      {route?.direction === "MAINNET_TO_PRIVATE" && (
+        <p className="text-sm text-fg-muted">{t("txRouteCreditNote", { network: bitcoinNetworkName(preview.network) })}</p>
+      )}
       {preview.kind === "private" && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
       <div className="flex flex-wrap gap-3">
         {route?.resumed === true ? (

@@ -2379,7 +2379,7 @@ function privatePreview(
     totalDeductedSats: transfer.totalDeductedSats,
     changeSats: null,
     feeBps: transfer.feeBps,
-    feePercent: transfer.feeBps / 100,
+    feePercent: (quoteFeeBps(quote.feeBps) ?? transfer.feeBps) / 100,
     tierName: transfer.tierName ?? englishTierName(tier),
     selectedTierId: transfer.selectedTierId ?? tier.id,
     estimatedWindow: transfer.estimatedWindow ?? window,
@@ -2451,6 +2451,11 @@ function privateCreditReceipt(route: Route, routeId: string): Receipt {
   };
 }
 
+/** A quote's fee rate in basis points, when it states one in range. */
+function quoteFeeBps(feeBps: number | undefined): number | undefined {
+  return feeBps !== undefined && Number.isInteger(feeBps) && feeBps >= 0 && feeBps <= 10_000 ? feeBps : undefined;
+}
+
 /** The miner fee a route preview shows: a mixed route adds its funding fee allowance. */
 function routeMinerFee(direction: string | undefined, minerFeeSats: string | undefined, fundingFeeMaxSats: string | undefined): string {
   const miner = decimalSats(minerFeeSats) ?? 0n;
@@ -2460,7 +2465,8 @@ function routeMinerFee(direction: string | undefined, minerFeeSats: string | und
 /** The preview of a new route: the reviewed quote's figures. */
 function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): PreparedPreview {
   const q = reviewed.quote;
-  const feeBps = tier?.feeBps ?? 0;
+  // The percent the quote charged (an exempt route's is 0), never the tier's list price.
+  const feeBps = quoteFeeBps(q.feeBps) ?? 0;
   const window = tier === undefined ? "" : englishTierWindow(tier);
   return {
     kind: "balanceRoute",
