@@ -51,6 +51,7 @@ describe("the send form's feedback", () => {
     ["private first across both balances", ["bitcoin", false, 5n, 7n], 12n],
     ["a private transfer, routable from Bitcoin", ["private", false, 5n, 7n], 12n],
     ["either balance unknown", ["private", false, undefined, 7n], undefined],
+    ["nothing reported yet", ["bitcoin", true, 5n, 0n], undefined],
   ])("spendable limit: %s", (_name, args, expected) => {
     expect(spendableLimit(...args)).toBe(expected);
   });

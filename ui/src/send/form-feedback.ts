@@ -115,19 +115,27 @@ export function formFeedback(input: FeedbackInput): FormFeedback {
   return { recipient: recipientMessage(input, schema.recipient), amount: amountMessage(input, schema.amount) };
 }
 
-/** What this payment may draw on: the Bitcoin outputs alone, or those and the private balance. */
+/**
+ * What this payment may draw on: the Bitcoin outputs alone, or those and the
+ * private balance. Nothing counts as known until it is above zero: the
+ * service reports no Bitcoin before the wallet's account is registered (at
+ * its first preparation), and with nothing at all the funds check speaks.
+ */
 export function spendableLimit(
   transferType: TransferKind,
   mainnetOnly: boolean,
   privateSats: bigint | undefined,
   bitcoinSats: bigint | undefined,
 ): bigint | undefined {
+  let limit: bigint | undefined;
   if (transferType === "bitcoin" && mainnetOnly) {
-    return bitcoinSats;
+    limit = bitcoinSats;
+  } else {
+    // A private transfer or a "private first" Bitcoin send can be routed
+    // across both balances.
+    limit = privateSats === undefined || bitcoinSats === undefined ? undefined : privateSats + bitcoinSats;
   }
-  // A private transfer or a "private first" Bitcoin send can be routed
-  // across both balances.
-  return privateSats === undefined || bitcoinSats === undefined ? undefined : privateSats + bitcoinSats;
+  return limit !== undefined && limit > 0n ? limit : undefined;
 }
 
 export type PreviewReason = "enterDetails" | "fixFields" | "waitingPolicy" | "waitingNetwork";
