@@ -365,6 +365,8 @@ const sendForm: Scenario = {
         context.check(disabled && reason !== "", `send form (${locale}): the disabled button says why`, reason);
         if (locale === "en-US") {
           await photograph(program, context, "form-errors");
+          await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
+          await photograph(program, context, "form-errors-reason");
         } else {
           await screenshot(program, join(context.screenshots, "send-form-errors-ar-dark.png"));
         }
