@@ -2379,7 +2379,7 @@ function privatePreview(
     totalDeductedSats: transfer.totalDeductedSats,
     changeSats: null,
     feeBps: transfer.feeBps,
-    feePercent: (quoteFeeBps(quote.feeBps) ?? transfer.feeBps) / 100,
+    feePercent: chargedPercent(transfer.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? transfer.feeBps),
     tierName: transfer.tierName ?? englishTierName(tier),
     selectedTierId: transfer.selectedTierId ?? tier.id,
     estimatedWindow: transfer.estimatedWindow ?? window,
@@ -2456,6 +2456,11 @@ function quoteFeeBps(feeBps: number | undefined): number | undefined {
   return feeBps !== undefined && Number.isInteger(feeBps) && feeBps >= 0 && feeBps <= 10_000 ? feeBps : undefined;
 }
 
+/** The percent shown beside a service fee: the quote's rate, and 0 when nothing is charged (an exempt or Bitcoin-funded amount). */
+function chargedPercent(serviceFeeSats: string, feeBps: number): number {
+  return decimalSats(serviceFeeSats) === 0n ? 0 : feeBps / 100;
+}
+
 /** The miner fee a route preview shows: a mixed route adds its funding fee allowance. */
 function routeMinerFee(direction: string | undefined, minerFeeSats: string | undefined, fundingFeeMaxSats: string | undefined): string {
   const miner = decimalSats(minerFeeSats) ?? 0n;
@@ -2477,7 +2482,7 @@ function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): P
     totalDeductedSats: q.totalRequiredSats,
     changeSats: null,
     feeBps,
-    feePercent: feeBps / 100,
+    feePercent: chargedPercent(q.serviceFeeSats, feeBps),
     tierName: tier === undefined ? q.tierId : englishTierName(tier),
     selectedTierId: q.tierId,
     estimatedWindow: window,
