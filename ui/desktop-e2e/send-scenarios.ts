@@ -9,6 +9,7 @@
 import { join } from "node:path";
 
 import type { WebElement } from "selenium-webdriver";
+import { Key } from "selenium-webdriver";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { firstReceiveAddress } from "./bip84";
@@ -358,4 +359,167 @@ const sendBitcoin: Scenario = {
   },
 };
 
-export const sendScenarios: readonly Scenario[] = [sendBitcoin];
+// The form as the user types, the preview's figures and the receipt, through
+// the real program: 210,000 sats in two outputs, field messages in English
+// and Arabic, an amount typed with the German decimal comma, the preview's
+// remaining balance and the receipt.
+const FORM_FUNDING = [150_000n, 60_000n];
+const FORM_BALANCE = 210_000n;
+const SIGNET_RECIPIENT = "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7";
+
+/** Types into the field with `id` as a user would. */
+async function typeInto(program: DesktopProgram, id: string, value: string): Promise<void> {
+  const field = await visible(program, `//*[@id="${id}"]`, `the field ${id}`, 30_000);
+  const length = await program.inPage<number>("(element) => element.value.length", field);
+  await field.sendKeys(...Array.from({ length }, () => Key.BACK_SPACE), value);
+}
+
+/** The field's message as shown, with its accessible wiring. */
+const fieldState = (program: DesktopProgram, id: string) =>
+  program.inPage<{ invalid: string | null; describedBy: string | null; message: string; value: string }>(
+    `(id) => {
+      const field = document.getElementById(id);
+      const describedBy = field?.getAttribute("aria-describedby") ?? null;
+      return {
+        invalid: field?.getAttribute("aria-invalid") ?? null,
+        describedBy,
+        message: describedBy === null ? "" : document.getElementById(describedBy)?.textContent ?? "",
+        value: field?.value ?? "",
+      };
+    }`,
+    id,
+  );
+
+/** Waits until the field shows a message containing `text`. */
+async function fieldSays(program: DesktopProgram, id: string, text: string): Promise<{ invalid: string | null; message: string }> {
+  return until(
+    () => fieldState(program, id).then((state) => (state.message.includes(text) && state.invalid === "true" ? state : undefined)),
+    15_000,
+    `the message "${text}" under ${id}`,
+  ).catch(() => fieldState(program, id));
+}
+
+/** Chooses the Bitcoin transfer network, whatever the language. */
+async function chooseBitcoin(program: DesktopProgram): Promise<void> {
+  await until(
+    () =>
+      program
+        .inPage<boolean>(
+          `() => {
+            const choice = document.querySelectorAll("form fieldset button[aria-pressed]")[1];
+            if (!choice || choice.disabled) return false;
+            choice.click();
+            return choice.getAttribute("aria-pressed") === "true";
+          }`,
+        )
+        .then((ok) => (ok ? true : undefined)),
+    30_000,
+    "the Bitcoin choice",
+  );
+}
+
+const sendForm: Scenario = {
+  name: "send-form",
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "send-form"));
+    await withProgram(context, folders, join(context.scratch, "send-form.log"), [], async (program) => {
+      await pageReady(program);
+      await walletWithPhrase(program);
+      const walletId = (await pageSession(program, chunk)).walletId;
+      service.network.fund(walletId, FORM_FUNDING);
+      context.check(await openOverview(program), "send form: the signed-in wallet reaches the layout");
+
+      // Messages as the user types, in English and in Arabic.
+      for (const locale of ["en-US", "ar"]) {
+        await inLocale(program, locale);
+        await navigate(program, "/send");
+        await introOver(program);
+        await chooseBitcoin(program);
+        await typeInto(program, "send-recipient", "bcrt1qnotanaddress");
+        const invalid = await fieldSays(program, "send-recipient", locale === "ar" ? "" : "Bitcoin address is not valid");
+        context.check(invalid.invalid === "true" && invalid.message !== "", `send form (${locale}): an invalid address shows its message`, invalid.message);
+        await typeInto(program, "send-recipient", SIGNET_RECIPIENT);
+        const other = await fieldSays(program, "send-recipient", "Signet");
+        context.check(other.message.includes("Signet") && other.message.includes("Regtest"), `send form (${locale}): another network's address names both networks`, other.message);
+        await typeInto(program, "send-amount", "1e-4");
+        const amount = await fieldSays(program, "send-amount", locale === "ar" ? "BTC" : "at most 8 decimals");
+        context.check(amount.invalid === "true", `send form (${locale}): "1e-4" is refused under the field`, amount.message);
+        const reason = await program.inPage<string>('() => document.getElementById("send-preview-reason")?.textContent ?? ""');
+        const disabled = await program.inPage<boolean>('() => document.getElementById("send-preview-transfer")?.disabled === true');
+        context.check(disabled && reason !== "", `send form (${locale}): the disabled button says why`, reason);
+        if (locale === "en-US") {
+          await photograph(program, context, "form-errors");
+          await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
+          await photograph(program, context, "form-errors-reason");
+        } else {
+          await screenshot(program, join(context.screenshots, "send-form-errors-ar-dark.png"));
+        }
+      }
+
+      // The German decimal comma, the preview's remaining balance.
+      await inLocale(program, "de");
+      await navigate(program, "/send");
+      await introOver(program);
+      await chooseBitcoin(program);
+      await typeInto(program, "send-recipient", RECIPIENT);
+      await typeInto(program, "send-amount", "0,0005");
+      const typed = await fieldState(program, "send-amount");
+      context.check(typed.value === "0,0005" && typed.invalid === "false", "send form: \"0,0005\" stays as typed in German, with no message", JSON.stringify(typed));
+      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", 30_000)).click();
+      await until(() => program.inPage<boolean>('() => document.getElementById("send-authorise") !== null').then((ok) => (ok ? true : undefined)), 30_000, "the preview").catch(() => undefined);
+      const approval = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
+      context.check(approval?.recipientAmountSats === 50_000n, "send form: the German amount reached the service as 50,000 sats", String(approval?.recipientAmountSats));
+      const remaining = FORM_BALANCE - (approval?.totalDebitSats ?? 0n);
+      // The last row of the details is "Remaining Balance".
+      // (The balance is read afresh as the preview opens.)
+      const lastRow = () =>
+        program.inPage<string>('() => [...document.querySelectorAll("section[aria-labelledby=send-preview] dl > div")].at(-1)?.innerText ?? ""');
+      const shown = await until(() => lastRow().then((text) => (text.includes(remaining.toString()) ? text : undefined)), 10_000, "the remaining balance").catch(
+        () => lastRow(),
+      );
+      context.check(
+        shown.includes(remaining.toString()) && !shown.includes((approval?.changeSats ?? -1n).toString()),
+        "send form: the remaining balance is the balance less the total deducted, not the change",
+        `${remaining.toString()} | ${shown}`,
+      );
+      await photograph(program, context, "form-preview");
+
+      // Now that the service knows the wallet's outputs, an amount above them says so before any check.
+      await (await visible(program, '//section[@aria-labelledby="send-preview"]//button[1]', "the back button", 20_000)).click();
+      await typeInto(program, "send-amount", "0,005");
+      const above = await fieldSays(program, "send-amount", "0.00210000 BTC");
+      const checked = await program.inPage<boolean>('() => document.getElementById("send-funds-line") !== null');
+      context.check(above.message.includes("0.00210000 BTC") && !checked, "send form: an amount above the balance says so, and no funds check runs", above.message);
+
+      // Preview and receipt in Arabic.
+      await inLocale(program, "ar");
+      await navigate(program, "/send");
+      await introOver(program);
+      await chooseBitcoin(program);
+      await typeInto(program, "send-recipient", RECIPIENT);
+      await typeInto(program, "send-amount", "0.0005");
+      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", 30_000)).click();
+      const authorise = await visible(program, '//*[@id="send-authorise"]', "the authorise button", 30_000);
+      await screenshot(program, join(context.screenshots, "send-form-preview-ar-dark.png"));
+      await authorise.click();
+      const secret = await visible(program, '//*[@id="send-password"]', "the vault password field", 30_000);
+      await secret.sendKeys(PASSWORD);
+      await (await visible(program, '//*[@id="send-authorize"]', "the Authorize button", 20_000)).click();
+      const receipt = await until(
+        () => program.inPage<boolean>('() => document.getElementById("send-receipt") !== null').then((ok) => (ok ? true : undefined)),
+        45_000,
+        "the receipt",
+      ).catch(() => false);
+      context.check(receipt, "send form: the Arabic send reaches its receipt");
+      await screenshot(program, join(context.screenshots, "send-form-receipt-ar-dark.png"));
+      await setTheme(program, "light");
+      await program.screenshot(join(context.screenshots, "send-form-receipt-ar-light.png"));
+      await setTheme(program, "dark");
+      await inLocale(program, "en-US");
+    });
+  },
+};
+
+export const sendScenarios: readonly Scenario[] = [sendBitcoin, sendForm];

@@ -34,10 +34,15 @@ function decimalsError(digits: number): string {
 
 const SPACES = /[\s\u00a0\u202f]/gu;
 
-/** Minor units of a fiat text typed in `locale` for `currency`. */
-export function parseFiatText(text: string, locale: string, currency: string): FiatParse {
+export type LocaleNumber = { readonly ok: true; readonly text: string } | { readonly ok: false; readonly error: string };
+
+/**
+ * A number typed in `locale` as plain text with "." as its decimal point:
+ * white space and valid group separators removed, the locale's decimal
+ * separator turned into ".". The digits themselves are left to the caller.
+ */
+export function localeNumberText(text: string, locale: string): LocaleNumber {
   const { decimal, group } = localeSeparators(locale);
-  const digits = currencyDigits(currency);
   const compact = text.replace(SPACES, "");
   const isSpaceGroup = group.replace(SPACES, "") === "";
   if (!isSpaceGroup && compact.includes(group)) {
@@ -48,7 +53,17 @@ export function parseFiatText(text: string, locale: string, currency: string): F
       return { ok: false, error: GROUPING_ERROR };
     }
   }
-  const plain = (isSpaceGroup ? compact : compact.split(group).join("")).split(decimal).join(".");
+  return { ok: true, text: (isSpaceGroup ? compact : compact.split(group).join("")).split(decimal).join(".") };
+}
+
+/** Minor units of a fiat text typed in `locale` for `currency`. */
+export function parseFiatText(text: string, locale: string, currency: string): FiatParse {
+  const digits = currencyDigits(currency);
+  const number = localeNumberText(text, locale);
+  if (!number.ok) {
+    return number;
+  }
+  const plain = number.text;
   const pattern = digits === 0 ? /^(?:0|[1-9]\d*)$/ : new RegExp(`^(?:0|[1-9]\\d*)(?:\\.\\d{1,${String(digits)}})?$`);
   if (!pattern.test(plain)) {
     return { ok: false, error: decimalsError(digits) };

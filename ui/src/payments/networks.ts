@@ -22,3 +22,16 @@ export const NETWORK_FACTS: Readonly<Record<BitcoinNetwork, NetworkFacts>> = {
 export function isBitcoinNetwork(value: unknown): value is BitcoinNetwork {
   return typeof value === "string" && (BITCOIN_NETWORKS as readonly string[]).includes(value);
 }
+
+/**
+ * The name a sentence gives the network Bitcoin moves on: the configured
+ * network's display name, "Bitcoin Mainnet" while it is not known.
+ */
+export function bitcoinNetworkName(network: unknown): string {
+  return NETWORK_FACTS[isBitcoinNetwork(network) ? network : "mainnet"].displayName;
+}
+
+/** The network's short name beside "Ombrevale Private": "Mainnet", "Signet" or "Regtest" ("Mainnet" while unknown). */
+export function bitcoinNetworkShortName(network: unknown): string {
+  return isBitcoinNetwork(network) && network !== "mainnet" ? NETWORK_FACTS[network].displayName : "Mainnet";
+}

@@ -1,5 +1,6 @@
-// The amount of a payment, typed in BTC or in one of the fiat currencies;
-// a fiat amount is converted to BTC at the indicative market rate.
+// The amount of a payment, typed in BTC or in one of the fiat currencies,
+// always as text in the interface locale's way of writing numbers; a fiat
+// amount is converted to BTC at the indicative market rate.
 import { useState } from "react";
 
 import { ltrIsolate } from "../i18n/bidi";
@@ -9,14 +10,17 @@ import { formatFiat, parseFiatText } from "../payments/fiat";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import type { MarketRate } from "../payments/rates";
-import { INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
+import { ERROR_LINE, INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
+import { btcFromTyped, typedFromBtc } from "./amount-text";
+import { useSendTexts } from "./texts/send-texts";
 
 // The field takes the row; the currency choice keeps its own width.
 const FIELD = `${INPUT.replace("w-full", "min-w-0 flex-1")}`;
 const CHOICE = `${INPUT.replace("w-full", "w-28 shrink-0")}`;
-import { useSendTexts } from "./texts/send-texts";
 
 export const FIAT_CODES = ["EUR", "USD", "JPY", "CNY", "CAD", "CHF", "AUD", "INR", "BRL", "NZD", "SGD", "KRW"] as const;
+
+export const AMOUNT_MESSAGE_ID = "send-amount-error";
 
 function usable(rate: MarketRate | undefined): rate is MarketRate {
   return rate !== undefined && /^\d{1,30}$/.test(rate.rateMinorPerBtc) && BigInt(rate.rateMinorPerBtc) > 0n;
@@ -25,19 +29,32 @@ function usable(rate: MarketRate | undefined): rate is MarketRate {
 export interface AmountFieldProps {
   readonly amount: string;
   readonly onAmount: (amount: string) => void;
+  /** "BTC" or the fiat currency being entered. */
+  readonly currency: string;
+  readonly onCurrency: (currency: string) => void;
+  /** The field's message, already in the user's language; shown under it. */
+  readonly message?: string;
+  readonly onBlur?: () => void;
+  /** The "Available {amount}" text beside the label, when it is shown. */
+  readonly available?: string;
   readonly max?: { readonly label: string; readonly text: string; readonly disabled: boolean; readonly onClick: () => void };
 }
 
-export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
+export function AmountField({ amount, onAmount, currency, onCurrency, message, onBlur, available, max }: AmountFieldProps) {
   const { t, locale } = useSendTexts();
   const rates = useRates();
-  const [currency, setCurrency] = useState<string>("BTC");
   const [fiatText, setFiatText] = useState("");
+  // What the user typed stays as typed; an amount set by the screen (Max, a
+  // resumed payment, a reset) or by the fiat field replaces it.
+  const [btc, setBtc] = useState({ amount, text: typedFromBtc(amount, locale) });
+  if (btc.amount !== amount) {
+    setBtc({ amount, text: typedFromBtc(amount, locale) });
+  }
   const fiat = currency !== "BTC";
   const rate = rates.rateFor(fiat ? currency : rates.preferredCurrency);
 
   const choose = (next: string) => {
-    setCurrency(next);
+    onCurrency(next);
     if (next === "BTC") {
       return;
     }
@@ -50,6 +67,12 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
     setFiatText(text);
     const parsed = parseFiatText(text, locale, currency);
     onAmount(parsed.ok && usable(rate) ? satsToBtcText(fiatMinorToSats(parsed.minor, BigInt(rate.rateMinorPerBtc))) : "");
+  };
+
+  const typeBtc = (text: string) => {
+    const held = btcFromTyped(text, locale);
+    setBtc({ amount: held, text });
+    onAmount(held);
   };
 
   const sats = btcTextToSats(amount);
@@ -68,37 +91,31 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
     const updated = t("txRateUpdated", { time });
     line = [value, updated, rate.stale ? t("txStale") : ""].filter((part) => part !== "").join(" · ");
   }
+  const invalid = message !== undefined;
 
   return (
     <div className="flex flex-col gap-2">
-      <label id="send-amount-label" htmlFor="send-amount" className="font-medium">
-        {t("txRecipientAmount")}
-      </label>
+      <div className="flex flex-wrap items-baseline justify-between gap-2">
+        <label id="send-amount-label" htmlFor="send-amount" className="font-medium">
+          {t("txRecipientAmount")}
+        </label>
+        {available !== undefined && <span className="text-sm text-fg-muted">{available}</span>}
+      </div>
       <div className="flex gap-2">
-        {fiat ? (
-          <input
-            id="send-amount"
-            className={FIELD}
-            dir="ltr"
-            inputMode="decimal"
-            autoComplete="off"
-            value={fiatText}
-            onChange={(event) => typeFiat(event.target.value)}
-          />
-        ) : (
-          <input
-            id="send-amount"
-            className={FIELD}
-            dir="ltr"
-            type="number"
-            inputMode="decimal"
-            step="0.00000001"
-            min="0"
-            autoComplete="off"
-            value={amount}
-            onChange={(event) => onAmount(event.target.value)}
-          />
-        )}
+        <input
+          id="send-amount"
+          className={FIELD}
+          dir="ltr"
+          type="text"
+          inputMode="decimal"
+          autoComplete="off"
+          spellCheck={false}
+          value={fiat ? fiatText : btc.text}
+          aria-invalid={invalid}
+          aria-describedby={invalid ? AMOUNT_MESSAGE_ID : undefined}
+          onChange={(event) => (fiat ? typeFiat(event.target.value) : typeBtc(event.target.value))}
+          onBlur={onBlur}
+        />
         <select
           aria-labelledby="send-amount-label"
           className={CHOICE}
@@ -118,6 +135,11 @@ export function AmountField({ amount, onAmount, max }: AmountFieldProps) {
           </button>
         )}
       </div>
+      {invalid && (
+        <p id={AMOUNT_MESSAGE_ID} className={ERROR_LINE} dir="auto">
+          {message}
+        </p>
+      )}
       <p className="text-xs text-fg-muted">{line}</p>
     </div>
   );

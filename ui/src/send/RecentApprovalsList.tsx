@@ -6,7 +6,8 @@ import { pageTimers } from "../shared/timers";
 import { CARD, MUTED, SECONDARY_BUTTON } from "../security/ui/styles";
 import { pagePaymentRequests } from "./payment-requests";
 import type { ApprovalRow, ApprovalRowStatus } from "./recent-approvals";
-import { APPROVALS_PAGE_SIZE, RecentApprovals } from "./recent-approvals";
+import { APPROVALS_PAGE_SIZE, approvalSatsText, approvalTimeText, RecentApprovals } from "./recent-approvals";
+import { isBitcoinNetwork, NETWORK_FACTS } from "../payments/networks";
 import type { SendKey } from "./texts/send-texts";
 import { sendMessageText, useSendTexts } from "./texts/send-texts";
 
@@ -83,29 +84,36 @@ export function RecentApprovalsList({ walletId }: { readonly walletId: string })
 }
 
 function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly statusText: string }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
   const [open, setOpen] = useState(false);
   const s = row.summary;
-  const sats = (value: unknown) => (text(value) === "" ? "" : t("txSatsAmount", { amount: text(value) }));
-  const details: ReadonlyArray<readonly [SendKey, string]> = [
-    ["txApprovalId", s.approvalId],
-    ["txRecipient", text(s.recipient)],
-    ["txRecipientAmountRow", sats(s.recipientAmountSats)],
-    ["txTotalDebit", sats(s.totalDebitSats)],
-    ["txServiceFeeRow", sats(s.serviceFeeSats)],
-    ["txNetworkFee", sats(s.minerFeeSats)],
-    ["txChange", sats(s.changeSats)],
-    ["txNetwork", text(s.network)],
-    ["txBitcoinTxid", row.txid ?? ""],
-    ["txCreated", text(s.createdAt)],
-    ["txUpdated", text(s.updatedAt)],
-    ["txApprovalExpiresRow", text(s.expiresAt)],
+  const sats = (value: unknown) => {
+    const amount = approvalSatsText(value, locale);
+    return amount === "" ? "" : t("txSatsAmount", { amount });
+  };
+  const when = (value: unknown) => approvalTimeText(value, locale);
+  const network = isBitcoinNetwork(s.network) ? NETWORK_FACTS[s.network].displayName : text(s.network);
+  // Ids and addresses read left to right; times and amounts as the locale writes them.
+  const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto"]> = [
+    ["txApprovalId", s.approvalId, "ltr"],
+    ["txRecipient", text(s.recipient), "ltr"],
+    ["txRecipientAmountRow", sats(s.recipientAmountSats), "auto"],
+    ["txTotalDebit", sats(s.totalDebitSats), "auto"],
+    ["txServiceFeeRow", sats(s.serviceFeeSats), "auto"],
+    ["txNetworkFee", sats(s.minerFeeSats), "auto"],
+    ["txChange", sats(s.changeSats), "auto"],
+    ["txNetwork", network, "ltr"],
+    ["txBitcoinTxid", row.txid ?? "", "ltr"],
+    ["txCreated", when(s.createdAt), "auto"],
+    ["txUpdated", when(s.updatedAt), "auto"],
+    ["txApprovalExpiresRow", when(s.expiresAt), "auto"],
   ];
+
   return (
     <li className="rounded-lg border border-line p-3">
       <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
-        <span dir="ltr">{text(s.createdAt)}</span>
-        <span dir="ltr">{text(s.network)}</span>
+        <span>{when(s.createdAt)}</span>
+        <span dir="ltr">{network}</span>
         <span>{sats(s.recipientAmountSats)}</span>
         <span>{statusText}</span>
         <button type="button" className={SECONDARY_BUTTON} aria-expanded={open} onClick={() => setOpen(!open)}>
@@ -115,10 +123,10 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
       {row.state === "REJECTED" && <p className="mt-2 text-sm text-danger">{t("txApprovalRejected")}</p>}
       {open && (
         <dl className="mt-2 grid gap-1 text-sm sm:grid-cols-[auto_1fr]">
-          {details.map(([key, value]) => (
+          {details.map(([key, value, direction]) => (
             <div key={key} className="contents">
               <dt className="text-fg-muted">{t(key)}</dt>
-              <dd className="break-all font-mono" dir="ltr">
+              <dd className={direction === "ltr" ? "break-all font-mono" : ""} dir={direction}>
                 {value}
               </dd>
             </div>

@@ -14,7 +14,7 @@ import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
-import { NETWORK_FACTS, isBitcoinNetwork } from "../payments/networks";
+import { NETWORK_FACTS, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
 import { Modal } from "../security/ui/Modal";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -24,14 +24,22 @@ import { decimalSats } from "./checks/sats";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
 import { AmountField } from "./AmountField";
+import type { FieldMessage, FormFeedback } from "./form-feedback";
+import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
+import { useFieldPause } from "./field-pause";
+import { useKnownBalances } from "./known-balances";
+import { remainingBitcoinSats, settlementWindow } from "./preview-figures";
+import { formText } from "./texts/form-texts";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
 import { feeCapText, tierWindow } from "./fee-policy";
+import type { Locale } from "../i18n";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
+import { sendScreenIdentity } from "./screen-identity";
 import { fundingSentence } from "./routes/funding-sentence";
 import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
@@ -44,6 +52,24 @@ const choice =
 
 function networkName(network: string | undefined): string {
   return isBitcoinNetwork(network) ? NETWORK_FACTS[network].displayName : "Network";
+}
+
+/** A field's message in the user's language. */
+function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslate): string {
+  switch (message.key) {
+    case "txInvalidPrivateAddress":
+    case "txInvalidBitcoinAddress":
+      return t(message.key);
+    case "otherNetwork":
+      return formText(locale, "otherNetwork", {
+        network: NETWORK_FACTS[message.network].displayName,
+        configured: NETWORK_FACTS[message.configured].displayName,
+      });
+    case "aboveBalance":
+      return formText(locale, "aboveBalance", { amount: `${satsToBtcText(message.sats)} BTC` });
+    default:
+      return formText(locale, message.key);
+  }
 }
 
 function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
@@ -61,8 +87,8 @@ function useController(): SendController | null {
   const { locale } = useSendTexts();
   const walletId = useWalletSessionIdentity();
   const access = useAccess();
-  const recoveryOnly = inDesktopShell() && !access.normalAccess;
   const search = useSearch();
+  const { identity, recoveryOnly } = sendScreenIdentity(walletId, access, inDesktopShell(), search);
   const [, navigate] = useLocation();
   const queryClient = useQueryClient();
   const toasts = useToastStore();
@@ -74,7 +100,6 @@ function useController(): SendController | null {
       toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
     refreshQueries: () => void queryClient.invalidateQueries(),
   };
-  const identity = `${walletId ?? "locked"}:${String(recoveryOnly)}:${String(access.permissionKey)}:${search}`;
   const [controller, setController] = useState<SendController | null>(null);
   useEffect(() => {
     const params = new URLSearchParams(search);
@@ -222,7 +247,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const { t, locale } = useSendTexts();
   const desktop = inDesktopShell();
   const status = s.bitcoinStatus;
-  const network = networkName(status?.chain);
+  const networkLabel = networkName(status?.chain);
   const clientSigning = clientSigningAvailable(status, desktop);
   const bitcoinEnabled = bitcoinChoiceEnabled(status, desktop);
   const isBitcoin = s.form.transferType === "bitcoin";
@@ -231,12 +256,44 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
   const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
   const placeholder = isBitcoin
-    ? `${prefix}q... (${t("txNetworkAddress", { network })})`
+    ? `${prefix}q... (${t("txNetworkAddress", { network: networkLabel })})`
     : `umbra1... (${t("txPrivateAddress")})`;
   const submit = (event: FormEvent) => {
     event.preventDefault();
     void controller.preview();
   };
+  const [currency, setCurrency] = useState<string>("BTC");
+  const balances = useKnownBalances(controller.walletId);
+  const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
+  const feedback: FormFeedback = formFeedback({
+    transferType: s.form.transferType,
+    recipient: s.form.recipient,
+    amount: s.form.amount,
+    network,
+    spendableSats: spendableLimit(s.form.transferType, s.fundingSource === "mainnet-only", balances.privateSats, balances.bitcoinSats),
+  });
+  const blocked = feedback.recipient !== null || feedback.amount !== null;
+  useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
+  const recipientPause = useFieldPause(s.form.recipient);
+  const amountPause = useFieldPause(s.form.amount);
+  const recipientMessage =
+    recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
+  const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
+  const canPreview = controller.canPreview() && !blocked;
+  const reason = canPreview || funds !== null || busy
+    ? undefined
+    : previewReason({
+        transferType: s.form.transferType,
+        recipient: s.form.recipient,
+        amount: s.form.amount,
+        feedback,
+        policyLoaded: s.policy !== null,
+        network,
+      });
+  const available =
+    isBitcoin && !clientSigning && balances.bitcoinSats !== undefined
+      ? t("txAvailable", { amount: `${satsToBtcText(balances.bitcoinSats)} BTC` })
+      : undefined;
   return (
     <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("txSendValue")} noValidate>
       <fieldset className="flex flex-col gap-2">
@@ -264,12 +321,12 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           >
             <span className="flex items-center gap-2 font-medium">
               <Bitcoin aria-hidden="true" className="h-4 w-4 text-accent" />
-              {t("txExternalBitcoin", { network })}
+              {t("txExternalBitcoin", { network: networkLabel })}
             </span>
             <span className="text-sm text-fg-muted">
               {status === null
                 ? t("txStatusUnverified")
-                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: network.toLowerCase() })}
+                : t(clientSigning ? "txClientOwnedFunds" : "txRealTransaction", { network: networkLabel.toLowerCase() })}
             </span>
           </button>
         </div>
@@ -288,8 +345,14 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
                 disabled={busy}
                 onClick={() => controller.setFundingSource(source)}
               >
-                <span className="font-medium">{t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly")}</span>
-                <span className="text-sm text-fg-muted">{t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription")}</span>
+                <span className="font-medium">
+                  {t(source === "private-first" ? "txPrivateFirst" : "txMainnetOnly", { network: bitcoinNetworkShortName(network) })}
+                </span>
+                <span className="text-sm text-fg-muted">
+                  {t(source === "private-first" ? "txPrivateFirstDescription" : "txMainnetOnlyDescription", {
+                    network: bitcoinNetworkShortName(network),
+                  })}
+                </span>
               </button>
             ))}
           </div>
@@ -308,13 +371,14 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
           spellCheck={false}
           placeholder={placeholder}
           value={s.form.recipient}
-          aria-invalid={s.recipientError !== null}
-          aria-describedby={s.recipientError === null ? undefined : "send-recipient-error"}
+          aria-invalid={recipientMessage !== null}
+          aria-describedby={recipientMessage === null ? undefined : "send-recipient-error"}
           onChange={(event) => controller.edit({ recipient: event.target.value })}
+          onBlur={recipientPause.onBlur}
         />
-        {s.recipientError !== null && (
+        {recipientMessage !== null && (
           <p id="send-recipient-error" className={ERROR_LINE} dir="auto">
-            {sendMessageText(s.recipientError, locale)}
+            {recipientMessage}
           </p>
         )}
         <ContactPicker
@@ -329,6 +393,11 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       <AmountField
         amount={s.form.amount}
         onAmount={(amount) => controller.edit({ amount })}
+        currency={currency}
+        onCurrency={setCurrency}
+        onBlur={amountPause.onBlur}
+        {...(amountMessage === undefined ? {} : { message: amountMessage })}
+        {...(available === undefined ? {} : { available })}
         max={
           isBitcoin
             ? { label: t("txMaximumLabel"), text: t("txMaximum"), disabled: busy || !clientSigning, onClick: () => void controller.max() }
@@ -339,7 +408,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       {isBitcoin ? (
         <div className="flex flex-col gap-2 text-sm text-fg-muted">
           <p>{t("txBitcoinFeePolicy")}</p>
-          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network })}</p>
+          <p>{t(clientSigning ? "txEnvelopeFixes" : "txCoreCalculates", { network: networkLabel })}</p>
         </div>
       ) : (
         <fieldset className="flex flex-col gap-2">
@@ -370,17 +439,28 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               </button>
             ))}
           </div>
-          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} />}
+          {s.policy !== null && <FeeCapLine capGbpMinor={s.policy.serviceFeeCapGbpMinor} currency={currency} />}
           {s.policy !== null && <p className="text-xs text-fg-muted">{t("txFeeSeparate", { version: String(s.policy.version) })}</p>}
         </fieldset>
       )}
 
       <FundsLine controller={controller} funds={funds} />
 
-      <div>
-        <button id="send-preview-transfer" type="submit" className={PRIMARY_BUTTON} disabled={!controller.canPreview()}>
+      <div className="flex flex-col items-start gap-2">
+        <button
+          id="send-preview-transfer"
+          type="submit"
+          className={PRIMARY_BUTTON}
+          disabled={!canPreview}
+          aria-describedby={reason !== undefined ? "send-preview-reason" : funds !== null && !canPreview ? FUNDS_LINE_ID : undefined}
+        >
           {t(funds?.state === "client-check" ? "txCheckSpendable" : "txPreviewTransfer")}
         </button>
+        {reason !== undefined && (
+          <p id="send-preview-reason" className="text-sm text-fg-muted">
+            {formText(locale, reason)}
+          </p>
+        )}
       </div>
     </form>
   );
@@ -393,14 +473,16 @@ function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressVi
   return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText: ltrIsolate(fiatText) })} />;
 }
 
-/** The internal fee cap in the preferred currency, when the policy and both rates are known. */
-function FeeCapLine({ capGbpMinor }: { readonly capGbpMinor: number | string | undefined }) {
+/** The internal fee cap in the currency being entered (the preferred one while entering BTC), when the policy and both rates are known. */
+function FeeCapLine({ capGbpMinor, currency: entered }: { readonly capGbpMinor: number | string | undefined; readonly currency: string }) {
   const { t, locale } = useSendTexts();
   const rates = useRates();
-  const currency = rates.preferredCurrency;
+  const currency = entered === "BTC" ? rates.preferredCurrency : entered;
   const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
   return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount: ltrIsolate(amount) })}</p>;
 }
+
+const FUNDS_LINE_ID = "send-funds-line";
 
 function FundsLine({ controller, funds }: { readonly controller: SendController; readonly funds: SendSnapshot["funds"] }) {
   const { t, locale } = useSendTexts();
@@ -410,21 +492,25 @@ function FundsLine({ controller, funds }: { readonly controller: SendController;
   switch (funds.state) {
     case "checking":
       return (
-        <p role="status" className={INFO_LINE}>
+        <p id={FUNDS_LINE_ID} role="status" className={INFO_LINE}>
           {t("txCheckingFunds")}
         </p>
       );
     case "client-check":
-      return <p className={INFO_LINE}>{t("txClientCheckNotice")}</p>;
+      return (
+        <p id={FUNDS_LINE_ID} className={INFO_LINE}>
+          {t("txClientCheckNotice")}
+        </p>
+      );
     case "ready":
       return (
-        <p className={INFO_LINE} data-funds="ready">
+        <p id={FUNDS_LINE_ID} className={INFO_LINE} data-funds="ready">
           {t("txFundsCheckPassed", { total: funds.quote?.totalRequiredSats ?? "" })}
         </p>
       );
     case "blocked":
       return (
-        <div className="flex flex-col items-start gap-2">
+        <div id={FUNDS_LINE_ID} className="flex flex-col items-start gap-2">
           {funds.fundsNoticeKind !== undefined ? (
             <button type="button" className={WARNING_LINE} onClick={() => controller.showFundsNotice()}>
               {t("txInsufficientFunds")} · {t("txViewFundsDetails")}
@@ -474,7 +560,31 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
       : t("txTestNetworkName", { network: networkName(preview.network) })
     : t("txPrivateTransfer");
   const split = route === undefined ? "" : fundingSentence(locale, route.split);
-  const remaining = approval && preview.changeSats !== null ? t("txSatsAmount", { amount: preview.changeSats }) : t("txCalculatedAfterSettlement");
+  const balances = useKnownBalances(controller.walletId);
+  const remainingSats = remainingBitcoinSats(preview, balances.bitcoinSats);
+  const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : t("txSatsAmount", { amount: remainingSats.toString() });
+  const tier = controller.tiers.find((offered) => offered.id === preview.selectedTierId);
+  const tierWindowShown = tier === undefined ? preview.estimatedWindow : tierWindowText(tierWindow(tier), locale, t);
+  const expiry = (at: number) => new Date(at).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" });
+  const window = settlementWindow(preview);
+  let windowText: string | undefined;
+  switch (window?.kind) {
+    case undefined:
+      windowText = undefined;
+      break;
+    case "resumed":
+      windowText = routeText(locale, "estimatedWindow");
+      break;
+    case "approvalExpires":
+      windowText = t("txApprovalExpires", { time: expiry(window.at) });
+      break;
+    case "awaitingConfirmation":
+      windowText = t("txAwaitingConfirmation");
+      break;
+    case "tier":
+      windowText = window.principalDelivery ? t("txPrincipalDelivery", { window: tierWindowShown }) : tierWindowShown;
+      break;
+  }
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-preview">
       <p className={INFO_LINE}>{t("txReviewNotice")}</p>
@@ -489,16 +599,18 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         </Row>
         <Row label={t("txNetwork")}>{network}</Row>
         {approval && preview.approvalExpiresAt !== null && (
-          <Row label={t("txApprovalExpiry")}>{new Date(preview.approvalExpiresAt).toLocaleString()}</Row>
-        )}
-        {!approval && (
-          <Row label={t("txEstimatedSettlement")}>
-            <span dir="auto">
-              {route?.resumed === true ? routeText(locale, "estimatedWindow") : t("txPrincipalDelivery", { window: preview.estimatedWindow })}
-            </span>
+          <Row label={t("txApprovalExpiry")}>
+            {new Date(preview.approvalExpiresAt).toLocaleString(locale, { dateStyle: "medium", timeStyle: "short" })}
           </Row>
         )}
-        <Row label={t("txProcessingTier")}>{approval ? t("txBitcoinNetwork") : <span dir="auto">{preview.tierName}</span>}</Row>
+        {windowText !== undefined && (
+          <Row label={t("txEstimatedSettlement")}>
+            <span dir="auto">{windowText}</span>
+          </Row>
+        )}
+        <Row label={t("txProcessingTier")}>
+          {approval ? t("txBitcoinNetwork") : <span dir="auto">{tier === undefined ? preview.tierName : tierNameText(tier.id, t)}</span>}
+        </Row>
         <Row label={t("txRecipientReceives")}>{t("txSatsAmount", { amount: preview.amountSats })}</Row>
         <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${String(preview.feePercent)}%)`}>{t("txSatsAmount", { amount: preview.serviceFeeSats })}</Row>
         {(approval || preview.minerFeeSats !== "0") && (
@@ -509,7 +621,9 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("txRemainingBalance")}>{remaining}</Row>
       </dl>
       {split !== "" && <p className="text-sm">{split}</p>}
-      {route?.direction === "MAINNET_TO_PRIVATE" && <p className="text-sm text-fg-muted">{t("txRouteCreditNote")}</p>}
+      {route?.direction === "MAINNET_TO_PRIVATE" && (
+        <p className="text-sm text-fg-muted">{t("txRouteCreditNote", { network: bitcoinNetworkName(preview.network) })}</p>
+      )}
       {preview.kind === "private" && <p className="text-sm text-fg-muted">{t("txStaysPrivate")}</p>}
       <div className="flex flex-wrap gap-3">
         {route?.resumed === true ? (

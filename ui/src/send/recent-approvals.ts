@@ -113,3 +113,27 @@ export class RecentApprovals {
     this.#listeners.notify();
   }
 }
+
+/**
+ * A time of an approval as the interface locale writes it (medium date,
+ * short time, as the Overview does); Unix seconds and milliseconds and ISO
+ * texts are read, anything else is shown as it came.
+ */
+export function approvalTimeText(value: unknown, locale: string): string {
+  let time = Number.NaN;
+  if (typeof value === "number" && Number.isFinite(value)) {
+    time = value < 1e12 ? value * 1000 : value;
+  } else if (typeof value === "string") {
+    time = Date.parse(value);
+  }
+  if (Number.isNaN(time)) {
+    return typeof value === "string" ? value : "";
+  }
+  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(new Date(time));
+}
+
+/** A sats amount of an approval grouped as the interface locale groups numbers; "" when it is no decimal amount. */
+export function approvalSatsText(value: unknown, locale: string): string {
+  const text = typeof value === "number" && Number.isSafeInteger(value) ? String(value) : value;
+  return typeof text === "string" && /^\d{1,20}$/.test(text) ? new Intl.NumberFormat(locale).format(BigInt(text)) : "";
+}

@@ -1033,3 +1033,29 @@ describe("a mistyped password or code in the authorisation dialog", () => {
     expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(1);
   });
 });
+
+describe("the form belongs to the user", () => {
+  it("keeps the transfer type, recipient and amount through every refetch and poll", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.001" });
+    // Two minutes of policy refreshes, funds rechecks, status and approval polls.
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(c.snapshot().form).toEqual({ transferType: "bitcoin", recipient: BCRT, amount: "0.001", feeTierId: undefined });
+    expect(c.snapshot().phase).toBe("compose");
+  });
+
+  it("runs no funds check while the screen's own field rules refuse the input", async () => {
+    const w = world();
+    const c = await open(w);
+    c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.001" });
+    c.setInputBlocked(true);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.snapshot().funds).toBeNull();
+    expect(posts(w, "/api/balance-routing/preview")).toHaveLength(0);
+    c.setInputBlocked(false);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    expect(posts(w, "/api/balance-routing/preview")).toHaveLength(1);
+  });
+});

@@ -348,6 +348,7 @@ export class SendController {
   #resumed: ResumedRoute | null = null;
   /** Set when a mistyped password or code cancelled the authorisation; the route context it had, if any. */
   #mistyped: { readonly route: RouteContext | null } | null = null;
+  #inputBlocked = false;
 
   constructor(env: SendEnvironment, options: SendOptions) {
     this.#env = env;
@@ -1011,6 +1012,14 @@ export class SendController {
     this.#scheduleFundsCheck(true);
   }
 
+  /** The screen's own field rules refuse what is typed: no funds check runs for it until it is corrected. */
+  setInputBlocked(blocked: boolean): void {
+    if (blocked !== this.#inputBlocked) {
+      this.#inputBlocked = blocked;
+      this.#scheduleFundsCheck();
+    }
+  }
+
   #clearFundsTimer(): void {
     if (this.#fundsTimer !== undefined) {
       this.#env.timers.clearTimeout(this.#fundsTimer);
@@ -1043,6 +1052,7 @@ export class SendController {
       s.form.recipient.trim() === "" ||
       sats === undefined ||
       sats <= 0n ||
+      this.#inputBlocked ||
       !this.#recipientValid()
     ) {
       this.#set({ funds: null });
@@ -2373,7 +2383,7 @@ function privatePreview(
     totalDeductedSats: transfer.totalDeductedSats,
     changeSats: null,
     feeBps: transfer.feeBps,
-    feePercent: transfer.feeBps / 100,
+    feePercent: chargedPercent(transfer.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? transfer.feeBps),
     tierName: transfer.tierName ?? englishTierName(tier),
     selectedTierId: transfer.selectedTierId ?? tier.id,
     estimatedWindow: transfer.estimatedWindow ?? window,
@@ -2445,6 +2455,16 @@ function privateCreditReceipt(route: Route, routeId: string): Receipt {
   };
 }
 
+/** A quote's fee rate in basis points, when it states one in range. */
+function quoteFeeBps(feeBps: number | undefined): number | undefined {
+  return feeBps !== undefined && Number.isInteger(feeBps) && feeBps >= 0 && feeBps <= 10_000 ? feeBps : undefined;
+}
+
+/** The percent shown beside a service fee: the quote's rate, and 0 when nothing is charged (an exempt or Bitcoin-funded amount). */
+function chargedPercent(serviceFeeSats: string, feeBps: number): number {
+  return decimalSats(serviceFeeSats) === 0n ? 0 : feeBps / 100;
+}
+
 /** The miner fee a route preview shows: a mixed route adds its funding fee allowance. */
 function routeMinerFee(direction: string | undefined, minerFeeSats: string | undefined, fundingFeeMaxSats: string | undefined): string {
   const miner = decimalSats(minerFeeSats) ?? 0n;
@@ -2454,7 +2474,8 @@ function routeMinerFee(direction: string | undefined, minerFeeSats: string | und
 /** The preview of a new route: the reviewed quote's figures. */
 function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): PreparedPreview {
   const q = reviewed.quote;
-  const feeBps = tier?.feeBps ?? 0;
+  // The percent the quote charged (an exempt route's is 0), never the tier's list price.
+  const feeBps = quoteFeeBps(q.feeBps) ?? 0;
   const window = tier === undefined ? "" : englishTierWindow(tier);
   return {
     kind: "balanceRoute",
@@ -2465,7 +2486,7 @@ function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): P
     totalDeductedSats: q.totalRequiredSats,
     changeSats: null,
     feeBps,
-    feePercent: feeBps / 100,
+    feePercent: chargedPercent(q.serviceFeeSats, feeBps),
     tierName: tier === undefined ? q.tierId : englishTierName(tier),
     selectedTierId: q.tierId,
     estimatedWindow: window,

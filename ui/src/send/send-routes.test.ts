@@ -176,6 +176,8 @@ describe("a mainnet-to-private route through the Send screen", () => {
     await c.preview();
     expect(toasts).toEqual([]);
     expect(c.snapshot().preview).toMatchObject({ kind: "balanceRoute", amountSats: "20000", route: { direction: "MAINNET_TO_PRIVATE" } });
+    // Funded from Bitcoin alone, nothing is charged: no tier rate beside a fee of 0.
+    expect(c.snapshot().preview).toMatchObject({ serviceFeeSats: "0", feePercent: 0 });
     await c.openDialog();
     await vi.advanceTimersByTimeAsync(0);
     expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute", authenticator: "off" });

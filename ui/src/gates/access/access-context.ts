@@ -8,6 +8,12 @@ export interface AccessContextValue {
   readonly canCreateWallet: boolean;
   /** Normal access was committed for the current sign-in, no check runs and no hold is shown. */
   readonly normalAccess: boolean;
+  /**
+   * Normal access is held for a renewed sign-in of the same wallet that is
+   * being confirmed: the screens stay as they are (acting still waits for
+   * `isNormalAccessCurrent`), and only a failed confirmation changes access.
+   */
+  readonly renewing: boolean;
   /** Changes whenever the committed access does; screens acting on access re-create on it. */
   readonly permissionKey: number;
   /** Asked at the moment of acting: access is committed for exactly the fully signed-in wallet now held. */
@@ -18,6 +24,7 @@ export interface AccessContextValue {
 export const OUTSIDE_ACCESS_GATE: AccessContextValue = Object.freeze({
   canCreateWallet: false,
   normalAccess: false,
+  renewing: false,
   permissionKey: 0,
   isNormalAccessCurrent: () => false,
 });
@@ -38,6 +45,9 @@ export function accessContextValue(
     canCreateWallet: settled && record.canCreateWallet,
     normalAccess:
       settled && record.normalAccess && snapshot.accessGranted && snapshot.committedForSignIn,
+    // Only a renewal changes the held sign-in without withdrawing access first.
+    renewing:
+      settled && record.normalAccess && snapshot.accessGranted && snapshot.signIn !== null && !snapshot.committedForSignIn,
     permissionKey: snapshot.permissionKey,
     isNormalAccessCurrent,
   };

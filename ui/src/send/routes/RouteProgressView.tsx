@@ -2,6 +2,7 @@
 // awaited, and the route's figures. Every text from the service is shown as text.
 import { useLocale } from "../../i18n";
 import { satsToBtcText } from "../../payments/amounts";
+import { bitcoinNetworkName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText, showsServiceStatusText } from "./route-texts";
@@ -54,14 +55,22 @@ function rows(progress: RouteProgress, sats: (value: bigint) => string): Row[] {
   const list: Row[] = [
     { label: "rowRecipient", value: progress.destination, code: true },
     { label: "rowRecipientAmount", value: sats(progress.amountSats) },
-    { label: "rowPrivateContribution", value: sats(progress.privateContributionSats) },
-    { label: "rowMainnetContribution", value: sats(progress.mainnetContributionSats) },
+  ];
+  // The split is shown only as the route reports it: a route without
+  // contributions of its own shows none rather than two zeros.
+  if (progress.privateContributionSats > 0n || progress.mainnetContributionSats > 0n) {
+    list.push(
+      { label: "rowPrivateContribution", value: sats(progress.privateContributionSats) },
+      { label: "rowMainnetContribution", value: sats(progress.mainnetContributionSats) },
+    );
+  }
+  list.push(
     { label: "rowServiceFee", value: sats(progress.serviceFeeSats) },
     {
       label: progress.direction === "MAINNET_TO_PRIVATE" ? "rowFundingNetworkFee" : "rowPayoutNetworkFee",
       value: sats(progress.minerFeeSats),
     },
-  ];
+  );
   if (progress.fundingFeeAllowanceSats !== undefined) {
     list.push({ label: "rowFundingAllowance", value: sats(progress.fundingFeeAllowanceSats) });
   }
@@ -105,7 +114,7 @@ export function RouteProgressView({
         {fiatText === undefined ? null : <span className="ms-2 text-fg-muted">{fiatText}</span>}
       </p>
       <p lang="en" dir="ltr" className="text-start text-sm text-fg-muted">
-        {t(WORDS[progress.routeWords])}
+        {t(WORDS[progress.routeWords], { network: bitcoinNetworkName(progress.network) })}
       </p>
       <p className="self-start rounded-full border border-info-line bg-info-surface px-3 py-1 text-sm text-info">
         {t(BADGES[progress.badge])}

@@ -136,6 +136,8 @@ export interface RouteQuoteTerms {
   readonly tierId: string;
   readonly feeExemptionRevision?: unknown;
   readonly feeExempt?: unknown;
+  /** The fee rate the quote charged, for the preview to show; no member of a binding. */
+  readonly feeBps?: number;
 }
 
 export interface ProposalInputs {

@@ -89,6 +89,8 @@ export interface RouteProgress {
   readonly badge: ProgressBadge;
   readonly text: ProgressText;
   readonly routeWords: RouteWords;
+  /** The route's Bitcoin network as the service named it. */
+  readonly network: string | undefined;
   readonly destination: string;
   readonly amountSats: bigint;
   readonly serviceFeeSats: bigint;
@@ -151,6 +153,7 @@ export function routeProgress(route: Route): RouteProgress | undefined {
   const payoutTxid = txidOrUndefined(route.reserveWithdrawalTxid);
   const base = {
     routeId,
+    network: route.network ?? undefined,
     destination: route.destination,
     amountSats: amount,
     serviceFeeSats: fee,

@@ -54,6 +54,7 @@ export function quoteTerms(quote: RouteQuote): RouteQuoteTerms {
     fundingFeeMaxSats: String(quote.fundingFeeMaxSats),
     ...(quote.feeExemptionRevision === undefined ? {} : { feeExemptionRevision: quote.feeExemptionRevision }),
     ...(quote.feeExempt === undefined ? {} : { feeExempt: quote.feeExempt }),
+    ...(quote.feeBps === undefined ? {} : { feeBps: quote.feeBps }),
   };
 }
 

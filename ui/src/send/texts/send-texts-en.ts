@@ -14,8 +14,8 @@ export const englishSend = {
   txFundingSource: "Bitcoin funding source",
   txPrivateFirst: "Private first (default)",
   txPrivateFirstDescription:
-    "Use eligible Ombrevale Private funds first, then Mainnet if required. Private reserve backing must be ready.",
-  txMainnetOnly: "Mainnet only",
+    "Use eligible Ombrevale Private funds first, then {network} if required. Private reserve backing must be ready.",
+  txMainnetOnly: "{network} only",
   txMainnetOnlyDescription:
     "Spend only confirmed, independently available Bitcoin outputs you control. Private funds and earlier payment reservations remain untouched; network miner fee applies.",
   // Form
@@ -112,7 +112,7 @@ export const englishSend = {
   txEstimatedSettlement: "Estimated Settlement",
   txPrincipalDelivery: "{window} for principal delivery",
   txRouteCreditNote:
-    "Your Bitcoin will be sent on Bitcoin Mainnet to the Ombrevale Reserve. After the required Bitcoin confirmation, the recipient’s Ombrevale Private balance will be credited.",
+    "Your Bitcoin will be sent on {network} to the Ombrevale Reserve. After the required Bitcoin confirmation, the recipient’s Ombrevale Private balance will be credited.",
   txStaysPrivate: "This transfer remains within Ombrevale Private and is not written to the public Bitcoin blockchain.",
   txProcessingTier: "Processing Tier",
   txBitcoinNetwork: "Bitcoin network",

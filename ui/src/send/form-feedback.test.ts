@@ -1,0 +1,93 @@
+import { describe, expect, it } from "vitest";
+
+import { bytesToWords, encodeBech32 } from "../payments/bech32";
+import { btcFromTyped, typedFromBtc } from "./amount-text";
+import type { FeedbackInput } from "./form-feedback";
+import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
+
+const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const REGTEST = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(3))], "bech32");
+const SIGNET = "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7";
+const MAINNET = "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4";
+
+const BITCOIN: FeedbackInput = { transferType: "bitcoin", recipient: REGTEST, amount: "0.001", network: "regtest", spendableSats: 210_000n };
+
+describe("the send form's feedback", () => {
+  it.each<[string, Partial<FeedbackInput>, unknown]>([
+    ["a valid regtest address", {}, null],
+    ["an empty recipient", { recipient: "" }, { key: "recipientRequired" }],
+    ["a bidirectional control", { recipient: `${REGTEST}\u202e` }, { key: "bidiControls" }],
+    ["an address of no network", { recipient: "bcrt1qnotanaddress" }, { key: "txInvalidBitcoinAddress" }],
+    ["another network's address", { recipient: SIGNET }, { key: "otherNetwork", network: "signet", configured: "regtest" }],
+    ["a mainnet address on regtest", { recipient: MAINNET }, { key: "otherNetwork", network: "mainnet", configured: "regtest" }],
+    ["a private address in Bitcoin mode", { recipient: PRIVATE }, { key: "privateAddressForBitcoin" }],
+    ["any network's address while the network is unknown", { recipient: SIGNET, network: undefined }, null],
+    ["a private address in private mode", { transferType: "private", recipient: PRIVATE }, null],
+    ["a Bitcoin address in private mode", { transferType: "private", recipient: REGTEST }, { key: "bitcoinAddressForPrivate" }],
+    ["garbage in private mode", { transferType: "private", recipient: "umbra1xyz" }, { key: "txInvalidPrivateAddress" }],
+  ])("recipient: %s", (_name, change, expected) => {
+    expect(formFeedback({ ...BITCOIN, ...change }).recipient).toEqual(expected);
+  });
+
+  it.each<[string, string, bigint | undefined, unknown]>([
+    ["a plain amount", "0.001", 210_000n, null],
+    ["the smallest amount", "0.00000001", undefined, null],
+    ["0", "0", undefined, { key: "amountTooSmall" }],
+    ["a negative amount", "-0.001", undefined, { key: "amountPattern" }],
+    ["nine decimals", "0.000000001", undefined, { key: "amountPattern" }],
+    ["exponent notation", "1e-4", undefined, { key: "amountPattern" }],
+    ["a leading zero", "01", undefined, { key: "amountPattern" }],
+    ["empty", "", undefined, { key: "amountPattern" }],
+    ["the whole supply", "21000000", undefined, null],
+    ["one sat above the supply", "21000000.00000001", undefined, { key: "amountTooLarge" }],
+    ["above the known balance", "0.00210001", 210_000n, { key: "aboveBalance", sats: 210_000n }],
+    ["exactly the known balance", "0.0021", 210_000n, null],
+  ])("amount: %s", (_name, amount, spendableSats, expected) => {
+    expect(formFeedback({ ...BITCOIN, amount, spendableSats }).amount).toEqual(expected);
+  });
+
+  it.each<[string, Parameters<typeof spendableLimit>, bigint | undefined]>([
+    ["Bitcoin outputs only", ["bitcoin", true, 5n, 7n], 7n],
+    ["private first across both balances", ["bitcoin", false, 5n, 7n], 12n],
+    ["a private transfer, routable from Bitcoin", ["private", false, 5n, 7n], 12n],
+    ["either balance unknown", ["private", false, undefined, 7n], undefined],
+    ["nothing reported yet", ["bitcoin", true, 5n, 0n], undefined],
+  ])("spendable limit: %s", (_name, args, expected) => {
+    expect(spendableLimit(...args)).toBe(expected);
+  });
+
+  it.each<[string, Partial<Parameters<typeof previewReason>[0]>, string | undefined]>([
+    ["nothing typed", { recipient: "", amount: "" }, "enterDetails"],
+    ["a wrong value", { amount: "0" }, "fixFields"],
+    ["no fee policy yet", { policyLoaded: false }, "waitingPolicy"],
+    ["no network yet", { network: undefined }, "waitingNetwork"],
+    ["everything in place", {}, undefined],
+  ])("preview reason: %s", (_name, change, expected) => {
+    const base = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "0.001", policyLoaded: true, network: "regtest" as const };
+    const merged = { ...base, ...change };
+    const feedback = formFeedback({ ...BITCOIN, ...merged, spendableSats: undefined });
+    expect(previewReason({ ...merged, feedback })).toBe(expected);
+  });
+});
+
+describe("amounts typed in the interface locale", () => {
+  it.each([
+    ["de", "0,001", "0.001"],
+    ["de", "1.000,5", "1000.5"],
+    ["de", "0.001", "0001"],
+    ["fr", "0,001", "0.001"],
+    ["fr", "0.001", "0.001"],
+    ["en-US", "1,000.25", "1000.25"],
+    ["en-US", "1e-4", "1e-4"],
+    ["fa", "۰٫۰۰۱", "0.001"],
+    ["ar", " 0.5 ", "0.5"],
+  ] as const)("%s reads %s as %s", (locale, typed, held) => {
+    expect(btcFromTyped(typed, locale)).toBe(held);
+  });
+
+  it("writes the held amount back with the locale's decimal separator", () => {
+    expect(typedFromBtc("0.00012345", "de")).toBe("0,00012345");
+    expect(typedFromBtc("0.5", "en-US")).toBe("0.5");
+    expect(typedFromBtc("1e-4", "de")).toBe("1e-4");
+  });
+});

@@ -1,0 +1,20 @@
+// The Send form's own feedback texts in English: what a field says about the
+// value typed into it, and why "Preview Transfer" cannot be pressed yet.
+export const FORM_TEXTS_EN = {
+  amountPattern: "Use a positive BTC amount with at most 8 decimals",
+  amountTooSmall: "Amount must be at least 0.00000001 BTC",
+  amountTooLarge: "Amount exceeds Bitcoin's maximum supply",
+  recipientRequired: "Recipient address is required",
+  bidiControls: "Destination contains unsupported bidirectional control characters.",
+  bitcoinAddressForPrivate: "This is a Bitcoin address. Choose External Bitcoin to pay it.",
+  privateAddressForBitcoin: "This is an Ombrevale Private address. Choose Ombrevale Private to pay it.",
+  otherNetwork: "This address belongs to {network}. This wallet sends on {configured}.",
+  aboveBalance: "Amount exceeds your available balance of {amount}.",
+  enterDetails: "Enter a recipient and an amount to continue.",
+  fixFields: "Correct the marked fields to continue.",
+  waitingPolicy: "Waiting for the current fee policy.",
+  waitingNetwork: "Waiting for the Bitcoin network status.",
+} as const;
+
+export type FormTextKey = keyof typeof FORM_TEXTS_EN;
+export type FormTexts = Readonly<Record<FormTextKey, string>>;

@@ -1,0 +1,275 @@
+// The Send form's feedback texts in the other locales. Network names
+// ("Bitcoin Mainnet", "Signet", "Regtest") and "BTC" stay as written.
+import type { FormTexts } from "./form-texts-en";
+
+export const formFr: FormTexts = {
+  amountPattern: "Saisissez un montant BTC positif avec au plus 8 décimales",
+  amountTooSmall: "Le montant doit être d’au moins 0.00000001 BTC",
+  amountTooLarge: "Le montant dépasse l’offre maximale de Bitcoin",
+  recipientRequired: "L’adresse du destinataire est obligatoire",
+  bidiControls: "La destination contient des caractères de contrôle bidirectionnels non pris en charge.",
+  bitcoinAddressForPrivate: "Ceci est une adresse Bitcoin. Choisissez Bitcoin externe pour la payer.",
+  privateAddressForBitcoin: "Ceci est une adresse Ombrevale Private. Choisissez Ombrevale Private pour la payer.",
+  otherNetwork: "Cette adresse appartient à {network}. Ce portefeuille envoie sur {configured}.",
+  aboveBalance: "Le montant dépasse votre solde disponible de {amount}.",
+  enterDetails: "Saisissez un destinataire et un montant pour continuer.",
+  fixFields: "Corrigez les champs signalés pour continuer.",
+  waitingPolicy: "En attente de la politique de frais actuelle.",
+  waitingNetwork: "En attente de l’état du réseau Bitcoin.",
+};
+
+export const formDe: FormTexts = {
+  amountPattern: "Geben Sie einen positiven BTC-Betrag mit höchstens 8 Nachkommastellen ein",
+  amountTooSmall: "Der Betrag muss mindestens 0.00000001 BTC betragen",
+  amountTooLarge: "Der Betrag übersteigt die maximale Bitcoin-Menge",
+  recipientRequired: "Die Empfängeradresse ist erforderlich",
+  bidiControls: "Das Ziel enthält nicht unterstützte bidirektionale Steuerzeichen.",
+  bitcoinAddressForPrivate: "Dies ist eine Bitcoin-Adresse. Wählen Sie Externes Bitcoin, um sie zu bezahlen.",
+  privateAddressForBitcoin: "Dies ist eine Ombrevale-Private-Adresse. Wählen Sie Ombrevale Private, um sie zu bezahlen.",
+  otherNetwork: "Diese Adresse gehört zu {network}. Diese Wallet sendet auf {configured}.",
+  aboveBalance: "Der Betrag übersteigt Ihr verfügbares Guthaben von {amount}.",
+  enterDetails: "Geben Sie einen Empfänger und einen Betrag ein, um fortzufahren.",
+  fixFields: "Korrigieren Sie die markierten Felder, um fortzufahren.",
+  waitingPolicy: "Warten auf die aktuelle Gebührenrichtlinie.",
+  waitingNetwork: "Warten auf den Status des Bitcoin-Netzwerks.",
+};
+
+export const formIt: FormTexts = {
+  amountPattern: "Usa un importo BTC positivo con al massimo 8 decimali",
+  amountTooSmall: "L’importo deve essere almeno 0.00000001 BTC",
+  amountTooLarge: "L’importo supera l’offerta massima di Bitcoin",
+  recipientRequired: "L’indirizzo del destinatario è obbligatorio",
+  bidiControls: "La destinazione contiene caratteri di controllo bidirezionali non supportati.",
+  bitcoinAddressForPrivate: "Questo è un indirizzo Bitcoin. Scegli Bitcoin esterno per pagarlo.",
+  privateAddressForBitcoin: "Questo è un indirizzo Ombrevale Private. Scegli Ombrevale Private per pagarlo.",
+  otherNetwork: "Questo indirizzo appartiene a {network}. Questo wallet invia su {configured}.",
+  aboveBalance: "L’importo supera il tuo saldo disponibile di {amount}.",
+  enterDetails: "Inserisci un destinatario e un importo per continuare.",
+  fixFields: "Correggi i campi segnalati per continuare.",
+  waitingPolicy: "In attesa della politica commissioni attuale.",
+  waitingNetwork: "In attesa dello stato della rete Bitcoin.",
+};
+
+export const formEs: FormTexts = {
+  amountPattern: "Usa un importe BTC positivo con 8 decimales como máximo",
+  amountTooSmall: "El importe debe ser de al menos 0.00000001 BTC",
+  amountTooLarge: "El importe supera la oferta máxima de Bitcoin",
+  recipientRequired: "La dirección del destinatario es obligatoria",
+  bidiControls: "El destino contiene caracteres de control bidireccional no admitidos.",
+  bitcoinAddressForPrivate: "Esta es una dirección Bitcoin. Elige Bitcoin externo para pagarla.",
+  privateAddressForBitcoin: "Esta es una dirección de Ombrevale Private. Elige Ombrevale Private para pagarla.",
+  otherNetwork: "Esta dirección pertenece a {network}. Esta billetera envía en {configured}.",
+  aboveBalance: "El importe supera tu saldo disponible de {amount}.",
+  enterDetails: "Introduce un destinatario y un importe para continuar.",
+  fixFields: "Corrige los campos marcados para continuar.",
+  waitingPolicy: "Esperando la política de comisiones actual.",
+  waitingNetwork: "Esperando el estado de la red Bitcoin.",
+};
+
+export const formPtBr: FormTexts = {
+  amountPattern: "Use um valor em BTC positivo com no máximo 8 casas decimais",
+  amountTooSmall: "O valor deve ser de pelo menos 0.00000001 BTC",
+  amountTooLarge: "O valor excede a oferta máxima de Bitcoin",
+  recipientRequired: "O endereço do destinatário é obrigatório",
+  bidiControls: "O destino contém caracteres de controle bidirecional não suportados.",
+  bitcoinAddressForPrivate: "Este é um endereço Bitcoin. Escolha Bitcoin externo para pagá-lo.",
+  privateAddressForBitcoin: "Este é um endereço Ombrevale Private. Escolha Ombrevale Private para pagá-lo.",
+  otherNetwork: "Este endereço pertence à {network}. Esta carteira envia na {configured}.",
+  aboveBalance: "O valor excede seu saldo disponível de {amount}.",
+  enterDetails: "Informe um destinatário e um valor para continuar.",
+  fixFields: "Corrija os campos marcados para continuar.",
+  waitingPolicy: "Aguardando a política de taxas atual.",
+  waitingNetwork: "Aguardando o status da rede Bitcoin.",
+};
+
+export const formRu: FormTexts = {
+  amountPattern: "Введите положительную сумму в BTC не более чем с 8 знаками после запятой",
+  amountTooSmall: "Сумма должна быть не меньше 0.00000001 BTC",
+  amountTooLarge: "Сумма превышает максимальный объём эмиссии биткойна",
+  recipientRequired: "Укажите адрес получателя",
+  bidiControls: "Адрес назначения содержит неподдерживаемые управляющие символы направления текста.",
+  bitcoinAddressForPrivate: "Это адрес Bitcoin. Выберите «Внешний Биткойн», чтобы оплатить его.",
+  privateAddressForBitcoin: "Это адрес Ombrevale Private. Выберите Ombrevale Private, чтобы оплатить его.",
+  otherNetwork: "Этот адрес относится к сети {network}. Этот кошелёк отправляет в сети {configured}.",
+  aboveBalance: "Сумма превышает ваш доступный баланс {amount}.",
+  enterDetails: "Укажите получателя и сумму, чтобы продолжить.",
+  fixFields: "Исправьте отмеченные поля, чтобы продолжить.",
+  waitingPolicy: "Ожидание текущей политики комиссий.",
+  waitingNetwork: "Ожидание состояния сети Bitcoin.",
+};
+
+export const formHi: FormTexts = {
+  amountPattern: "अधिकतम 8 दशमलव अंकों वाली धनात्मक BTC राशि दर्ज करें",
+  amountTooSmall: "राशि कम से कम 0.00000001 BTC होनी चाहिए",
+  amountTooLarge: "राशि बिटकॉइन की अधिकतम आपूर्ति से अधिक है",
+  recipientRequired: "प्राप्तकर्ता का पता आवश्यक है",
+  bidiControls: "गंतव्य में असमर्थित द्विदिश नियंत्रण वर्ण हैं।",
+  bitcoinAddressForPrivate: "यह एक Bitcoin पता है। इसे भुगतान करने के लिए बाहरी बिटकॉइन चुनें।",
+  privateAddressForBitcoin: "यह एक Ombrevale Private पता है। इसे भुगतान करने के लिए Ombrevale Private चुनें।",
+  otherNetwork: "यह पता {network} का है। यह वॉलेट {configured} पर भेजता है।",
+  aboveBalance: "राशि आपकी उपलब्ध शेष राशि {amount} से अधिक है।",
+  enterDetails: "जारी रखने के लिए प्राप्तकर्ता और राशि दर्ज करें।",
+  fixFields: "जारी रखने के लिए चिह्नित फ़ील्ड ठीक करें।",
+  waitingPolicy: "वर्तमान शुल्क नीति की प्रतीक्षा की जा रही है।",
+  waitingNetwork: "Bitcoin नेटवर्क की स्थिति की प्रतीक्षा की जा रही है।",
+};
+
+export const formJa: FormTexts = {
+  amountPattern: "小数点以下 8 桁までの正の BTC 金額を入力してください",
+  amountTooSmall: "金額は 0.00000001 BTC 以上にしてください",
+  amountTooLarge: "金額がビットコインの最大供給量を超えています",
+  recipientRequired: "受取人のアドレスは必須です",
+  bidiControls: "送金先にサポートされていない双方向制御文字が含まれています。",
+  bitcoinAddressForPrivate: "これは Bitcoin アドレスです。支払うには外部ビットコインを選択してください。",
+  privateAddressForBitcoin: "これは Ombrevale Private アドレスです。支払うには Ombrevale Private を選択してください。",
+  otherNetwork: "このアドレスは {network} のものです。このウォレットは {configured} で送金します。",
+  aboveBalance: "金額が利用可能残高 {amount} を超えています。",
+  enterDetails: "続行するには受取人と金額を入力してください。",
+  fixFields: "続行するには、マークされた項目を修正してください。",
+  waitingPolicy: "現在の手数料ポリシーを待っています。",
+  waitingNetwork: "Bitcoin ネットワークの状態を待っています。",
+};
+
+export const formKo: FormTexts = {
+  amountPattern: "소수점 이하 최대 8자리의 양수 BTC 금액을 입력하세요",
+  amountTooSmall: "금액은 0.00000001 BTC 이상이어야 합니다",
+  amountTooLarge: "금액이 비트코인 최대 공급량을 초과합니다",
+  recipientRequired: "받는 사람 주소를 입력해야 합니다",
+  bidiControls: "수신처에 지원되지 않는 양방향 제어 문자가 포함되어 있습니다.",
+  bitcoinAddressForPrivate: "Bitcoin 주소입니다. 이 주소로 보내려면 외부 비트코인을 선택하세요.",
+  privateAddressForBitcoin: "Ombrevale Private 주소입니다. 이 주소로 보내려면 Ombrevale Private를 선택하세요.",
+  otherNetwork: "이 주소는 {network} 주소입니다. 이 지갑은 {configured}에서 전송합니다.",
+  aboveBalance: "금액이 사용 가능한 잔액 {amount}을(를) 초과합니다.",
+  enterDetails: "계속하려면 받는 사람과 금액을 입력하세요.",
+  fixFields: "계속하려면 표시된 항목을 수정하세요.",
+  waitingPolicy: "현재 수수료 정책을 기다리는 중입니다.",
+  waitingNetwork: "Bitcoin 네트워크 상태를 기다리는 중입니다.",
+};
+
+export const formId: FormTexts = {
+  amountPattern: "Gunakan jumlah BTC positif dengan paling banyak 8 desimal",
+  amountTooSmall: "Jumlah minimal 0.00000001 BTC",
+  amountTooLarge: "Jumlah melebihi pasokan maksimum Bitcoin",
+  recipientRequired: "Alamat penerima wajib diisi",
+  bidiControls: "Tujuan berisi karakter kontrol dua arah yang tidak didukung.",
+  bitcoinAddressForPrivate: "Ini adalah alamat Bitcoin. Pilih Bitcoin Eksternal untuk membayarnya.",
+  privateAddressForBitcoin: "Ini adalah alamat Ombrevale Private. Pilih Ombrevale Private untuk membayarnya.",
+  otherNetwork: "Alamat ini milik {network}. Dompet ini mengirim di {configured}.",
+  aboveBalance: "Jumlah melebihi saldo Anda yang tersedia sebesar {amount}.",
+  enterDetails: "Masukkan penerima dan jumlah untuk melanjutkan.",
+  fixFields: "Perbaiki kolom yang ditandai untuk melanjutkan.",
+  waitingPolicy: "Menunggu kebijakan biaya saat ini.",
+  waitingNetwork: "Menunggu status jaringan Bitcoin.",
+};
+
+export const formVi: FormTexts = {
+  amountPattern: "Nhập số BTC dương với tối đa 8 chữ số thập phân",
+  amountTooSmall: "Số tiền phải tối thiểu là 0.00000001 BTC",
+  amountTooLarge: "Số tiền vượt quá nguồn cung tối đa của Bitcoin",
+  recipientRequired: "Cần nhập địa chỉ người nhận",
+  bidiControls: "Địa chỉ đích chứa ký tự điều khiển hai chiều không được hỗ trợ.",
+  bitcoinAddressForPrivate: "Đây là địa chỉ Bitcoin. Hãy chọn Bitcoin bên ngoài để thanh toán.",
+  privateAddressForBitcoin: "Đây là địa chỉ Ombrevale Private. Hãy chọn Ombrevale Private để thanh toán.",
+  otherNetwork: "Địa chỉ này thuộc {network}. Ví này gửi trên {configured}.",
+  aboveBalance: "Số tiền vượt quá số dư khả dụng {amount} của bạn.",
+  enterDetails: "Nhập người nhận và số tiền để tiếp tục.",
+  fixFields: "Sửa các trường được đánh dấu để tiếp tục.",
+  waitingPolicy: "Đang chờ chính sách phí hiện hành.",
+  waitingNetwork: "Đang chờ trạng thái mạng Bitcoin.",
+};
+
+export const formTr: FormTexts = {
+  amountPattern: "En fazla 8 ondalık basamaklı pozitif bir BTC tutarı girin",
+  amountTooSmall: "Tutar en az 0.00000001 BTC olmalıdır",
+  amountTooLarge: "Tutar, Bitcoin'in azami arzını aşıyor",
+  recipientRequired: "Alıcı adresi gereklidir",
+  bidiControls: "Hedef, desteklenmeyen çift yönlü denetim karakterleri içeriyor.",
+  bitcoinAddressForPrivate: "Bu bir Bitcoin adresidir. Ödemek için Harici Bitcoin'i seçin.",
+  privateAddressForBitcoin: "Bu bir Ombrevale Private adresidir. Ödemek için Ombrevale Private'ı seçin.",
+  otherNetwork: "Bu adres {network} ağına ait. Bu cüzdan {configured} ağında gönderir.",
+  aboveBalance: "Tutar, {amount} olan kullanılabilir bakiyenizi aşıyor.",
+  enterDetails: "Devam etmek için bir alıcı ve tutar girin.",
+  fixFields: "Devam etmek için işaretli alanları düzeltin.",
+  waitingPolicy: "Güncel ücret politikası bekleniyor.",
+  waitingNetwork: "Bitcoin ağ durumu bekleniyor.",
+};
+
+export const formNl: FormTexts = {
+  amountPattern: "Gebruik een positief BTC-bedrag met hoogstens 8 decimalen",
+  amountTooSmall: "Het bedrag moet minstens 0.00000001 BTC zijn",
+  amountTooLarge: "Het bedrag overschrijdt de maximale hoeveelheid Bitcoin",
+  recipientRequired: "Het adres van de ontvanger is verplicht",
+  bidiControls: "De bestemming bevat niet-ondersteunde bidirectionele stuurtekens.",
+  bitcoinAddressForPrivate: "Dit is een Bitcoin-adres. Kies Externe Bitcoin om het te betalen.",
+  privateAddressForBitcoin: "Dit is een Ombrevale Private-adres. Kies Ombrevale Private om het te betalen.",
+  otherNetwork: "Dit adres hoort bij {network}. Deze wallet verzendt op {configured}.",
+  aboveBalance: "Het bedrag overschrijdt uw beschikbare saldo van {amount}.",
+  enterDetails: "Voer een ontvanger en een bedrag in om door te gaan.",
+  fixFields: "Corrigeer de gemarkeerde velden om door te gaan.",
+  waitingPolicy: "Wachten op het huidige kostenbeleid.",
+  waitingNetwork: "Wachten op de status van het Bitcoin-netwerk.",
+};
+
+export const formPl: FormTexts = {
+  amountPattern: "Podaj dodatnią kwotę BTC z najwyżej 8 miejscami po przecinku",
+  amountTooSmall: "Kwota musi wynosić co najmniej 0.00000001 BTC",
+  amountTooLarge: "Kwota przekracza maksymalną podaż Bitcoina",
+  recipientRequired: "Adres odbiorcy jest wymagany",
+  bidiControls: "Adres docelowy zawiera nieobsługiwane dwukierunkowe znaki sterujące.",
+  bitcoinAddressForPrivate: "To jest adres Bitcoin. Wybierz Zewnętrzny Bitcoin, aby go opłacić.",
+  privateAddressForBitcoin: "To jest adres Ombrevale Private. Wybierz Ombrevale Private, aby go opłacić.",
+  otherNetwork: "Ten adres należy do sieci {network}. Ten portfel wysyła w sieci {configured}.",
+  aboveBalance: "Kwota przekracza Twoje dostępne saldo {amount}.",
+  enterDetails: "Podaj odbiorcę i kwotę, aby kontynuować.",
+  fixFields: "Popraw oznaczone pola, aby kontynuować.",
+  waitingPolicy: "Oczekiwanie na bieżącą politykę opłat.",
+  waitingNetwork: "Oczekiwanie na stan sieci Bitcoin.",
+};
+
+export const formFa: FormTexts = {
+  amountPattern: "مبلغ مثبت BTC با حداکثر ۸ رقم اعشار وارد کنید",
+  amountTooSmall: "مبلغ باید دست‌کم 0.00000001 BTC باشد",
+  amountTooLarge: "مبلغ از حداکثر عرضهٔ بیت‌کوین بیشتر است",
+  recipientRequired: "نشانی گیرنده الزامی است",
+  bidiControls: "مقصد شامل نویسه‌های کنترل دوسویهٔ پشتیبانی‌نشده است.",
+  bitcoinAddressForPrivate: "این یک نشانی Bitcoin است. برای پرداخت آن «بیت‌کوین خارجی» را انتخاب کنید.",
+  privateAddressForBitcoin: "این یک نشانی Ombrevale Private است. برای پرداخت آن Ombrevale Private را انتخاب کنید.",
+  otherNetwork: "این نشانی متعلق به {network} است. این کیف پول در {configured} ارسال می‌کند.",
+  aboveBalance: "مبلغ از موجودی در دسترس شما ({amount}) بیشتر است.",
+  enterDetails: "برای ادامه، گیرنده و مبلغ را وارد کنید.",
+  fixFields: "برای ادامه، فیلدهای مشخص‌شده را اصلاح کنید.",
+  waitingPolicy: "در انتظار سیاست کارمزد فعلی.",
+  waitingNetwork: "در انتظار وضعیت شبکهٔ Bitcoin.",
+};
+
+export const formZhCn: FormTexts = {
+  amountPattern: "请输入最多 8 位小数的正 BTC 金额",
+  amountTooSmall: "金额至少为 0.00000001 BTC",
+  amountTooLarge: "金额超过比特币的最大供应量",
+  recipientRequired: "必须填写收款地址",
+  bidiControls: "目标地址包含不受支持的双向控制字符。",
+  bitcoinAddressForPrivate: "这是一个 Bitcoin 地址。请选择外部比特币来支付。",
+  privateAddressForBitcoin: "这是一个 Ombrevale Private 地址。请选择 Ombrevale Private 来支付。",
+  otherNetwork: "此地址属于 {network}。此钱包在 {configured} 上发送。",
+  aboveBalance: "金额超过您的可用余额 {amount}。",
+  enterDetails: "请输入收款人和金额以继续。",
+  fixFields: "请更正标记的字段以继续。",
+  waitingPolicy: "正在等待当前费用政策。",
+  waitingNetwork: "正在等待 Bitcoin 网络状态。",
+};
+
+export const formAr: FormTexts = {
+  amountPattern: "أدخل مبلغًا موجبًا بعملة BTC بثماني منازل عشرية على الأكثر",
+  amountTooSmall: "يجب ألا يقل المبلغ عن 0.00000001 BTC",
+  amountTooLarge: "يتجاوز المبلغ الحد الأقصى لمعروض البيتكوين",
+  recipientRequired: "عنوان المستلم مطلوب",
+  bidiControls: "تحتوي الوجهة على محارف تحكم ثنائية الاتجاه غير مدعومة.",
+  bitcoinAddressForPrivate: "هذا عنوان Bitcoin. اختر «بيتكوين خارجي» للدفع إليه.",
+  privateAddressForBitcoin: "هذا عنوان Ombrevale Private. اختر Ombrevale Private للدفع إليه.",
+  otherNetwork: "ينتمي هذا العنوان إلى {network}. ترسل هذه المحفظة على {configured}.",
+  aboveBalance: "يتجاوز المبلغ رصيدك المتاح البالغ {amount}.",
+  enterDetails: "أدخل مستلمًا ومبلغًا للمتابعة.",
+  fixFields: "صحّح الحقول المحددة للمتابعة.",
+  waitingPolicy: "في انتظار سياسة الرسوم الحالية.",
+  waitingNetwork: "في انتظار حالة شبكة Bitcoin.",
+};

@@ -1,0 +1,67 @@
+// The Send form's feedback texts by locale, and the send-form schema's texts
+// in the user's language.
+import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
+import { fillPlaceholders, screenEntry } from "../../i18n";
+import type { SendFormTexts } from "../../payments/send-form-schema";
+import type { FormTextKey, FormTexts } from "./form-texts-en";
+import { FORM_TEXTS_EN } from "./form-texts-en";
+import {
+  formAr,
+  formDe,
+  formEs,
+  formFa,
+  formFr,
+  formHi,
+  formId,
+  formIt,
+  formJa,
+  formKo,
+  formNl,
+  formPl,
+  formPtBr,
+  formRu,
+  formTr,
+  formVi,
+  formZhCn,
+} from "./form-texts-locales";
+
+export type { FormTextKey, FormTexts } from "./form-texts-en";
+
+export const FORM_TEXTS: ScreenDictionary<FormTexts> = {
+  "en-US": FORM_TEXTS_EN,
+  "en-CA": FORM_TEXTS_EN,
+  fr: formFr,
+  "fr-CA": formFr,
+  de: formDe,
+  it: formIt,
+  es: formEs,
+  "pt-BR": formPtBr,
+  ru: formRu,
+  hi: formHi,
+  ja: formJa,
+  ko: formKo,
+  id: formId,
+  vi: formVi,
+  tr: formTr,
+  nl: formNl,
+  pl: formPl,
+  fa: formFa,
+  "zh-CN": formZhCn,
+  ar: formAr,
+};
+
+export function formText(locale: Locale, key: FormTextKey, values?: PlaceholderValues): string {
+  return fillPlaceholders(screenEntry(FORM_TEXTS, locale)[key], values);
+}
+
+/** The send-form schema's texts in `locale`. */
+export function sendFormTexts(locale: Locale): SendFormTexts {
+  const texts = screenEntry(FORM_TEXTS, locale);
+  return {
+    amountPattern: texts.amountPattern,
+    amountTooSmall: texts.amountTooSmall,
+    amountTooLarge: texts.amountTooLarge,
+    recipientRequired: texts.recipientRequired,
+    bidiControls: texts.bidiControls,
+  };
+}
