@@ -227,7 +227,7 @@ export const formPl: FormTexts = {
 };
 
 export const formFa: FormTexts = {
-  amountPattern: "مبلغ مثبت BTC با حداکثر ۸ رقم اعشار وارد کنید",
+  amountPattern: "مبلغ مثبت BTC با حداکثر 8 رقم اعشار وارد کنید",
   amountTooSmall: "مبلغ باید دست‌کم 0.00000001 BTC باشد",
   amountTooLarge: "مبلغ از حداکثر عرضهٔ بیت‌کوین بیشتر است",
   recipientRequired: "نشانی گیرنده الزامی است",
