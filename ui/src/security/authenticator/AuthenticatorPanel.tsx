@@ -37,8 +37,8 @@ import { QrCode } from "../ui/QrCode";
 export interface AuthenticatorPanelProps {
   /** The route asked for enrolment ("/wallet-setup/authenticator"). */
   readonly explicitEnrollment: boolean;
-  /** Called once the wallet may be entered. */
-  readonly onComplete: () => void;
+  /** Enters the wallet once it may be entered; a failure is shown in the panel. */
+  readonly onComplete: () => Promise<void>;
   /** Locks the wallet, ends the service session and shows the set-up menu. */
   readonly onLockAndReturn: () => void;
   /**
@@ -327,7 +327,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
       setBackupCodes(null);
       setCodesSaved(false);
       clearSecrets();
-      onComplete();
+      await onComplete();
     } catch {
       if (alive.current) {
         setStatus("");
