@@ -1,6 +1,7 @@
 // The authenticator panel of wallet set-up: offers enrolment, enrols, and
 // verifies a code at sign-in. The setup key and the backup codes live only
 // in this component's state and go with it.
+import { copySecret } from "../../shared/secret-clipboard";
 import { ShieldCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -353,7 +354,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
       return;
     }
     try {
-      await navigator.clipboard.writeText(setupKey);
+      await copySecret(setupKey);
       setCopy("copied");
     } catch {
       setCopy("failed");
