@@ -1,5 +1,7 @@
 // The wallets stored on this computer, six to a page: open one, unlock it,
 // enter it, watch a watch-only wallet, lock, remove, export a backup.
+import { dialogMessage } from "../../send/checks/dialog-text";
+import { sendText } from "../../send/texts/send-texts";
 import { ArrowRight, ChevronLeft, ChevronRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -108,6 +110,10 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     };
   }, [refresh]);
 
+  // A wrong password reads as the Send dialog says it, not as the core's refusal.
+  const actionFailureText = (failure: unknown) =>
+    dialogMessage(failure).key === "txIncorrectPassword" ? sendText(locale, "txIncorrectPassword") : failureText(failure);
+
   /** Runs one action under the list's busy flag; its failure becomes the error text. */
   const act = async (clearError: boolean, action: () => Promise<void>) => {
     if (busy) {
@@ -121,7 +127,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       await action();
     } catch (failure) {
       if (mounted.current) {
-        setError(failureText(failure));
+        setError(actionFailureText(failure));
       }
     } finally {
       if (mounted.current) {
@@ -242,7 +248,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
           )}
         </div>
       )}
-      <ErrorBox message={error} />
+      {/* An opened card's actions report in that card. */}
+      {openedWallet === undefined && <ErrorBox message={error} />}
       <ul className={openedWallet !== undefined ? "mx-auto grid w-full max-w-xl gap-4" : "grid gap-4 md:grid-cols-2 xl:grid-cols-3"}>
         {shown.map((wallet) => {
           const index = wallets.indexOf(wallet);
@@ -409,6 +416,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
                     </div>
                   )}
+                  <ErrorBox message={error} />
                 </div>
               )}
             </li>
