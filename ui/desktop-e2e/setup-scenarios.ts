@@ -68,7 +68,7 @@ function clipboardText(): string {
 
 /** Whether the clipboard stops holding `text` within `ms`. */
 async function leavesClipboard(text: string, ms: number): Promise<boolean> {
-  return until(async () => (clipboardText() === text ? undefined : true), ms, "the clipboard to change", 200).then(
+  return until(() => Promise.resolve(clipboardText() === text ? undefined : true), ms, "the clipboard to change", 200).then(
     () => true,
     () => false,
   );
@@ -352,7 +352,7 @@ export const setupScenarios: readonly Scenario[] = [
         // The copied key leaves the clipboard after its limit, and at once when the core locks.
         await click(program, "Copy Recovery Key");
         const copiedAt = Date.now();
-        const onClipboard = await until(async () => (clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+        const onClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
           () => true,
           () => false,
         );
@@ -364,7 +364,7 @@ export const setupScenarios: readonly Scenario[] = [
           `gone after ${String(after)} ms`,
         );
         await click(program, "Copy Recovery Key");
-        const againOnClipboard = await until(async () => (clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+        const againOnClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
           () => true,
           () => false,
         );

@@ -23,6 +23,7 @@ import {
   textButtonClass,
 } from "../panel-pieces";
 import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
+import { currentUserProfileKey } from "./user-profile";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
 import { ordinal, pageWindow, WALLETS_PER_PAGE } from "./wallet-list-paging";
@@ -426,7 +427,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       <ConfirmDialog
         open={removing !== null}
         title={text("removeLocalWallet")}
-        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "" })}
+        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "", profile: text(currentUserProfileKey()) })}
         confirmLabel={text("confirmRemoval")}
         cancelLabel={translate(locale, "cancel")}
         danger
