@@ -132,7 +132,7 @@ Expected<BridgeRequest, std::string> read_bridge_request(std::string_view text) 
     if (auto scanned = scan_leading_command(text); scanned && scanned->lone_surrogate) {
         // Whatever else it holds, a request for no command is answered as
         // such.
-        return BridgeRequest{"invoke", std::move(scanned->name), SecureString("{}"), false};
+        return BridgeRequest{"invoke", std::move(scanned->name), SecureString("{}"), false, {}};
     }
     json::ParseOptions options;
     options.max_depth = 128;  // the request object around arguments of depth 127
@@ -145,6 +145,12 @@ Expected<BridgeRequest, std::string> read_bridge_request(std::string_view text) 
         return unexpected(refused("the request has no kind"));
     BridgeRequest request;
     request.kind = std::string(kind->as_string());
+    if (request.kind == "copy_secret") {
+        const json::Value* text = parsed->find("text");
+        if (text == nullptr || !text->is_string())
+            return unexpected(refused("the text to copy must be a string"));
+        request.text = SecureString(text->as_string());
+    }
     if (request.kind != "invoke") {
         request.args_json = SecureString("{}");
         return request;

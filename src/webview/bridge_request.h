@@ -6,7 +6,8 @@
 // and posts that text, so WebKit hands over one string instead of
 // converting an object graph of the page's making (a deep or huge one
 // stalled or crashed it). Raw bytes travel as one string of standard
-// Base64 with "bytes":true. Kinds other than "invoke" carry the kind alone.
+// Base64 with "bytes":true. Kinds other than "invoke" carry the kind alone,
+// but "copy_secret", which carries "text": a secret for the clipboard.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,9 @@ struct BridgeRequest {
     // request has none.
     SecureString args_json;
     bool bytes_payload = false;
+    // For the kind "copy_secret": the text to put on the clipboard (wiped
+    // memory).
+    SecureString text;
 };
 
 // Reads one request text. The error's text, to answer the page with, when

@@ -32,6 +32,12 @@ TEST(BridgeRequest, ReadsTheBridgesText) {
     auto no_args = read_bridge_request(R"({"command":"security_status","kind":"invoke"})");
     ASSERT_TRUE(no_args);
     EXPECT_EQ(no_args->args_json.view(), "{}");
+
+    auto secret = read_bridge_request(R"({"kind":"copy_secret","text":"k\u00e9y=="})");
+    ASSERT_TRUE(secret);
+    EXPECT_EQ(secret->kind, "copy_secret");
+    EXPECT_EQ(secret->text.view(), "k\xC3\xA9y==");
+    EXPECT_TRUE(version->text.empty());
 }
 
 TEST(BridgeRequest, NamesAreReadWithTheirLength) {
@@ -68,6 +74,8 @@ TEST(BridgeRequest, RefusesWhatIsNotARequest) {
          "invoke refused: bytes must travel as Base64"},
         {R"({"command":"x","kind":"invoke","bytes":"yes"})",
          "invoke refused: bytes must be true or false"},
+        {R"({"kind":"copy_secret"})", "invoke refused: the text to copy must be a string"},
+        {R"({"kind":"copy_secret","text":7})", "invoke refused: the text to copy must be a string"},
         // A lone surrogate outside the name is refused by the JSON reader.
         {R"({"command":"x","kind":"invoke","args":{"p":"\ud800"}})",
          "invoke refused: the request cannot be read: unexpected end of hex escape at line 1 "

@@ -98,7 +98,25 @@ const overviewReceive: Scenario = {
       const { phrase } = await createWalletWithPhrase(program, "Overview");
       const session = await pageSession(program, chunk);
       seedDemoWallet(context.service.service.store.requireWallet(session.walletId), Date.now());
+      // A hostile announcement: U+202E would show what follows it backwards.
+      const reversing = "Deposit only to \u202Eqcb1trcb\u202C before 22:00 \u2066today\u2069.";
+      context.service.service.announcements.set({ version: 1, state: "live", message: reversing });
       context.check(await openOverview(program), "overview: the signed-in wallet reaches the layout");
+      const strip = await until(
+        () =>
+          program
+            .inPage<{ text: string; dir: string | null } | null>(
+              `() => { const b = document.querySelector('[aria-label="Client announcement"] bdi'); return b ? { text: b.textContent, dir: b.getAttribute("dir") } : null; }`,
+            )
+            .then((found) => found ?? undefined),
+        30_000,
+        "the announcement strip",
+      ).catch(() => undefined);
+      context.check(
+        strip?.text === "Deposit only to qcb1trcb before 22:00 today." && strip.dir === "ltr",
+        "overview: an announcement with U+202E is shown without its direction controls, isolated",
+        JSON.stringify(strip),
+      );
 
       const text = await textShowing(
         program,

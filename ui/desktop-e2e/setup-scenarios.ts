@@ -6,6 +6,7 @@
 // second factor, create another wallet while one is signed in, remove a
 // wallet, and import a watch-only wallet. Each screen is photographed, in
 // the dark and light themes and in Arabic.
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { basename, join } from "node:path";
 
@@ -52,6 +53,26 @@ export async function visible(program: DesktopProgram, xpath: string, what: stri
 
 const button = (program: DesktopProgram, text: string, ms?: number) =>
   visible(program, `//button[contains(normalize-space(.), ${xpathText(text)}) or @aria-label=${xpathText(text)}]`, `the button "${text}"`, ms);
+
+/** A copied secret's time limit in this scenario (the program users run keeps 60 s). */
+const SECRET_CLIPBOARD_MS = 8_000;
+
+/** The text on the display's clipboard, or "" when it holds none. */
+function clipboardText(): string {
+  try {
+    return execFileSync("xclip", ["-selection", "clipboard", "-o"], { timeout: 5_000, stdio: ["ignore", "pipe", "ignore"] }).toString();
+  } catch {
+    return "";
+  }
+}
+
+/** Whether the clipboard stops holding `text` within `ms`. */
+async function leavesClipboard(text: string, ms: number): Promise<boolean> {
+  return until(() => Promise.resolve(clipboardText() === text ? undefined : true), ms, "the clipboard to change", 200).then(
+    () => true,
+    () => false,
+  );
+}
 
 export async function click(program: DesktopProgram, text: string, ms?: number): Promise<void> {
   await (await button(program, text, ms)).click();
@@ -230,7 +251,7 @@ export const setupScenarios: readonly Scenario[] = [
       const program = await DesktopProgram.start({
         program: context.program,
         folders,
-        flags: [`--download-dir=${downloads}`],
+        flags: [`--download-dir=${downloads}`, `--secret-clipboard-ms=${String(SECRET_CLIPBOARD_MS)}`],
         log: join(context.scratch, "setup.log"),
       });
       try {
@@ -294,7 +315,7 @@ export const setupScenarios: readonly Scenario[] = [
         await sleep(1_000);
         const savedAnyway = program.lines.some((line) => line.startsWith("download saved: ")) || readdirSync(downloads).length > 0;
         context.check(
-          refusal === "vault authentication failed" && emptied && !savedAnyway,
+          refusal === "Incorrect vault password." && emptied && !savedAnyway,
           "setup: the export refuses a wrong vault password as an unlock does, empties the fields and saves nothing",
           JSON.stringify({ refusal, emptied, savedAnyway }),
         );
@@ -348,6 +369,31 @@ export const setupScenarios: readonly Scenario[] = [
           "setup: a recovery package is uploaded and its Recovery Key can be read",
         );
         await photograph(program, context, "recover");
+
+        // The copied key leaves the clipboard after its limit, and at once when the core locks.
+        await click(program, "Copy Recovery Key");
+        const copiedAt = Date.now();
+        const onClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+          () => true,
+          () => false,
+        );
+        const gone = await leavesClipboard(key, SECRET_CLIPBOARD_MS + 5_000);
+        const after = Date.now() - copiedAt;
+        context.check(
+          onClipboard && gone && after >= SECRET_CLIPBOARD_MS - 1_000,
+          "setup: a copied Recovery Key is on the clipboard and gone from it after the limit",
+          `gone after ${String(after)} ms`,
+        );
+        await click(program, "Copy Recovery Key");
+        const againOnClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+          () => true,
+          () => false,
+        );
+        await program.invoke("lock_wallet");
+        context.check(
+          againOnClipboard && (await leavesClipboard(key, 2_000)),
+          "setup: a copied Recovery Key leaves the clipboard when the wallet locks",
+        );
         await click(program, "I have saved the Recovery Key");
 
         // Restore a known wallet under the service's grant, with its authenticator.

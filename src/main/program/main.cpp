@@ -33,6 +33,9 @@
 //   --report-context-menu print "context-menu: " and the items of every
 //                         context menu shown ("cut,copy,paste,select-all";
 //                         nothing after the blank when no menu is shown)
+//   --secret-clipboard-ms=N
+//                         a secret the page copies leaves the clipboard after
+//                         N ms instead of 60 s, so a test need not wait
 //   --step-clock-on-sigusr2
 //                         each SIGUSR2 moves the security core's monotonic
 //                         clock one hour on and prints "clock stepped 3600 s",
@@ -244,6 +247,9 @@ Expected<ProgramOptions, std::string> program_options([[maybe_unused]] int argc,
                 std::printf("context-menu: %s\n", items.c_str());
                 std::fflush(stdout);
             };
+        } else if (arg.starts_with("--secret-clipboard-ms=")) {
+            const std::string ms(arg.substr(std::string_view("--secret-clipboard-ms=").size()));
+            options.secret_clipboard_limit = std::chrono::milliseconds(std::stoll(ms));
         } else if (arg == "--report-page-loads") {
             on_window_created.push_back(&report_page_loads);
         } else if (arg == "--report-zoom") {

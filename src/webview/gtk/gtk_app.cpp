@@ -27,6 +27,7 @@
 #include "webview/gtk/network_sink.h"
 #include "webview/gtk/page_menu_downloads.h"
 #include "webview/gtk/page_scripts.h"
+#include "webview/gtk/secret_clipboard.h"
 #include "webview/session_bus.h"
 #include "webview/web_policy.h"
 
@@ -36,6 +37,9 @@ namespace {
 
 using gtk_detail::kBridgeHandler;
 using gtk_detail::kBridgeWorld;
+
+// The event that tells the page the core locked (the shell's security event).
+constexpr std::string_view kSecurityChangeEvent = "native-security-change";
 
 // Every callback from GTK runs through here: an exception that escaped into
 // C code would end the process.
@@ -108,6 +112,8 @@ struct State {
     // there: the last application page it showed.
     std::string last_app_uri;
     std::atomic<bool> closing{false};
+    // A secret the page copied, until its limit, a lock or the window's close.
+    std::unique_ptr<gtk_detail::SecretClipboard> secret_clipboard;
 };
 
 class GtkRuntime : public Runtime {
@@ -138,6 +144,12 @@ class GtkRuntime : public Runtime {
     bool emit(std::string_view name, std::string_view payload_json) override {
         std::string script = gtk_detail::emit_script(name, payload_json);
         State* state = state_;
+        // Every lock the page is told of takes a copied secret off the clipboard.
+        if (name == kSecurityChangeEvent) {
+            (void)post_to_main([state] {
+                if (state->secret_clipboard) state->secret_clipboard->clear();
+            });
+        }
         return post_to_main([state, script = std::move(script)] {
             if (state->view == nullptr || state->closing) return;
             webkit_web_view_evaluate_javascript(state->view, script.c_str(),
@@ -325,6 +337,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             std::string envelope = "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}";
             answered = true;
             reply_now(reply, js, envelope);
+        } else if (kind == "copy_secret") {
+            answered = true;
+            const bool copied = state->secret_clipboard &&
+                                state->secret_clipboard->copy(std::move(request->text));
+            reply_now(reply, js,
+                      copied ? R"({"ok":true,"value":null})"
+                             : R"({"ok":false,"error":"the clipboard is unavailable"})");
         } else if (kind == "close_window") {
             answered = true;
             reply_now(reply, js, R"({"ok":true,"value":null})");
@@ -535,6 +554,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* state = static_cast<State*>(data);
     guarded("window event", [&] {
+        if (state->secret_clipboard) state->secret_clipboard->clear();
         state->runner->window_event({state->window_label, WindowEventKind::CloseRequested});
     });
     return FALSE;
@@ -547,6 +567,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     state->view = nullptr;
     state->window = nullptr;
     guarded("window event", [&] {
+        if (state->secret_clipboard) state->secret_clipboard->clear();
         state->runner->window_event({state->window_label, WindowEventKind::Destroyed});
     });
     gtk_main_quit();
@@ -835,6 +856,8 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     state->window_label = context.config.window.label;
     state->start_uri = start_address(context.config.window.start_page);
     state->options = std::move(options);
+    state->secret_clipboard =
+        std::make_unique<gtk_detail::SecretClipboard>(state->options.secret_clipboard_limit);
     WindowConfig window_config = context.config.window;
     std::string identifier = context.config.identifier;
     std::vector<TrustedCertificate> trusted = context.config.trusted_certificates;

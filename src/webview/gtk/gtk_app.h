@@ -4,6 +4,7 @@
 // through the Runtime operations of AppHandle.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,6 +47,9 @@ struct GtkOptions {
     // select-all", "" for none, "default" for WebKit's own menu).
     std::function<void(const std::string&)> on_download_saved;
     std::function<void(const std::string&)> on_context_menu;
+    // How long a secret the page copied stays on the clipboard. Test builds
+    // may shorten it; the program users run keeps 60 s.
+    std::chrono::milliseconds secret_clipboard_limit{60'000};
 };
 
 // Initialises GTK and the plug-ins, creates the window from the

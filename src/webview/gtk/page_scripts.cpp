@@ -88,6 +88,7 @@ constexpr std::string_view kPageApi = R"JS((() => {
     },
     appVersion() { return send("app_version", {}); },
     closeWindow() { return send("close_window", {}); },
+    copySecret(text) { return send("copy_secret", { text: String(text) }); },
   };
   Object.defineProperty(window, "__WEBVIEW__", {
     value: Object.freeze(api), writable: false, configurable: false, enumerable: false,
@@ -125,6 +126,7 @@ constexpr std::string_view kBridgeBody = R"JS(;
     return bytes > MAX_BYTES;
   };
   const message = (request) => {
+    if (request.kind === "copy_secret") return JSON.stringify({ kind: "copy_secret", text: String(request.text) });
     if (request.kind !== "invoke") return JSON.stringify({ kind: String(request.kind) });
     if (typeof request.command !== "string") throw new Error("command must be a string");
     // The name first: native code reads it even where the rest is refused.

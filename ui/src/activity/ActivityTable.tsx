@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { ltrIsolate } from "../i18n/bidi";
 import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
-import { textDirection } from "../i18n/text-direction";
+import { OutsideText } from "../shared/OutsideText";
 import { entryStatusText, entryTitleText, StatusBadge } from "../overview/ActivityRow";
 import { entryAmount } from "../overview/activity-row";
 import type { OverviewTranslate } from "../overview/overview-texts";
@@ -101,8 +101,8 @@ function PartView({ part, t }: { readonly part: DescriptionPart; readonly t: Act
           <dt className="text-xs text-fg-muted">
             {part.label === "serviceFee" ? `Ombrevale · ${t("serviceFee")}` : t(part.label)}
           </dt>
-          <dd className="break-all text-sm" dir={textDirection(part.value)}>
-            {part.value}
+          <dd className="break-all text-sm">
+            <OutsideText text={part.value} />
           </dd>
         </div>
       );
@@ -116,8 +116,8 @@ function PartView({ part, t }: { readonly part: DescriptionPart; readonly t: Act
     case "plain":
       return (
         <div className="flex flex-col gap-1 sm:col-span-2">
-          <dd className="break-words text-sm" dir={textDirection(part.text)}>
-            {part.text}
+          <dd className="break-words text-sm">
+            <OutsideText text={part.text} />
           </dd>
         </div>
       );
@@ -157,8 +157,8 @@ function EntryDetails({ entry, t }: { readonly entry: ActivityEntry; readonly t:
     <div className="flex flex-col gap-3 bg-surface-raised px-4 py-3">
       {parts === null ? (
         description !== "" && (
-          <p className="break-words text-sm" dir={textDirection(description)}>
-            {description}
+          <p className="break-words text-sm">
+            <OutsideText text={description} />
           </p>
         )
       ) : (
@@ -234,8 +234,8 @@ export function ActivityTable({ entries, locale, rates, t, o }: ActivityTablePro
                   className="flex w-full min-w-0 items-center gap-2 text-start font-medium"
                 >
                   <ChevronDown aria-hidden="true" className={`h-4 w-4 shrink-0 transition-transform ${open ? "rotate-180" : ""}`} />
-                  <span className="truncate" dir={textDirection(title)}>
-                    {title}
+                  <span className="truncate">
+                    <OutsideText text={title} />
                   </span>
                 </button>
               </td>

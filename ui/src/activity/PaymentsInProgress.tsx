@@ -18,6 +18,7 @@ import { pageProgressDeps } from "./progress-page-env";
 import { progressStateName } from "./progress-state-name";
 import type { ProgressDeps, ProgressEntry, ProgressSnapshot } from "./progress-tracker";
 import { PaymentsProgressTracker } from "./progress-tracker";
+import { withoutBidiControls } from "../shared/outside-text";
 
 export const PROGRESS_PAGE_SIZE = 3;
 
@@ -49,7 +50,7 @@ function stateText(entry: ProgressEntry, t: ActivityTranslate, o: OverviewTransl
     case "own":
       return t(name.key);
     case "text":
-      return name.text;
+      return withoutBidiControls(name.text);
   }
 }
 

@@ -1,3 +1,4 @@
+import { withoutBidiControls } from "../shared/outside-text";
 import { defineHidden } from "./hidden-member";
 
 export type ApiRuntimeErrorKind =
@@ -91,5 +92,7 @@ export function isRejectedApiSession(error: unknown): boolean {
 /** The text a caller shows for a failure: its message, or the value as text. */
 export function describeRuntimeError(error: unknown): string {
   // Browsers make DOMException an Error; some test environments do not.
-  return error instanceof Error || error instanceof DOMException ? error.message : String(error);
+  const text = error instanceof Error || error instanceof DOMException ? error.message : String(error);
+  // The text may be the service's own: shown without direction controls.
+  return withoutBidiControls(text);
 }

@@ -24,6 +24,8 @@ export interface PageApi {
   listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
   appVersion(): Promise<string>;
   closeWindow(): Promise<void>;
+  /** Puts a secret on the system clipboard, which the program empties again (see `copySecret`). */
+  copySecret(text: string): Promise<void>;
 }
 
 // ---------------------------------------------------------------------------
@@ -504,6 +506,20 @@ export function closeAppWindow(): Promise<void> {
     return Promise.reject(new Error(NATIVE_BOUNDARY_UNAVAILABLE));
   }
   return api.closeWindow();
+}
+
+/**
+ * Puts a secret on the system clipboard through the program, which takes it
+ * off again after its time limit, when the core locks and when the window
+ * closes, each time only while the clipboard still holds it. Outside the
+ * desktop program it rejects like every command.
+ */
+export function copySecretToClipboard(text: string): Promise<void> {
+  const api = desktopPageApi();
+  if (!api) {
+    return Promise.reject(new Error(NATIVE_BOUNDARY_UNAVAILABLE));
+  }
+  return api.copySecret(text);
 }
 
 // The `signature` member of a signing answer, or undefined when the answer

@@ -3,7 +3,7 @@ import { ArrowDownLeft, ArrowUpRight, Repeat } from "lucide-react";
 
 import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
-import { textDirection } from "../i18n/text-direction";
+import { OutsideText } from "../shared/OutsideText";
 import type { StatusTone } from "./activity-row";
 import { entryAmount, entryStatus, entryTitle } from "./activity-row";
 import type { OverviewTranslate } from "./overview-texts";
@@ -56,8 +56,8 @@ export function ActivityRow({
         <Icon aria-hidden="true" className="h-4 w-4" />
       </span>
       <div className="min-w-0 flex-1">
-        <p className="truncate font-medium" dir={textDirection(title)}>
-          {title}
+        <p className="truncate font-medium">
+          <OutsideText text={title} />
         </p>
         <p className="text-sm text-fg-muted">{formatDate(entry.createdAt, locale)}</p>
       </div>

@@ -67,6 +67,9 @@ export const englishOverview = {
   createFailed: "Could not create a receive address.",
   invalidServiceAddress: "The address received is not a valid {chain} address, so it is not shown.",
   qrLabel: "QR code of the address",
+  // Receive for a watch-only wallet.
+  watchOnlyNoPrivate: "A watch-only wallet has no Ombrevale private address.",
+  watchOnlyAddressNote: "This watch-only wallet monitors this address. It cannot sign or derive new addresses.",
 };
 
 export type OverviewKey = keyof typeof englishOverview;

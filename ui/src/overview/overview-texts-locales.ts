@@ -51,6 +51,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Impossible de créer une adresse de réception.",
     invalidServiceAddress: "L’adresse reçue n’est pas une adresse {chain} valide ; elle n’est donc pas affichée.",
     qrLabel: "Code QR de l’adresse",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Un portefeuille en surveillance seule n’a pas d’adresse privée Ombrevale.",
+    watchOnlyAddressNote: "Ce portefeuille en surveillance seule suit cette adresse. Il ne peut ni signer ni dériver de nouvelles adresses.",
   },
   de: {
     initialising: "Wallet wird initialisiert",
@@ -99,6 +102,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Es konnte keine Empfangsadresse erstellt werden.",
     invalidServiceAddress: "Die erhaltene Adresse ist keine gültige {chain}-Adresse und wird daher nicht angezeigt.",
     qrLabel: "QR-Code der Adresse",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Eine Nur-Beobachten-Wallet hat keine private Ombrevale-Adresse.",
+    watchOnlyAddressNote: "Diese Nur-Beobachten-Wallet beobachtet diese Adresse. Sie kann weder signieren noch neue Adressen ableiten.",
   },
   it: {
     initialising: "Inizializzazione del wallet",
@@ -147,6 +153,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Impossibile creare un indirizzo di ricezione.",
     invalidServiceAddress: "L’indirizzo ricevuto non è un indirizzo {chain} valido, quindi non viene mostrato.",
     qrLabel: "Codice QR dell’indirizzo",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Un wallet di sola osservazione non ha un indirizzo privato Ombrevale.",
+    watchOnlyAddressNote: "Questo wallet di sola osservazione monitora questo indirizzo. Non può firmare né derivare nuovi indirizzi.",
   },
   es: {
     initialising: "Inicializando la billetera",
@@ -195,6 +204,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "No se pudo crear una dirección de recepción.",
     invalidServiceAddress: "La dirección recibida no es una dirección válida de {chain}, por lo que no se muestra.",
     qrLabel: "Código QR de la dirección",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Un monedero de solo observación no tiene dirección privada de Ombrevale.",
+    watchOnlyAddressNote: "Este monedero de solo observación vigila esta dirección. No puede firmar ni derivar direcciones nuevas.",
   },
   "pt-BR": {
     initialising: "Inicializando a carteira",
@@ -243,6 +255,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Não foi possível criar um endereço de recebimento.",
     invalidServiceAddress: "O endereço recebido não é um endereço {chain} válido e, por isso, não é exibido.",
     qrLabel: "Código QR do endereço",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Uma carteira somente de observação não tem endereço privado Ombrevale.",
+    watchOnlyAddressNote: "Esta carteira somente de observação acompanha este endereço. Ela não pode assinar nem derivar novos endereços.",
   },
   ru: {
     initialising: "Инициализация кошелька",
@@ -291,6 +306,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Не удалось создать адрес для получения.",
     invalidServiceAddress: "Полученный адрес не является допустимым адресом {chain}, поэтому он не показан.",
     qrLabel: "QR-код адреса",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "У кошелька только для наблюдения нет частного адреса Ombrevale.",
+    watchOnlyAddressNote: "Этот кошелёк только для наблюдения отслеживает этот адрес. Он не может подписывать или создавать новые адреса.",
   },
   hi: {
     initialising: "वॉलेट शुरू हो रहा है",
@@ -339,6 +357,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "प्राप्ति पता नहीं बनाया जा सका।",
     invalidServiceAddress: "प्राप्त पता मान्य {chain} पता नहीं है, इसलिए उसे नहीं दिखाया गया।",
     qrLabel: "पते का QR कोड",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "केवल-निगरानी वॉलेट का कोई Ombrevale निजी पता नहीं होता।",
+    watchOnlyAddressNote: "यह केवल-निगरानी वॉलेट इस पते की निगरानी करता है। यह न हस्ताक्षर कर सकता है, न नए पते बना सकता है।",
   },
   ja: {
     initialising: "ウォレットを初期化しています",
@@ -387,6 +408,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "受取アドレスを作成できませんでした。",
     invalidServiceAddress: "受け取ったアドレスは有効な {chain} アドレスではないため、表示しません。",
     qrLabel: "アドレスの QR コード",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "監視専用ウォレットには Ombrevale のプライベートアドレスがありません。",
+    watchOnlyAddressNote: "この監視専用ウォレットはこのアドレスを監視します。署名や新しいアドレスの導出はできません。",
   },
   ko: {
     initialising: "지갑 초기화 중",
@@ -435,6 +459,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "수신 주소를 만들 수 없습니다.",
     invalidServiceAddress: "받은 주소가 유효한 {chain} 주소가 아니므로 표시하지 않습니다.",
     qrLabel: "주소의 QR 코드",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "보기 전용 지갑에는 Ombrevale 비공개 주소가 없습니다.",
+    watchOnlyAddressNote: "이 보기 전용 지갑은 이 주소를 모니터링합니다. 서명하거나 새 주소를 만들 수 없습니다.",
   },
   id: {
     initialising: "Menyiapkan dompet",
@@ -483,6 +510,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Tidak dapat membuat alamat penerimaan.",
     invalidServiceAddress: "Alamat yang diterima bukan alamat {chain} yang valid, jadi tidak ditampilkan.",
     qrLabel: "Kode QR alamat",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Dompet pantau-saja tidak memiliki alamat privat Ombrevale.",
+    watchOnlyAddressNote: "Dompet pantau-saja ini memantau alamat ini. Dompet ini tidak dapat menandatangani atau menurunkan alamat baru.",
   },
   vi: {
     initialising: "Đang khởi tạo ví",
@@ -531,6 +561,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Không thể tạo địa chỉ nhận.",
     invalidServiceAddress: "Địa chỉ nhận được không phải là địa chỉ {chain} hợp lệ nên không được hiển thị.",
     qrLabel: "Mã QR của địa chỉ",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Ví chỉ theo dõi không có địa chỉ riêng Ombrevale.",
+    watchOnlyAddressNote: "Ví chỉ theo dõi này giám sát địa chỉ này. Ví không thể ký hay tạo địa chỉ mới.",
   },
   tr: {
     initialising: "Cüzdan hazırlanıyor",
@@ -579,6 +612,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Alım adresi oluşturulamadı.",
     invalidServiceAddress: "Alınan adres geçerli bir {chain} adresi değil, bu yüzden gösterilmiyor.",
     qrLabel: "Adresin QR kodu",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Yalnızca izleme cüzdanının Ombrevale özel adresi yoktur.",
+    watchOnlyAddressNote: "Bu yalnızca izleme cüzdanı bu adresi izler. İmzalayamaz ve yeni adres türetemez.",
   },
   nl: {
     initialising: "Wallet wordt geïnitialiseerd",
@@ -627,6 +663,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Er kon geen ontvangstadres worden gemaakt.",
     invalidServiceAddress: "Het ontvangen adres is geen geldig {chain}-adres en wordt daarom niet getoond.",
     qrLabel: "QR-code van het adres",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Een alleen-bekijken-wallet heeft geen privé-Ombrevale-adres.",
+    watchOnlyAddressNote: "Deze alleen-bekijken-wallet volgt dit adres. Hij kan niet ondertekenen en geen nieuwe adressen afleiden.",
   },
   pl: {
     initialising: "Inicjowanie portfela",
@@ -675,6 +714,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "Nie udało się utworzyć adresu odbiorczego.",
     invalidServiceAddress: "Otrzymany adres nie jest prawidłowym adresem {chain}, więc nie jest wyświetlany.",
     qrLabel: "Kod QR adresu",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "Portfel tylko do obserwacji nie ma prywatnego adresu Ombrevale.",
+    watchOnlyAddressNote: "Ten portfel tylko do obserwacji monitoruje ten adres. Nie może podpisywać ani tworzyć nowych adresów.",
   },
   fa: {
     initialising: "در حال آماده‌سازی کیف پول",
@@ -723,6 +765,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "ساخت نشانی دریافت ممکن نشد.",
     invalidServiceAddress: "نشانی دریافت‌شده یک نشانی معتبر {chain} نیست و به همین دلیل نمایش داده نمی‌شود.",
     qrLabel: "کد QR نشانی",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "کیف پول فقط‌مشاهده نشانی خصوصی Ombrevale ندارد.",
+    watchOnlyAddressNote: "این کیف پول فقط‌مشاهده این نشانی را پایش می‌کند. نمی‌تواند امضا کند یا نشانی تازه بسازد.",
   },
   "zh-CN": {
     initialising: "正在初始化钱包",
@@ -771,6 +816,9 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "无法创建收款地址。",
     invalidServiceAddress: "收到的地址不是有效的 {chain} 地址，因此不予显示。",
     qrLabel: "地址二维码",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "仅观察钱包没有 Ombrevale 私密地址。",
+    watchOnlyAddressNote: "此仅观察钱包监视该地址，不能签名，也不能派生新地址。",
   },
   ar: {
     initialising: "جارٍ تهيئة المحفظة",
@@ -819,5 +867,8 @@ export const OVERVIEW_TRANSLATIONS: Readonly<Record<Translated, OverviewTexts>> 
     createFailed: "تعذّر إنشاء عنوان استلام.",
     invalidServiceAddress: "العنوان المستلَم ليس عنوان {chain} صالحًا، لذلك لا يُعرض.",
     qrLabel: "رمز QR للعنوان",
+    // Receive for a watch-only wallet.
+    watchOnlyNoPrivate: "لا تملك محفظة المراقبة فقط عنوان Ombrevale خاصًا.",
+    watchOnlyAddressNote: "محفظة المراقبة فقط هذه تراقب هذا العنوان، ولا يمكنها التوقيع ولا اشتقاق عناوين جديدة.",
   },
 };

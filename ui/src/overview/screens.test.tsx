@@ -104,6 +104,17 @@ describe("Receive", () => {
     expect(await screen.findByText("Cannot generate addresses for a watch-only wallet.")).toBeInTheDocument();
   });
 
+  it("tells a watch-only wallet of a Bitcoin address what it can do, not what a desktop wallet does", async () => {
+    local.info = { ...fullWallet, wallet_kind: "watch_only", ombrevale_address: "", watch_only_source: "bcrt1qwatched", watch_only_format: "address" };
+    service.expect("GET", "/api/bitcoin/status", jsonReply(200, { ...status, nonCustodialEnabled: true }));
+    show(<ReceiveScreen />);
+    expect(await screen.findByText("bcrt1qwatched")).toBeInTheDocument();
+    expect(screen.getByText("A watch-only wallet has no Ombrevale private address.")).toBeInTheDocument();
+    expect(screen.getByText("This watch-only wallet monitors this address. It cannot sign or derive new addresses.")).toBeInTheDocument();
+    expect(screen.queryByText(/derived and signed only by your desktop wallet/)).toBeNull();
+    expect(screen.queryByText("Unlock desktop wallet to reveal address")).toBeNull();
+  });
+
   it("shows the monitored extended key of a watch-only xpub wallet", async () => {
     local.info = { ...fullWallet, wallet_kind: "watch_only", watch_only_source: "tpubWATCHED", watch_only_format: "xpub" };
     service.expect("GET", "/api/bitcoin/status", jsonReply(200, status));

@@ -179,7 +179,11 @@ export function ReceiveScreen() {
       <header className="flex flex-col gap-1">
         <h1 className="text-3xl font-semibold">{translate(locale, "receiveBitcoin")}</h1>
         <p className="text-fg-muted">
-          {chain === undefined ? o("checkingNode") : translate(locale, "receiveDescription", { chain })}
+          {watch !== undefined
+            ? translate(locale, "watchMonitoring")
+            : chain === undefined
+              ? o("checkingNode")
+              : translate(locale, "receiveDescription", { chain })}
         </p>
       </header>
       <div className="grid gap-4 lg:grid-cols-2">
@@ -197,7 +201,7 @@ export function ReceiveScreen() {
             )}
           </div>
           <p className="text-sm text-fg-muted">{translate(locale, "authenticatedIdentity")}</p>
-          <AddressText address={privateAddress} empty={o("unlockToReveal")} />
+          <AddressText address={privateAddress} empty={o(watch !== undefined ? "watchOnlyNoPrivate" : "unlockToReveal")} />
           <div>
             <CopyButton text={privateAddress} />
           </div>
@@ -230,7 +234,9 @@ export function ReceiveScreen() {
               <QrImage text={bitcoinAddress} label={o("qrLabel")} errorText={o("qrError")} />
             )}
           </div>
-          <p className="text-sm text-fg-muted">{o(clientOwned ? "clientOwnedNote" : "issuedNote", { prefix })}</p>
+          <p className="text-sm text-fg-muted">
+            {watch !== undefined ? o("watchOnlyAddressNote") : o(clientOwned ? "clientOwnedNote" : "issuedNote", { prefix })}
+          </p>
           <AddressText address={bitcoinAddress} empty={translate(locale, "noAddress")} />
           <div>
             <CopyButton text={bitcoinAddress} />

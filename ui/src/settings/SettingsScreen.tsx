@@ -3,6 +3,7 @@
 // the preferences record; only the newest save's outcome is shown.
 import type { KeyboardEvent } from "react";
 import { useCallback, useRef, useState } from "react";
+import { useLocation } from "wouter";
 
 import type { WalletPreferences } from "../api/client/wallet-preferences";
 import { ContactsPanel } from "../contacts/ContactsPanel";
@@ -10,9 +11,11 @@ import { directionOf, useTranslation } from "../i18n";
 import { useWalletPreferencesSaveQueue } from "../preferences/use-save-queue";
 import { useWalletPreferences } from "../preferences/use-wallet-preferences";
 import { useFlowTexts } from "../security/texts";
-import { ERROR_LINE, MUTED } from "../security/ui/styles";
+import { CARD, ERROR_LINE, MUTED, PRIMARY_BUTTON } from "../security/ui/styles";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
+import { WALLET_SETUP_PATH } from "../shell/routes";
 import { useToastStore } from "../shell/toast-context";
+import { isWatchOnly, useLocalWallet } from "../wallet/local-wallet";
 import { AppearanceTab } from "./tabs/AppearanceTab";
 import { NotificationsTab } from "./tabs/NotificationsTab";
 import { ProfileTab, WalletManagementCard } from "./tabs/ProfileTab";
@@ -33,8 +36,35 @@ export interface PreferenceSaving {
 
 export function SettingsScreen() {
   const walletId = useWalletSessionIdentity();
+  const local = useLocalWallet();
+  if (isWatchOnly(local.data)) {
+    return <WatchOnlySettings />;
+  }
   // Everything below starts afresh when the signed-in wallet changes.
   return <SettingsPage key={walletId ?? "none"} walletId={walletId} />;
+}
+
+/** What Settings shows a watch-only wallet: why there is nothing to set, and the way back. */
+function WatchOnlySettings() {
+  const { t } = useTranslation();
+  const f = useFlowTexts();
+  const [, navigate] = useLocation();
+  return (
+    <div className="flex flex-col gap-6">
+      <header className="flex flex-col gap-1">
+        <h1 className="text-2xl font-semibold text-fg">{t("preferences")}</h1>
+      </header>
+      <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="watch-only-settings">
+        <h2 id="watch-only-settings" className="text-lg font-semibold">
+          {f.watchOnlySettingsTitle}
+        </h2>
+        <p className={MUTED}>{f.watchOnlySettingsText}</p>
+        <button type="button" className={`${PRIMARY_BUTTON} self-start`} onClick={() => navigate(WALLET_SETUP_PATH)}>
+          {f.openWalletList}
+        </button>
+      </section>
+    </div>
+  );
 }
 
 function SettingsPage({ walletId }: { readonly walletId: string | null }) {

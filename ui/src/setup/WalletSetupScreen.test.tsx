@@ -198,7 +198,8 @@ describe("the wallet list", () => {
     expect(screen.queryByText("Export Portable Backup")).toBeNull();
   });
 
-  it("asks before removing, and removes a watch-only wallet without a password", async () => {
+  it("asks before removing, naming the platform's user profile, and removes a watch-only wallet without a password", async () => {
+    vi.spyOn(navigator, "userAgent", "get").mockReturnValue("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15");
     await openList(2, (i) => (i === 1 ? { wallet_kind: "watch_only" } : {}));
     fake.handle("remove_local_wallet", (args) => {
       wallets = wallets.filter((w) => w.wallet_id !== (args as { walletId: string }).walletId);
@@ -209,7 +210,7 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
     await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
     const dialog = await screen.findByRole("alertdialog");
-    expect(dialog).toHaveTextContent("Remove “Wallet 2” from this Windows profile?");
+    expect(dialog).toHaveTextContent("Remove “Wallet 2” from this Linux user account?");
     await userEvent.click(within(dialog).getByRole("button", { name: "Remove wallet" }));
     await waitFor(() => expect(fake.argsOf("remove_local_wallet")).toEqual([{ walletId: "w2", password: "" }]));
     expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();

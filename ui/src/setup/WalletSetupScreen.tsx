@@ -258,7 +258,7 @@ export function WalletSetupScreen({
         <AuthenticatorPanel
           key={refresh}
           explicitEnrollment={authenticatorRoute}
-          onComplete={() => void enterWallet().catch(() => undefined)}
+          onComplete={enterWallet}
           onLockAndReturn={() => void lockAndReturn()}
           onSessionReplacing={() => resumeSetupViewAfterReset("authenticator")}
         />

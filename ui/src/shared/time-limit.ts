@@ -49,3 +49,36 @@ export async function withTimeLimit<T>(
     }
   }
 }
+
+/**
+ * Settles as `work` does, or fails with the signal's reason as soon as
+ * `signal` aborts (at once when it already has): for work that ignores
+ * signals, such as a native call, inside a wait that `withTimeLimit` or the
+ * user may end. The work itself goes on; only the wait for it ends.
+ */
+export function untilAborted<T>(signal: AbortSignal, work: Promise<T>): Promise<T> {
+  if (signal.aborted) {
+    work.catch(() => undefined);
+    return Promise.reject(abortReason(signal));
+  }
+  return new Promise<T>((resolve, reject) => {
+    const onAbort = () => reject(abortReason(signal));
+    signal.addEventListener("abort", onAbort, { once: true });
+    work.then(
+      (value) => {
+        signal.removeEventListener("abort", onAbort);
+        resolve(value);
+      },
+      (error: unknown) => {
+        signal.removeEventListener("abort", onAbort);
+        // A refusal is passed on as it came (the core answers with plain texts).
+        // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+        reject(error);
+      },
+    );
+  });
+}
+
+function abortReason(signal: AbortSignal): Error {
+  return signal.reason instanceof Error ? signal.reason : new DOMException(TIME_LIMIT_MESSAGE, "AbortError");
+}

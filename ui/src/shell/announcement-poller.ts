@@ -3,6 +3,7 @@
 import { z } from "zod";
 
 import { apiUrl } from "../api/api-url";
+import { withoutBidiControls } from "../shared/outside-text";
 import type { IntervalTimers } from "../shared/timers";
 import { every } from "../shared/timers";
 
@@ -16,7 +17,8 @@ export const ANNOUNCEMENT_POLL_MS = 15_000;
 export const liveAnnouncement = z.object({
   version: z.number().finite(),
   state: z.literal("live"),
-  message: z.string().refine((text) => text.trim() !== ""),
+  // Blank also when only direction controls remain, which are not shown.
+  message: z.string().refine((text) => withoutBidiControls(text).trim() !== ""),
 });
 export type Announcement = z.infer<typeof liveAnnouncement>;
 

@@ -71,7 +71,19 @@ it("shows the message as text with its line breaks, in the locale's direction", 
   expect(strip).toHaveAttribute("dir", "rtl");
   const message = screen.getByText(/Maintenance/);
   expect(message.textContent).toBe("<b>Maintenance</b>\nSends pause at 22:00.");
-  expect(message).toHaveClass("whitespace-pre-line");
+  expect(message.tagName).toBe("BDI");
+  // eslint-disable-next-line testing-library/no-node-access -- the line breaks are kept by the paragraph around the isolated text
+  expect(message.parentElement).toHaveClass("whitespace-pre-line");
+});
+
+it("shows a message without its direction controls, isolated in its own direction", async () => {
+  renderStrip();
+  requests[0]?.answer("Send to \u202E1qcb.tb \u2066now\u2069");
+  await flush();
+  const message = screen.getByText(/Send to/);
+  expect(message.textContent).toBe("Send to 1qcb.tb now");
+  expect(message.tagName).toBe("BDI");
+  expect(message).toHaveAttribute("dir", "ltr");
 });
 
 it("starts over when the locale changes: nothing shown, no remembered tag, a new poll at once", async () => {

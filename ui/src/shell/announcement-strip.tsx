@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 
 import { plainFetch } from "../api/plain-fetch";
 import { directionOf, useLocale } from "../i18n";
+import { OutsideText } from "../shared/OutsideText";
 import { pageTimers } from "../shared/timers";
 import type { Announcement } from "./announcement-poller";
 import { AnnouncementPoller } from "./announcement-poller";
@@ -36,8 +37,8 @@ export function AnnouncementStrip() {
       className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >
       <Megaphone className="mt-0.5 h-5 w-5 shrink-0 text-info" aria-hidden="true" />
-      <p className="whitespace-pre-line" dir="auto">
-        {announcement.message}
+      <p className="whitespace-pre-line">
+        <OutsideText text={announcement.message} />
       </p>
     </div>
   );

@@ -207,7 +207,9 @@ describe("the main layout", () => {
       "/settings",
       "/updates",
     ]);
-    expect(screen.getByText("System Core v1.0.1")).toBeInTheDocument();
+    // Outside the desktop program its version is unknown: no made-up figure is shown.
+    expect(screen.getByText("System Core")).toBeInTheDocument();
+    expect(screen.queryByText(/System Core v/)).toBeNull();
     expect(screen.getByText("Encrypted Connection")).toBeInTheDocument();
 
     act(() => navigate("/activity/analytics"));

@@ -3,6 +3,7 @@
 // that the wallet's preferences allow.
 import type { Locale } from "../i18n";
 import { translate } from "../i18n";
+import { withoutBidiControls } from "../shared/outside-text";
 
 /** The members of an activity entry the watcher reads. */
 export interface WatchedEntry {
@@ -61,7 +62,7 @@ export function notificationContent(
   locale: Locale,
 ): NotificationContent {
   if (preferences?.showTransactionAmounts === true) {
-    return { title: entry.title ?? "", description: entry.description ?? "" };
+    return { title: withoutBidiControls(entry.title ?? ""), description: withoutBidiControls(entry.description ?? "") };
   }
   const t = (key: Parameters<typeof translate>[1]) => translate(locale, key);
   switch (entry.type) {

@@ -6,7 +6,8 @@ import { Link, useLocation } from "wouter";
 import logoUrl from "../assets/ombrevale_official_logo_76.png";
 import type { GlobalKey } from "../i18n";
 import { useLocale } from "../i18n";
-import { updatesTitle, useUpdateAvailable } from "../updates";
+import { updatesTitle, useUpdateAvailable, useUpdates } from "../updates";
+import { UNKNOWN_VERSION } from "../updates/update-checker";
 
 interface Entry {
   readonly path: string;
@@ -29,6 +30,8 @@ export function Sidebar() {
   const [path] = useLocation();
   const { locale, t } = useLocale();
   const updateAvailable = useUpdateAvailable();
+  // The program's own version, as the Updates screen reads it.
+  const { installed } = useUpdates();
 
   return (
     <aside className="kel-neon-sidebar flex w-64 shrink-0 flex-col border-e border-line">
@@ -64,7 +67,7 @@ export function Sidebar() {
       <div className="px-6 py-6 text-xs text-fg-muted">
         <p>
           <span lang="en" dir="ltr">
-            System Core v1.0.1
+            {installed === UNKNOWN_VERSION ? "System Core" : `System Core v${installed}`}
           </span>
         </p>
         <p>

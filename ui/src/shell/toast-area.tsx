@@ -3,6 +3,7 @@ import * as Toast from "@radix-ui/react-toast";
 import { X } from "lucide-react";
 
 import { useLocale } from "../i18n";
+import { OutsideText } from "../shared/OutsideText";
 import { Floating } from "./floating-stack";
 import { useToasts, useToastStore } from "./toast-context";
 
@@ -24,8 +25,12 @@ export function ToastArea() {
           className="kel-card pointer-events-auto relative flex w-full items-start gap-3 rounded-lg border p-4 pe-10 shadow-lg"
         >
           <div className="grid gap-1">
-            <Toast.Title className="text-sm font-semibold">{toast.title}</Toast.Title>
-            <Toast.Description className="text-sm opacity-90">{toast.description}</Toast.Description>
+            <Toast.Title className="text-sm font-semibold">
+              <OutsideText text={toast.title} />
+            </Toast.Title>
+            <Toast.Description className="text-sm opacity-90">
+              <OutsideText text={toast.description} />
+            </Toast.Description>
           </div>
           <Toast.Close
             aria-label={t("close")}

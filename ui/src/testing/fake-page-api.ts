@@ -112,6 +112,9 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
     closeWindow() {
       return Promise.resolve();
     },
+    copySecret() {
+      return Promise.resolve();
+    },
   });
 
   const fake: FakePageApi = {

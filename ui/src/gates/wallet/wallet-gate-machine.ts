@@ -24,9 +24,10 @@ export type WalletGatePhase =
 /**
  * The screens that have a view of their own for a watch-only wallet, which
  * is never unlocked and never signed in: the active watch-only wallet passes
- * to these, and only these.
+ * to these, and only these. (Settings has nothing to set for one; its view
+ * says why and leads back to the wallet list.)
  */
-export const WATCH_ONLY_PATHS: ReadonlySet<string> = new Set(["/", "/receive", "/activity", "/send"]);
+export const WATCH_ONLY_PATHS: ReadonlySet<string> = new Set(["/", "/receive", "/activity", "/send", "/settings"]);
 
 function isWatchOnlyPath(path: string): boolean {
   const lower = path.toLowerCase();

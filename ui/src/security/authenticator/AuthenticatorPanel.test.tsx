@@ -44,8 +44,7 @@ async function settle() {
 
 const onSessionReplacing = vi.fn();
 
-async function show(explicitEnrollment = false) {
-  const onComplete = vi.fn();
+async function show(explicitEnrollment = false, onComplete = vi.fn(() => Promise.resolve())) {
   render(
     <AuthenticatorPanel
       explicitEnrollment={explicitEnrollment}
@@ -107,6 +106,42 @@ describe("AuthenticatorPanel", () => {
     await settle();
     expect(onComplete).toHaveBeenCalled();
     expect(mocks.recordAuditEvent).toHaveBeenCalledWith("TOTP_VERIFIED", "w1");
+  });
+
+  /** Enrols and verifies the code; the codes then show unless the wallet changed meanwhile. */
+  async function enrolAndVerify(onComplete = vi.fn(() => Promise.resolve())) {
+    mocks.totpEnroll.mockResolvedValue({ secret: "JBSWY3DPEHPK3PXP" });
+    mocks.totpVerify.mockResolvedValue({ verified: true, backupCodes: CODES });
+    await show(true, onComplete);
+    fireEvent.click(screen.getByRole("button", { name: "Set up Authenticator" }));
+    await settle();
+    fireEvent.change(screen.getByLabelText("Authenticator code"), { target: { value: "123456" } });
+    fireEvent.click(screen.getByRole("button", { name: "Verify" }));
+    await settle();
+    return onComplete;
+  }
+
+  it.each([
+    ["a renewed access token", { accessToken: "renewed" }, true],
+    ["another service wallet", { walletId: "w2" }, false],
+    ["another service device", { deviceId: "d2" }, false],
+  ])("with %s between the enrolment's requests, the backup codes show: %s", async (_case, change, shown) => {
+    // The first answers serve the start, the enrolment, the verification and its "before".
+    mocks.getDesktopSession.mockResolvedValue({ ...session, ...change });
+    mocks.getDesktopSession.mockResolvedValueOnce(session).mockResolvedValueOnce(session).mockResolvedValueOnce(session).mockResolvedValueOnce(session);
+    await enrolAndVerify();
+    expect(screen.queryByText("Save these backup codes once:") !== null).toBe(shown);
+  });
+
+  it("awaits the wallet's entry after enrolment and says so in the panel when it fails", async () => {
+    const onComplete = vi.fn(() => Promise.reject(new Error("Access could not be confirmed. Please try again.")));
+    await enrolAndVerify(onComplete);
+    fireEvent.click(screen.getByLabelText("I saved these codes securely."));
+    fireEvent.click(screen.getByRole("button", { name: "Continue to wallet" }));
+    await settle();
+    expect(onComplete).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("alert")).toHaveTextContent("Wallet access could not be confirmed. Check your connection and retry.");
+    expect(screen.queryByText("Checking wallet access…")).toBeNull();
   });
 
   it("signs in with a typed backup code only when the sign-in asks for a factor", async () => {

@@ -1,6 +1,7 @@
 // The authenticator panel of wallet set-up: offers enrolment, enrols, and
 // verifies a code at sign-in. The setup key and the backup codes live only
 // in this component's state and go with it.
+import { copySecret } from "../../shared/secret-clipboard";
 import { ShieldCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -37,8 +38,8 @@ import { QrCode } from "../ui/QrCode";
 export interface AuthenticatorPanelProps {
   /** The route asked for enrolment ("/wallet-setup/authenticator"). */
   readonly explicitEnrollment: boolean;
-  /** Called once the wallet may be entered. */
-  readonly onComplete: () => void;
+  /** Enters the wallet once it may be entered; a failure is shown in the panel. */
+  readonly onComplete: () => Promise<void>;
   /** Locks the wallet, ends the service session and shows the set-up menu. */
   readonly onLockAndReturn: () => void;
   /**
@@ -327,7 +328,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
       setBackupCodes(null);
       setCodesSaved(false);
       clearSecrets();
-      onComplete();
+      await onComplete();
     } catch {
       if (alive.current) {
         setStatus("");
@@ -353,7 +354,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
       return;
     }
     try {
-      await navigator.clipboard.writeText(setupKey);
+      await copySecret(setupKey);
       setCopy("copied");
     } catch {
       setCopy("failed");

@@ -1,12 +1,14 @@
-// Whether the native wallet and the service session are still the ones an
-// enrolment began with: a verification for one must not complete another.
+// Whether the wallet an enrolment began with is still the one in use: a
+// verification for one wallet must not complete another. The wallet is the
+// native wallet (its id and device key) and its wallet at the service (the
+// service's wallet and device ids); the access token is left out, because a
+// renewal in the gap hands the same wallet a new token.
 import type { PublicWalletInfo } from "../../native/native-wallet";
 import type { DesktopSession } from "../../session/service-session";
 
 export interface EnrolmentIdentity {
   readonly walletId: string;
   readonly devicePublicKey: string;
-  readonly accessToken: string;
   readonly serverWalletId: string;
   readonly deviceId: string;
 }
@@ -15,7 +17,6 @@ export function enrolmentIdentity(local: PublicWalletInfo, session: DesktopSessi
   return {
     walletId: local.wallet_id,
     devicePublicKey: local.device_public_key,
-    accessToken: session.accessToken,
     serverWalletId: session.walletId,
     deviceId: session.deviceId,
   };
@@ -25,7 +26,6 @@ export function sameEnrolmentIdentity(a: EnrolmentIdentity, b: EnrolmentIdentity
   return (
     a.walletId === b.walletId &&
     a.devicePublicKey === b.devicePublicKey &&
-    a.accessToken === b.accessToken &&
     a.serverWalletId === b.serverWalletId &&
     a.deviceId === b.deviceId
   );

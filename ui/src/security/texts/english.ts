@@ -51,6 +51,11 @@ export const english = {
     "Saved on this device, but Admin synchronization was not confirmed. Reopen this dialog and authorize the current name again.",
   contacts: "Contacts",
   makerWebsite: "Ombrevale website",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "The wallet could not be locked and may still be open. Try again.",
+  watchOnlySettingsTitle: "Settings need a full wallet",
+  watchOnlySettingsText: "This watch-only wallet has no vault password, display name or service sign-in to manage. Open a full wallet from the wallet list to use Settings.",
+  openWalletList: "Open wallet list",
 };
 
 export type FlowTexts = Readonly<Record<keyof typeof english, string>>;

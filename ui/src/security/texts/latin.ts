@@ -54,6 +54,11 @@ export const fr: FlowTexts = {
     "Enregistré sur cet appareil, mais la synchronisation avec l’administration n’a pas été confirmée. Rouvrez cette fenêtre et autorisez à nouveau le nom actuel.",
   contacts: "Contacts",
   makerWebsite: "Site web d’Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Le portefeuille n’a pas pu être verrouillé et est peut-être encore ouvert. Réessayez.",
+  watchOnlySettingsTitle: "Les paramètres exigent un portefeuille complet",
+  watchOnlySettingsText: "Ce portefeuille en surveillance seule n’a ni mot de passe de coffre, ni nom d’affichage, ni connexion au service à gérer. Ouvrez un portefeuille complet depuis la liste des portefeuilles pour utiliser les paramètres.",
+  openWalletList: "Ouvrir la liste des portefeuilles",
 };
 
 export const frCA: FlowTexts = {
@@ -116,6 +121,11 @@ export const de: FlowTexts = {
     "Auf diesem Gerät gespeichert, aber die Synchronisierung mit der Verwaltung wurde nicht bestätigt. Öffnen Sie diesen Dialog erneut und autorisieren Sie den aktuellen Namen noch einmal.",
   contacts: "Kontakte",
   makerWebsite: "Ombrevale-Website",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Die Wallet konnte nicht gesperrt werden und ist möglicherweise noch geöffnet. Versuchen Sie es erneut.",
+  watchOnlySettingsTitle: "Einstellungen erfordern eine vollständige Wallet",
+  watchOnlySettingsText: "Diese Nur-Beobachten-Wallet hat weder Tresorpasswort noch Anzeigenamen noch Dienstanmeldung, die sich verwalten ließen. Öffnen Sie eine vollständige Wallet aus der Wallet-Liste, um die Einstellungen zu nutzen.",
+  openWalletList: "Wallet-Liste öffnen",
 };
 
 export const it: FlowTexts = {
@@ -169,6 +179,11 @@ export const it: FlowTexts = {
     "Salvato su questo dispositivo, ma la sincronizzazione con l’amministrazione non è stata confermata. Riapri questa finestra e autorizza di nuovo il nome attuale.",
   contacts: "Contatti",
   makerWebsite: "Sito web di Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Impossibile bloccare il wallet, che potrebbe essere ancora aperto. Riprova.",
+  watchOnlySettingsTitle: "Le impostazioni richiedono un wallet completo",
+  watchOnlySettingsText: "Questo wallet di sola osservazione non ha password del vault, nome visualizzato o accesso al servizio da gestire. Apri un wallet completo dall’elenco dei wallet per usare le impostazioni.",
+  openWalletList: "Apri l’elenco dei wallet",
 };
 
 export const es: FlowTexts = {
@@ -222,6 +237,11 @@ export const es: FlowTexts = {
     "Guardado en este dispositivo, pero no se confirmó la sincronización con la administración. Vuelve a abrir este diálogo y autoriza de nuevo el nombre actual.",
   contacts: "Contactos",
   makerWebsite: "Sitio web de Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "No se pudo bloquear el monedero y puede que siga abierto. Vuelve a intentarlo.",
+  watchOnlySettingsTitle: "La configuración requiere un monedero completo",
+  watchOnlySettingsText: "Este monedero de solo observación no tiene contraseña de bóveda, nombre visible ni inicio de sesión en el servicio que gestionar. Abre un monedero completo desde la lista de monederos para usar la configuración.",
+  openWalletList: "Abrir la lista de monederos",
 };
 
 export const ptBR: FlowTexts = {
@@ -275,6 +295,11 @@ export const ptBR: FlowTexts = {
     "Salvo neste dispositivo, mas a sincronização com a administração não foi confirmada. Abra esta janela de novo e autorize o nome atual novamente.",
   contacts: "Contatos",
   makerWebsite: "Site do Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Não foi possível bloquear a carteira, que pode continuar aberta. Tente novamente.",
+  watchOnlySettingsTitle: "As configurações exigem uma carteira completa",
+  watchOnlySettingsText: "Esta carteira somente de observação não tem senha do cofre, nome de exibição nem login no serviço para gerenciar. Abra uma carteira completa na lista de carteiras para usar as configurações.",
+  openWalletList: "Abrir a lista de carteiras",
 };
 
 export const nl: FlowTexts = {
@@ -328,6 +353,11 @@ export const nl: FlowTexts = {
     "Opgeslagen op dit apparaat, maar de synchronisatie met het beheer is niet bevestigd. Open dit venster opnieuw en autoriseer de huidige naam nogmaals.",
   contacts: "Contacten",
   makerWebsite: "Website van Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "De wallet kon niet worden vergrendeld en is mogelijk nog open. Probeer het opnieuw.",
+  watchOnlySettingsTitle: "Instellingen vereisen een volledige wallet",
+  watchOnlySettingsText: "Deze alleen-bekijken-wallet heeft geen kluiswachtwoord, weergavenaam of aanmelding bij de dienst om te beheren. Open een volledige wallet vanuit de walletlijst om Instellingen te gebruiken.",
+  openWalletList: "Walletlijst openen",
 };
 
 export const pl: FlowTexts = {
@@ -381,6 +411,11 @@ export const pl: FlowTexts = {
     "Zapisano na tym urządzeniu, ale synchronizacja z administracją nie została potwierdzona. Otwórz ponownie to okno i jeszcze raz autoryzuj bieżącą nazwę.",
   contacts: "Kontakty",
   makerWebsite: "Witryna Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Nie udało się zablokować portfela i może on być nadal otwarty. Spróbuj ponownie.",
+  watchOnlySettingsTitle: "Ustawienia wymagają pełnego portfela",
+  watchOnlySettingsText: "Ten portfel tylko do obserwacji nie ma hasła sejfu, nazwy wyświetlanej ani logowania do usługi, którymi można by zarządzać. Otwórz pełny portfel z listy portfeli, aby korzystać z ustawień.",
+  openWalletList: "Otwórz listę portfeli",
 };
 
 export const tr: FlowTexts = {
@@ -434,6 +469,11 @@ export const tr: FlowTexts = {
     "Bu cihaza kaydedildi, ancak yönetimle eşitleme onaylanmadı. Bu pencereyi yeniden açın ve geçerli adı tekrar yetkilendirin.",
   contacts: "Kişiler",
   makerWebsite: "Ombrevale web sitesi",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Cüzdan kilitlenemedi ve hâlâ açık olabilir. Yeniden deneyin.",
+  watchOnlySettingsTitle: "Ayarlar tam bir cüzdan gerektirir",
+  watchOnlySettingsText: "Bu yalnızca izleme cüzdanının yönetilecek kasa parolası, görünen adı veya hizmet oturumu yoktur. Ayarları kullanmak için cüzdan listesinden tam bir cüzdan açın.",
+  openWalletList: "Cüzdan listesini aç",
 };
 
 export const id: FlowTexts = {
@@ -487,6 +527,11 @@ export const id: FlowTexts = {
     "Tersimpan di perangkat ini, tetapi sinkronisasi dengan admin belum dikonfirmasi. Buka kembali dialog ini dan otorisasi nama saat ini sekali lagi.",
   contacts: "Kontak",
   makerWebsite: "Situs web Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Dompet tidak dapat dikunci dan mungkin masih terbuka. Coba lagi.",
+  watchOnlySettingsTitle: "Pengaturan memerlukan dompet penuh",
+  watchOnlySettingsText: "Dompet pantau-saja ini tidak memiliki kata sandi brankas, nama tampilan, atau masuk layanan untuk dikelola. Buka dompet penuh dari daftar dompet untuk menggunakan Pengaturan.",
+  openWalletList: "Buka daftar dompet",
 };
 
 export const vi: FlowTexts = {
@@ -539,4 +584,9 @@ export const vi: FlowTexts = {
     "Đã lưu trên thiết bị này nhưng việc đồng bộ với quản trị chưa được xác nhận. Hãy mở lại hộp thoại này và cho phép tên hiện tại một lần nữa.",
   contacts: "Danh bạ",
   makerWebsite: "Trang web Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Không thể khóa ví và ví có thể vẫn đang mở. Hãy thử lại.",
+  watchOnlySettingsTitle: "Cài đặt cần một ví đầy đủ",
+  watchOnlySettingsText: "Ví chỉ theo dõi này không có mật khẩu kho, tên hiển thị hay phiên đăng nhập dịch vụ để quản lý. Hãy mở một ví đầy đủ từ danh sách ví để dùng Cài đặt.",
+  openWalletList: "Mở danh sách ví",
 };

@@ -52,6 +52,11 @@ export const ru: FlowTexts = {
     "Сохранено на этом устройстве, но синхронизация с администрацией не подтверждена. Откройте это окно снова и ещё раз авторизуйте текущее имя.",
   contacts: "Контакты",
   makerWebsite: "Сайт Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "Не удалось заблокировать кошелёк, он может оставаться открытым. Повторите попытку.",
+  watchOnlySettingsTitle: "Для настроек нужен полный кошелёк",
+  watchOnlySettingsText: "У этого кошелька только для наблюдения нет пароля хранилища, отображаемого имени или входа в сервис, которыми можно управлять. Откройте полный кошелёк из списка кошельков, чтобы пользоваться настройками.",
+  openWalletList: "Открыть список кошельков",
 };
 
 export const hi: FlowTexts = {
@@ -104,6 +109,11 @@ export const hi: FlowTexts = {
     "इस डिवाइस पर सहेजा गया, लेकिन एडमिन के साथ सिंक की पुष्टि नहीं हुई। यह संवाद फिर से खोलें और मौजूदा नाम को दोबारा अधिकृत करें।",
   contacts: "संपर्क",
   makerWebsite: "Ombrevale वेबसाइट",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "वॉलेट लॉक नहीं हो सका और हो सकता है कि वह अभी भी खुला हो। फिर से कोशिश करें।",
+  watchOnlySettingsTitle: "सेटिंग्स के लिए पूर्ण वॉलेट चाहिए",
+  watchOnlySettingsText: "इस केवल-निगरानी वॉलेट में प्रबंधित करने के लिए कोई वॉल्ट पासवर्ड, प्रदर्शन नाम या सेवा साइन-इन नहीं है। सेटिंग्स का उपयोग करने के लिए वॉलेट सूची से कोई पूर्ण वॉलेट खोलें।",
+  openWalletList: "वॉलेट सूची खोलें",
 };
 
 export const ja: FlowTexts = {
@@ -155,6 +165,11 @@ export const ja: FlowTexts = {
     "この端末には保存されましたが、管理側との同期は確認されていません。このダイアログを開き直し、現在の名前をもう一度承認してください。",
   contacts: "連絡先",
   makerWebsite: "Ombrevale のウェブサイト",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "ウォレットをロックできませんでした。まだ開いたままの可能性があります。もう一度お試しください。",
+  watchOnlySettingsTitle: "設定には完全なウォレットが必要です",
+  watchOnlySettingsText: "この監視専用ウォレットには、管理できるボールトのパスワード、表示名、サービスへのサインインがありません。設定を使うには、ウォレット一覧から完全なウォレットを開いてください。",
+  openWalletList: "ウォレット一覧を開く",
 };
 
 export const ko: FlowTexts = {
@@ -206,6 +221,11 @@ export const ko: FlowTexts = {
     "이 기기에는 저장되었지만 관리자 동기화가 확인되지 않았습니다. 이 대화 상자를 다시 열고 현재 이름을 다시 승인하세요.",
   contacts: "연락처",
   makerWebsite: "Ombrevale 웹사이트",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "지갑을 잠그지 못했으며 아직 열려 있을 수 있습니다. 다시 시도하세요.",
+  watchOnlySettingsTitle: "설정에는 전체 지갑이 필요합니다",
+  watchOnlySettingsText: "이 보기 전용 지갑에는 관리할 볼트 비밀번호, 표시 이름, 서비스 로그인이 없습니다. 설정을 사용하려면 지갑 목록에서 전체 지갑을 여세요.",
+  openWalletList: "지갑 목록 열기",
 };
 
 export const zhCN: FlowTexts = {
@@ -254,6 +274,11 @@ export const zhCN: FlowTexts = {
   nameDeferred: "已保存在此设备上，但与管理端的同步未获确认。请重新打开此对话框并再次授权当前名称。",
   contacts: "联系人",
   makerWebsite: "Ombrevale 网站",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "无法锁定钱包，钱包可能仍处于打开状态。请重试。",
+  watchOnlySettingsTitle: "设置需要完整钱包",
+  watchOnlySettingsText: "此仅观察钱包没有可管理的保险库密码、显示名称或服务登录。请从钱包列表中打开一个完整钱包以使用设置。",
+  openWalletList: "打开钱包列表",
 };
 
 export const fa: FlowTexts = {
@@ -306,6 +331,11 @@ export const fa: FlowTexts = {
     "در این دستگاه ذخیره شد، اما همگام‌سازی با مدیریت تأیید نشد. این پنجره را دوباره باز کنید و نام فعلی را دوباره مجاز کنید.",
   contacts: "مخاطبان",
   makerWebsite: "وب‌سایت Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "کیف پول قفل نشد و ممکن است هنوز باز باشد. دوباره تلاش کنید.",
+  watchOnlySettingsTitle: "تنظیمات به کیف پول کامل نیاز دارد",
+  watchOnlySettingsText: "این کیف پول فقط‌مشاهده، رمز گاوصندوق، نام نمایشی یا ورود به سرویسی برای مدیریت ندارد. برای استفاده از تنظیمات، یک کیف پول کامل را از فهرست کیف پول‌ها باز کنید.",
+  openWalletList: "باز کردن فهرست کیف پول‌ها",
 };
 
 export const ar: FlowTexts = {
@@ -357,4 +387,9 @@ export const ar: FlowTexts = {
     "تم الحفظ على هذا الجهاز، لكن لم تُؤكَّد المزامنة مع الإدارة. أعد فتح هذه النافذة وصرّح بالاسم الحالي مرة أخرى.",
   contacts: "جهات الاتصال",
   makerWebsite: "موقع Ombrevale",
+  // Lock failures and Settings for a watch-only wallet.
+  lockFailed: "تعذّر قفل المحفظة وقد تكون لا تزال مفتوحة. أعد المحاولة.",
+  watchOnlySettingsTitle: "الإعدادات تتطلب محفظة كاملة",
+  watchOnlySettingsText: "لا تملك محفظة المراقبة فقط هذه كلمة مرور خزنة أو اسم عرض أو تسجيل دخول إلى الخدمة لإدارتها. افتح محفظة كاملة من قائمة المحافظ لاستخدام الإعدادات.",
+  openWalletList: "فتح قائمة المحافظ",
 };

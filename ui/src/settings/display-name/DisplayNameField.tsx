@@ -11,6 +11,7 @@ import { Modal } from "../../security/ui/Modal";
 import { ERROR_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, SUCCESS_LINE, WARNING_LINE } from "../../security/ui/styles";
 import { useFlowTexts } from "../../security/texts";
 import { getDesktopSession, getWalletSessionIdentitySnapshot } from "../../session/service-session";
+import { TIME_LIMIT_MESSAGE, withTimeLimit } from "../../shared/time-limit";
 import { isValidDisplayName } from "./name-rule";
 import {
   ATTEMPT_TIMEOUT_MS,
@@ -59,7 +60,8 @@ export function DisplayNameField({ walletId, label, fallback }: DisplayNameField
       return undefined;
     }
     let active = true;
-    nativeWallet.profileDisplayName().then(
+    const limit = { ms: ATTEMPT_TIMEOUT_MS, error: () => new Error(TIME_LIMIT_MESSAGE) };
+    withTimeLimit(limit, () => nativeWallet.profileDisplayName()).then(
       (stored) => {
         if (active && getWalletSessionIdentitySnapshot() === walletId) {
           setName(stored);
@@ -192,10 +194,10 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
   const codeValid = mfaRequired !== true || isCompleteCode(backupMode, code);
   const canSubmit = !busy && nameValid && mfaRequired !== null && password !== "" && codeValid;
 
+  // Usable while an attempt runs: closing aborts it, and the closing dialog
+  // cancels the native core's pending request.
   const dismiss = () => {
-    if (busy) {
-      return;
-    }
+    attempt.current?.abort();
     setPassword("");
     setCode("");
     onClose();
@@ -213,17 +215,18 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
     setError("");
     const controller = new AbortController();
     attempt.current = controller;
-    const timer = setTimeout(() => controller.abort(), ATTEMPT_TIMEOUT_MS);
-    const outcome = await changeProfileName(ports, {
-      walletId,
-      name,
-      password: typedPassword,
-      code: typedCode,
-      mfaRequired,
-      signal: controller.signal,
-      isOpen: () => open.current,
+    const outcome = await withTimeLimit({ ms: ATTEMPT_TIMEOUT_MS }, (limit) => {
+      limit.addEventListener("abort", () => controller.abort(limit.reason), { once: true });
+      return changeProfileName(ports, {
+        walletId,
+        name,
+        password: typedPassword,
+        code: typedCode,
+        mfaRequired,
+        signal: controller.signal,
+        isOpen: () => open.current,
+      });
     });
-    clearTimeout(timer);
     attempt.current = null;
     if (!open.current) {
       return;
@@ -309,7 +312,7 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
           </p>
         )}
         <div className="flex justify-end gap-2">
-          <button type="button" className={SECONDARY_BUTTON} disabled={busy} onClick={dismiss}>
+          <button type="button" className={SECONDARY_BUTTON} onClick={dismiss}>
             {t("cancel")}
           </button>
           {secondStep ? (

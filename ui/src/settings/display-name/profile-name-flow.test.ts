@@ -95,3 +95,22 @@ describe("a display-name attempt", () => {
     expect(p.requests.profileNameChallenge).not.toHaveBeenCalled();
   });
 });
+
+describe("a display-name attempt whose native call never answers", () => {
+  const never = () => new Promise<never>(() => undefined);
+  it.each([
+    ["the proof", "proveProfileName"],
+    ["the stored grant", "applyProfileName"],
+  ] as const)("ends when its signal aborts while %s is pending, and cancels the native request", async (_case, hung) => {
+    const { ports: p } = ports();
+    p.native[hung].mockImplementation(never);
+    const controller = new AbortController();
+    const outcome = changeProfileName(p, { ...input(), signal: controller.signal });
+    await vi.waitFor(() => {
+      expect(p.native[hung]).toHaveBeenCalledTimes(1);
+    });
+    controller.abort(new DOMException("The time limit was reached", "TimeoutError"));
+    await expect(outcome).resolves.toEqual({ kind: "failed", passwordIncorrect: false });
+    expect(p.native.cancelProfileName).toHaveBeenCalledTimes(2);
+  });
+});

@@ -5,6 +5,7 @@
 import type { SecondFactorRequests } from "../../api/second-factor-requests";
 import type { DesktopSession } from "../../session/service-session";
 import { factorMembers } from "../../security/authenticator/authenticator-codes";
+import { untilAborted } from "../../shared/time-limit";
 import { isSynchronisedRevision, isValidDisplayName, nameCommitment, newNameSalt } from "./name-rule";
 
 export const PROFILE_PASSWORD_INCORRECT = "PROFILE_PASSWORD_INCORRECT";
@@ -59,7 +60,10 @@ function errorText(error: unknown): string {
 
 /**
  * Runs one attempt. The password and code are used once and not kept; the
- * native pending request is cancelled before and after.
+ * native pending request is cancelled before and after. Every wait, native
+ * calls included, ends when `input.signal` aborts (the attempt's time limit
+ * or the user's "Cancel"), so a call that never answers cannot hold the
+ * dialog.
  */
 export async function changeProfileName(ports: ProfileNamePorts, input: AttemptInput): Promise<AttemptOutcome> {
   const current = () => {
@@ -67,14 +71,15 @@ export async function changeProfileName(ports: ProfileNamePorts, input: AttemptI
       throw new StaleAttempt();
     }
   };
+  const bounded = <T>(work: Promise<T>) => untilAborted(input.signal, work);
   let password: string | null = input.password;
   let code: string | null = input.code;
   try {
     if (password === "" || (input.mfaRequired && code === null) || !isValidDisplayName(input.name)) {
       return { kind: "failed", passwordIncorrect: false };
     }
-    await ports.native.cancelProfileName().catch(() => undefined);
-    const session = await ports.getDesktopSession();
+    await bounded(ports.native.cancelProfileName()).catch(() => undefined);
+    const session = await bounded(ports.getDesktopSession());
     current();
     if (session.walletId !== input.walletId || !session.mfaComplete) {
       throw new Error("session");
@@ -88,12 +93,8 @@ export async function changeProfileName(ports: ProfileNamePorts, input: AttemptI
     }
     const proofPassword = password;
     password = null;
-    const proof = await ports.native.proveProfileName(
-      challenge.proof,
-      challenge.challengeSignature,
-      input.name,
-      salt,
-      proofPassword,
+    const proof = await bounded(
+      ports.native.proveProfileName(challenge.proof, challenge.challengeSignature, input.name, salt, proofPassword),
     );
     current();
     const factor = input.mfaRequired && code !== null ? factorMembers(code) : {};
@@ -109,7 +110,7 @@ export async function changeProfileName(ports: ProfileNamePorts, input: AttemptI
       },
       input.signal,
     );
-    const stored = await ports.native.applyProfileName(input.name, salt, grant.payload, grant.signature);
+    const stored = await bounded(ports.native.applyProfileName(input.name, salt, grant.payload, grant.signature));
     if (stored !== input.name) {
       throw new Error("stored name differs");
     }
@@ -130,7 +131,7 @@ export async function changeProfileName(ports: ProfileNamePorts, input: AttemptI
   } finally {
     password = null;
     code = null;
-    await ports.native.cancelProfileName().catch(() => undefined);
+    await bounded(ports.native.cancelProfileName()).catch(() => undefined);
   }
 }
 

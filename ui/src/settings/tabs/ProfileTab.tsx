@@ -1,11 +1,12 @@
-import { useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { useLocation } from "wouter";
 
 import { useGetWalletSummary } from "../../api/client/wallet-summary";
 import type { WalletPreferencesPreferredFiat } from "../../api/client/value-sets";
 import { useTranslation } from "../../i18n";
 import { preferredFiatOf } from "../../preferences/read-as";
-import { CARD, DANGER_BUTTON, INPUT, MUTED } from "../../security/ui/styles";
+import { useFlowTexts } from "../../security/texts";
+import { CARD, DANGER_BUTTON, ERROR_LINE, INPUT, MUTED } from "../../security/ui/styles";
 import { DisplayNameField } from "../display-name/DisplayNameField";
 import { removeActiveWallet } from "../lock-wallet";
 import type { PreferenceSaving } from "../SettingsScreen";
@@ -66,7 +67,24 @@ export function ProfileTab({ walletId, saving }: { readonly walletId: string | n
 export function WalletManagementCard() {
   const { t } = useTranslation();
   const [, navigate] = useLocation();
+  const f = useFlowTexts();
   const [busy, setBusy] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const open = useRef(true);
+  useEffect(
+    () => () => {
+      open.current = false;
+    },
+    [],
+  );
+  const remove = async () => {
+    setBusy(true);
+    setFailed(false);
+    if ((await removeActiveWallet(navigate)) === "lock-failed" && open.current) {
+      setBusy(false);
+      setFailed(true);
+    }
+  };
   return (
     <section className={`${CARD} flex flex-col gap-3`} aria-labelledby="wallet-management-title">
       <h2 id="wallet-management-title" className="text-lg font-semibold">
@@ -77,13 +95,15 @@ export function WalletManagementCard() {
         type="button"
         className={`${DANGER_BUTTON} self-start`}
         disabled={busy}
-        onClick={() => {
-          setBusy(true);
-          void removeActiveWallet(navigate);
-        }}
+        onClick={() => void remove()}
       >
         {t("removeLocalWalletData")}
       </button>
+      {failed ? (
+        <p role="alert" className={ERROR_LINE}>
+          {f.lockFailed}
+        </p>
+      ) : null}
     </section>
   );
 }

@@ -10,6 +10,7 @@ import { type AutoLockPolicy, nativeWallet } from "../../native/native-wallet";
 import { autoLockOf } from "../../preferences/read-as";
 import { AuthenticatorSection } from "../../security/authenticator/AuthenticatorSection";
 import { ERROR_LINE, INPUT, MUTED, SECONDARY_BUTTON } from "../../security/ui/styles";
+import { useFlowTexts } from "../../security/texts";
 import { getWalletSessionIdentitySnapshot } from "../../session/service-session";
 import { useToastStore } from "../../shell/toast-context";
 import { NeverDialog, type NeverDialogOutcome } from "../auto-lock/NeverDialog";
@@ -43,6 +44,9 @@ export function SecurityTab({ walletId, saving }: { readonly walletId: string | 
   const [changing, setChanging] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [alert, setAlert] = useState("");
+  const [locking, setLocking] = useState(false);
+  const [lockFailed, setLockFailed] = useState(false);
+  const f = useFlowTexts();
   const open = useRef(true);
   const saved = autoLockOf(saving.preferences);
   const { save, loaded } = saving;
@@ -121,6 +125,16 @@ export function SecurityTab({ walletId, saving }: { readonly walletId: string | 
 
   const value = shownAutoLock(native, saved);
 
+  const lock = async () => {
+    setLocking(true);
+    setLockFailed(false);
+    const outcome = await lockNow(navigate);
+    if (open.current && outcome === "lock-failed") {
+      setLocking(false);
+      setLockFailed(true);
+    }
+  };
+
   return (
     <section className="flex flex-col gap-6">
       <header>
@@ -163,9 +177,14 @@ export function SecurityTab({ walletId, saving }: { readonly walletId: string | 
           <p className="font-medium">{t("immediateLock")}</p>
           <p className={MUTED}>{t("immediateLockDescription")}</p>
         </div>
-        <button type="button" className={SECONDARY_BUTTON} onClick={() => void lockNow(navigate)}>
+        <button type="button" className={SECONDARY_BUTTON} disabled={locking} onClick={() => void lock()}>
           {t("lockNow")}
         </button>
+        {lockFailed ? (
+          <p role="alert" className={`${ERROR_LINE} basis-full`}>
+            {f.lockFailed}
+          </p>
+        ) : null}
       </div>
       <AuthenticatorSection />
       {dialogOpen && walletId !== null ? <NeverDialog walletId={walletId} onEnd={endDialog} /> : null}

@@ -1,6 +1,7 @@
 // The lower half of the "recover" view: recovery packages, the unlocked
 // wallet's backup sealed under a fresh Recovery Key that never leaves this
 // computer; the service keeps only the sealed text.
+import { copySecret } from "../../shared/secret-clipboard";
 import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 
@@ -132,7 +133,7 @@ export function RecoveryPackagePanel() {
 
   const copyKey = async () => {
     try {
-      await navigator.clipboard.writeText(recoveryKey);
+      await copySecret(recoveryKey);
       if (mounted.current) {
         setCopied(true);
       }

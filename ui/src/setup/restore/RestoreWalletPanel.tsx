@@ -68,15 +68,21 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   const [backupMode, setBackupMode] = useState(false);
   const phraseId = useId();
 
-  // The flow asks for the secrets to go: after a preparation, a refused code and a cancel.
+  // The flow asks for the secrets to go: the passwords and the code after a
+  // preparation, a refused code, a failure and a cancel; the phrase and
+  // passphrase only when the user cancels.
   const [clearedAt, setClearedAt] = useState(state.clearCount);
   if (clearedAt !== state.clearCount) {
     setClearedAt(state.clearCount);
-    setPhrase("");
-    setPassphrase("");
     setPassword("");
     setConfirmation("");
     setCode("");
+  }
+  const [phraseClearedAt, setPhraseClearedAt] = useState(state.phraseClearCount);
+  if (phraseClearedAt !== state.phraseClearCount) {
+    setPhraseClearedAt(state.phraseClearCount);
+    setPhrase("");
+    setPassphrase("");
   }
 
   const confirmText = passwordTexts(locale).confirm;

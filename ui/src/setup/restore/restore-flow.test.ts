@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
+import { ApiRuntimeError } from "../../api/runtime-error";
 import { NOT_AUTHORISED, type RestoreAuthorizationReply } from "./restore-api";
 import {
   COMPLETION_FAILED_TEXT,
@@ -90,6 +91,24 @@ describe("restore from a recovery phrase", () => {
     expect(deps.lock).toHaveBeenCalledOnce();
     expect(deps.onRestored).not.toHaveBeenCalled();
     expect(flow.getSnapshot().error).toBe(COMPLETION_FAILED_TEXT);
+  });
+
+  it.each([
+    ["WALLET_NOT_FOUND", 404, "Ombrevale has no wallet for this recovery phrase."],
+    ["RESTORE_EXPIRED", 401, "The restoration request expired"],
+    ["SIGNATURE_INVALID", 401, "The service could not verify this restoration request."],
+    ["SOMETHING_ELSE", 400, "refused by the service"],
+  ])("shows the service's refusal %s as a sentence, keeps the phrase and empties the passwords", async (code, status, shown) => {
+    const refusal = new ApiRuntimeError("AUTHENTICATION_FAILED", "refused by the service", { endpoint: "x", status }, code);
+    const { flow, deps } = setup([], { authorize: vi.fn(() => Promise.reject(refusal)) });
+    await flow.prepare(FORM, () => undefined);
+    const state = flow.getSnapshot();
+    expect(state.error).toContain(shown);
+    expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
+    expect(state.clearCount).toBeGreaterThan(0);
+    expect(state.phraseClearCount).toBe(0);
+    await flow.cancel();
+    expect(flow.getSnapshot().phraseClearCount).toBe(1);
   });
 
   it("ignores an authorisation answer that arrives after the user cancelled", async () => {

@@ -4,6 +4,7 @@
 // under the service's grant; the session manager completes the sign-in. One
 // operation runs at a time, and replies for an attempt no longer pending are
 // dropped.
+import { serviceErrorCode } from "../../api/service-code";
 import { ListenerSet } from "../../shared/listener-set";
 import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
 import { failureText } from "../panel-pieces";
@@ -14,6 +15,23 @@ export const MFA_REJECTED_TEXT = "Invalid or already-used verification code.";
 export const MFA_LOCKED_TEXT = "Authenticator temporarily locked. Try again later.";
 export const COMPLETION_FAILED_TEXT =
   "Wallet saved after authorisation, but server completion failed. Do not attempt another restoration until its status is checked.";
+
+/**
+ * The service's refusals of a restoration, as sentences the user can act
+ * on; any other failure is shown as it came.
+ */
+export const RESTORE_REFUSAL_TEXTS: Readonly<Record<string, string>> = {
+  WALLET_NOT_FOUND:
+    "Ombrevale has no wallet for this recovery phrase. Check each word and the optional passphrase (a different passphrase makes a different wallet), or create a new wallet instead.",
+  RESTORE_EXPIRED: "The restoration request expired before the service answered. Press Continue securely to try again.",
+  SIGNATURE_INVALID: "The service could not verify this restoration request. Try again; if it keeps failing, update Ombrevale.",
+  RESTORE_GRANT_INVALID: "The service's authorisation could not be verified. Try again; if it keeps failing, update Ombrevale.",
+};
+
+/** The text a failure of the panel shows. */
+export function restoreFailureText(failure: unknown): string {
+  return RESTORE_REFUSAL_TEXTS[serviceErrorCode(failure) ?? ""] ?? failureText(failure);
+}
 
 /** The longest challenge the core signs, in bytes. */
 export const MAX_SIGNED_CHALLENGE_BYTES = 4096;
@@ -90,11 +108,16 @@ export interface RestoreState {
   readonly factorStep: boolean;
   readonly busy: boolean;
   readonly error: string;
-  /** Bumped whenever the form's secrets must be emptied. */
+  /** Bumped whenever the passwords and the code must be emptied. */
   readonly clearCount: number;
+  /**
+   * Bumped when the phrase and passphrase must go too: when the user cancels.
+   * A refusal keeps them, so that the user can correct a word and try again.
+   */
+  readonly phraseClearCount: number;
 }
 
-const INITIAL: RestoreState = { factorStep: false, busy: false, error: "", clearCount: 0 };
+const INITIAL: RestoreState = { factorStep: false, busy: false, error: "", clearCount: 0, phraseClearCount: 0 };
 
 export class RestoreFlow {
   #state: RestoreState = INITIAL;
@@ -127,8 +150,8 @@ export class RestoreFlow {
     try {
       await operation();
     } catch (failure) {
-      await this.#cancelStep().catch(() => undefined);
-      this.#set({ error: failureText(failure) });
+      await this.#cancelStep(false).catch(() => undefined);
+      this.#set({ error: restoreFailureText(failure) });
     } finally {
       this.#running = false;
       this.#set({ busy: false });
@@ -174,7 +197,7 @@ export class RestoreFlow {
 
   /** "Cancel restoration". */
   cancel(): Promise<void> {
-    return this.#guarded(() => this.#cancelStep());
+    return this.#guarded(() => this.#cancelStep(true));
   }
 
   async #authorize(attempt: RestorePreparation, factor: RestoreFactor | undefined): Promise<void> {
@@ -233,13 +256,18 @@ export class RestoreFlow {
     }
   }
 
-  async #cancelStep(): Promise<void> {
+  async #cancelStep(clearPhrase: boolean): Promise<void> {
     const attempt = this.#pending;
     this.#pending = null;
     if (attempt !== null) {
       await this.deps.cancelRestore(attempt.attemptId);
     }
-    this.#set({ factorStep: false, error: "", clearCount: this.#state.clearCount + 1 });
+    this.#set({
+      factorStep: false,
+      error: "",
+      clearCount: this.#state.clearCount + 1,
+      phraseClearCount: this.#state.phraseClearCount + (clearPhrase ? 1 : 0),
+    });
   }
 
   /** The panel is gone: a pending attempt is cancelled natively. */

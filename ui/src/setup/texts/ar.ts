@@ -40,8 +40,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   lockVault: "قفل الخزنة",
   removePasswordPlaceholder: "كلمة المرور مطلوبة للإزالة المحلية",
   removeLocalWallet: "إزالة المحفظة المحلية",
-  removeWalletConfirmation:
-    "هل تريد إزالة «{{name}}» من ملف تعريف Windows هذا؟ يبقى السجل على الخادم. لا تتابع إلا بعد التحقق من نسخة الاستعادة الاحتياطية.",
+  removeWalletConfirmation: "هل تريد إزالة «{{name}}» من {{profile}}؟ يبقى السجل على الخادم. لا تتابع إلا بعد التحقق من نسخة الاستعادة الاحتياطية.",
   verifyBeforeRemoval: "تحقّق من نسخة الاستعادة الاحتياطية قبل السماح بالإزالة المحلية.",
   createNewWallet: "إنشاء محفظة جديدة",
   createWalletDescription: "أنشئ محفظة جديدة. تُولَّد المفاتيح وتُشفَّر محليًا داخل حدود الأمان لتطبيق سطح المكتب.",
@@ -79,7 +78,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   importedBackup: "نسخة احتياطية مستوردة",
   failedReadBackup: "تعذّرت قراءة ملف النسخة الاحتياطية",
   importBackup: "استيراد نسخة احتياطية",
-  importBackupDescription: "استعد محفظة من ملف نسخة احتياطية JSON مشفّر.",
+  importBackupDescription: "أضف هنا محفظة للمراقبة فقط. تُستعاد ملفات النسخ الاحتياطية المشفّرة بعبارة الاستعادة الخاصة بها من «استعادة المحفظة».",
   backupFile: "ملف النسخة الاحتياطية",
   selectBackup: "اختر ملف نسخة احتياطية ‎.json",
   backupPassword: "كلمة مرور النسخة الاحتياطية",
@@ -115,4 +114,9 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   confirmRemoval: "إزالة المحفظة",
   renameHint: "افتح قفل محفظتك واستخدم الإعدادات لتغيير اسمها.",
   backupNotSaved: "تعذّر حفظ ملف النسخة الاحتياطية. حاول مرة أخرى واختر مجلدًا آخر.",
+  // The user profile the removal confirmation names, by platform.
+  userProfileWindows: "ملف تعريف Windows هذا",
+  userProfileLinux: "حساب مستخدم Linux هذا",
+  userProfileMac: "حساب مستخدم macOS هذا",
+  userProfileOther: "حساب المستخدم على هذا الحاسوب",
 };

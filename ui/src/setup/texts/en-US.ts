@@ -39,8 +39,7 @@ export const setupEnglish = {
   lockVault: "Lock Vault",
   removePasswordPlaceholder: "Password required to remove locally",
   removeLocalWallet: "Remove local wallet",
-  removeWalletConfirmation:
-    "Remove “{{name}}” from this Windows profile? Server history remains. Continue only after verifying the recovery backup.",
+  removeWalletConfirmation: "Remove “{{name}}” from {{profile}}? Server history remains. Continue only after verifying the recovery backup.",
   verifyBeforeRemoval: "Verify the recovery backup before local removal is permitted.",
   createNewWallet: "Create New Wallet",
   createWalletDescription:
@@ -80,7 +79,7 @@ export const setupEnglish = {
   importedBackup: "Imported Backup",
   failedReadBackup: "Failed to read backup file",
   importBackup: "Import Backup",
-  importBackupDescription: "Restore a wallet from an encrypted JSON backup file.",
+  importBackupDescription: "Add a watch-only wallet here. Encrypted backup files are restored with their recovery phrase under Restore Wallet.",
   backupFile: "Backup File",
   selectBackup: "Select .json backup file",
   backupPassword: "Backup Password",
@@ -120,6 +119,11 @@ export const setupEnglish = {
   confirmRemoval: "Remove wallet",
   renameHint: "Unlock your wallet and use Settings to change its name.",
   backupNotSaved: "The backup file could not be saved. Try again and choose another folder.",
+  // The user profile the removal confirmation names, by platform.
+  userProfileWindows: "this Windows profile",
+  userProfileLinux: "this Linux user account",
+  userProfileMac: "this macOS user account",
+  userProfileOther: "this computer's user account",
 } as const;
 
 export type SetupKey = keyof typeof setupEnglish;

@@ -17,8 +17,9 @@ describe("setup dictionary", () => {
   });
 
   it.each([
-    [["fr", "de", "it", "es", "pt-BR", "ru", "hi", "ja", "ko", "id", "vi", "tr", "nl", "pl"], 29],
-    [["fa", "zh-CN"], 26],
+    // The removal confirmation is translated everywhere, besides the panels' 29 (26) texts.
+    [["fr", "de", "it", "es", "pt-BR", "ru", "hi", "ja", "ko", "id", "vi", "tr", "nl", "pl"], 30],
+    [["fa", "zh-CN"], 27],
   ] as const)("has %j translate %i texts of the panels, besides their own additions", (locales, count) => {
     const additions = ENGLISH_KEYS.slice(ENGLISH_KEYS.indexOf("lockAndReturn"));
     for (const locale of locales) {

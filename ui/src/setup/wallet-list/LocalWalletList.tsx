@@ -21,8 +21,10 @@ import {
   textButtonClass,
 } from "../panel-pieces";
 import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
+import { currentUserProfileKey } from "./user-profile";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
+import { vaultFailureText } from "./vault-failure-text";
 import { ordinal, pageWindow, WALLETS_PER_PAGE } from "./wallet-list-paging";
 
 export interface LocalWalletListProps {
@@ -108,6 +110,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     };
   }, [refresh]);
 
+  const actionFailureText = (failure: unknown) => vaultFailureText(failure, locale);
+
   /** Runs one action under the list's busy flag; its failure becomes the error text. */
   const act = async (clearError: boolean, action: () => Promise<void>) => {
     if (busy) {
@@ -121,7 +125,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       await action();
     } catch (failure) {
       if (mounted.current) {
-        setError(failureText(failure));
+        setError(actionFailureText(failure));
       }
     } finally {
       if (mounted.current) {
@@ -242,7 +246,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
           )}
         </div>
       )}
-      <ErrorBox message={error} />
+      {/* An opened card's actions report in that card. */}
+      {openedWallet === undefined && <ErrorBox message={error} />}
       <ul className={openedWallet !== undefined ? "mx-auto grid w-full max-w-xl gap-4" : "grid gap-4 md:grid-cols-2 xl:grid-cols-3"}>
         {shown.map((wallet) => {
           const index = wallets.indexOf(wallet);
@@ -409,6 +414,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
                     </div>
                   )}
+                  <ErrorBox message={error} />
                 </div>
               )}
             </li>
@@ -418,7 +424,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       <ConfirmDialog
         open={removing !== null}
         title={text("removeLocalWallet")}
-        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "" })}
+        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "", profile: text(currentUserProfileKey()) })}
         confirmLabel={text("confirmRemoval")}
         cancelLabel={translate(locale, "cancel")}
         danger

@@ -75,9 +75,9 @@ describe("the portable backup export", () => {
   });
 
   it.each([
-    ["a wrong vault password", "vault authentication failed"],
-    ["the password back-off", "security hold is active"],
-  ])("shows %s as the program answers it and saves nothing", async (_, refusal) => {
+    ["a wrong vault password", "vault authentication failed", "Incorrect vault password."],
+    ["the password back-off", "security hold is active", "security hold is active"],
+  ])("shows %s and saves nothing", async (_, refusal, shown) => {
     fake.handle("export_portable_backup", () => {
       // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
       throw refusal;
@@ -85,7 +85,7 @@ describe("the portable backup export", () => {
     const fields = showPanel();
     await fill(fields, "not the vault password");
     await userEvent.click(fields.button);
-    expect(await screen.findByRole("alert")).toHaveTextContent(refusal);
+    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
     expect(saved).toEqual([]);
     expect(fields.vault).toHaveValue("");
   });

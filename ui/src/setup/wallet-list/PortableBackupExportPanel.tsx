@@ -7,12 +7,13 @@ import { useEffect, useRef, useState } from "react";
 
 import { useLocale } from "../../i18n";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
-import { ErrorBox, failureText, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
+import { ErrorBox, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
 import { isNewPasswordReady, isPasswordPolicySatisfied } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { setupText } from "../texts/setup-texts";
 import { backupFileName } from "./backup-file-name";
 import { downloadText, watchDownloadFailures } from "./download";
+import { vaultFailureText } from "./vault-failure-text";
 
 export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicWalletInfo }) {
   const { locale } = useLocale();
@@ -54,7 +55,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
       const backup = await exporting;
       savingName.current = downloadText(backup, backupFileName(wallet.wallet_name, Date.now()), "application/json");
     } catch (failure) {
-      setError(failureText(failure));
+      setError(vaultFailureText(failure, locale));
     } finally {
       setBusy(false);
     }
