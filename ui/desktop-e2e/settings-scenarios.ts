@@ -320,7 +320,8 @@ const settingsRemoveWallet: Scenario = {
       );
       context.check(card === wallet.wallet_id, "removal: the set-up screen opens the wallet's removal form", String(card));
       await clickText(program, "Remove local wallet");
-      await waitForText(program, "from this Windows profile?");
+      // The confirmation names this platform's own user profile (the test runs on Linux).
+      await waitForText(program, "from this Linux user account?");
       await screenshot(program, join(context.screenshots, "settings-remove-confirm.png"));
       await clickText(program, "Remove wallet");
       const remaining = await until(
