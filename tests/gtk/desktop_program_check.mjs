@@ -230,13 +230,15 @@ check(code.c === 101 && code.err.includes("Failed to setup app: "), "no data fol
 // line that names the argument (never its value) and the options there are.
 const options = "--automation, --ephemeral, --developer-tools, --report-first-reply, " +
   "--report-window-close, --report-page-loads, --report-zoom, --download-dir=DIR, " +
-  "--report-context-menu, --step-clock-on-sigusr2";
+  "--report-context-menu, --secret-clipboard-ms=N, --step-clock-on-sigusr2";
 const refusals = [
   [["--ephemeral", "--data-dir=/tmp/elsewhere"], "unknown option --data-dir"],
   [["--download-dir"], "no value given for --download-dir"],
   [["--automation=yes"], "no value taken by --automation"],
+  // A known option with a value it cannot read: its own line, no list.
+  [["--secret-clipboard-ms=soon"], "--secret-clipboard-ms takes a whole number of milliseconds from 1 to 3600000", false],
 ];
-for (const [args, what] of refusals) {
+for (const [args, what, listed = true] of refusals) {
   const refused = await new Promise((resolve) => {
     const child = spawn(program, args, { stdio: ["ignore", "ignore", "pipe"] });
     let err = "";
@@ -244,7 +246,7 @@ for (const [args, what] of refusals) {
     const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
     child.on("exit", (c) => { clearTimeout(timer); resolve({ c, err }); });
   });
-  const line = `ombrevale-desktop-test: ${what}; the options are ${options}\n`;
+  const line = `ombrevale-desktop-test: ${what}${listed ? `; the options are ${options}` : ""}\n`;
   check(refused.c === 2 && refused.err === line, `${args.join(" ")}: refused with one line`,
     `${refused.c} ${refused.err.trim()}`);
 }

@@ -41,7 +41,9 @@
 //                         clock one hour on and prints "clock stepped 3600 s",
 //                         so a test can let any idle limit pass at once (wall
 //                         time, which the wallet service checks, stays)
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -204,8 +206,19 @@ constexpr shell::CommandLineOption kTestOptions[] = {
     {"--developer-tools", ""},     {"--report-first-reply", ""},
     {"--report-window-close", ""}, {"--report-page-loads", ""},
     {"--report-zoom", ""},         {"--download-dir", "DIR"},
-    {"--report-context-menu", ""}, {"--step-clock-on-sigusr2", ""},
+    {"--report-context-menu", ""}, {"--secret-clipboard-ms", "N"},
+    {"--step-clock-on-sigusr2", ""},
 };
+
+// A whole number of milliseconds from 1 to one hour, or nothing.
+std::optional<std::chrono::milliseconds> clipboard_limit(std::string_view text) {
+    long long ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error != std::errc{} || end != text.data() + text.size() || ms < 1 || ms > 3'600'000) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(ms);
+}
 #endif
 
 // The program's options from its arguments; refused with the line to print
@@ -247,9 +260,13 @@ Expected<ProgramOptions, std::string> program_options([[maybe_unused]] int argc,
                 std::printf("context-menu: %s\n", items.c_str());
                 std::fflush(stdout);
             };
-        } else if (arg.starts_with("--secret-clipboard-ms=")) {
-            const std::string ms(arg.substr(std::string_view("--secret-clipboard-ms=").size()));
-            options.secret_clipboard_limit = std::chrono::milliseconds(std::stoll(ms));
+        } else if (arg == "--secret-clipboard-ms") {
+            const auto limit = clipboard_limit(option.value);
+            if (!limit) {
+                return unexpected(std::string("--secret-clipboard-ms takes a whole number of "
+                                              "milliseconds from 1 to 3600000"));
+            }
+            options.secret_clipboard_limit = *limit;
         } else if (arg == "--report-page-loads") {
             on_window_created.push_back(&report_page_loads);
         } else if (arg == "--report-zoom") {
