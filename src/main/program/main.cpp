@@ -43,9 +43,9 @@
 //                         time, which the wallet service checks, stays)
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -202,11 +202,16 @@ webview::Builder reporting_window_close(webview::Builder builder) {
 #ifdef OMBREVALE_TEST_BUILD
 // The test build's options, in the order its refusal lists them.
 constexpr shell::CommandLineOption kTestOptions[] = {
-    {"--automation", ""},          {"--ephemeral", ""},
-    {"--developer-tools", ""},     {"--report-first-reply", ""},
-    {"--report-window-close", ""}, {"--report-page-loads", ""},
-    {"--report-zoom", ""},         {"--download-dir", "DIR"},
-    {"--report-context-menu", ""}, {"--secret-clipboard-ms", "N"},
+    {"--automation", ""},
+    {"--ephemeral", ""},
+    {"--developer-tools", ""},
+    {"--report-first-reply", ""},
+    {"--report-window-close", ""},
+    {"--report-page-loads", ""},
+    {"--report-zoom", ""},
+    {"--download-dir", "DIR"},
+    {"--report-context-menu", ""},
+    {"--secret-clipboard-ms", "N"},
     {"--step-clock-on-sigusr2", ""},
 };
 
@@ -263,8 +268,9 @@ Expected<ProgramOptions, std::string> program_options([[maybe_unused]] int argc,
         } else if (arg == "--secret-clipboard-ms") {
             const auto limit = clipboard_limit(option.value);
             if (!limit) {
-                return unexpected(std::string("--secret-clipboard-ms takes a whole number of "
-                                              "milliseconds from 1 to 3600000"));
+                return unexpected(
+                    std::string("--secret-clipboard-ms takes a whole number of "
+                                "milliseconds from 1 to 3600000"));
             }
             options.secret_clipboard_limit = *limit;
         } else if (arg == "--report-page-loads") {
