@@ -117,6 +117,8 @@ const overviewReceive: Scenario = {
         "overview: an announcement with U+202E is shown without its direction controls, isolated",
         JSON.stringify(strip),
       );
+      // The service is shared by the scenarios after this one.
+      context.service.service.announcements.clear();
 
       const text = await textShowing(
         program,

@@ -368,10 +368,16 @@ const settingsScreens: Scenario = {
       await shoot("dark");
       await open(program, "/settings", "#settings-tab-profile");
       await openTab(program, "appearance");
-      await clickText(program, "Light");
+      // On a loaded machine a first click can come before the panel takes it;
+      // choosing Light again is harmless, so it is clicked until the page turns.
       await until(
-        () => program.inPage<boolean>('() => !document.documentElement.classList.contains("dark")').then((light) => (light ? true : undefined)),
-        10_000,
+        async () => {
+          await clickText(program, "Light");
+          await sleep(500);
+          const light = await program.inPage<boolean>('() => !document.documentElement.classList.contains("dark")');
+          return light ? true : undefined;
+        },
+        30_000,
         "the light theme",
       );
       await shoot("light");
