@@ -44,6 +44,9 @@ export default tseslint.config(
     settings: {
       react: { version: "detect" },
       "import/resolver": { node: { extensions: [".ts", ".tsx", ".js", ".json"] } },
+      // Without these the import rules read only .js files and see no cycle among ours.
+      "import/extensions": [".ts", ".tsx", ".js"],
+      "import/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
     },
     plugins: { import: importPlugin },
     rules: {
@@ -52,7 +55,8 @@ export default tseslint.config(
       "@typescript-eslint/no-explicit-any": "error",
       "@typescript-eslint/restrict-template-expressions": "error",
       "@typescript-eslint/consistent-type-imports": "error",
-      "import/no-cycle": "error",
+      // A cycle can only pass through our own modules: packages never import them.
+      "import/no-cycle": ["error", { ignoreExternal: true }],
       "no-restricted-globals": [
         "error",
         { name: pageApiName, message: pageApiMessage },
