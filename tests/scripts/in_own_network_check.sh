@@ -42,5 +42,10 @@ OMBREVALE_OWN_NETWORK=off "$wrapper" --port "$port" -- sh -c 'exit 3'
 status=$?
 check "without a namespace a free port lets the command run" "$([ $status = 3 ] && echo 1)" "$status"
 
+"$wrapper" --available
+check "--available says a namespace can be made" "$([ $? = 0 ] && echo 1)" ""
+OMBREVALE_OWN_NETWORK=off "$wrapper" --available
+check "--available says none is made when it is turned off" "$([ $? = 1 ] && echo 1)" ""
+
 echo "$failures failure(s)"
 [ $failures -eq 0 ]

@@ -314,6 +314,7 @@ async function photographPicker(program: DesktopProgram, context: ScenarioContex
 
 const contacts: Scenario = {
   name: "contacts",
+  seconds: 55,
   async run(context) {
     const chunk = entryChunk(context.uiDist, "service-session");
     const folders = freshUserFolders(join(context.scratch, "contacts"));

@@ -99,12 +99,14 @@ export const renewalScenarios: readonly Scenario[] = [
   {
     // Renewal started by the interface's own reads and checks once the local lifetime is over.
     name: "renewal-in-place",
+    seconds: 65,
     run: (context) => renewal(context, "renewal-in-place", "en-US", () => undefined),
   },
   {
     // The 15 s access check sent just before the local deadline and refused
     // with a 401 just after it: one renewal and one retry, no denial.
     name: "renewal-after-401",
+    seconds: 60,
     run: (context) =>
       renewal(context, "renewal-after-401", "ar", ({ service }) => {
         service.service.faults.set("GET /auth/wallet-access-status", {

@@ -48,6 +48,7 @@ const shown = (program: DesktopProgram, selector: string, what: string, ms = 30_
 
 const mainnetToPrivate: Scenario = {
   name: "route-mainnet-to-private",
+  seconds: 65,
   async run(context) {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");
@@ -238,6 +239,7 @@ async function payoutToReceipt(
 
 const privateToMainnet: Scenario = {
   name: "route-private-to-mainnet",
+  seconds: 65,
   async run(context) {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");
@@ -284,6 +286,7 @@ const privateToMainnet: Scenario = {
 
 const mixedToMainnet: Scenario = {
   name: "route-mixed-to-mainnet",
+  seconds: 90,
   async run(context) {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");

@@ -4,12 +4,15 @@
 // scenario starts the program from fresh per-user folders; each leaves a
 // screenshot of its end state.
 //
-//   tsx desktop-e2e/run.ts --program PATH --ui-dist DIR --out DIR [--only NAME]...
+//   tsx desktop-e2e/run.ts --program PATH --ui-dist DIR --out DIR [--only NAME]... [--shard K/N]
 //
 // PATH is ombrevale-desktop-test, DIR the built interface it embeds; OUT
 // receives e2e-screenshots/*.png and a scratch folder with each start's
-// output. Prints one line per check and "N passed, N failed" last; exits 0
-// only when every check passed.
+// output. With --shard only the K-th of N shares of the scenarios runs (its
+// own scratch folder), so that N runs, each in a network and display of its
+// own, take the scenarios between them. Prints one line per check, each
+// scenario's time, and "N passed, N failed" last; exits 0 only when every
+// check passed.
 import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
@@ -22,6 +25,7 @@ import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
 import { portInUse, SERVICE_PORT, startService } from "./service";
+import { parseShard, shareOf } from "./shards";
 import { FEED_PORT } from "./update-feed";
 
 const { values } = parseArgs({
@@ -30,15 +34,17 @@ const { values } = parseArgs({
     "ui-dist": { type: "string" },
     out: { type: "string" },
     only: { type: "string", multiple: true, default: [] },
+    shard: { type: "string", default: "1/1" },
   },
 });
-if (!values.program || !values["ui-dist"] || !values.out) {
-  console.error("usage: run.ts --program PATH --ui-dist DIR --out DIR [--only NAME]...");
+const shard = parseShard(values.shard);
+if (!values.program || !values["ui-dist"] || !values.out || shard === undefined) {
+  console.error("usage: run.ts --program PATH --ui-dist DIR --out DIR [--only NAME]... [--shard K/N]");
   process.exit(2);
 }
 const out = resolve(values.out);
 const screenshots = join(out, "e2e-screenshots");
-const scratch = join(out, "e2e-scratch");
+const scratch = join(out, shard.count === 1 ? "e2e-scratch" : `e2e-scratch-${String(shard.index)}`);
 rmSync(scratch, { recursive: true, force: true });
 mkdirSync(screenshots, { recursive: true });
 mkdirSync(scratch, { recursive: true });
@@ -71,16 +77,19 @@ try {
     service,
     check,
   };
-  for (const scenario of [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...routeScenarios]) {
+  const all = [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...routeScenarios];
+  for (const scenario of shareOf(all, shard)) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
     }
+    const started = performance.now();
     try {
       await scenario.run(context);
     } catch (error) {
       check(false, `${scenario.name}: runs to its end`, error instanceof Error ? error.message : String(error));
       console.log(`  (the program's output is in ${join(scratch, `${scenario.name}.log`)})`);
     }
+    console.log(`-- ${scenario.name}: ${((performance.now() - started) / 1000).toFixed(0)} s`);
   }
 } finally {
   await service.close();

@@ -29,6 +29,8 @@ export interface ScenarioContext {
 
 export interface Scenario {
   readonly name: string;
+  /** About how long it runs on a quiet machine, where above the usual 25 s; shares are balanced by it. */
+  readonly seconds?: number;
   run(context: ScenarioContext): Promise<void>;
 }
 

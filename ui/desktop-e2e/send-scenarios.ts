@@ -173,6 +173,7 @@ async function progressShowing(program: DesktopProgram, approvalId: string): Pro
 
 const sendBitcoin: Scenario = {
   name: "send-bitcoin",
+  seconds: 150,
   async run(context) {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");
@@ -420,6 +421,7 @@ async function chooseBitcoin(program: DesktopProgram): Promise<void> {
 
 const sendForm: Scenario = {
   name: "send-form",
+  seconds: 120,
   async run(context) {
     const service = context.service.service;
     const chunk = entryChunk(context.uiDist, "service-session");

@@ -176,6 +176,7 @@ const onOverview = (program: DesktopProgram) =>
 
 const settingsAuthenticatorEnrol: Scenario = {
   name: "settings-authenticator-enrol",
+  seconds: 70,
   async run(context) {
     const folders = freshUserFolders(join(context.scratch, "settings-authenticator-enrol"));
     await withProgram(context, folders, join(context.scratch, "settings-authenticator-enrol.log"), [], async (program) => {
@@ -350,6 +351,7 @@ const settingsRemoveWallet: Scenario = {
 
 const settingsScreens: Scenario = {
   name: "settings-screens",
+  seconds: 60,
   async run(context) {
     const folders = freshUserFolders(join(context.scratch, "settings-screens"));
     await withProgram(context, folders, join(context.scratch, "settings-screens.log"), [], async (program) => {

@@ -244,6 +244,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
 export const setupScenarios: readonly Scenario[] = [
   {
     name: "setup",
+    seconds: 210,
     async run(context) {
       const folders = freshUserFolders(join(context.scratch, "setup"));
       const downloads = join(folders.root, "downloads");
