@@ -8,8 +8,6 @@ export default mergeConfig(
     // The development wallet service lives beside the interface, in tools/.
     server: { fs: { allow: ["../tools/wallet-service"] } },
     test: {
-      // Files run one after another: each browser file starts a Chromium.
-      fileParallelism: false,
       projects: [
         {
           extends: true,
@@ -25,6 +23,8 @@ export default mergeConfig(
         {
           extends: true,
           test: {
+            // Its files run one after another (test:browser says so): each
+            // starts a Chromium, which keeps every core busy by itself.
             name: "browser",
             environment: "node",
             include: ["e2e/**/*.e2e.ts"],

@@ -40,7 +40,10 @@ afterAll(async () => {
 });
 
 // axe cannot judge text on a gradient (cards, the sidebar), so the contrast
-// is checked again with each end of every gradient as a plain background.
+// of the text inside them is checked again with each end of every gradient
+// as a plain background; the text elsewhere keeps the background the first
+// pass judged it on.
+const GRADIENTS = [".kel-card", ".kel-neon-sidebar"];
 const GRADIENT_ENDS = [
   ".kel-card { background: var(--kel-surface) !important; } .kel-neon-sidebar { background: var(--kel-sidebar) !important; }",
   ".kel-card { background: var(--kel-surface-upper) !important; } .kel-neon-sidebar { background: var(--kel-background) !important; }",
@@ -58,9 +61,16 @@ function lines(result: AxeResults): string[] {
 async function faults(page: Page): Promise<string[]> {
   // The start page forbids pinch zoom: the program zooms through its interface scale.
   const found = lines(await new AxeBuilder({ page }).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
-  for (const css of GRADIENT_ENDS) {
+  const shown: string[] = [];
+  for (const selector of GRADIENTS) {
+    if ((await page.locator(selector).count()) > 0) {
+      shown.push(selector);
+    }
+  }
+  for (const css of shown.length > 0 ? GRADIENT_ENDS : []) {
     const sheet = await page.addStyleTag({ content: css });
-    found.push(...lines(await new AxeBuilder({ page }).withRules(["color-contrast"]).analyze()));
+    const onGradients = shown.reduce((builder, selector) => builder.include(selector), new AxeBuilder({ page }));
+    found.push(...lines(await onGradients.withRules(["color-contrast"]).analyze()));
     await sheet.evaluate((element) => {
       element.parentNode?.removeChild(element);
     });
