@@ -57,10 +57,17 @@ function lines(result: AxeResults): string[] {
   );
 }
 
+/**
+ * axe run in the page itself: the interface has no frames, and axe's way for
+ * frames opens a blank page after every pass to put their results together,
+ * which cost a third of this check's time.
+ */
+const axeOn = (page: Page) => new AxeBuilder({ page }).setLegacyMode(true);
+
 /** What axe found, one line per fault and element, so a failure names them. */
 async function faults(page: Page): Promise<string[]> {
   // The start page forbids pinch zoom: the program zooms through its interface scale.
-  const found = lines(await new AxeBuilder({ page }).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
+  const found = lines(await axeOn(page).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
   const shown: string[] = [];
   for (const selector of GRADIENTS) {
     if ((await page.locator(selector).count()) > 0) {
@@ -69,7 +76,7 @@ async function faults(page: Page): Promise<string[]> {
   }
   for (const css of shown.length > 0 ? GRADIENT_ENDS : []) {
     const sheet = await page.addStyleTag({ content: css });
-    const onGradients = shown.reduce((builder, selector) => builder.include(selector), new AxeBuilder({ page }));
+    const onGradients = shown.reduce((builder, selector) => builder.include(selector), axeOn(page));
     found.push(...lines(await onGradients.withRules(["color-contrast"]).analyze()));
     await sheet.evaluate((element) => {
       element.parentNode?.removeChild(element);
