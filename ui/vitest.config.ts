@@ -14,6 +14,9 @@ export default mergeConfig(
           test: {
             name: "unit",
             environment: "jsdom",
+            // Beside builds on a busy machine a component test can take more
+            // than the usual five seconds.
+            testTimeout: 30_000,
             include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "desktop-e2e/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
             setupFiles: ["./src/testing/setup.ts"],
             restoreMocks: true,

@@ -21,6 +21,10 @@ const freePort = () => new Promise((resolve) => {
   server.listen(0, "127.0.0.1", () => { const { port } = server.address(); server.close(() => resolve(port)); });
 });
 
+// Bounds on the driver's answers, far above their usual second: beside the
+// other tests on a busy machine (and under strace) the program answers slowly.
+const SESSION_LIMIT = 90000;
+const CALL_LIMIT = 60000;
 const withTimeout = (promise, ms, what) =>
   Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} timed out`)), ms))]);
 
@@ -58,18 +62,18 @@ async function session(base, args = []) {
   const body = { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } } } };
   const response = await withTimeout(fetch(`${base}/session`, {
     method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body),
-  }), 30000, "session");
+  }), SESSION_LIMIT, "session");
   const { value } = await response.json();
   if (!value.sessionId) throw new Error(`no session: ${JSON.stringify(value)}`);
   const run = async (script) => {
     const r = await withTimeout(fetch(`${base}/session/${value.sessionId}/execute/async`, {
       method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ script, args: [] }),
-    }), 20000, "script");
+    }), CALL_LIMIT, "script");
     return (await r.json()).value;
   };
   const post = (path, payload) => withTimeout(fetch(`${base}/session/${value.sessionId}${path}`, {
     method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(payload),
-  }), 20000, path).then((r) => r.json()).then((r) => r.value);
+  }), CALL_LIMIT, path).then((r) => r.json()).then((r) => r.value);
   return { id: value.sessionId, run, post };
 }
 
@@ -186,7 +190,7 @@ try {
   // which must show as a page, not as an unknown download.
   await withTimeout(fetch(`${base}/session/${s.id}/url`, {
     method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ url: "app://localhost/settings" }),
-  }), 20000, "navigation");
+  }), CALL_LIMIT, "navigation");
   const routed = await s.run("arguments[0](document.title + ' ' + location.href)");
   check(routed === "Ombrevale Wallet app://localhost/settings", "a route path shows the start page", routed);
   await s.run("localStorage.setItem('ombrevale-check', 'kept'); arguments[0]();");

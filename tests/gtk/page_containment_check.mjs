@@ -28,6 +28,10 @@ const check = (ok, name, detail = "") => {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Bounds on the driver's answers, far above their usual second: beside the
+// other tests on a busy machine (and under strace) the program answers slowly.
+const SESSION_LIMIT = 90000;
+const CALL_LIMIT = 60000;
 const withTimeout = (promise, ms, what) =>
   Promise.race([promise, sleep(ms).then(() => { throw new Error(`${what} timed out`); })]);
 
@@ -70,23 +74,23 @@ async function session(base, trace) {
     : { binary: program, args };
   const response = await withTimeout(post(`${base}/session`, {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": options } },
-  }), 30000, "session");
+  }), SESSION_LIMIT, "session");
   const { value } = await response.json();
   if (!value.sessionId) throw new Error(`no session: ${JSON.stringify(value)}`);
   const at = `${base}/session/${value.sessionId}`;
   const run = async (script, ...args) =>
-    (await (await withTimeout(post(`${at}/execute/sync`, { script, args }), 20000, "script")).json()).value;
+    (await (await withTimeout(post(`${at}/execute/sync`, { script, args }), CALL_LIMIT, "script")).json()).value;
   const click = async (selector) => {
     const found = (await (await post(`${at}/element`, { using: "css selector", value: selector })).json()).value;
     const id = found && Object.values(found)[0];
     if (!id) throw new Error(`no element ${selector}`);
-    await withTimeout(post(`${at}/element/${id}/click`, {}), 20000, "click");
+    await withTimeout(post(`${at}/element/${id}/click`, {}), CALL_LIMIT, "click");
   };
   const key = async (selector, text) => {
     const found = (await (await post(`${at}/element`, { using: "css selector", value: selector })).json()).value;
     const id = found && Object.values(found)[0];
     if (!id) throw new Error(`no element ${selector}`);
-    await withTimeout(post(`${at}/element/${id}/value`, { text }), 20000, "keys");
+    await withTimeout(post(`${at}/element/${id}/value`, { text }), CALL_LIMIT, "keys");
   };
   const end = async () => {
     await run("window.__WEBVIEW__.closeWindow();").catch(() => {});

@@ -68,21 +68,37 @@ const axeOn = (page: Page) => new AxeBuilder({ page }).setLegacyMode(true);
 async function faults(page: Page): Promise<string[]> {
   // The start page forbids pinch zoom: the program zooms through its interface scale.
   const found = lines(await axeOn(page).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
+  for (const css of GRADIENT_ENDS) {
+    const sheet = await page.addStyleTag({ content: css });
+    found.push(...(await contrastOnGradients(page)));
+    await sheet.evaluate((element) => {
+      element.parentNode?.removeChild(element);
+    });
+  }
+  return [...new Set(found)];
+}
+
+/** The contrast faults of the text inside the gradients the page shows. */
+async function contrastOnGradients(page: Page): Promise<string[]> {
   const shown: string[] = [];
   for (const selector of GRADIENTS) {
     if ((await page.locator(selector).count()) > 0) {
       shown.push(selector);
     }
   }
-  for (const css of shown.length > 0 ? GRADIENT_ENDS : []) {
-    const sheet = await page.addStyleTag({ content: css });
-    const onGradients = shown.reduce((builder, selector) => builder.include(selector), axeOn(page));
-    found.push(...lines(await onGradients.withRules(["color-contrast"]).analyze()));
-    await sheet.evaluate((element) => {
-      element.parentNode?.removeChild(element);
-    });
+  if (shown.length === 0) {
+    return [];
   }
-  return [...new Set(found)];
+  try {
+    const builder = shown.reduce((axe, selector) => axe.include(selector), axeOn(page));
+    return lines(await builder.withRules(["color-contrast"]).analyze());
+  } catch (error) {
+    if (!String(error).includes("No elements found for include")) {
+      throw error;
+    }
+    // The page took a gradient away in the meantime: the whole page then.
+    return lines(await axeOn(page).withRules(["color-contrast"]).analyze());
+  }
 }
 
 async function saveScreens(page: Page, variant: Variant, name: string): Promise<void> {

@@ -84,6 +84,9 @@ export async function openWorld({ browser, origin, serviceOrigin, variant, conte
     colorScheme: variant.theme,
     ...options,
   });
+  // Beside builds and other tests a busy machine can hold a step up for
+  // longer than Playwright's usual 30 seconds.
+  context.setDefaultTimeout(90_000);
   const native = desktopProgram();
   const service = new ScriptedService(serviceOrigin, variant.theme, variant.locale);
   await service.attach(context);
