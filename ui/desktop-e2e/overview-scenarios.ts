@@ -9,9 +9,10 @@ import { join } from "node:path";
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
 import { BIP84_VECTOR, firstReceiveAddress } from "./bip84";
 import { freshUserFolders } from "./folders";
+import { pageReady, reloadPage } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
 import { until } from "./wait";
 
 interface CreatedWallet {
@@ -61,8 +62,7 @@ function textShowing(program: DesktopProgram, texts: readonly string[], what: st
 async function reloadWith(program: DesktopProgram, context: ScenarioContext, walletId: string, preferences: Record<string, unknown>) {
   const wallet = context.service.service.store.requireWallet(walletId);
   wallet.preferences = { ...wallet.preferences, ...preferences };
-  await program.inPage("() => { location.reload(); }").catch(() => undefined);
-  await pageReady(program);
+  await reloadPage(program);
 }
 
 interface ReceiveCard {

@@ -5,9 +5,10 @@ import { join } from "node:path";
 
 import { accessText } from "../src/i18n/access-texts";
 import { freshUserFolders } from "./folders";
+import { pageReady, reloadPage } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { createWallet, openOverview, pageReady, screenshot, withProgram } from "./scenarios";
+import { createWallet, openOverview, screenshot, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
 
 /** 20-second tokens: the interface trusts each for 18 s, then renews it. */
@@ -53,9 +54,7 @@ const authenticates = (context: ScenarioContext, from: number) =>
 
 /** Lets the next run of the program start in `locale` (the stored choice of this computer). */
 async function restartInLocale(program: DesktopProgram, locale: string): Promise<void> {
-  await program.inPage("(key, locale) => { localStorage.setItem(key, locale); location.reload(); }", LOCALE_KEY, locale);
-  await sleep(500);
-  await pageReady(program);
+  await reloadPage(program, "(key, locale) => { localStorage.setItem(key, locale); }", LOCALE_KEY, locale);
 }
 
 async function renewal(

@@ -8,6 +8,7 @@ import { By } from "selenium-webdriver";
 
 import { freshUserFolders } from "./folders";
 import type { UserFolders } from "./folders";
+import { APP_ORIGIN, pageReady } from "./page";
 import { DesktopProgram } from "./program";
 import type { RunningService } from "./service";
 import { setupScenarios } from "./setup-scenarios";
@@ -34,7 +35,6 @@ export interface Scenario {
   run(context: ScenarioContext): Promise<void>;
 }
 
-const APP_ORIGIN = "app://localhost";
 const BOOT_FAILED_TEXT = "Ombrevale could not initialize correctly. Please restart the application.";
 export const PASSWORD = "Correct-Horse-7-Battery";
 const SECURITY_EVENT = "native-security-change";
@@ -109,18 +109,6 @@ async function bootedState(program: DesktopProgram): Promise<{ state: PageState;
   return { state, failedSeen };
 }
 
-/** Waits until the start page has loaded on the application origin, its page API in place. */
-export const pageReady = (program: DesktopProgram) =>
-  until(
-    () =>
-      program.inPage<boolean>(
-        `(origin) => location.origin === origin && document.readyState === "complete" &&
-          typeof window.__WEBVIEW__ === "object"`,
-        APP_ORIGIN,
-      ).then((ready) => (ready ? true : undefined)),
-    30_000,
-    "the start page on the application origin",
-  );
 
 /**
  * Waits for the start-up intro, which plays over the interface for a few

@@ -14,9 +14,10 @@ import { Key } from "selenium-webdriver";
 import { totpCode } from "../../tools/wallet-service/totp";
 import { firstReceiveAddress } from "./bip84";
 import { freshUserFolders } from "./folders";
+import { pageReady, reloadPage } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, introOver, openOverview, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { entryChunk, introOver, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
 import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
 import { sleep, until } from "./wait";
 
@@ -100,9 +101,7 @@ async function enterSecrets(program: DesktopProgram, password: string, code: str
 
 /** Chooses the stored language and loads the interface again; the wallet stays unlocked and signs in again. */
 export async function inLocale(program: DesktopProgram, locale: string): Promise<void> {
-  await program.inPage('(locale) => { localStorage.setItem("ombrevale-locale", locale); location.reload(); }', locale).catch(() => undefined);
-  await sleep(1_000);
-  await pageReady(program);
+  await reloadPage(program, '(locale) => { localStorage.setItem("ombrevale-locale", locale); }', locale);
   await until(
     () =>
       program

@@ -7,9 +7,10 @@ import { join } from "node:path";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
+import { pageReady } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
-import { createWallet, entryChunk, PASSWORD, pageReady, pageSession, screenshot, withProgram } from "./scenarios";
+import { createWallet, entryChunk, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
 
 const TABS = ["profile", "appearance", "security", "notifications", "contacts"] as const;

@@ -15,6 +15,7 @@ import { By, Key } from "selenium-webdriver";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
+import { reloadPage } from "./page";
 import { openPortableBackup } from "./portable-backup";
 import { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
@@ -148,11 +149,11 @@ export async function setTheme(program: DesktopProgram, theme: "dark" | "light")
 
 /** Chooses the stored language and starts the interface again on the set-up screen. */
 async function restartInLocale(program: DesktopProgram, locale: string): Promise<void> {
-  await program.inPage(
-    `(locale) => { localStorage.setItem("ombrevale-locale", locale); history.replaceState(null, "", "/wallet-setup"); location.reload(); }`,
+  await reloadPage(
+    program,
+    `(locale) => { localStorage.setItem("ombrevale-locale", locale); history.replaceState(null, "", "/wallet-setup"); }`,
     locale,
   );
-  await sleep(1_000);
   await until(
     () => program.inPage<boolean>("() => document.readyState === 'complete' && document.documentElement.lang === 'ar'").then((ok) => (ok ? true : undefined)),
     30_000,
