@@ -2,6 +2,15 @@ import { defineConfig, mergeConfig } from "vitest/config";
 
 import viteConfig from "./vite.config";
 
+const unitOptions = {
+  // Beside builds on a busy machine a component test can take more than
+  // the usual five seconds.
+  testTimeout: 30_000,
+  setupFiles: ["./src/testing/setup.ts"],
+  restoreMocks: true,
+  unstubGlobals: true,
+};
+
 export default mergeConfig(
   viteConfig,
   defineConfig({
@@ -12,15 +21,23 @@ export default mergeConfig(
         {
           extends: true,
           test: {
+            // The components, in a simulated document.
             name: "unit",
             environment: "jsdom",
-            // Beside builds on a busy machine a component test can take more
-            // than the usual five seconds.
-            testTimeout: 30_000,
-            include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "desktop-e2e/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
-            setupFiles: ["./src/testing/setup.ts"],
-            restoreMocks: true,
-            unstubGlobals: true,
+            include: ["src/**/*.test.tsx"],
+            ...unitOptions,
+          },
+        },
+        {
+          extends: true,
+          test: {
+            // Logic without a page: no simulated document to build for each
+            // file (the larger part of a unit run's time). A file that needs
+            // one says so in its first line: // @vitest-environment jsdom
+            name: "logic",
+            environment: "node",
+            include: ["src/**/*.test.ts", "scripts/**/*.test.ts", "desktop-e2e/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
+            ...unitOptions,
           },
         },
         {

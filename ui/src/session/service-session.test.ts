@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The page's own session, on the real request runtime, bridge and storage,
 // against the development service in this process; the desktop program's
 // signing is played by the fake page API with keys made here.
