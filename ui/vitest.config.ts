@@ -1,3 +1,5 @@
+import { availableParallelism } from "node:os";
+
 import { defineConfig, mergeConfig } from "vitest/config";
 
 import viteConfig from "./vite.config";
@@ -50,6 +52,10 @@ export default mergeConfig(
             include: ["e2e/**/*.e2e.ts"],
             testTimeout: 60_000,
             hookTimeout: 60_000,
+            // Runs inside a file overlap, one per four cores: each keeps
+            // several of Chromium's processes busy, and on a machine without
+            // cores to spare overlapping runs cost half as much again.
+            maxConcurrency: Math.max(1, Math.floor(availableParallelism() / 4)),
           },
         },
       ],

@@ -4,10 +4,10 @@
 // currency come apart in right-to-left text. With OMBREVALE_SCREENSHOTS set, each run also
 // saves the screen (and at 75 % and 125 % interface scale) under
 // test-results/screens/ to be looked at.
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 
-import { AxeBuilder } from "@axe-core/playwright";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
@@ -49,25 +49,52 @@ const GRADIENT_ENDS = [
   ".kel-card { background: var(--kel-surface-upper) !important; } .kel-neon-sidebar { background: var(--kel-background) !important; }",
 ];
 
-type AxeResults = Awaited<ReturnType<AxeBuilder["analyze"]>>;
+/** One fault of axe's report: the rule, and each element it failed on. */
+interface AxeViolation {
+  id: string;
+  nodes: { target: string[]; failureSummary?: string }[];
+}
 
-function lines(result: AxeResults): string[] {
-  return result.violations.flatMap((violation) =>
+/** What axe names to look at: the whole page, or only inside these elements. */
+type AxeContext = { include: string[][] } | undefined;
+
+const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+/**
+ * axe put into the page once, then run there as often as asked: the
+ * interface has no frames, and a builder that injects axe for every pass
+ * (and, for frames, opens a blank page after each) spent more time on that
+ * than on the passes. Only faults are reported (resultTypes), which spares
+ * axe describing every element that passed.
+ */
+async function axeRun(page: Page, context: AxeContext, options: Record<string, unknown>): Promise<string[]> {
+  const installed = await page.evaluate(() => typeof (window as { axe?: unknown }).axe === "object");
+  if (!installed) {
+    await page.evaluate(AXE_SOURCE);
+  }
+  const violations = await page.evaluate(
+    async ([context, options]) => {
+      const axe = (window as unknown as { axe: { run(context: unknown, options: unknown): Promise<{ violations: AxeViolation[] }> } }).axe;
+      const result = await axe.run(context ?? document, { ...options, resultTypes: ["violations"] });
+      return result.violations.map(({ id, nodes }) => ({
+        id,
+        nodes: nodes.map(({ target, failureSummary }) => ({ target: target.map(String), failureSummary })),
+      }));
+    },
+    [context, options] as const,
+  );
+  return violations.flatMap((violation) =>
     violation.nodes.map((node) => `${violation.id}: ${node.target.join(" ")}: ${node.failureSummary ?? ""}`),
   );
 }
 
-/**
- * axe run in the page itself: the interface has no frames, and axe's way for
- * frames opens a blank page after every pass to put their results together,
- * which cost a third of this check's time.
- */
-const axeOn = (page: Page) => new AxeBuilder({ page }).setLegacyMode(true);
-
 /** What axe found, one line per fault and element, so a failure names them. */
 async function faults(page: Page): Promise<string[]> {
   // The start page forbids pinch zoom: the program zooms through its interface scale.
-  const found = lines(await axeOn(page).withTags(WCAG_TAGS).disableRules(["meta-viewport"]).analyze());
+  const found = await axeRun(page, undefined, {
+    runOnly: { type: "tag", values: WCAG_TAGS },
+    rules: { "meta-viewport": { enabled: false } },
+  });
   for (const css of GRADIENT_ENDS) {
     const sheet = await page.addStyleTag({ content: css });
     found.push(...(await contrastOnGradients(page)));
@@ -77,6 +104,8 @@ async function faults(page: Page): Promise<string[]> {
   }
   return [...new Set(found)];
 }
+
+const CONTRAST_ONLY = { runOnly: { type: "rule", values: ["color-contrast"] } };
 
 /** The contrast faults of the text inside the gradients the page shows. */
 async function contrastOnGradients(page: Page): Promise<string[]> {
@@ -90,14 +119,13 @@ async function contrastOnGradients(page: Page): Promise<string[]> {
     return [];
   }
   try {
-    const builder = shown.reduce((axe, selector) => axe.include(selector), axeOn(page));
-    return lines(await builder.withRules(["color-contrast"]).analyze());
+    return await axeRun(page, { include: shown.map((selector) => [selector]) }, CONTRAST_ONLY);
   } catch (error) {
     if (!String(error).includes("No elements found for include")) {
       throw error;
     }
     // The page took a gradient away in the meantime: the whole page then.
-    return lines(await axeOn(page).withRules(["color-contrast"]).analyze());
+    return axeRun(page, undefined, CONTRAST_ONLY);
   }
 }
 
