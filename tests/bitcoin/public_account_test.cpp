@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ombrevale/test_paths.h"
 #include "platform/random.h"
 #include "primitives/bitcoin/address.h"
 #include "primitives/bitcoin/base58.h"

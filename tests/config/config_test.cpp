@@ -22,6 +22,7 @@
 #include "config/policy.h"
 #include "config/service_trust.h"
 #include "ombrevale/deployment.h"
+#include "ombrevale/test_paths.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"

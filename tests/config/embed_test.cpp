@@ -13,6 +13,7 @@
 
 #include "config/folder.h"
 #include "embed.h"
+#include "ombrevale/test_paths.h"
 #include "support/temp_dir.h"
 #include "webview/assets.h"
 

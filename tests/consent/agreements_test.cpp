@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "consent/languages.h"
+#include "consent_test_paths.h"
 #include "primitives/json/json.h"
 
 namespace ombrevale::consent {

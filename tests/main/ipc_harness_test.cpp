@@ -21,6 +21,7 @@
 #include "main/update/https_test_server.h"
 #include "main/update/platform.h"
 #include "main/update/update_test_support.h"
+#include "ombrevale/test_paths.h"
 #include "primitives/json/reader.h"
 #include "primitives/json/writer.h"
 

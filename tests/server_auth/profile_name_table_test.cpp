@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ombrevale/test_paths.h"
+
 namespace ombrevale::server_auth {
 namespace {
 

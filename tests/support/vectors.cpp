@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ombrevale/test_paths.h"
 #include "primitives/json/reader.h"
 
 namespace ombrevale::testing {

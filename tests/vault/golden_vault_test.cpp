@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ombrevale/test_paths.h"
 #include "platform/linux_keyfile_provider.h"
 #include "platform/random.h"
 #include "support/fake_provider.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/update/minisign.h"
+#include "ombrevale/test_paths.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"

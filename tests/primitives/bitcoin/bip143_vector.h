@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ombrevale/test_paths.h"
 #include "support/vectors.h"
 
 namespace ombrevale::testing {
