@@ -379,7 +379,11 @@ TEST(VaultStoreCreate, AcceptsOnlyTheVaultFileName) {
 // One process's part of the test below: adds `count` watch-only wallets of
 // its own and answers how many additions failed.
 int add_watch_only_wallets(const std::filesystem::path& path, int process, int count) {
-    auto store = VaultStore::create(path, fake_provider());
+    // The other process's saves can take seconds on a starved machine (a
+    // sanitized build beside a full test run): waiting is what is tested here,
+    // not how long the program waits.
+    auto store =
+        VaultStore::create(path, fake_provider(), nullptr, nullptr, std::chrono::minutes(1));
     if (!store) return 255;
     int failed = 0;
     for (int i = 0; i < count; ++i) {

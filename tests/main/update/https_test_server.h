@@ -129,7 +129,10 @@ class HttpsTestServer {
             if (::poll(&waiting, 1, 20) <= 0) continue;
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
-            timeval limit{5, 0};
+            // A client that stops talking is given up after a minute: a
+            // sanitized client on a starved machine can take seconds to
+            // send its greeting.
+            timeval limit{60, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
             answer(fd);

@@ -353,7 +353,9 @@ TEST_F(TrustedUpdate, StreamsAPackageAtTheCapToItsFileInBoundedMemory) {
                   feed("1.2.0", "", server.url("/package"), signer.signature_of_hash(hash)),
                   false,
                   {}});
-    options.package_timeout = std::chrono::minutes(5);
+    // Half a gigabyte through TLS takes minutes in a sanitized build on a
+    // busy machine; the test runner's limit of ten stops a real stall.
+    options.package_timeout = std::chrono::minutes(9);
     std::optional<InstallerCommand> recorded;
     options.start_installer = [&](const InstallerCommand& command) {
         recorded = command;
