@@ -18,6 +18,7 @@ struct AsyncRuntime::Pool {
     std::size_t worker_count = 1;
     BlockingLimits limits;
     std::size_t idle_blocking = 0;
+    std::size_t running = 0;  // tasks and calls taken and not yet released
     bool stopping = false;
     std::vector<std::jthread> workers;
     std::vector<std::jthread> blocking_threads;
@@ -59,6 +60,11 @@ std::size_t AsyncRuntime::blocking_thread_count() const {
     return pool_->blocking_threads.size();
 }
 
+bool AsyncRuntime::idle() const {
+    std::lock_guard<std::mutex> lock(pool_->mutex);
+    return pool_->tasks.empty() && pool_->calls.empty() && pool_->running == 0;
+}
+
 AsyncRuntime::~AsyncRuntime() {
     std::vector<std::jthread> threads;
     std::deque<Task> dropped;
@@ -96,10 +102,12 @@ bool AsyncRuntime::post(const std::shared_ptr<Pool>& pool, Task& task) {
                     std::unique_lock<std::mutex> lock(pool->mutex);
                     Task task;
                     while (next(lock, pool->work, pool->tasks, pool->stopping, stop, task)) {
+                        ++pool->running;
                         lock.unlock();
                         run_task(task);
                         task = Task();
                         lock.lock();
+                        --pool->running;
                     }
                 });
             }
@@ -172,10 +180,12 @@ void AsyncRuntime::blocking_thread_body(const std::shared_ptr<Pool>& pool, std::
         }
         call = std::move(pool->calls.front());
         pool->calls.pop_front();
+        ++pool->running;
         lock.unlock();
         run_task(call);
         call = Task();
         lock.lock();
+        --pool->running;
     }
 }
 

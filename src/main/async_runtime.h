@@ -94,6 +94,9 @@ class AsyncRuntime {
 
     // The blocking threads running now (tests).
     [[nodiscard]] std::size_t blocking_thread_count() const;
+    // true when no task or blocking call is queued or running, and none
+    // still holds what it captured (tests: work done, its captures released).
+    [[nodiscard]] bool idle() const;
 
     // Runs `call` on a blocking thread (a new one when none is idle and the
     // ceiling is not reached; otherwise it waits in the queue), then

@@ -142,6 +142,28 @@ TEST(AsyncRuntime, TheBlockingPoolHasACeilingAQueueAndLetsIdleThreadsGo) {
     EXPECT_EQ(again.get_future().get(), 7);
 }
 
+// Idle only once the work has ended and released what it captured: a test
+// that waits for it may then end the runtime on its own thread.
+TEST(AsyncRuntime, IsIdleOnlyOnceEveryCallAndReportHasLetGo) {
+    AsyncRuntime runtime(1);
+    EXPECT_TRUE(runtime.idle());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> answered;
+    auto held = std::make_shared<int>(0);
+    ASSERT_TRUE(runtime.spawn_blocking(
+        [released, held] {
+            released.wait();
+            return 1;
+        },
+        [&answered, held](Joined<int>) { answered.set_value(); }));
+    EXPECT_FALSE(runtime.idle());
+    release.set_value();
+    answered.get_future().wait();
+    wait_until([&] { return runtime.idle(); });
+    EXPECT_EQ(held.use_count(), 1);
+}
+
 TEST(AsyncRuntime, IsTheApplicationsManagedStateMadeOnce) {
     CommandShell s;
     EXPECT_EQ(s.shell.handle().state<AsyncRuntime>(), nullptr);  // nothing before first use

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ipc/core_state.h"
+#include "main/async_runtime.h"
 #include "main/commands/command_table.h"
 #include "main/shell_app.h"
 #include "webview/headless.h"
@@ -90,6 +94,21 @@ class CommandShell {
     explicit CommandShell(bool start = true) {
         if (start && !shell.start()) throw std::runtime_error("set-up failed");
     }
+    // A command's work lets go of the application a moment after it
+    // answered. Were it the last to let go, the runtime would end on that
+    // thread and leave it to finish alone, possibly after the test program
+    // has exited (the sanitizer then reports the thread's state as leaked).
+    // Waiting for the work to end lets the runtime end with the shell,
+    // joining every thread.
+    ~CommandShell() {
+        if (const auto runtime = shell.handle().state<AsyncRuntime>()) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!runtime->idle() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    CommandShell(const CommandShell&) = delete;
+    CommandShell& operator=(const CommandShell&) = delete;
 
     webview::ReplyOutcome invoke(std::string_view command, std::string_view args = "{}") {
         return shell.app().invoke(std::string(command), std::string(args));
