@@ -15,6 +15,8 @@ import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { parseArgs } from "node:util";
 
+import { accountRegistration } from "../../ui/src/api/account-registration";
+import type { PublicBitcoinAccount } from "../../ui/src/native/native-wallet";
 import { createWalletService } from "./service";
 import { call, type Reply } from "./test-support";
 
@@ -93,15 +95,8 @@ try {
   const post = (path: string, body: unknown): Promise<Reply> => call(service, "POST", `/api${path}`, { token, body });
   check((await core.invoke("bind_server_wallet", { localWalletId: created.wallet.wallet_id, serverWalletId: wallet.id })).error === undefined, "the core binds the service's wallet id");
 
-  const account = (await core.invoke("get_public_bitcoin_account", { network: "regtest" })).ok as Record<string, string>;
-  const registered = await post("/bitcoin/noncustodial/account", {
-    network: account.network,
-    accountXpub: account.account_xpub,
-    receiveDescriptor: account.receive_descriptor,
-    changeDescriptor: account.change_descriptor,
-    firstReceiveAddress: account.first_receive_address,
-    firstChangeAddress: account.first_change_address,
-  });
+  const account = (await core.invoke("get_public_bitcoin_account", { network: "regtest" })).ok as PublicBitcoinAccount;
+  const registered = await post("/bitcoin/noncustodial/account", accountRegistration(account));
   check(registered.status === 200, "the service accepts the account the core exports", JSON.stringify(registered.json));
 
   const prepare = async (amountSats: string) =>

@@ -14,6 +14,7 @@ import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 
 import { DEFAULT_PLANS } from "../../tools/wallet-service/balance-routes";
+import { accountRegistration } from "../src/api/account-registration";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
@@ -59,15 +60,7 @@ const mainnetToPrivate: Scenario = {
       await walletWithPhrase(program);
       const { walletId } = await pageSession(program, chunk);
       // The wallet's Bitcoin account, as its earlier Bitcoin use registered it, holds confirmed outputs.
-      const account = await program.invoke<PublicBitcoinAccount>("get_public_bitcoin_account", { network: "regtest" });
-      service.network.register(walletId, {
-        network: account.network,
-        accountXpub: account.account_xpub,
-        receiveDescriptor: account.receive_descriptor,
-        changeDescriptor: account.change_descriptor,
-        firstReceiveAddress: account.first_receive_address,
-        firstChangeAddress: account.first_change_address,
-      });
+      await registerAccount(program, context, walletId);
       service.network.fund(walletId, FUNDING);
       context.check(await openOverview(program), "route: the signed-in wallet reaches the layout");
 
@@ -133,14 +126,7 @@ const mainnetToPrivate: Scenario = {
 /** Registers the wallet's Bitcoin account with the service, as its earlier Bitcoin use would have. */
 async function registerAccount(program: DesktopProgram, context: ScenarioContext, walletId: string): Promise<void> {
   const account = await program.invoke<PublicBitcoinAccount>("get_public_bitcoin_account", { network: "regtest" });
-  context.service.service.network.register(walletId, {
-    network: account.network,
-    accountXpub: account.account_xpub,
-    receiveDescriptor: account.receive_descriptor,
-    changeDescriptor: account.change_descriptor,
-    firstReceiveAddress: account.first_receive_address,
-    firstChangeAddress: account.first_change_address,
-  });
+  context.service.service.network.register(walletId, accountRegistration(account));
 }
 
 /** Composes a Bitcoin payment of `btc` to the Bitcoin recipient (private funds first) and previews it. */

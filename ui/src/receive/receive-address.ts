@@ -1,6 +1,7 @@
 // Getting the receive addresses: the wallet's own first BIP84 address,
 // registered with the service, or one the service issues. Every Bitcoin
 // address is checked against the configured network before it is shown.
+import { accountRegistration } from "../api/account-registration";
 import { bitcoinDestination } from "../payments/address-rules";
 import type { DesktopSession } from "../session/service-session";
 import type { ReceiveMode } from "./receive-mode";
@@ -57,13 +58,6 @@ export async function loadReceiveAddresses(
     throw new AccountNetworkMismatchError(account.network, network);
   }
   const bitcoinAddress = checkedAddress(account.first_receive_address, network);
-  await deps.registerAccount({
-    network: account.network,
-    accountXpub: account.account_xpub,
-    receiveDescriptor: account.receive_descriptor,
-    changeDescriptor: account.change_descriptor,
-    firstReceiveAddress: account.first_receive_address,
-    firstChangeAddress: account.first_change_address,
-  });
+  await deps.registerAccount(accountRegistration(account));
   return { privateAddress, bitcoinAddress };
 }

@@ -3,6 +3,7 @@ import { z } from "zod";
 
 import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import { getGetBitcoinOperationalStatusQueryOptions } from "../api/client/bitcoin-status";
+import type { AccountRegistration } from "../api/account-registration";
 import { customFetch } from "../api/custom-fetch";
 import { parseReply } from "../api/reply-schema";
 
@@ -13,15 +14,6 @@ export const accountRegistrationSchema = z.object({}).passthrough();
 
 export function bitcoinStatusQueryOptions() {
   return getGetBitcoinOperationalStatusQueryOptions();
-}
-
-export interface AccountRegistration {
-  readonly network: string;
-  readonly accountXpub: string;
-  readonly receiveDescriptor: string;
-  readonly changeDescriptor: string;
-  readonly firstReceiveAddress: string;
-  readonly firstChangeAddress: string;
 }
 
 export async function registerAccount(account: AccountRegistration): Promise<void> {

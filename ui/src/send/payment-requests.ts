@@ -10,8 +10,8 @@ import { parseReply } from "../api/reply-schema";
 import { walletSummary } from "../api/client/wallet-summary";
 import type { PaymentIdentity } from "./records/identity";
 import type { StatusAnswer } from "./records/judgement";
+import type { AccountRegistration } from "../api/account-registration";
 import type {
-  AccountRegistration,
   ApprovalStatus,
   ApprovalSummary,
   AuthorizationPreview,

@@ -4,6 +4,7 @@
 // session's access token; the caller wraps it in the payment gate.
 import { z } from "zod";
 
+import type { AccountRegistration } from "../api/account-registration";
 import { apiRequest } from "../api/api-request";
 import { bearerHeader } from "../api/bearer";
 import { parseReply } from "../api/reply-schema";
@@ -294,15 +295,6 @@ export async function previewTransfer(
   const body = { ...request, amountSats: request.amountSats.toString() };
   const reply = await postJson(SEND_PATHS.transferPreview, accessToken, body, control);
   return parseReply(transferPreview, reply, SEND_PATHS.transferPreview, () => new Error(TRANSFER_PREVIEW_TERMS_MISSING));
-}
-
-export interface AccountRegistration {
-  readonly network: string;
-  readonly accountXpub: string;
-  readonly receiveDescriptor: string;
-  readonly changeDescriptor: string;
-  readonly firstReceiveAddress: string;
-  readonly firstChangeAddress: string;
 }
 
 /** POST "/bitcoin/noncustodial/account"; the reply is not used. */

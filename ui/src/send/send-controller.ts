@@ -3,10 +3,12 @@
 // dialog, native signing, submission and the original-payment checks. Every
 // await is followed by a generation check, so an edit, a security event or
 // `dispose()` turns a late answer into nothing.
+import { accountRegistration } from "../api/account-registration";
 import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import { ApiRuntimeError } from "../api/runtime-error";
 import { btcTextToSats, satsToBtcText } from "../payments/amounts";
 import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-rules";
+import type { PublicBitcoinAccount } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
 import type { TimerHandle, Timers } from "../shared/timers";
@@ -186,14 +188,7 @@ export interface SendSnapshot {
 /** The native commands the Send screen uses. */
 export interface SendNative {
   isWatchOnly(): Promise<boolean>;
-  publicBitcoinAccount(network: string): Promise<{
-    network: string;
-    account_xpub: string;
-    receive_descriptor: string;
-    change_descriptor: string;
-    first_receive_address: string;
-    first_change_address: string;
-  }>;
+  publicBitcoinAccount(network: string): Promise<PublicBitcoinAccount>;
   authorizeSend(binding: string, password: string): Promise<string>;
   signAuthorizedTransaction(intent: PrivateIntent, binding: string, capability: string, authorization: string): Promise<string>;
   signAuthorizedApprovedBitcoin(
@@ -1488,14 +1483,7 @@ export class SendController {
       throw new Error("Native Bitcoin account network mismatch.");
     }
     await this.#gated(generation, () =>
-      this.#env.requests.registerAccount(session.accessToken, {
-        network: account.network,
-        accountXpub: account.account_xpub,
-        receiveDescriptor: account.receive_descriptor,
-        changeDescriptor: account.change_descriptor,
-        firstReceiveAddress: account.first_receive_address,
-        firstChangeAddress: account.first_change_address,
-      }),
+      this.#env.requests.registerAccount(session.accessToken, accountRegistration(account)),
     );
     this.#checkDestination(destination);
     const terms = { recipient, tierId, policyVersion };

@@ -1,28 +1,14 @@
 // The intent a private transfer signs, made from its reviewed preview, and
 // the check that the service's binding restates it.
 
+import type { TransactionIntent } from "../../native/native-wallet";
+
 export const INTENT_LIFETIME_MS = 900_000;
 
-export type PrivateIntent = {
-  protocolVersion: number;
-  network: string;
-  senderWalletId: string;
-  recipient: string;
-  amountSats: string;
-  feeBps: number;
-  tierId: string;
-  completionDelaySeconds: number;
-  timingText: string;
-  internalFeeEnabled: boolean;
-  serviceFeeSats: string;
-  feeRateGbpMinorPerBtc: string;
+/** The program's private-transfer intent, always with the fee exemption pair its preview quoted. */
+export type PrivateIntent = Omit<TransactionIntent, "feeExemptionRevision" | "feeExempt"> & {
   feeExemptionRevision: string;
   feeExempt: boolean;
-  feePolicyVersion: string;
-  paymentIntentId: string;
-  nonce: string;
-  issuedAt: string;
-  expiresAt: string;
 };
 
 /** The reviewed preview's terms an intent carries. */
