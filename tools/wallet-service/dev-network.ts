@@ -5,6 +5,7 @@
 import { createHash, randomBytes } from "node:crypto";
 
 import { bip32, bitcoin, ecc } from "../../ui/scripts/dev-service-bitcoin";
+import type { AccountRegistration } from "../../ui/src/api/account-registration";
 import { type Clock, systemClock } from "./clock";
 import { invalidRequest, ServiceRefusal } from "./http";
 import { Reserve } from "./reserve";
@@ -17,14 +18,8 @@ const COIN_PATH = "m/84'/1'/0'";
 
 export { DUST_SATS, estimateVbytes } from "./tx-size";
 
-export interface AccountFields {
-  readonly network: string;
-  readonly accountXpub: string;
-  readonly receiveDescriptor: string;
-  readonly changeDescriptor: string;
-  readonly firstReceiveAddress: string;
-  readonly firstChangeAddress: string;
-}
+/** A registration as the interface sends it. */
+export type AccountFields = AccountRegistration;
 
 interface Account extends AccountFields {
   readonly node: Bip32Node;
