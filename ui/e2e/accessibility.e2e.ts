@@ -88,6 +88,22 @@ async function axeRun(page: Page, context: AxeContext, options: Record<string, u
   );
 }
 
+/**
+ * Waits until every animation that ends has ended: text that fades in is
+ * measured at its final colour, not part-way on a machine too busy to have
+ * finished the fade (endless ones, such as a spinner, are left running).
+ */
+async function animationsSettled(page: Page): Promise<void> {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ),
+  );
+}
+
 /** What axe found, one line per fault and element, so a failure names them. */
 async function faults(page: Page): Promise<string[]> {
   // The start page forbids pinch zoom: the program zooms through its interface scale.
@@ -174,6 +190,7 @@ describe.each(VARIANTS)("in the $name theme and language", (variant) => {
         );
       }
       await world.page.evaluate(() => document.fonts.ready);
+      await animationsSettled(world.page);
       expect(await faults(world.page)).toEqual([]);
       // Right to left, every formatted amount still reads as one left-to-right unit.
       expect(await amountsOutOfOrder(world.page)).toEqual([]);
