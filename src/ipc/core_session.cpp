@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "contacts/contact_store.h"
 #include "ipc/core_state.h"
 #include "primitives/encoding/utf8.h"
 #include "server_auth/display_name_store.h"
@@ -68,16 +69,24 @@ Result<void> remove_local_wallet(SecurityCore& core, std::string_view wallet_id,
     if (!removed) {
         if (removed.error().kind() == ErrorKind::VaultAuthenticationFailed)
             register_password_failure(core);
-        return removed;
+        return unexpected(std::move(removed).error());
     }
-    if (core.active_wallet_id != wallet_id) return {};
-    advance_generation(core);
-    core.unlocked_wallet.reset();
-    core.active_wallet_id.reset();
-    advance_generation(core);
-    core.bound_server_wallet_id.reset();
-    core.activity.idle_lock_pending = false;
-    core.activity.state = LockState::Locked;
+    if (core.active_wallet_id == wallet_id) {
+        advance_generation(core);
+        core.unlocked_wallet.reset();
+        core.active_wallet_id.reset();
+        advance_generation(core);
+        core.bound_server_wallet_id.reset();
+        core.activity.idle_lock_pending = false;
+        core.activity.state = LockState::Locked;
+    }
+    // The contact books of a full wallet open only with its device key, which
+    // has just left the vault (a restore draws a new one): they go with it.
+    // The removal stands whatever happens to them; a failure is reported.
+    if (*removed) {
+        auto books = contacts::remove_contact_books(core.vault, **removed);
+        if (!books) return unexpected(SecurityError(std::move(books).error()));
+    }
     return {};
 }
 

@@ -96,7 +96,11 @@ Result<PublicWalletInfo> get_public_wallet_info(SecurityCore& core);
 // wallet needs its password and confirmed recovery words). Removing the
 // active wallet advances the generation twice, drops the unlocked
 // wallet, clears the active and bound identifiers and sets Locked;
-// pending creation, restore, send challenge and sync nonce stay.
+// pending creation, restore, send challenge and sync nonce stay. Once a
+// full wallet is out of the vault its contact books on this computer go
+// too (contacts::remove_contact_books); a failure there is a StorageError
+// (17) after the wallet's removal, which stands, with the core changed as
+// for a success.
 Result<void> remove_local_wallet(SecurityCore& core, std::string_view wallet_id,
                                  SecureString password);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace ombrevale {
 namespace {
@@ -269,10 +270,49 @@ Expected<void, IoError> create_private_directories(const std::filesystem::path& 
     return {};
 }
 
+Expected<void, IoError> ensure_file(const std::filesystem::path& path) {
+    OV_TRY(const UniqueFd fd, open_or_create(path));
+    return require_regular(fd.get());
+}
+
+Expected<std::optional<std::vector<std::string>>, IoError> list_folder(
+    const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error == std::errc::no_such_file_or_directory) {
+        return std::optional<std::vector<std::string>>();
+    }
+    std::vector<std::string> names;
+    const std::filesystem::directory_iterator end;
+    while (!error && entries != end) {
+        names.push_back(entries->path().filename().string());
+        entries.increment(error);
+    }
+    if (error) return fail<std::optional<std::vector<std::string>>>(error.value());
+    return std::optional<std::vector<std::string>>(std::move(names));
+}
+
+Expected<bool, IoError> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    // Linux answers EISDIR for a folder; POSIX allows EPERM.
+    return fail<bool>(errno == EPERM ? EISDIR : errno);
+}
+
+void flush_folder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) ::fsync(fd.get());
+}
+
 Expected<FileLock, LockError> FileLock::try_acquire(const std::filesystem::path& path) {
     auto opened = open_or_create(path);
     if (!opened) return unexpected(LockError{false, std::move(opened).error()});
-    UniqueFd fd = std::move(*opened);
+    return try_lock_opened(std::move(*opened), path);
+}
+
+Expected<FileLock, LockError> FileLock::try_lock_opened(UniqueFd opened,
+                                                        const std::filesystem::path& path) {
+    UniqueFd fd = std::move(opened);
     if (auto regular = require_regular(fd.get()); !regular) {
         return unexpected(LockError{false, std::move(regular).error()});
     }
@@ -288,6 +328,16 @@ Expected<FileLock, LockError> FileLock::try_acquire(const std::filesystem::path&
         const int code = errno;
         const bool held = code == EAGAIN || code == EWOULDBLOCK || code == EACCES;
         return unexpected(LockError{held, IoError::from_errno(code), true});
+    }
+    // The holder before us may have removed the file after this descriptor
+    // was opened: a lock on it would not keep out whoever opens the path now.
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd.get(), &locked) != 0) return unexpected(LockError{false, last_error(), true});
+    const bool named_now = ::lstat(path.c_str(), &named) == 0;
+    if (!named_now && errno != ENOENT) return unexpected(LockError{false, last_error(), true});
+    if (!named_now || named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) {
+        return unexpected(LockError{true, IoError::from_errno(EWOULDBLOCK), true});
     }
     return FileLock(std::move(fd));
 }

@@ -124,6 +124,24 @@ Expected<void, IoError> create_file(const std::filesystem::path& target,
 // empty path is ENOENT.
 Expected<void, IoError> create_private_directories(const std::filesystem::path& path);
 
+// Creates an empty file at `path` (mode 0600) unless one is there; an
+// existing regular file is left as it is. Refuses a symbolic link (ELOOP)
+// and a non-regular file (EINVAL). The new entry is not flushed to the disk.
+Expected<void, IoError> ensure_file(const std::filesystem::path& path);
+
+// The names of the entries of `folder` ("." and ".." left out), in no
+// particular order; nullopt when the folder does not exist.
+Expected<std::optional<std::vector<std::string>>, IoError> list_folder(
+    const std::filesystem::path& folder);
+
+// Removes the file at `path`: a symbolic link is removed itself, never
+// followed; a folder is refused (EISDIR). False when nothing was there.
+Expected<bool, IoError> remove_file(const std::filesystem::path& path);
+
+// Flushes `folder`'s entries to the disk, so that files removed from it stay
+// removed after a crash. Best effort: a failure changes nothing already done.
+void flush_folder(const std::filesystem::path& folder);
+
 // Why an exclusive lock could not be taken.
 struct LockError {
     // True when another open file description (in this or another process)
@@ -141,15 +159,24 @@ struct LockError {
 // An exclusive, non-waiting lock on a lock file, held until destruction
 // (which unlocks and closes). The lock is an open-file-description lock, so it
 // conflicts with every other descriptor opened on the file, in this process
-// too, and not only with other processes. The lock file is never truncated,
-// written or removed.
+// too, and not only with other processes. The lock file is never truncated or
+// written. A holder may remove it (remove_file) before letting go: a lock
+// then taken on the removed file, through a descriptor opened before the
+// removal, is refused as held elsewhere, so that it never stands beside a
+// lock on the new file that the next open creates at the same path.
 class FileLock {
   public:
     // Opens `path` for reading and writing (creating it with mode 0600 when
     // missing, never truncating it) and tries once to lock the whole file
-    // exclusively. Refuses a symbolic link (ELOOP) and a non-regular file
-    // (EINVAL) with held_elsewhere false.
+    // exclusively (try_lock_opened). Refuses a symbolic link (ELOOP) and a
+    // non-regular file (EINVAL) with held_elsewhere false.
     static Expected<FileLock, LockError> try_acquire(const std::filesystem::path& path);
+    // The second half of try_acquire, for a descriptor opened earlier on
+    // `path`: refuses a non-regular file (EINVAL, held_elsewhere false),
+    // tries once to lock the whole file, and refuses the lock (EWOULDBLOCK,
+    // held_elsewhere true) when `path` no longer names the locked file.
+    static Expected<FileLock, LockError> try_lock_opened(UniqueFd opened,
+                                                         const std::filesystem::path& path);
 
     FileLock(FileLock&&) noexcept = default;
     FileLock& operator=(FileLock&&) noexcept = default;

@@ -200,7 +200,8 @@ Result<void> VaultStore::replace_wallet(const FileLock& held, const UnlockedWall
     return save(held, file);
 }
 
-Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_view password) {
+Result<std::optional<PublicWalletInfo>> VaultStore::remove_wallet(std::string_view wallet_id,
+                                                                  std::string_view password) {
     OV_TRY(const FileLock held, lock());
     OV_TRY(VaultFile file, load());
     // The first entry decides, as for every other lookup: a watch-only entry
@@ -212,17 +213,21 @@ Result<void> VaultStore::remove_wallet(std::string_view wallet_id, std::string_v
         std::erase_if(file.wallets, [wallet_id](const VaultEntry& e) {
             return e.wallet_id == wallet_id && e.public_info.wallet_kind == WalletKind::WatchOnly;
         });
-        return save(held, file);
+        OV_TRY_VOID(save(held, file));
+        return std::optional<PublicWalletInfo>();
     }
+    std::optional<PublicWalletInfo> removed;
     {
         OV_TRY(const UnlockedWallet opened, unlock_wallet(wallet_id, password));
         if (!opened.info.backup_verified) {
             return unexpected(error(ErrorKind::InvalidSigningRequest));
         }
+        removed = opened.public_info();
     }
     OV_TRY(file, load());
     if (remove_entries(file, wallet_id) == 0) return unexpected(error(ErrorKind::WalletNotFound));
-    return save(held, file);
+    OV_TRY_VOID(save(held, file));
+    return removed;
 }
 
 Result<UnlockedWallet> VaultStore::unlock_wallet(std::string_view wallet_id,

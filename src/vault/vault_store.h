@@ -24,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,8 +137,11 @@ class VaultStore {
     // wrong one), must have its recovery words confirmed (`backup_verified`,
     // else InvalidSigningRequest, 9), and then every entry with the
     // identifier is removed (WalletNotFound (2) if none is left to remove).
-    // Its auto-lock choice stays.
-    Result<void> remove_wallet(std::string_view wallet_id, std::string_view password);
+    // Its auto-lock choice stays. Answers the removed full wallet's stored
+    // description, so that what it left beside the vault can go too; none
+    // when watch-only entries were removed.
+    Result<std::optional<PublicWalletInfo>> remove_wallet(std::string_view wallet_id,
+                                                          std::string_view password);
 
     // Opens the first entry with the identifier, checking in this order:
     // identifier exactly 32 ASCII hexadecimal digits (InvalidWalletId, 3;

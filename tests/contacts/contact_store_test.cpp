@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,9 @@ class ContactStore : public ::testing::Test {
 
     fs::path folder() const { return dir_ / "profile" / "contacts-v2"; }
     ContactBookPaths paths() { return *contact_book_paths(vault(), scope_); }
+    fs::path owner_mark() {
+        return contact_owner_mark(paths(), contact_owner(wallet_.wallet_id, wallet_.public_key));
+    }
 
     TempDir dir_;
     fs::path vault_path_;
@@ -110,13 +116,42 @@ class ContactStore : public ::testing::Test {
     OsRandom random_;
 };
 
-TEST_F(ContactStore, FirstReadCreatesFolderAndLockAndAnswersTheEmptyBook) {
+TEST_F(ContactStore, FirstReadCreatesFolderLockAndOwnerMarkAndAnswersTheEmptyBook) {
     EXPECT_EQ(answer_text(read()), R"({"contacts":[],"revision":null})");
     const std::string stem = encoding::hex_lower(crypto::sha256(scope_));
     EXPECT_EQ(paths().book, folder() / (stem + ".json"));
     EXPECT_EQ(paths().lock, folder() / (stem + ".lock"));
-    EXPECT_EQ(folder_names(folder()), std::vector<std::string>{stem + ".lock"});
+    // The owner: the scope's wallet and device key under their own tag.
+    const std::string owner = encoding::hex_lower(
+        crypto::sha256("OMBREVALE-LOCAL-CONTACTS-OWNER-v1\n" + wallet_.wallet_id + "\n" +
+                       encoding::hex_lower(wallet_.public_key)));
+    EXPECT_EQ(contact_owner(wallet_.wallet_id, wallet_.public_key), owner);
+    EXPECT_EQ(contact_owner_mark(paths(), owner), folder() / (stem + "." + owner + ".owner"));
+    EXPECT_EQ(folder_names(folder()),
+              (std::vector<std::string>{stem + "." + owner + ".owner", stem + ".lock"}));
     EXPECT_EQ(file_text(paths().lock), "");
+    EXPECT_EQ(file_text(owner_mark()), "");
+}
+
+// A book stored before it had a mark is marked by its next read or write;
+// a mark that cannot be made fails both, as any other file of the book does.
+TEST_F(ContactStore, EveryAccessMarksTheOwner) {
+    const auto first = write(std::nullopt, contacts_text(1));
+    ASSERT_TRUE(first);
+    fs::remove(owner_mark());
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(fs::is_regular_file(owner_mark())) << "marked by a read";
+    fs::remove(owner_mark());
+    const auto second = write(revision_of(first), contacts_text(2));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(fs::is_regular_file(owner_mark())) << "marked by a write";
+
+    fs::remove(owner_mark());
+    fs::create_directory(owner_mark());
+    EXPECT_EQ(answer_text(read()), "unavailable");
+    EXPECT_EQ(answer_text(write(revision_of(second), contacts_text(3))), "unavailable");
+    fs::remove(owner_mark());
+    EXPECT_EQ(answer_text(read()), answer_text(second));
 }
 
 TEST_F(ContactStore, WriteStoresTheBookAndReadAnswersTheSameText) {
@@ -352,6 +387,102 @@ TEST_F(ContactStore, ServesTheCoresVaultStoreAndUnlockedWallet) {
     // The store's own provider wrapped the key.
     EXPECT_EQ(provider->protect_calls(), 1);
     EXPECT_EQ(provider_.protect_calls(), 0);
+}
+
+TEST_F(ContactStore, RemovalWithoutAFolderOrAVaultFolderDoesNothing) {
+    const std::string owner = contact_owner(wallet_.wallet_id, wallet_.public_key);
+    EXPECT_TRUE(remove_contact_books(vault_path_, owner));
+    EXPECT_FALSE(fs::exists(dir_ / "profile"));
+    EXPECT_TRUE(remove_contact_books("ombrevale-vault.json", owner));
+}
+
+// The owner's books in every scope go with their temporary files, marks and
+// lock files; the books of the same wallet on another device key (as after a
+// restore from the recovery phrase), of another wallet, and files the store
+// did not name stay as they were.
+TEST_F(ContactStore, RemovalTakesEveryBookOfItsOwnerAndNothingElse) {
+    const std::string owner = contact_owner(wallet_.wallet_id, wallet_.public_key);
+    SampleWallet restored = wallet_;
+    restored.public_key[0] ^= 1;
+    restored.seed[0] ^= 1;
+    SampleWallet other = wallet_;
+    other.wallet_id = "fedcba98765432100123456789abcdef";
+    std::vector<std::string> kept_answers;
+    for (const SampleWallet* w : {&restored, &other}) {
+        const auto stored = write_contact_book(vault(), w->view(), kServerWalletId, std::nullopt,
+                                               contacts_text(1), random_);
+        ASSERT_TRUE(stored);
+        kept_answers.push_back(answer_text(stored));
+    }
+    std::ofstream(folder() / "notes.txt") << "not the store's";
+    std::ofstream(folder() / ("not-a-stem." + owner + ".owner")) << "";
+    const std::vector<std::string> kept = folder_names(folder());
+
+    // Three scopes of the owner: two books, one only read; a writer that
+    // stopped left a temporary file beside the first.
+    const std::string second_server = "6f0c8a2e-1b3d-4c5e-8f90-a1b2c3d4e5f6";
+    const std::string read_only_server = "7f0c8a2e-1b3d-4c5e-8f90-a1b2c3d4e5f6";
+    ASSERT_TRUE(write(std::nullopt, contacts_text(1)));
+    ASSERT_TRUE(write_contact_book(vault(), wallet_.view(), second_server, std::nullopt,
+                                   contacts_text(2), random_));
+    ASSERT_TRUE(read_contact_book(vault(), wallet_.view(), read_only_server));
+    std::ofstream(folder() / (paths().book.stem().string() + "." + std::string(32, 'c') + ".tmp"))
+        << "left over";
+    ASSERT_EQ(folder_names(folder()).size(), kept.size() + 3 + 3 + 2 + 1);
+
+    ASSERT_TRUE(remove_contact_books(vault_path_, owner));
+    EXPECT_EQ(folder_names(folder()), kept);
+    EXPECT_EQ(answer_text(read_contact_book(vault(), restored.view(), kServerWalletId)),
+              kept_answers[0]);
+    EXPECT_EQ(answer_text(read_contact_book(vault(), other.view(), kServerWalletId)),
+              kept_answers[1]);
+    EXPECT_EQ(answer_text(read()), R"({"contacts":[],"revision":null})");
+}
+
+// A book that cannot be removed is reported and keeps its mark; the owner's
+// other books still go, and a later removal finishes the work.
+TEST_F(ContactStore, RemovalReportsABookItCannotRemoveAndRemovesTheRest) {
+    const std::string owner = contact_owner(wallet_.wallet_id, wallet_.public_key);
+    const std::string other_server = "6f0c8a2e-1b3d-4c5e-8f90-a1b2c3d4e5f6";
+    struct Case {
+        const char* label;
+        int code;
+        // Blocks the removal of the book at `p`; answers what unblocks it.
+        std::function<std::function<void()>(const ContactBookPaths& p)> block;
+    };
+    const Case cases[] = {
+        {"its lock held elsewhere", EWOULDBLOCK,
+         [](const ContactBookPaths& p) -> std::function<void()> {
+             auto held = std::make_shared<std::optional<FileLock>>(*FileLock::try_acquire(p.lock));
+             return [held] { held->reset(); };
+         }},
+        {"a folder where the book belongs", EISDIR,
+         [](const ContactBookPaths& p) -> std::function<void()> {
+             fs::remove(p.book);
+             fs::create_directory(p.book);
+             return [p] { fs::remove(p.book); };
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write(std::nullopt, contacts_text(1))) << c.label;
+        ASSERT_TRUE(write_contact_book(vault(), wallet_.view(), other_server, std::nullopt,
+                                       contacts_text(1), random_))
+            << c.label;
+        const auto unblock = c.block(paths());
+
+        const auto removed = remove_contact_books(vault_path_, owner);
+        ASSERT_FALSE(removed) << c.label;
+        EXPECT_EQ(removed.error().os_code, c.code) << c.label;
+        const std::string stem = paths().book.stem().string();
+        EXPECT_EQ(folder_names(folder()),
+                  (std::vector<std::string>{stem + "." + owner + ".owner", stem + ".json",
+                                            stem + ".lock"}))
+            << c.label;
+
+        unblock();
+        EXPECT_TRUE(remove_contact_books(vault_path_, owner)) << c.label;
+        EXPECT_TRUE(folder_names(folder()).empty()) << c.label;
+    }
 }
 
 // A second process holding the book's lock makes both operations answer

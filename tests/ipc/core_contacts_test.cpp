@@ -3,18 +3,24 @@
 // the core reaches the store for exactly the session's wallet scope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contacts/contact_samples.h"
+#include "contacts/contact_store.h"
 #include "ipc/bound_session.h"
 #include "ipc/core_contacts.h"
 #include "ipc/core_session.h"
 #include "ipc/core_state.h"
+#include "platform/files.h"
+#include "platform/random.h"
 #include "primitives/json/writer.h"
 
 namespace ombrevale {
@@ -144,6 +150,115 @@ TEST_F(ContactsAccess, WriteAndReadThroughTheCore) {
     const auto emptied = write(*core, matching(), revision, 0);
     ASSERT_TRUE(emptied) << text_of(emptied);
     EXPECT_EQ(text_of(emptied).rfind(R"({"contacts":[],"revision":")", 0), 0u);
+}
+
+// Removing a wallet from the vault removes its books: they open only with
+// its device key, which a restore from the recovery phrase does not bring
+// back. Another wallet's book in the same folder stays.
+class ContactsRemoval : public ContactsAccess {
+  protected:
+    std::filesystem::path folder() const { return h_.vault_path().parent_path() / "contacts-v2"; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(folder())) {
+            out.push_back(entry.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    contacts::ContactVault vault() { return {h_.vault_path(), h_.provider()}; }
+    contacts::ContactBookPaths session_paths() {
+        const auto scope =
+            contacts::contact_scope(contacts::contact_wallet(wallet()), test::kServerWalletId);
+        return *contacts::contact_book_paths(vault(), *scope);
+    }
+    bool listed(SecurityCore& core, const std::string& id) {
+        const auto wallets = list_local_wallets(core);
+        return std::ranges::any_of(*wallets,
+                                   [&](const PublicWalletInfo& w) { return w.wallet_id == id; });
+    }
+
+    // Another wallet's book beside the session's; answers its text.
+    std::string other_book(const contacts::test::SampleWallet& other) {
+        const auto stored = contacts::write_contact_book(
+            vault(), other.view(), test::kServerWalletId, std::nullopt, contacts_json(3), random_);
+        EXPECT_TRUE(stored);
+        return text_of(stored);
+    }
+
+    OsRandom random_;
+};
+
+TEST_F(ContactsRemoval, RemovingTheWalletRemovesItsBookAndNoOther) {
+    auto core = h_.lock();
+    ASSERT_TRUE(write(*core, matching(), std::nullopt, 2));
+    const contacts::test::SampleWallet other;
+    const std::string others = other_book(other);
+    std::vector<std::string> other_files;
+    for (const std::string& name : names()) {
+        if (!name.starts_with(session_paths().book.stem().string())) other_files.push_back(name);
+    }
+    ASSERT_EQ(other_files.size(), 3u);
+
+    ASSERT_TRUE(remove_local_wallet(*core, wallet_id(), test::password()));
+    EXPECT_FALSE(listed(*core, wallet_id()));
+    EXPECT_EQ(names(), other_files);
+    EXPECT_EQ(text_of(contacts::read_contact_book(vault(), other.view(), test::kServerWalletId)),
+              others);
+}
+
+// The removal of the wallet stands when its book cannot go: the failure is
+// the storage error of the step that failed, the core is left as after a
+// removal, and the book keeps its mark.
+TEST_F(ContactsRemoval, ABookThatCannotGoIsReportedAfterTheWalletWent) {
+    auto core = h_.lock();
+    ASSERT_TRUE(write(*core, matching(), std::nullopt, 1));
+    const auto before = names();
+    const contacts::ContactBookPaths paths = session_paths();
+    auto held = FileLock::try_acquire(paths.lock);
+    ASSERT_TRUE(held);
+
+    const auto removed = remove_local_wallet(*core, wallet_id(), test::password());
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().kind(), ErrorKind::StorageError);
+    EXPECT_EQ(removed.error().os_code(), EWOULDBLOCK);
+    EXPECT_EQ(removed.error().to_string().rfind("storage error: ", 0), 0u);
+    EXPECT_FALSE(listed(*core, wallet_id()));
+    EXPECT_EQ(core->activity.state, LockState::Locked);
+    EXPECT_FALSE(core->unlocked_wallet.has_value());
+    EXPECT_FALSE(core->active_wallet_id.has_value());
+    EXPECT_EQ(names(), before);
+}
+
+// A refused removal, and one that takes only a watch-only wallet, leave the
+// book as it was.
+TEST_F(ContactsRemoval, NoFullWalletRemovedNoBookRemoved) {
+    const struct {
+        const char* why;
+        std::string id;
+        const char* password;
+        bool removed;
+    } cases[] = {
+        {"wrong password", wallet_id(), "not the vault password", false},
+        {"words never confirmed", h_.wallets().full_unverified_id, test::kVaultPassword.data(),
+         false},
+        {"a watch-only wallet", h_.wallets().watch_only_id, "", true},
+    };
+    auto core = h_.lock();
+    const auto written = write(*core, matching(), std::nullopt, 1);
+    ASSERT_TRUE(written);
+    const auto before = names();
+    for (const auto& c : cases) {
+        EXPECT_EQ(remove_local_wallet(*core, c.id, test::password(c.password)).has_value(),
+                  c.removed)
+            << c.why;
+        EXPECT_EQ(names(), before) << c.why;
+        EXPECT_EQ(text_of(contacts::read_contact_book(vault(), contacts::contact_wallet(wallet()),
+                                                      test::kServerWalletId)),
+                  text_of(written))
+            << c.why;
+        h_.clock().advance(seconds(3600));  // past any password back-off
+    }
 }
 
 }  // namespace

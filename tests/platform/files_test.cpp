@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "primitives/bytes.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {
@@ -279,6 +282,64 @@ TEST(CreatePrivateDirectories, AcceptsExistingFoldersAndRefusesFiles) {
     EXPECT_EQ(empty.error().os_code, ENOENT);
 }
 
+TEST(EnsureFile, CreatesAnEmptyPrivateFileAndKeepsAnExistingOne) {
+    TempDir dir;
+    ScopedUmask open_umask(0);
+    ASSERT_TRUE(ensure_file(dir / "mark"));
+    EXPECT_EQ(contents(dir / "mark"), "");
+    EXPECT_EQ(mode_of(dir / "mark"), 0600u);
+    put(dir / "kept", "content");
+    ASSERT_TRUE(ensure_file(dir / "kept"));
+    EXPECT_EQ(contents(dir / "kept"), "content");
+
+    put(dir / "real", "");
+    fs::create_symlink(dir / "real", dir / "link");
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    for (const auto& [name, code] : {std::pair{"link", ELOOP}, std::pair{"fifo", EINVAL}}) {
+        auto refused = ensure_file(dir / name);
+        ASSERT_FALSE(refused) << name;
+        EXPECT_EQ(refused.error().os_code, code) << name;
+    }
+}
+
+TEST(ListFolder, NamesEveryEntryAndTellsAMissingFolderApart) {
+    TempDir dir;
+    put(dir / "a.json", "");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    auto listed = list_folder(dir.path());
+    ASSERT_TRUE(listed && *listed);
+    std::vector<std::string> names = **listed;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.json", "dangling", "sub"}));
+
+    auto missing = list_folder(dir / "missing");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+    auto not_a_folder = list_folder(dir / "a.json");
+    ASSERT_FALSE(not_a_folder);
+    EXPECT_EQ(not_a_folder.error().os_code, ENOTDIR);
+}
+
+TEST(RemoveFile, RemovesFilesAndLinksButNeverFollowsOrRemovesFolders) {
+    TempDir dir;
+    put(dir / "target", "kept");
+    put(dir / "gone", "x");
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_EQ(remove_file(dir / "gone").value(), true);
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_EQ(remove_file(dir / "gone").value(), false) << "nothing there is no failure";
+    EXPECT_EQ(remove_file(dir / "link").value(), true);
+    EXPECT_EQ(contents(dir / "target"), "kept") << "the link's target stays";
+
+    auto folder = remove_file(dir / "folder");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().os_code, EISDIR);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
 TEST(FileLock, ConflictsWithASecondDescriptorInTheSameProcess) {
     TempDir dir;
     const fs::path path = dir / "book.lock";
@@ -327,6 +388,41 @@ TEST(FileLock, ConflictsWithAnotherProcess) {
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
     EXPECT_TRUE(FileLock::try_acquire(path)) << "the child's exit released it";
     for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
+}
+
+// One process opens the lock file while another holds it; the holder
+// removes the file and lets go. The late lock is on a file no longer in the
+// folder, beside which a third process could lock a new one at the same
+// path: it is refused as held elsewhere.
+TEST(FileLock, ALockOnAFileItsHolderRemovedIsRefused) {
+    TempDir dir;
+    const fs::path path = dir / "book.lock";
+    // Opens the lock file while a holder has it, then the holder removes the
+    // file and lets go; answers the early descriptor.
+    const auto open_before_removal = [&] {
+        auto acquired = FileLock::try_acquire(path);
+        EXPECT_TRUE(acquired);
+        std::optional<FileLock> holder(std::move(*acquired));
+        UniqueFd early(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_TRUE(early.valid());
+        EXPECT_EQ(remove_file(path).value(), true);
+        holder.reset();
+        return early;
+    };
+
+    auto late = FileLock::try_lock_opened(open_before_removal(), path);
+    ASSERT_FALSE(late);
+    EXPECT_TRUE(late.error().held_elsewhere);
+    EXPECT_TRUE(late.error().opened);
+    EXPECT_EQ(late.error().io.os_code, EWOULDBLOCK);
+
+    // The same when a new file already stands, locked, at the path.
+    UniqueFd early = open_before_removal();
+    auto newest = FileLock::try_acquire(path);
+    ASSERT_TRUE(newest) << "a new file at the path locks as usual";
+    auto stale = FileLock::try_lock_opened(std::move(early), path);
+    ASSERT_FALSE(stale);
+    EXPECT_TRUE(stale.error().held_elsewhere);
 }
 
 TEST(FileLock, FailuresToOpenAreNotConflicts) {

@@ -180,20 +180,22 @@ TEST_F(VaultStoreTest, FailedOperationsLeaveTheFileUnchanged) {
          ErrorKind::PasswordTooShort},
         {"remove_wallet with a wrong password",
          {},
-         [&](VaultStore& s) { return s.remove_wallet(verified, "wrong horse battery staple"); },
+         [&](VaultStore& s) {
+             return drop(s.remove_wallet(verified, "wrong horse battery staple"));
+         },
          ErrorKind::VaultAuthenticationFailed},
         {"remove_wallet of an unconfirmed wallet",
          {},
-         [&](VaultStore& s) { return s.remove_wallet(unverified, kPassword); },
+         [&](VaultStore& s) { return drop(s.remove_wallet(unverified, kPassword)); },
          ErrorKind::InvalidSigningRequest},
         {"remove_wallet of an unknown wallet",
          {},
-         [](VaultStore& s) { return s.remove_wallet(kUnknownId, kPassword); },
+         [&](VaultStore& s) { return drop(s.remove_wallet(kUnknownId, kPassword)); },
          ErrorKind::WalletNotFound},
         {"remove_wallet with a malformed identifier",
          {},
-         [](VaultStore& s) {
-             return s.remove_wallet("0123456789abcdef0123456789abcdeg", kPassword);
+         [&](VaultStore& s) {
+             return drop(s.remove_wallet("0123456789abcdef0123456789abcdeg", kPassword));
          },
          ErrorKind::InvalidWalletId},
         {"remove_wallet of a full wallet shadowing a watch-only entry",
@@ -202,7 +204,7 @@ TEST_F(VaultStoreTest, FailedOperationsLeaveTheFileUnchanged) {
              copy.wallet_id = verified;
              v.wallets.push_back(copy);
          },
-         [&](VaultStore& s) { return s.remove_wallet(verified, ""); },
+         [&](VaultStore& s) { return drop(s.remove_wallet(verified, "")); },
          ErrorKind::VaultAuthenticationFailed},
         {"unlock_wallet of a watch-only wallet",
          {},
@@ -293,7 +295,12 @@ TEST_F(VaultStoreTest, ChangesFailWhileAnotherHoldsTheLock) {
         {"update_public_info",
          [](VaultStore& s) { return s.update_public_info(f().unverified.info); }},
         {"replace_wallet", [](VaultStore& s) { return s.replace_wallet(f().verified, kPassword); }},
-        {"remove_wallet", [&](VaultStore& s) { return s.remove_wallet(verified, kPassword); }},
+        {"remove_wallet",
+         [&](VaultStore& s) -> Result<void> {
+             auto removed = s.remove_wallet(verified, kPassword);
+             if (!removed) return unexpected(std::move(removed).error());
+             return {};
+         }},
         {"migrate_passphrase",
          [&](VaultStore& s) -> Result<void> {
              auto migrated = s.migrate_passphrase(legacy, kPassword, kLegacyPassphrase);
@@ -531,10 +538,17 @@ TEST_F(VaultStoreTest, MigrationStoresThePassphraseAndKeepsTheDeviceKey) {
 
 TEST_F(VaultStoreTest, RemovalPaths) {
     VaultStore s = store();
-    // A watch-only wallet goes whatever the password, even an empty one.
-    ASSERT_TRUE(s.remove_wallet(f().watched.wallet_id, ""));
-    // A full, confirmed wallet goes with its password; its auto-lock stays.
-    ASSERT_TRUE(s.remove_wallet(id_of(f().verified), kPassword));
+    // A watch-only wallet goes whatever the password, even an empty one; it
+    // is no full wallet, so none is answered.
+    const auto watched = s.remove_wallet(f().watched.wallet_id, "");
+    ASSERT_TRUE(watched);
+    EXPECT_FALSE(*watched);
+    // A full, confirmed wallet goes with its password and answers its stored
+    // description; its auto-lock stays.
+    const auto full = s.remove_wallet(id_of(f().verified), kPassword);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(*full);
+    EXPECT_EQ(**full, f().verified.info);
     EXPECT_EQ(ids(*s.list_wallets()),
               (std::vector<std::string>{id_of(f().unverified), id_of(f().legacy),
                                         id_of(f().plain_legacy)}));
@@ -563,7 +577,9 @@ TEST_F(VaultStoreTest, RemovingAWatchOnlyEntryKeepsAFullOneBehindIt) {
     file.wallets.insert(file.wallets.begin(), shadow);
     write_vault(file);
     VaultStore s = store();
-    ASSERT_TRUE(s.remove_wallet(id, ""));
+    const auto removed = s.remove_wallet(id, "");
+    ASSERT_TRUE(removed);
+    EXPECT_FALSE(*removed) << "no full wallet went";
     EXPECT_EQ(ids(*s.list_wallets()),
               (std::vector<std::string>{id, id_of(f().unverified), f().watched.wallet_id,
                                         id_of(f().legacy), id_of(f().plain_legacy)}));

@@ -2,17 +2,20 @@
 // activity pages: the balances and recent activity the service reports, the
 // wallet's own first BIP84 receive address with its QR code, a contact that
 // the native book keeps across a restart and the Send screen's picker
-// offers, and the activity log and its analytics over the service's
+// offers, a wallet's contacts removed with it and not back after a restore
+// from its words, and the activity log and its analytics over the service's
 // demonstration history; screenshots in both themes and in Arabic.
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
 import { BIP84_VECTOR, firstReceiveAddress } from "./bip84";
-import { freshUserFolders } from "./folders";
+import { freshUserFolders, type UserFolders } from "./folders";
 import { pageReady, reloadPage } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
+import { click, inLayout, toSetup, type, visible, xpathText } from "./setup-scenarios";
 import { until } from "./wait";
 
 interface CreatedWallet {
@@ -234,6 +237,23 @@ async function openContactsTab(program: DesktopProgram): Promise<void> {
   );
 }
 
+/** Adds a contact with a private address on Settings' contacts tab, as the user does; waits for "Contact saved". */
+async function addContactInSettings(program: DesktopProgram, name: string, address: string): Promise<void> {
+  await openContactsTab(program);
+  await clickButton(program, "Add contact");
+  await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), 10_000, "the name field");
+  await program.inPage(
+    `(value) => {
+      const field = document.querySelectorAll("form input")[1];
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    }`,
+    address,
+  );
+  await clickButton(program, "Save contact");
+  await textShowing(program, ["Contact saved", name], "the saved contact").catch(() => "");
+}
+
 /** Whether this build's Settings screen has its contacts tab (Settings is built apart from the panel). */
 async function hasContactsTab(program: DesktopProgram): Promise<boolean> {
   await program.inPage('() => { history.pushState(null, "", "/settings"); }');
@@ -336,19 +356,7 @@ const contacts: Scenario = {
         address = "";
         return;
       }
-      await openContactsTab(program);
-      await clickButton(program, "Add contact");
-      await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), 10_000, "the name field");
-      await program.inPage(
-        `(value) => {
-          const field = document.querySelectorAll("form input")[1];
-          Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
-          field.dispatchEvent(new Event("input", { bubbles: true }));
-        }`,
-        address,
-      );
-      await clickButton(program, "Save contact");
-      await textShowing(program, ["Contact saved", name], "the saved contact").catch(() => "");
+      await addContactInSettings(program, name, address);
       const book = await nativeBook(program, serverWalletId);
       context.check(
         book.revision !== null && book.contacts.length === 1 && book.contacts[0]?.name === name && book.contacts[0].privateAddress === address,
@@ -402,6 +410,139 @@ const contacts: Scenario = {
       const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
       context.check(rtl && arabic?.entries.length === 1, "contacts: the picker lists the contact in Arabic, right to left", JSON.stringify(arabic));
       await photographPicker(program, context, "contacts-picker-ar");
+    });
+  },
+};
+
+/** The files of the contact books' folder, each with its content. */
+function contactFiles(folders: UserFolders): Map<string, string> {
+  const folder = join(folders.appData, "contacts-v2");
+  if (!existsSync(folder)) {
+    return new Map();
+  }
+  return new Map(readdirSync(folder).map((name) => [name, readFileSync(join(folder, name), "utf8")]));
+}
+
+interface WalletKeys {
+  wallet_id: string;
+  device_public_key: string;
+  ombrevale_address: string;
+}
+
+const sameFiles = (a: Map<string, string>, b: Map<string, string>) => a.size === b.size && [...a].every(([name, text]) => b.get(name) === text);
+
+/**
+ * A wallet with a contact is removed through the set-up screen and restored
+ * from its words: its book cannot open again (the restore draws a new device
+ * key), so the removal took its files, and another wallet's book stayed.
+ */
+const contactsRemoval: Scenario = {
+  name: "contacts-removal",
+  seconds: 70,
+  async run(context) {
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "contacts-removal"));
+    await withProgram(context, folders, join(context.scratch, "contacts-removal.log"), [], async (program) => {
+      await pageReady(program);
+      // A wallet that stays, with a book of its own.
+      await createWalletWithPhrase(program, "Staying");
+      const staying = await pageSession(program, chunk);
+      const stayingKeys = await program.invoke<WalletKeys>("get_public_wallet_info");
+      await program.invoke("write_contacts_v2", {
+        localWalletId: stayingKeys.wallet_id,
+        serverWalletId: staying.walletId,
+        devicePublicKey: stayingKeys.device_public_key,
+        expected: null,
+        contacts: JSON.stringify([
+          { id: "3f2504e0-4f89-41d3-9a0c-0305e82c3301", name: "Kept", privateAddress: stayingKeys.ombrevale_address, bitcoinAddress: "", network: "mainnet" },
+        ]),
+      });
+      const kept = contactFiles(folders);
+
+      // The wallet that goes, with a contact added in Settings. It was made
+      // behind the page's back: the page starts afresh for it.
+      const leaving = await createWalletWithPhrase(program, "Leaving");
+      await reloadPage(program);
+      const session = await pageSession(program, chunk);
+      const before = await program.invoke<WalletKeys>("get_public_wallet_info");
+      await openOverview(program);
+      if (!(await hasContactsTab(program))) {
+        console.log("SKIP contacts-removal: this build's Settings screen has no contacts tab to add a contact in");
+        return;
+      }
+      await addContactInSettings(program, "Leaving Contact", before.ombrevale_address);
+      const book = await nativeBook(program, session.walletId);
+      const leavingFiles = [...contactFiles(folders).keys()].filter((name) => !kept.has(name));
+      context.check(
+        book.contacts.length === 1 && kept.size === 3 && leavingFiles.length === 3,
+        "contacts removal: each wallet's book is stored with its lock file and owner mark",
+        JSON.stringify({ contacts: book.contacts.length, kept: [...kept.keys()], leavingFiles }),
+      );
+
+      // Remove it through the set-up screen: the confirmation says its contacts go too.
+      await toSetup(program);
+      // The list may still be settling after the route change: click once it takes.
+      await until(
+        () =>
+          visible(program, `//li[@data-wallet-card=${xpathText(leaving.walletId)}]//button`, "the leaving wallet's card", 60_000).then((card) =>
+            card.click().then(
+              () => true,
+              () => undefined,
+            ),
+          ),
+        60_000,
+        "the leaving wallet's card to open",
+      );
+      await click(program, "Manage Wallet");
+      await type(program, "Password required to remove locally", PASSWORD);
+      await click(program, "Remove local wallet");
+      const dialog = await visible(program, '//*[@role="alertdialog"]', "the removal confirmation");
+      const asked = await dialog.getText();
+      context.check(
+        asked.includes("Its contacts saved on this computer are deleted with it and do not come back with a restore."),
+        "contacts removal: the removal confirmation says the wallet's contacts go with it",
+        asked,
+      );
+      await screenshot(program, join(context.screenshots, "contacts-removal-confirm-dark.png"));
+      await (await visible(program, '//*[@role="alertdialog"]//button[contains(., "Remove wallet")]', "the confirmation's button")).click();
+      const stored = (list: WalletKeys[]) => list.some((wallet) => wallet.wallet_id === leaving.walletId);
+      await until(async () => (stored(await program.invoke<WalletKeys[]>("list_local_wallets")) ? undefined : true), 30_000, "the removal").catch(() => undefined);
+      const afterRemoval = contactFiles(folders);
+      context.check(
+        !stored(await program.invoke<WalletKeys[]>("list_local_wallets")) && sameFiles(afterRemoval, kept),
+        "contacts removal: the removed wallet's contact files are gone, the other wallet's are as they were",
+        JSON.stringify([...afterRemoval.keys()]),
+      );
+
+      // Restore it from its words: the same wallet and server wallet, a new device key, no old book.
+      await click(program, "BACK TO MENU");
+      await click(program, "Restore Wallet");
+      await type(program, "Enter your 24 recovery words separated by spaces", leaving.phrase);
+      await type(program, "12+ characters", PASSWORD);
+      await type(program, "Confirm Password", PASSWORD);
+      await click(program, "Continue securely");
+      context.check(await inLayout(program, "/"), "contacts removal: the wallet restored from its words reaches the Overview");
+      const restored = await program.invoke<WalletKeys>("get_public_wallet_info");
+      const restoredSession = await pageSession(program, chunk);
+      context.check(
+        restored.wallet_id === leaving.walletId && restoredSession.walletId === session.walletId && restored.device_public_key !== before.device_public_key,
+        "contacts removal: the restored wallet has its wallet id and server wallet again, with a new device key",
+      );
+      const restoredBook = await nativeBook(program, restoredSession.walletId);
+      await openContactsTab(program);
+      const shown = await textShowing(program, ["No contacts yet"], "the restored wallet's contacts").catch(() => "");
+      const afterRestore = contactFiles(folders);
+      context.check(
+        restoredBook.contacts.length === 0 && restoredBook.revision === null && shown !== "",
+        "contacts removal: the restored wallet starts with an empty contact book",
+        JSON.stringify(restoredBook),
+      );
+      context.check(
+        leavingFiles.every((name) => !afterRestore.has(name)) && [...kept].every(([name, text]) => afterRestore.get(name) === text),
+        "contacts removal: the data folder holds no contact file of the removed wallet",
+        JSON.stringify([...afterRestore.keys()]),
+      );
+      await screenshot(program, join(context.screenshots, "contacts-removal-restored-dark.png"));
     });
   },
 };
@@ -471,4 +612,4 @@ const activity: Scenario = {
   },
 };
 
-export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts, activity];
+export const overviewScenarios: readonly Scenario[] = [overviewReceive, contacts, contactsRemoval, activity];

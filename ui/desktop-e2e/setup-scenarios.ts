@@ -34,7 +34,7 @@ const KNOWN_WALLET = {
 };
 const WATCHED_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
 
-const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+export const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
 
 export async function visible(program: DesktopProgram, xpath: string, what: string, ms = 20_000): Promise<WebElement> {
   return until(
@@ -102,7 +102,7 @@ export async function waitForText(program: DesktopProgram, text: string, ms = 20
 }
 
 /** The main layout on `where`, as the wallet gate lets it through. */
-async function inLayout(program: DesktopProgram, where: string): Promise<boolean> {
+export async function inLayout(program: DesktopProgram, where: string): Promise<boolean> {
   return until(
     () =>
       program
@@ -114,7 +114,7 @@ async function inLayout(program: DesktopProgram, where: string): Promise<boolean
 }
 
 /** Goes to the set-up screen as the router does for a link. */
-async function toSetup(program: DesktopProgram): Promise<void> {
+export async function toSetup(program: DesktopProgram): Promise<void> {
   await program.inPage('() => { history.pushState(null, "", "/wallet-setup"); dispatchEvent(new PopStateEvent("popstate")); }');
 }
 

@@ -210,10 +210,48 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
     await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
     const dialog = await screen.findByRole("alertdialog");
-    expect(dialog).toHaveTextContent("Remove “Wallet 2” from this Linux user account?");
+    expect(dialog).toHaveTextContent(
+      "Remove “Wallet 2” from this Linux user account? Its contacts saved on this computer are deleted with it and do not come back with a restore.",
+    );
     await userEvent.click(within(dialog).getByRole("button", { name: "Remove wallet" }));
     await waitFor(() => expect(fake.argsOf("remove_local_wallet")).toEqual([{ walletId: "w2", password: "" }]));
     expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();
+  });
+
+  // The program removes the wallet from the vault before its contacts: a
+  // failure that comes after the wallet went is no refusal.
+  it.each([
+    [
+      "the wallet went but its contacts did not",
+      true,
+      "“Wallet 1” was removed, but its contacts could not be deleted from this computer: storage error: Resource temporarily unavailable (os error 11)",
+    ],
+    ["the program refused", false, "Incorrect vault password."],
+  ] as const)("a removal that answers a failure: %s", async (_, went, shown) => {
+    await openList(2);
+    fake.handle("remove_local_wallet", (args) => {
+      if (went) {
+        wallets = wallets.filter((w) => w.wallet_id !== (args as { walletId: string }).walletId);
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+        throw "storage error: Resource temporarily unavailable (os error 11)";
+      }
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+      throw "vault authentication failed";
+    });
+    await userEvent.click((await screen.findAllByRole("button", { name: "Open Wallet" }))[0] as HTMLElement);
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    await userEvent.type(screen.getByPlaceholderText("Password required to remove locally"), PASSWORD);
+    await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
+    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Remove wallet" }));
+
+    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
+    expect(resetDesktopSession).toHaveBeenCalledTimes(went ? 1 : 0);
+    if (went) {
+      expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();
+    } else {
+      expect(screen.getByPlaceholderText("Password required to remove locally")).toHaveValue("");
+      expect(screen.getByRole("button", { name: "Remove local wallet" })).toBeInTheDocument();
+    }
   });
 
   it("opens the named wallet's card with its removal form when Settings sends the user to remove it", async () => {

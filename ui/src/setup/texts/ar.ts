@@ -40,7 +40,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   lockVault: "قفل الخزنة",
   removePasswordPlaceholder: "كلمة المرور مطلوبة للإزالة المحلية",
   removeLocalWallet: "إزالة المحفظة المحلية",
-  removeWalletConfirmation: "هل تريد إزالة «{{name}}» من {{profile}}؟ يبقى السجل على الخادم. لا تتابع إلا بعد التحقق من نسخة الاستعادة الاحتياطية.",
+  removeWalletConfirmation: "هل تريد إزالة «{{name}}» من {{profile}}؟ تُحذف معها جهات الاتصال المحفوظة لها على هذا الحاسوب، ولا تعود عند الاستعادة. يبقى السجل على الخادم. لا تتابع إلا بعد التحقق من نسخة الاستعادة الاحتياطية.",
   verifyBeforeRemoval: "تحقّق من نسخة الاستعادة الاحتياطية قبل السماح بالإزالة المحلية.",
   createNewWallet: "إنشاء محفظة جديدة",
   createWalletDescription: "أنشئ محفظة جديدة. تُولَّد المفاتيح وتُشفَّر محليًا داخل حدود الأمان لتطبيق سطح المكتب.",
@@ -112,6 +112,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   recoveryKeySaved: "حفظتُ مفتاح الاستعادة",
   deletePackageConfirmation: "هل تريد حذف حزمة الاستعادة المؤرخة {{date}}؟ قد تكون نسختك الوحيدة خارج هذا الحاسوب.",
   confirmRemoval: "إزالة المحفظة",
+  contactsNotRemoved: "أُزيلت «{{name}}»، لكن تعذّر حذف جهات اتصالها من هذا الحاسوب: {{reason}}",
   renameHint: "افتح قفل محفظتك واستخدم الإعدادات لتغيير اسمها.",
   backupNotSaved: "تعذّر حفظ ملف النسخة الاحتياطية. حاول مرة أخرى واختر مجلدًا آخر.",
   // The user profile the removal confirmation names, by platform.

@@ -39,7 +39,7 @@ export const setupEnglish = {
   lockVault: "Lock Vault",
   removePasswordPlaceholder: "Password required to remove locally",
   removeLocalWallet: "Remove local wallet",
-  removeWalletConfirmation: "Remove “{{name}}” from {{profile}}? Server history remains. Continue only after verifying the recovery backup.",
+  removeWalletConfirmation: "Remove “{{name}}” from {{profile}}? Its contacts saved on this computer are deleted with it and do not come back with a restore. Server history remains. Continue only after verifying the recovery backup.",
   verifyBeforeRemoval: "Verify the recovery backup before local removal is permitted.",
   createNewWallet: "Create New Wallet",
   createWalletDescription:
@@ -117,6 +117,7 @@ export const setupEnglish = {
   deletePackageConfirmation:
     "Delete the recovery package of {{date}}? It may be your only copy away from this computer.",
   confirmRemoval: "Remove wallet",
+  contactsNotRemoved: "“{{name}}” was removed, but its contacts could not be deleted from this computer: {{reason}}",
   renameHint: "Unlock your wallet and use Settings to change its name.",
   backupNotSaved: "The backup file could not be saved. Try again and choose another folder.",
   // The user profile the removal confirmation names, by platform.

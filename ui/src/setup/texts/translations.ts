@@ -51,9 +51,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Supprimer le paquet de récupération du {{date}} ? C’est peut-être votre seule copie hors de cet ordinateur.",
     confirmRemoval: "Retirer le portefeuille",
+    contactsNotRemoved: "« {{name}} » a été retiré, mais ses contacts n’ont pas pu être supprimés de cet ordinateur : {{reason}}",
     renameHint: "Déverrouillez votre portefeuille et utilisez les Paramètres pour changer son nom.",
     backupNotSaved: "Le fichier de sauvegarde n’a pas pu être enregistré. Réessayez en choisissant un autre dossier.",
-    removeWalletConfirmation: "Retirer « {{name}} » de {{profile}} ? L’historique sur le serveur est conservé. Ne continuez qu’après avoir vérifié la sauvegarde de récupération.",
+    removeWalletConfirmation: "Retirer « {{name}} » de {{profile}} ? Ses contacts enregistrés sur cet ordinateur sont supprimés avec lui et ne reviennent pas lors d’une restauration. L’historique sur le serveur est conservé. Ne continuez qu’après avoir vérifié la sauvegarde de récupération.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "ce profil Windows",
     userProfileLinux: "ce compte utilisateur Linux",
@@ -108,9 +109,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Das Wiederherstellungspaket vom {{date}} löschen? Es ist vielleicht Ihre einzige Kopie außerhalb dieses Computers.",
     confirmRemoval: "Wallet entfernen",
+    contactsNotRemoved: "„{{name}}“ wurde entfernt, aber seine Kontakte konnten nicht von diesem Computer gelöscht werden: {{reason}}",
     renameHint: "Entsperren Sie Ihr Wallet und ändern Sie seinen Namen in den Einstellungen.",
     backupNotSaved: "Die Sicherungsdatei konnte nicht gespeichert werden. Versuchen Sie es erneut und wählen Sie einen anderen Ordner.",
-    removeWalletConfirmation: "„{{name}}“ aus {{profile}} entfernen? Der Verlauf auf dem Server bleibt erhalten. Fahren Sie erst fort, nachdem Sie die Wiederherstellungssicherung geprüft haben.",
+    removeWalletConfirmation: "„{{name}}“ aus {{profile}} entfernen? Seine auf diesem Computer gespeicherten Kontakte werden mit ihm gelöscht und kehren auch bei einer Wiederherstellung nicht zurück. Der Verlauf auf dem Server bleibt erhalten. Fahren Sie erst fort, nachdem Sie die Wiederherstellungssicherung geprüft haben.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "diesem Windows-Profil",
     userProfileLinux: "diesem Linux-Benutzerkonto",
@@ -160,9 +162,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Eliminare il pacchetto di recupero del {{date}}? Potrebbe essere la tua unica copia fuori da questo computer.",
     confirmRemoval: "Rimuovi wallet",
+    contactsNotRemoved: "«{{name}}» è stato rimosso, ma non è stato possibile eliminare i suoi contatti da questo computer: {{reason}}",
     renameHint: "Sblocca il wallet e usa le Impostazioni per cambiarne il nome.",
     backupNotSaved: "Impossibile salvare il file di backup. Riprova scegliendo un’altra cartella.",
-    removeWalletConfirmation: "Rimuovere «{{name}}» da {{profile}}? La cronologia sul server resta. Continua solo dopo aver verificato il backup di recupero.",
+    removeWalletConfirmation: "Rimuovere «{{name}}» da {{profile}}? I suoi contatti salvati su questo computer vengono eliminati insieme al wallet e non tornano con un ripristino. La cronologia sul server resta. Continua solo dopo aver verificato il backup di recupero.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "questo profilo Windows",
     userProfileLinux: "questo account utente Linux",
@@ -212,9 +215,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "¿Eliminar el paquete de recuperación del {{date}}? Puede ser tu única copia fuera de este equipo.",
     confirmRemoval: "Quitar monedero",
+    contactsNotRemoved: "«{{name}}» se quitó, pero no se pudieron eliminar sus contactos de este equipo: {{reason}}",
     renameHint: "Desbloquea tu monedero y usa Ajustes para cambiar su nombre.",
     backupNotSaved: "No se pudo guardar el archivo de la copia de seguridad. Inténtalo de nuevo y elige otra carpeta.",
-    removeWalletConfirmation: "¿Quitar «{{name}}» de {{profile}}? El historial del servidor se conserva. Continúa solo después de verificar la copia de recuperación.",
+    removeWalletConfirmation: "¿Quitar «{{name}}» de {{profile}}? Sus contactos guardados en este equipo se eliminan con él y no vuelven con una restauración. El historial del servidor se conserva. Continúa solo después de verificar la copia de recuperación.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "este perfil de Windows",
     userProfileLinux: "esta cuenta de usuario de Linux",
@@ -264,9 +268,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Excluir o pacote de recuperação de {{date}}? Talvez seja sua única cópia fora deste computador.",
     confirmRemoval: "Remover carteira",
+    contactsNotRemoved: "“{{name}}” foi removida, mas não foi possível excluir os contatos dela deste computador: {{reason}}",
     renameHint: "Desbloqueie sua carteira e use as Configurações para mudar o nome dela.",
     backupNotSaved: "Não foi possível salvar o arquivo de backup. Tente novamente e escolha outra pasta.",
-    removeWalletConfirmation: "Remover “{{name}}” deste {{profile}}? O histórico no servidor permanece. Continue somente após verificar o backup de recuperação.",
+    removeWalletConfirmation: "Remover “{{name}}” deste {{profile}}? Os contatos dela salvos neste computador são excluídos junto com ela e não voltam com uma restauração. O histórico no servidor permanece. Continue somente após verificar o backup de recuperação.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "perfil do Windows",
     userProfileLinux: "perfil de usuário do Linux",
@@ -316,9 +321,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Удалить пакет восстановления от {{date}}? Возможно, это ваша единственная копия вне этого компьютера.",
     confirmRemoval: "Удалить кошелёк",
+    contactsNotRemoved: "«{{name}}» удалён, но его контакты не удалось удалить с этого компьютера: {{reason}}",
     renameHint: "Разблокируйте кошелёк и измените его название в настройках.",
     backupNotSaved: "Не удалось сохранить файл резервной копии. Попробуйте ещё раз и выберите другую папку.",
-    removeWalletConfirmation: "Удалить «{{name}}» из {{profile}}? История на сервере сохранится. Продолжайте только после проверки резервной копии для восстановления.",
+    removeWalletConfirmation: "Удалить «{{name}}» из {{profile}}? Его контакты, сохранённые на этом компьютере, удаляются вместе с ним и не вернутся при восстановлении. История на сервере сохранится. Продолжайте только после проверки резервной копии для восстановления.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "этого профиля Windows",
     userProfileLinux: "этой учётной записи Linux",
@@ -368,9 +374,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "{{date}} का रिकवरी पैकेज हटाएँ? हो सकता है यह इस कंप्यूटर के बाहर आपकी एकमात्र प्रति हो।",
     confirmRemoval: "वॉलेट हटाएँ",
+    contactsNotRemoved: "“{{name}}” हटा दिया गया, लेकिन इसके संपर्क इस कंप्यूटर से नहीं हटाए जा सके: {{reason}}",
     renameHint: "अपना वॉलेट अनलॉक करें और उसका नाम बदलने के लिए सेटिंग्स का उपयोग करें।",
     backupNotSaved: "बैकअप फ़ाइल सहेजी नहीं जा सकी। फिर से प्रयास करें और कोई दूसरा फ़ोल्डर चुनें।",
-    removeWalletConfirmation: "“{{name}}” को {{profile}} से हटाएँ? सर्वर का इतिहास बना रहेगा। रिकवरी बैकअप सत्यापित करने के बाद ही जारी रखें।",
+    removeWalletConfirmation: "“{{name}}” को {{profile}} से हटाएँ? इस कंप्यूटर पर सहेजे गए इसके संपर्क भी इसके साथ हट जाएँगे और रीस्टोर करने पर वापस नहीं आएँगे। सर्वर का इतिहास बना रहेगा। रिकवरी बैकअप सत्यापित करने के बाद ही जारी रखें।",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "इस Windows प्रोफ़ाइल",
     userProfileLinux: "इस Linux उपयोगकर्ता खाते",
@@ -420,9 +427,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "{{date}} のリカバリーパッケージを削除しますか？このコンピューター以外にある唯一のコピーかもしれません。",
     confirmRemoval: "ウォレットを削除",
+    contactsNotRemoved: "「{{name}}」は削除されましたが、このコンピューターから連絡先を削除できませんでした: {{reason}}",
     renameHint: "ウォレットのロックを解除し、設定で名前を変更してください。",
     backupNotSaved: "バックアップファイルを保存できませんでした。別のフォルダーを選んで、もう一度お試しください。",
-    removeWalletConfirmation: "「{{name}}」を{{profile}}から削除しますか？サーバー上の履歴は残ります。復元用バックアップを確認してから続行してください。",
+    removeWalletConfirmation: "「{{name}}」を{{profile}}から削除しますか？このコンピューターに保存された連絡先も一緒に削除され、復元しても戻りません。サーバー上の履歴は残ります。復元用バックアップを確認してから続行してください。",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "この Windows プロファイル",
     userProfileLinux: "この Linux ユーザーアカウント",
@@ -469,9 +477,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     recoveryKeySaved: "복구 키를 저장했습니다",
     deletePackageConfirmation: "{{date}}의 복구 패키지를 삭제할까요? 이 컴퓨터 밖에 있는 유일한 사본일 수 있습니다.",
     confirmRemoval: "지갑 제거",
+    contactsNotRemoved: "“{{name}}”은(는) 제거되었지만 이 컴퓨터에서 연락처를 삭제하지 못했습니다: {{reason}}",
     renameHint: "지갑 잠금을 해제한 뒤 설정에서 이름을 변경하세요.",
     backupNotSaved: "백업 파일을 저장하지 못했습니다. 다른 폴더를 선택해 다시 시도하세요.",
-    removeWalletConfirmation: "{{profile}}에서 “{{name}}”을(를) 제거할까요? 서버 기록은 유지됩니다. 복구 백업을 확인한 뒤에만 계속하세요.",
+    removeWalletConfirmation: "{{profile}}에서 “{{name}}”을(를) 제거할까요? 이 컴퓨터에 저장된 연락처도 함께 삭제되며 복원해도 돌아오지 않습니다. 서버 기록은 유지됩니다. 복구 백업을 확인한 뒤에만 계속하세요.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "이 Windows 프로필",
     userProfileLinux: "이 Linux 사용자 계정",
@@ -521,9 +530,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Hapus paket pemulihan tanggal {{date}}? Mungkin ini satu-satunya salinan Anda di luar komputer ini.",
     confirmRemoval: "Hapus dompet",
+    contactsNotRemoved: "“{{name}}” telah dihapus, tetapi kontaknya tidak dapat dihapus dari komputer ini: {{reason}}",
     renameHint: "Buka kunci dompet Anda dan gunakan Pengaturan untuk mengubah namanya.",
     backupNotSaved: "File cadangan tidak dapat disimpan. Coba lagi dan pilih folder lain.",
-    removeWalletConfirmation: "Hapus “{{name}}” dari {{profile}}? Riwayat di server tetap ada. Lanjutkan hanya setelah memverifikasi cadangan pemulihan.",
+    removeWalletConfirmation: "Hapus “{{name}}” dari {{profile}}? Kontaknya yang tersimpan di komputer ini ikut dihapus dan tidak kembali saat dipulihkan. Riwayat di server tetap ada. Lanjutkan hanya setelah memverifikasi cadangan pemulihan.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "profil Windows ini",
     userProfileLinux: "akun pengguna Linux ini",
@@ -573,9 +583,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Xóa gói khôi phục ngày {{date}}? Đó có thể là bản sao duy nhất của bạn ngoài máy tính này.",
     confirmRemoval: "Gỡ ví",
+    contactsNotRemoved: "Đã xóa “{{name}}”, nhưng không thể xóa danh bạ của ví khỏi máy tính này: {{reason}}",
     renameHint: "Mở khóa ví và dùng Cài đặt để đổi tên ví.",
     backupNotSaved: "Không thể lưu tệp sao lưu. Hãy thử lại và chọn một thư mục khác.",
-    removeWalletConfirmation: "Xóa “{{name}}” khỏi {{profile}}? Lịch sử trên máy chủ vẫn được giữ. Chỉ tiếp tục sau khi đã kiểm tra bản sao lưu khôi phục.",
+    removeWalletConfirmation: "Xóa “{{name}}” khỏi {{profile}}? Danh bạ của ví được lưu trên máy tính này cũng bị xóa theo và không quay lại khi khôi phục. Lịch sử trên máy chủ vẫn được giữ. Chỉ tiếp tục sau khi đã kiểm tra bản sao lưu khôi phục.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "hồ sơ Windows này",
     userProfileLinux: "tài khoản người dùng Linux này",
@@ -625,9 +636,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "{{date}} tarihli kurtarma paketi silinsin mi? Bu bilgisayarın dışındaki tek kopyanız olabilir.",
     confirmRemoval: "Cüzdanı kaldır",
+    contactsNotRemoved: "“{{name}}” kaldırıldı, ancak kişileri bu bilgisayardan silinemedi: {{reason}}",
     renameHint: "Cüzdanınızın kilidini açın ve adını değiştirmek için Ayarlar'ı kullanın.",
     backupNotSaved: "Yedek dosyası kaydedilemedi. Tekrar deneyin ve başka bir klasör seçin.",
-    removeWalletConfirmation: "“{{name}}” {{profile}} kaldırılsın mı? Sunucudaki geçmiş korunur. Yalnızca kurtarma yedeğini doğruladıktan sonra devam edin.",
+    removeWalletConfirmation: "“{{name}}” {{profile}} kaldırılsın mı? Bu bilgisayarda kayıtlı kişileri de onunla birlikte silinir ve geri yüklemede geri gelmez. Sunucudaki geçmiş korunur. Yalnızca kurtarma yedeğini doğruladıktan sonra devam edin.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "bu Windows profilinden",
     userProfileLinux: "bu Linux kullanıcı hesabından",
@@ -677,9 +689,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Het herstelpakket van {{date}} verwijderen? Het is misschien je enige kopie buiten deze computer.",
     confirmRemoval: "Wallet verwijderen",
+    contactsNotRemoved: "“{{name}}” is verwijderd, maar de contacten ervan konden niet van deze computer worden verwijderd: {{reason}}",
     renameHint: "Ontgrendel je wallet en wijzig de naam via Instellingen.",
     backupNotSaved: "Het back-upbestand kon niet worden opgeslagen. Probeer het opnieuw en kies een andere map.",
-    removeWalletConfirmation: "“{{name}}” verwijderen uit {{profile}}? De geschiedenis op de server blijft bewaard. Ga pas verder nadat je de herstelback-up hebt gecontroleerd.",
+    removeWalletConfirmation: "“{{name}}” verwijderen uit {{profile}}? De contacten die op deze computer bij deze wallet zijn opgeslagen, worden mee verwijderd en komen bij een herstel niet terug. De geschiedenis op de server blijft bewaard. Ga pas verder nadat je de herstelback-up hebt gecontroleerd.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "dit Windows-profiel",
     userProfileLinux: "dit Linux-gebruikersaccount",
@@ -729,9 +742,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     deletePackageConfirmation:
       "Usunąć pakiet odzyskiwania z {{date}}? To może być Twoja jedyna kopia poza tym komputerem.",
     confirmRemoval: "Usuń portfel",
+    contactsNotRemoved: "Usunięto „{{name}}”, ale nie udało się usunąć jego kontaktów z tego komputera: {{reason}}",
     renameHint: "Odblokuj portfel i zmień jego nazwę w Ustawieniach.",
     backupNotSaved: "Nie udało się zapisać pliku kopii zapasowej. Spróbuj ponownie i wybierz inny folder.",
-    removeWalletConfirmation: "Usunąć „{{name}}” z {{profile}}? Historia na serwerze pozostanie. Kontynuuj dopiero po sprawdzeniu kopii odzyskiwania.",
+    removeWalletConfirmation: "Usunąć „{{name}}” z {{profile}}? Jego kontakty zapisane na tym komputerze zostaną usunięte razem z nim i nie wrócą po przywróceniu. Historia na serwerze pozostanie. Kontynuuj dopiero po sprawdzeniu kopii odzyskiwania.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "tego profilu Windows",
     userProfileLinux: "tego konta użytkownika Linux",
@@ -776,9 +790,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     recoveryKeySaved: "کلید بازیابی را ذخیره کردم",
     deletePackageConfirmation: "بستهٔ بازیابی {{date}} حذف شود؟ شاید تنها نسخهٔ شما بیرون از این رایانه باشد.",
     confirmRemoval: "حذف کیف پول",
+    contactsNotRemoved: "«{{name}}» حذف شد، اما مخاطبانش از این رایانه حذف نشدند: {{reason}}",
     renameHint: "قفل کیف پول خود را باز کنید و برای تغییر نامش از تنظیمات استفاده کنید.",
     backupNotSaved: "فایل پشتیبان ذخیره نشد. دوباره تلاش کنید و پوشهٔ دیگری را انتخاب کنید.",
-    removeWalletConfirmation: "«{{name}}» از {{profile}} حذف شود؟ سابقه روی سرور باقی می‌ماند. فقط پس از بررسی پشتیبان بازیابی ادامه دهید.",
+    removeWalletConfirmation: "«{{name}}» از {{profile}} حذف شود؟ مخاطبان ذخیره‌شدهٔ آن روی این رایانه هم همراهش حذف می‌شوند و با بازیابی برنمی‌گردند. سابقه روی سرور باقی می‌ماند. فقط پس از بررسی پشتیبان بازیابی ادامه دهید.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "این نمایه Windows",
     userProfileLinux: "این حساب کاربری Linux",
@@ -822,9 +837,10 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     recoveryKeySaved: "我已保存恢复密钥",
     deletePackageConfirmation: "删除 {{date}} 的恢复包？它可能是您在这台电脑之外唯一的副本。",
     confirmRemoval: "移除钱包",
+    contactsNotRemoved: "已移除“{{name}}”，但无法从这台电脑删除其联系人：{{reason}}",
     renameHint: "请解锁钱包，并在“设置”中更改其名称。",
     backupNotSaved: "无法保存备份文件。请重试并选择其他文件夹。",
-    removeWalletConfirmation: "要从{{profile}}中移除“{{name}}”吗？服务器上的历史记录会保留。请先验证恢复备份再继续。",
+    removeWalletConfirmation: "要从{{profile}}中移除“{{name}}”吗？保存在这台电脑上的联系人会一并删除，恢复钱包后也不会回来。服务器上的历史记录会保留。请先验证恢复备份再继续。",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "此 Windows 配置文件",
     userProfileLinux: "此 Linux 用户账户",

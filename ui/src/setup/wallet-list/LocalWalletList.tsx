@@ -25,6 +25,7 @@ import { currentUserProfileKey } from "./user-profile";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
 import { vaultFailureText } from "./vault-failure-text";
+import { removeWallet } from "./wallet-removal";
 import { ordinal, pageWindow, WALLETS_PER_PAGE } from "./wallet-list-paging";
 
 export interface LocalWalletListProps {
@@ -167,12 +168,19 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const remove = (wallet: PublicWalletInfo) =>
     act(true, async () => {
       const password = removalPasswords[wallet.wallet_id] ?? "";
-      const removal = nativeWallet.remove(wallet.wallet_id, password);
+      const removal = removeWallet(wallet.wallet_id, password);
       setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: "" }));
-      await removal;
+      const outcome = await removal;
+      if (!outcome.removed) {
+        throw outcome.failure;
+      }
       resumeSetupViewAfterReset("open");
       resetDesktopSession();
       await refresh();
+      if (outcome.failure !== undefined) {
+        // The wallet went; what it left behind is reported, not hidden.
+        throw new Error(text("contactsNotRemoved", { name: wallet.wallet_name, reason: failureText(outcome.failure) }));
+      }
     });
 
   const enterCockpit = () =>

@@ -16,7 +16,7 @@ describe("the user profile the removal confirmation names", () => {
   it("fills the confirmation with the platform's own words, never Windows on Linux", () => {
     const profile = setupText("en-US", "userProfileLinux");
     expect(setupText("en-US", "removeWalletConfirmation", { name: "Daily", profile })).toBe(
-      "Remove “Daily” from this Linux user account? Server history remains. Continue only after verifying the recovery backup.",
+      "Remove “Daily” from this Linux user account? Its contacts saved on this computer are deleted with it and do not come back with a restore. Server history remains. Continue only after verifying the recovery backup.",
     );
     expect(setupText("de", "removeWalletConfirmation", { name: "Daily", profile: setupText("de", "userProfileLinux") })).toContain(
       "aus diesem Linux-Benutzerkonto entfernen",
