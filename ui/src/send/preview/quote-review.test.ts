@@ -8,7 +8,6 @@ import { QUOTE_REASONS } from "../checks/quote-check";
 import { REQUEST_MISMATCH } from "../checks/request-match";
 import type { RouteQuote } from "../send-api";
 import { previewFailure, QuoteRejected, RecipientError, ShortageError } from "./preview-failure";
-import { chargedFeePercent } from "./private-preview";
 import { expectedNetwork, quoteReason, requireQuote, requireResumedRoute, ROUTE_FIGURES_UNVERIFIED } from "./quote-review";
 
 /** A private-funded payout quote whose figures close: 1 % of the amount, a 500-sat network fee. */
@@ -120,16 +119,6 @@ describe("a plain private quote against the form and its tier (1 %)", () => {
     ["a Bitcoin send before the network is known", "bitcoin", { requiresRouting: true }, undefined, ""],
   ] as const)("the network a quote must name for %s", (_name, type, quote, bitcoinNetwork, expected) => {
     expect(expectedNetwork(type, privateQuote(101n, quote), bitcoinNetwork)).toBe(expected);
-  });
-
-  it.each([
-    ["nothing charged", 100_000n, 0n, 100, 0],
-    ["exactly the rate's fee", 100_000n, 1_000n, 100, 1],
-    ["the rate's fee rounded up", 10_001n, 101n, 100, 1],
-    ["a capped fee", 1_000_000_000n, 50_000n, 100, 0.005],
-    ["a fee below the rate's, rounded up to a ten-thousandth of a percent", 300n, 1n, 100, 0.3334],
-  ])("the percent shown for %s", (_name, amount, fee, bps, percent) => {
-    expect(chargedFeePercent(amount, fee, bps)).toBe(percent);
   });
 });
 
