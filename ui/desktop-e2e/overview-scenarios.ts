@@ -288,7 +288,7 @@ const pickerState = (program: DesktopProgram) =>
   );
 
 /** The Send screen with its contact picker's list open; answers the picker once it lists a contact. */
-async function openSendPicker(program: DesktopProgram): Promise<PickerState> {
+export async function openSendPicker(program: DesktopProgram): Promise<PickerState> {
   await open(program, "/send", "#send-recipient");
   await until(
     () =>
@@ -306,6 +306,16 @@ async function openSendPicker(program: DesktopProgram): Promise<PickerState> {
     "the contact picker's toggle",
   );
   return until(() => pickerState(program).then((state) => (state.entries.length > 0 ? state : undefined)), 10_000, "the picker's contacts");
+}
+
+/** Chooses the first contact of the open picker; answers the picker once the recipient holds its address. */
+export async function pickFirstContact(program: DesktopProgram): Promise<PickerState> {
+  await program.inPage('() => { document.querySelector("#send-recipient").parentElement.querySelector("ul li button").click(); }');
+  return until(
+    () => pickerState(program).then((state) => (state.recipient !== "" && state.holders !== "" ? state : undefined)),
+    10_000,
+    "the chosen contact's address in the recipient field",
+  ).catch(() => pickerState(program));
 }
 
 /** Shows the page in `theme` ("dark" or "light") as the theme setting does; answers the theme it had. */
@@ -388,12 +398,7 @@ const contacts: Scenario = {
         JSON.stringify(offered),
       );
       await photographPicker(program, context, "contacts-picker");
-      await program.inPage('() => { document.querySelector("#send-recipient").parentElement.querySelector("ul li button").click(); }');
-      const chosen = await until(
-        () => pickerState(program).then((state) => (state.recipient !== "" && state.holders !== "" ? state : undefined)),
-        10_000,
-        "the chosen contact's address in the recipient field",
-      ).catch(() => pickerState(program));
+      const chosen = await pickFirstContact(program);
       context.check(
         chosen.recipient === address && chosen.entries.length === 0 && chosen.holders === `Contacts: ${name}`,
         "contacts: choosing the contact fills the recipient, closes the list and names its holder",

@@ -18,6 +18,7 @@ import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 
 import { overviewScenarios } from "./overview-scenarios";
+import { privateScenarios } from "./private-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { routeScenarios } from "./route-scenarios";
 import { scenarios } from "./scenarios";
@@ -77,7 +78,7 @@ try {
     service,
     check,
   };
-  const all = [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...routeScenarios];
+  const all = [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...privateScenarios, ...routeScenarios];
   for (const scenario of shareOf(all, shard)) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;

@@ -89,7 +89,8 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
     const fee = (amount * 100n + 9999n) / 10000n;
     return {
       direction: "PRIVATE_TO_PRIVATE",
-      network: "regtest",
+      // The private network, as the service names it for a transfer that stays private.
+      network: "ombrevale-test",
       destination: body["destination"],
       amountSats: amount.toString(),
       serviceFeeSats: fee.toString(),
@@ -784,6 +785,9 @@ describe("a Bitcoin payment reopened from Activity", () => {
 describe("every quote the preview receives, on every path", () => {
   type QuoteTerms = { destination: string; amount: bigint; feeBps: number; tierId: string; network: string };
 
+  /** The network a quote of the path names: the private network for a plain private transfer, else the configured Bitcoin one. */
+  const networkOf = (path: "private" | "payout" | "mixed") => (path === "private" ? "ombrevale-test" : "regtest");
+
   /** A quote of the path's direction whose figures close for `t`. */
   function quoteOf(path: "private" | "payout" | "mixed", t: QuoteTerms): Record<string, unknown> {
     const common = { destination: t.destination, tierId: t.tierId, network: t.network, feeBps: t.feeBps, policyVersion: 3, sufficient: true, signerAvailable: true };
@@ -881,7 +885,8 @@ describe("every quote the preview receives, on every path", () => {
     ["another destination", (t, path) => ({ ...t, destination: path === "private" ? OTHER_PRIVATE : OTHER_BCRT })],
     ["another amount", (t) => ({ ...t, amount: t.amount + 1_000n })],
     ["another tier", (t) => ({ ...t, tierId: "express" })],
-    ["another network", (t) => ({ ...t, network: "signet" })],
+    // A private quote naming the Bitcoin network is as wrong as a Bitcoin one naming another.
+    ["another network", (t, path) => ({ ...t, network: path === "private" ? "regtest" : "signet" })],
     ["a 50 % service fee", (t) => ({ ...t, feeBps: 5_000 })],
   ];
   const paths = [
@@ -896,7 +901,7 @@ describe("every quote the preview receives, on every path", () => {
       const w = world();
       let tampered = false;
       w.route("POST /api/balance-routing/preview", (body) => {
-        const asked: QuoteTerms = { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" };
+        const asked: QuoteTerms = { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: networkOf(path) };
         return quoteOf(path, tampered ? change(asked, path) : asked);
       });
       const routes = bindingRoutes();
@@ -919,7 +924,7 @@ describe("every quote the preview receives, on every path", () => {
   it.each(paths)("%s as asked is shown", async (_name, path, type, recipient) => {
     const w = world();
     w.route("POST /api/balance-routing/preview", (body) =>
-      quoteOf(path, { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: "regtest" }),
+      quoteOf(path, { destination: body["destination"] as string, amount: BigInt(body["amountSats"] as string), feeBps: 100, tierId: body["tierId"] as string, network: networkOf(path) }),
     );
     const routes = bindingRoutes();
     const c = await openWithRoutes(w, routes.port);
@@ -944,6 +949,155 @@ describe("every quote the preview receives, on every path", () => {
     await c.preview();
     expect(w.toasts).toEqual([]);
     expect(c.snapshot().fundsNotice).toMatchObject({ kind: "insufficient" });
+  });
+});
+
+describe("a plain private transfer, held to its quote and the chosen tier (1 %)", () => {
+  const AMOUNT = 100_000n;
+  type Answer = Record<string, unknown>;
+
+  /** The service's plain private quote for 0.001 BTC charging `fee` (total closing), stating `feeBps` when given. */
+  function plainQuote(feeBps: number | undefined, fee: bigint, extra: Answer = {}): Answer {
+    const total = (AMOUNT + fee).toString();
+    return {
+      direction: "PRIVATE_TO_PRIVATE",
+      network: "ombrevale-test",
+      destination: PRIVATE,
+      tierId: "standard",
+      policyVersion: 3,
+      amountSats: AMOUNT.toString(),
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "0",
+      totalRequiredSats: total,
+      privateAvailableSats: "5000000",
+      confirmedClientSats: "0",
+      combinedAvailableSats: "5000000",
+      privateContributionSats: total,
+      mainnetContributionSats: "0",
+      fundingFeeMaxSats: "0",
+      ...(feeBps === undefined ? {} : { feeBps }),
+      sufficient: true,
+      requiresRouting: false,
+      signerAvailable: true,
+      ...extra,
+    };
+  }
+
+  /** The transfer preview that restates `quote`, with `extra` changed. */
+  function restating(quote: Answer, extra: Answer = {}): Answer {
+    return {
+      amountSats: quote["amountSats"],
+      serviceFeeSats: quote["serviceFeeSats"],
+      minerFeeSats: "0",
+      totalDeductedSats: quote["totalRequiredSats"],
+      feeBps: quote["feeBps"] ?? 100,
+      selectedTierId: quote["tierId"],
+      completionDelaySeconds: 86_400,
+      feeExemptionRevision: "1",
+      feeExempt: quote["feeBps"] === 0,
+      feeRateGbpMinorPerBtc: "5000000",
+      ...extra,
+    };
+  }
+
+  async function composed(quote: Answer, preview: Answer = restating(quote)) {
+    const w = world();
+    w.route("POST /api/balance-routing/preview", () => quote);
+    w.route("POST /api/transfers/preview", () => preview);
+    const c = await open(w);
+    await composePrivate(c);
+    return { w, c };
+  }
+
+  const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
+  const FEE_MISMATCH = "The service fee does not match the Private-funded amount. Request a fresh quote.";
+  const PREVIEW_MISMATCH = "The private transfer preview does not match the quote. Review the payment again.";
+  const sound = plainQuote(100, 1_000n);
+
+  it.each([
+    ["names the Bitcoin network", plainQuote(100, 1_000n, { network: "regtest" }), REQUEST_MISMATCH],
+    ["charges 50 % stating no rate", plainQuote(undefined, 50_000n), FEE_MISMATCH],
+    ["charges 50 % stating the tier's 1 %", plainQuote(100, 50_000n), FEE_MISMATCH],
+    ["charges 1 % stating 0.5 %", plainQuote(50, 1_000n), FEE_MISMATCH],
+    ["states a rate above the tier's", plainQuote(150, 1_500n), REQUEST_MISMATCH],
+    ["charges more than the cap it names", plainQuote(100, 1_000n, { serviceFeeCapSats: "500" }), FEE_MISMATCH],
+  ])("a quote that %s fails the funds check, and a preview asked anyway shows and signs nothing", async (_name, quote, reason) => {
+    const { w, c } = await composed(quote);
+    expect(c.snapshot().funds).toMatchObject({ state: "blocked", message: reason });
+    expect(c.canPreview()).toBe(false);
+    await c.preview();
+    expect(c.snapshot().phase).toBe("compose");
+    expect(c.snapshot().fundsNotice).toBeNull();
+    expect(w.toasts).toEqual([["Preview Failed", reason]]);
+    expect(posts(w, "/api/transfers/preview")).toHaveLength(0);
+  });
+
+  it.each([
+    ["names another tier", restating(sound, { selectedTierId: "express" })],
+    ["states another rate", restating(sound, { feeBps: 5_000 })],
+    ["charges another fee", restating(sound, { serviceFeeSats: "50000", totalDeductedSats: "150000" })],
+    ["debits another total", restating(sound, { totalDeductedSats: "101001" })],
+    ["names another tier's delay", restating(sound, { completionDelaySeconds: 1_200 })],
+  ])("a transfer preview that %s is refused: nothing shown, authorised or signed", async (_name, preview) => {
+    const { w, c } = await composed(sound, preview);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    await c.preview();
+    expect(c.snapshot().phase).toBe("compose");
+    expect(c.snapshot().preview).toBeNull();
+    expect(w.toasts).toEqual([["Preview Failed", PREVIEW_MISMATCH]]);
+    await c.openDialog();
+    expect(posts(w, "/api/bitcoin/send-authorization/preview")).toHaveLength(0);
+    expect(w.native.signAuthorizedTransaction).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["at the tier's rate", plainQuote(100, 1_000n), 1],
+    ["exempt from the fee", plainQuote(0, 0n, { feeExempt: true }), 0],
+    ["at a lower rate it states", plainQuote(50, 500n), 0.5],
+    ["capped below what the rate gives", plainQuote(100, 300n, { serviceFeeCapSats: "300" }), 0.3],
+  ])("a quote %s: the form and the preview show the percent it charges, and the intent carries its tier and rate", async (_name, quote, percent) => {
+    const w = world();
+    w.route("POST /api/balance-routing/preview", () => quote);
+    w.route("POST /api/transfers/preview", () => restating(quote));
+    const c = await open(w);
+    c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.001" });
+    expect(c.selectedTierPercent).toBe(1);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(c.selectedTierPercent).toBe(percent);
+    await c.preview();
+    expect(c.snapshot().preview).toMatchObject({ feePercent: percent, selectedTierId: "standard", serviceFeeSats: quote["serviceFeeSats"] });
+    await c.openDialog();
+    const sent = JSON.parse(posts(w, "/api/bitcoin/send-authorization/preview")[0]?.body ?? "{}") as { intent?: PrivateIntent };
+    expect(sent.intent).toMatchObject({ network: "ombrevale-test", tierId: "standard", feeBps: quote["feeBps"], serviceFeeSats: quote["serviceFeeSats"] });
+    expect(w.toasts).toEqual([]);
+  });
+
+  it("a private transfer funded from Bitcoin alone: the form shows the 0 % its route charges, not the tier's", async () => {
+    const w = world({ privateBalance: "0" });
+    w.route("POST /api/balance-routing/preview", () => ({
+      ...plainQuote(100, 0n),
+      direction: "MAINNET_TO_PRIVATE",
+      network: "regtest",
+      minerFeeSats: "500",
+      totalRequiredSats: "100500",
+      privateAvailableSats: "0",
+      confirmedClientSats: "100500",
+      combinedAvailableSats: "100500",
+      privateContributionSats: "0",
+      fundingFeeMaxSats: "500",
+      bridgeFundingMinimumSats: "294",
+      privateFeeBasisSats: "0",
+      mainnetRecipientSats: "100000",
+      serviceFeeCapSats: "100000000",
+      feeExemptionRevision: "1",
+      feeExempt: false,
+      jointFundingVersion: 1,
+      requiresRouting: true,
+    }));
+    const c = await open(w);
+    await composePrivate(c);
+    expect(c.snapshot().funds?.state).toBe("ready");
+    expect(c.selectedTierPercent).toBe(0);
   });
 });
 

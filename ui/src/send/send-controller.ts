@@ -20,7 +20,6 @@ import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
 import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
-import { transferPreviewMatchesQuote } from "./checks/request-match";
 import { decimalSats } from "./checks/sats";
 import type { ShortageKind } from "./checks/shortage";
 import { shortageKind } from "./checks/shortage";
@@ -33,7 +32,7 @@ import type { StatusAnswer } from "./records/judgement";
 import { acceptanceFailure, judgeStatus } from "./records/judgement";
 import { checkPresentation } from "./records/presentation";
 import type { OriginalPaymentStore } from "./records/store";
-import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferPreview, TransferSubmission } from "./send-api";
+import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferSubmission } from "./send-api";
 import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { ResumedRoute } from "./routes/existing-routes";
@@ -50,7 +49,8 @@ import { routeStatusAnswer } from "./routes/route-records";
 import { RouteWatch } from "./routes/route-watch";
 import { previewFailure, RecipientError } from "./preview/preview-failure";
 import type { PaymentRequest } from "./preview/quote-review";
-import { quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
+import { expectedNetwork, quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
+import { privatePreview, privateQuotePercent } from "./preview/private-preview";
 import type { DirectContext, DirectSigningPorts } from "./authorisation/direct-signing";
 import { signDirect } from "./authorisation/direct-signing";
 import { isEntryMistake } from "./authorisation/entry-mistake";
@@ -368,6 +368,21 @@ export class SendController {
 
   get selectedTier(): OfferedTier | undefined {
     return selectedTier(this.tiers, this.#state.form.feeTierId);
+  }
+
+  /**
+   * The selected tier's fee percent as the form shows it: once the funds
+   * check holds a quote for the form as it is, the percent that quote's
+   * preview shows (what it charges), else the tier's own rate.
+   */
+  get selectedTierPercent(): number | undefined {
+    const tier = this.selectedTier;
+    const funds = this.#state.funds;
+    if (tier === undefined || funds?.state !== "ready" || funds.quote === undefined || funds.fingerprint !== this.fingerprint()) {
+      return tier?.feePercent;
+    }
+    const quote = funds.quote;
+    return quote.requiresRouting === false ? privateQuotePercent(quote, tier.feeBps) : chargedPercent(quote.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? 0);
   }
 
   get clientSigning(): boolean {
@@ -1120,18 +1135,17 @@ export class SendController {
 
   /**
    * What the form asks a quote for: the normalised recipient, the amount,
-   * the selected tier and its fee rate, and the configured network (compared
-   * for a Bitcoin send and whenever the quote names a network).
+   * the selected tier and its fee rate, and the network the quote must name
+   * (the private network for a plain private transfer, else the configured
+   * Bitcoin network).
    */
   #paymentRequest(quote: RouteQuote, sats: bigint): PaymentRequest {
-    const network = this.#state.bitcoinStatus?.configuredNetwork;
-    const compareNetwork = this.#state.form.transferType === "bitcoin" || quote.network !== undefined;
     const tier = this.selectedTier;
     return {
       recipient: this.#normalisedRecipient(),
       amountSats: sats,
       tierId: tier?.id ?? "",
-      network: compareNetwork ? (network ?? "") : undefined,
+      network: expectedNetwork(this.#state.form.transferType, quote, this.#state.bitcoinStatus?.configuredNetwork),
       ...(tier === undefined ? {} : { feeBps: tier.feeBps }),
     };
   }
@@ -2346,44 +2360,6 @@ function receiptOf(signed: SignedResult, status: string, txid: string | null): R
     status,
     reference: signed.operationId,
     txid,
-  };
-}
-
-function privatePreview(
-  transfer: TransferPreview,
-  quote: RouteQuote,
-  recipient: string,
-  version: string,
-  tier: OfferedTier,
-): PreparedPreview {
-  const match = transferPreviewMatchesQuote(transfer, quote);
-  if (!match.ok) {
-    throw new Error(match.reason);
-  }
-  const miner = transfer.minerFeeSats ?? "0";
-  const window = englishTierWindow(tier);
-  return {
-    kind: "private",
-    recipient,
-    amountSats: transfer.amountSats,
-    serviceFeeSats: transfer.serviceFeeSats,
-    minerFeeSats: miner,
-    totalDeductedSats: transfer.totalDeductedSats,
-    changeSats: null,
-    feeBps: transfer.feeBps,
-    feePercent: chargedPercent(transfer.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? transfer.feeBps),
-    tierName: transfer.tierName ?? englishTierName(tier),
-    selectedTierId: transfer.selectedTierId ?? tier.id,
-    estimatedWindow: transfer.estimatedWindow ?? window,
-    completionDelaySeconds: transfer.completionDelaySeconds ?? tier.completionDelaySeconds ?? 0,
-    timingText: transfer.timingText ?? window,
-    internalFeeEnabled: transfer.internalFeeEnabled ?? true,
-    feeRateGbpMinorPerBtc: transfer.feeRateGbpMinorPerBtc,
-    feePolicyVersion: version,
-    feeExemptionRevision: transfer.feeExemptionRevision,
-    feeExempt: transfer.feeExempt,
-    network: "ombrevale-private",
-    approvalExpiresAt: null,
   };
 }
 

@@ -5,6 +5,9 @@ import type { TransactionIntent } from "../../native/native-wallet";
 
 export const INTENT_LIFETIME_MS = 900_000;
 
+/** The private network a private transfer's intent is signed for; a plain private quote names it too. */
+export const PRIVATE_NETWORK = "ombrevale-test";
+
 /** The program's private-transfer intent, always with the fee exemption pair its preview quoted. */
 export type PrivateIntent = Omit<TransactionIntent, "feeExemptionRevision" | "feeExempt"> & {
   feeExemptionRevision: string;
@@ -44,7 +47,7 @@ export function privateIntent({ senderWalletId, recipient, terms, paymentIntentI
   }
   return {
     protocolVersion: 1,
-    network: "ombrevale-test",
+    network: PRIVATE_NETWORK,
     senderWalletId,
     recipient,
     amountSats: terms.amountSats,

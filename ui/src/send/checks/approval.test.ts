@@ -194,7 +194,7 @@ describe("originalBitcoinReceipt", () => {
 describe("what the service proposes against what the user asked", () => {
   const quote: RouteQuote = {
     direction: "PRIVATE_TO_PRIVATE",
-    network: "regtest",
+    network: "ombrevale-test",
     destination: "umbra1abc",
     tierId: "standard",
     amountSats: "1000",
@@ -209,7 +209,7 @@ describe("what the service proposes against what the user asked", () => {
     fundingFeeMaxSats: "0",
     feeBps: 100,
   };
-  const asked = { recipient: "umbra1abc", amountSats: 1000n, tierId: "standard", network: "regtest" };
+  const asked = { recipient: "umbra1abc", amountSats: 1000n, tierId: "standard", network: "ombrevale-test" };
 
   it.each([
     ["the same request", asked, true],
@@ -217,7 +217,7 @@ describe("what the service proposes against what the user asked", () => {
     ["another destination", { ...asked, recipient: "umbra1xyz" }, false],
     ["another amount", { ...asked, amountSats: 1001n }, false],
     ["another tier", { ...asked, tierId: "express" }, false],
-    ["another network", { ...asked, network: "signet" }, false],
+    ["another network", { ...asked, network: "regtest" }, false],
     ["the tier's own fee rate", { ...asked, feeBps: 100 }, true],
     ["a tier charging more than the quote", { ...asked, feeBps: 150 }, true],
     ["a tier charging less than the quote", { ...asked, feeBps: 50 }, false],
@@ -245,7 +245,19 @@ describe("what the service proposes against what the user asked", () => {
     ["another fee", { ...preview, serviceFeeSats: "11" }, false],
     ["another debit", { ...preview, totalDeductedSats: "1011" }, false],
     ["a miner fee", { ...preview, minerFeeSats: "1" }, false],
+    ["the quote's tier named", { ...preview, selectedTierId: "standard" }, true],
+    ["another tier", { ...preview, selectedTierId: "express" }, false],
+    ["another rate", { ...preview, feeBps: 5_000 }, false],
+    ["a lower rate than quoted", { ...preview, feeBps: 0 }, false],
   ])("a transfer preview with %s matches: %s", (_name, candidate, matches) => {
-    expect(transferPreviewMatchesQuote(candidate, quote)).toEqual(matches ? { ok: true } : { ok: false, reason: PREVIEW_MISMATCH });
+    expect(transferPreviewMatchesQuote(candidate, quote, 100)).toEqual(matches ? { ok: true } : { ok: false, reason: PREVIEW_MISMATCH });
+  });
+
+  it.each([
+    ["the tier's", 100, true],
+    ["another", 150, false],
+  ])("a quote stating no rate: a preview at %s rate matches: %s", (_name, feeBps, matches) => {
+    const unstated: RouteQuote = { ...quote, feeBps: undefined };
+    expect(transferPreviewMatchesQuote({ ...preview, feeBps }, unstated, 100).ok).toBe(matches);
   });
 });

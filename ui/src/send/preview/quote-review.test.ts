@@ -8,7 +8,7 @@ import { QUOTE_REASONS } from "../checks/quote-check";
 import { REQUEST_MISMATCH } from "../checks/request-match";
 import type { RouteQuote } from "../send-api";
 import { previewFailure, QuoteRejected, RecipientError, ShortageError } from "./preview-failure";
-import { quoteReason, requireQuote, requireResumedRoute, ROUTE_FIGURES_UNVERIFIED } from "./quote-review";
+import { expectedNetwork, quoteReason, requireQuote, requireResumedRoute, ROUTE_FIGURES_UNVERIFIED } from "./quote-review";
 
 /** A private-funded payout quote whose figures close: 1 % of the amount, a 500-sat network fee. */
 function payoutQuote(amount: bigint, feeBps: number, extra: Partial<RouteQuote> = {}): RouteQuote {
@@ -61,6 +61,64 @@ describe("a quote against the form", () => {
       new QuoteRejected(QUOTE_REASONS.insufficient),
     );
     expect(() => requireQuote(payoutQuote(100_000n, 100), asked)).not.toThrow();
+  });
+});
+
+describe("a plain private quote against the form and its tier (1 %)", () => {
+  /** 10,001 sats: 1 % is 100.01, so the fee the rate allows is 101 (rounded up). */
+  function privateQuote(fee: bigint, extra: Partial<RouteQuote> = {}): RouteQuote {
+    const total = (10_001n + fee).toString();
+    return {
+      direction: "PRIVATE_TO_PRIVATE",
+      network: "ombrevale-test",
+      destination: "umbra1recipient",
+      tierId: "standard",
+      amountSats: "10001",
+      serviceFeeSats: fee.toString(),
+      minerFeeSats: "0",
+      totalRequiredSats: total,
+      privateAvailableSats: "5000000",
+      confirmedClientSats: "0",
+      combinedAvailableSats: "5000000",
+      privateContributionSats: total,
+      mainnetContributionSats: "0",
+      fundingFeeMaxSats: "0",
+      feeBps: 100,
+      sufficient: true,
+      requiresRouting: false,
+      signerAvailable: true,
+      ...extra,
+    };
+  }
+  const request = { recipient: "umbra1recipient", amountSats: 10_001n, tierId: "standard", network: "ombrevale-test", feeBps: 100 };
+
+  it.each([
+    ["the tier's rate, rounded up", privateQuote(101n), request, undefined],
+    ["no rate stated, at the tier's", privateQuote(101n, { feeBps: undefined }), request, undefined],
+    ["a lower rate and its fee", privateQuote(51n, { feeBps: 50 }), request, undefined],
+    ["an exemption", privateQuote(0n, { feeBps: 0 }), request, undefined],
+    ["a fee at the cap it names", privateQuote(40n, { serviceFeeCapSats: "40" }), request, undefined],
+    ["one sat above the tier's rate", privateQuote(102n), request, QUOTE_REASONS.feeMismatch],
+    ["one sat above the tier's rate, no rate stated", privateQuote(102n, { feeBps: undefined }), request, QUOTE_REASONS.feeMismatch],
+    ["one sat above the lower rate it states", privateQuote(52n, { feeBps: 50 }), request, QUOTE_REASONS.feeMismatch],
+    ["one sat above the cap it names", privateQuote(41n, { serviceFeeCapSats: "40" }), request, QUOTE_REASONS.feeMismatch],
+    ["a rate above the tier's", privateQuote(151n, { feeBps: 150 }), request, REQUEST_MISMATCH],
+    ["a rate that is no rate", privateQuote(100n, { feeBps: 99.5 }), request, QUOTE_REASONS.feeTerms],
+    ["a cap that is no amount", privateQuote(101n, { serviceFeeCapSats: "-1" }), request, QUOTE_REASONS.feeTerms],
+    ["the Bitcoin network", privateQuote(101n, { network: "regtest" }), request, REQUEST_MISMATCH],
+    ["no tier to hold it to", privateQuote(101n), { ...request, feeBps: undefined }, REQUEST_MISMATCH],
+  ])("%s", (_name, quote, asked, expected) => {
+    expect(quoteReason(quote, asked)).toBe(expected);
+  });
+
+  it.each([
+    ["a plain private transfer", "private", { requiresRouting: false, network: "ombrevale-test" }, "regtest", "ombrevale-test"],
+    ["a route to a private recipient", "private", { requiresRouting: true, network: "regtest" }, "regtest", "regtest"],
+    ["a private quote naming no network", "private", { requiresRouting: false, network: undefined }, "regtest", undefined],
+    ["a Bitcoin send, even a quote claiming to stay private", "bitcoin", { requiresRouting: false, network: "ombrevale-test" }, "regtest", "regtest"],
+    ["a Bitcoin send before the network is known", "bitcoin", { requiresRouting: true }, undefined, ""],
+  ] as const)("the network a quote must name for %s", (_name, type, quote, bitcoinNetwork, expected) => {
+    expect(expectedNetwork(type, privateQuote(101n, quote), bitcoinNetwork)).toBe(expected);
   });
 });
 

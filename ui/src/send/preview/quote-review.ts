@@ -3,6 +3,7 @@
 // arithmetic, then that it answers what the user asked for (destination,
 // amount, tier and network). A route taken up again is held to its form the
 // same way.
+import { PRIVATE_NETWORK } from "../authorisation/private-intent";
 import { checkQuote } from "../checks/quote-check";
 import type { PaymentRequest } from "../checks/request-match";
 import { quoteMatchesRequest, REQUEST_MISMATCH } from "../checks/request-match";
@@ -13,6 +14,20 @@ import type { Route, RouteBinding } from "../routes/route-model";
 import { QuoteRejected, ShortageError } from "./preview-failure";
 
 export type { PaymentRequest } from "../checks/request-match";
+
+/**
+ * The network a quote for the form must name: a plain private transfer's
+ * is the private network its intent is signed for, a Bitcoin leg's the
+ * configured Bitcoin network ("" while that is unknown, which no quote
+ * matches). A quote for a private recipient that names no network is not
+ * compared (undefined).
+ */
+export function expectedNetwork(transferType: "private" | "bitcoin", quote: RouteQuote, bitcoinNetwork: string | undefined): string | undefined {
+  if (transferType === "private" && quote.network === undefined) {
+    return undefined;
+  }
+  return transferType === "private" && quote.requiresRouting === false ? PRIVATE_NETWORK : (bitcoinNetwork ?? "");
+}
 
 /** The first reason a quote cannot be used for `request`, or undefined when it can. */
 export function quoteReason(quote: RouteQuote, request: PaymentRequest): string | undefined {
