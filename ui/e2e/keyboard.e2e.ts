@@ -2,8 +2,9 @@
 // built interface: the skip link is the first stop and leads into the page,
 // Settings' tab arrows follow the reading direction in Arabic, and closing
 // each dialog (Escape or Cancel) gives the focus back to the control that
-// opened it, or beside it when closing has disabled that control. Also checks that the amount-order check itself finds a figure
-// that has come apart in right-to-left text.
+// opened it, or beside it when closing has disabled that control. Also
+// checks that the amount-order check itself finds a figure that has come
+// apart in right-to-left text.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
@@ -103,15 +104,16 @@ describe("Settings' tab list in Arabic", () => {
 
 interface DialogRow {
   readonly name: string;
-  readonly variant: Variant;
+  /** English unless given. */
+  readonly variant?: Variant;
   readonly path: string;
   readonly arrange?: (world: World) => unknown;
   /** Waits until the page is ready in the row's language; a signed-in wallet's screen by default. */
   readonly ready?: (page: Page, locale: string) => Promise<unknown>;
   /** Reaches the screen and answers the control that opens the dialog. */
   readonly opener: (page: Page) => Promise<string>;
-  /** How the opener is pressed: Enter on it, or a click. */
-  readonly by: "keyboard" | "pointer";
+  /** How the opener is pressed: Enter on it (unless given), or a click. */
+  readonly by?: "keyboard" | "pointer";
   /** What shows once the dialog is open. */
   readonly shows: string;
   /** "Escape", or the selector of the dialog's cancel button (clicked). */
@@ -159,64 +161,52 @@ const REMOVAL_ROWS: readonly DialogRow[] = [ENGLISH, ARABIC].flatMap((variant) =
 const DIALOGS: readonly DialogRow[] = [
   {
     name: "the display-name dialog, by Escape",
-    variant: ENGLISH,
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("profile", DISPLAY_NAME_EDIT),
-    by: "keyboard",
     shows: "[role=dialog] input",
     close: "Escape",
   },
   {
     name: "the display-name dialog, by Cancel",
-    variant: ENGLISH,
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("profile", DISPLAY_NAME_EDIT),
-    by: "keyboard",
     shows: "[role=dialog] input",
     close: "[role=dialog] button[type=button]",
   },
   {
     name: "the contact editor, by Cancel",
-    variant: ENGLISH,
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("contacts", ADD_CONTACT),
-    by: "keyboard",
     shows: "#contact-name",
     close: "#settings-panel-contacts form button[type=button]",
   },
   {
     name: "the contact editor, by Escape",
-    variant: ENGLISH,
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("contacts", ADD_CONTACT),
-    by: "keyboard",
     shows: "#contact-name",
     close: "Escape",
   },
   {
     name: "the contact deletion, by Escape",
-    variant: ENGLISH,
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("contacts", DELETE_CONTACT),
-    by: "keyboard",
     shows: "#settings-panel-contacts [role=alertdialog]",
     close: "Escape",
   },
   {
     name: "the send authorisation, by Escape",
-    variant: ENGLISH,
     path: "/send",
     arrange: sendWorld,
     opener: async (page) => {
       await sendPreviewed(page);
       return "#send-authorise";
     },
-    by: "keyboard",
     shows: "#send-password",
     close: "Escape",
   },
@@ -225,15 +215,16 @@ const DIALOGS: readonly DialogRow[] = [
 
 describe("closing a dialog", () => {
   it.concurrent.for(DIALOGS)("$name gives the focus back to a control that can take it", async (row, { expect }) => {
-    await withWorld(row.variant, row.arrange, async ({ page }) => {
+    const variant = row.variant ?? ENGLISH;
+    await withWorld(variant, row.arrange, async ({ page }) => {
       await page.goto(`${app.origin}${row.path}`);
-      await (row.ready ?? signedIn)(page, row.variant.locale);
+      await (row.ready ?? signedIn)(page, variant.locale);
       const opener = page.locator(await row.opener(page)).first();
       const mark = await opener.evaluate((element) => {
         element.setAttribute("data-opener", "true");
         return element.tagName;
       });
-      if (row.by === "keyboard") {
+      if (row.by !== "pointer") {
         await opener.focus();
         await page.keyboard.press("Enter");
       } else {
