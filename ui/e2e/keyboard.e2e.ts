@@ -2,14 +2,15 @@
 // built interface: the skip link is the first stop and leads into the page,
 // Settings' tab arrows follow the reading direction in Arabic, and closing
 // each dialog (Escape or Cancel) gives the focus back to the control that
-// opened it. Also checks that the amount-order check itself finds a figure
-// that has come apart in right-to-left text.
+// opened it, or beside it when closing has disabled that control. Also
+// checks that the amount-order check itself finds a figure that has come
+// apart in right-to-left text.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
 import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { shellTexts } from "../src/shell/shell-texts";
-import { sendPreviewed, sendWorld, settingsWorld } from "./screens";
+import { sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
 import { launchChromium } from "./support/browser";
 import type { Variant, World } from "./support/desktop-world";
@@ -103,20 +104,23 @@ describe("Settings' tab list in Arabic", () => {
 
 interface DialogRow {
   readonly name: string;
+  /** English unless given. */
+  readonly variant?: Variant;
   readonly path: string;
-  readonly arrange: (world: World) => unknown;
+  readonly arrange?: (world: World) => unknown;
+  /** Waits until the page is ready in the row's language; a signed-in wallet's screen by default. */
+  readonly ready?: (page: Page, locale: string) => Promise<unknown>;
   /** Reaches the screen and answers the control that opens the dialog. */
   readonly opener: (page: Page) => Promise<string>;
-  /** Opens the dialog from the focused opener and waits for it. */
-  readonly open: (page: Page) => Promise<void>;
-  /** "Escape", or the selector of the dialog's cancel button. */
+  /** How the opener is pressed: Enter on it (unless given), or a click. */
+  readonly by?: "keyboard" | "pointer";
+  /** What shows once the dialog is open. */
+  readonly shows: string;
+  /** "Escape", or the selector of the dialog's cancel button (clicked). */
   readonly close: string;
+  /** Where the focus must land, when not on the opener (which closing disables). */
+  readonly returnsTo?: string;
 }
-
-const pressEnterFor = (shown: string) => async (page: Page) => {
-  await page.keyboard.press("Enter");
-  await page.locator(shown).first().waitFor();
-};
 
 const settingsTab = (tab: string, opener: string) => async (page: Page) => {
   await page.locator(`#settings-tab-${tab}`).click();
@@ -128,13 +132,39 @@ const DISPLAY_NAME_EDIT = "#settings-panel-profile button:not([disabled])";
 const ADD_CONTACT = "#settings-panel-contacts header button:not([disabled])";
 const DELETE_CONTACT = "#settings-panel-contacts li button:not([disabled]) >> nth=1";
 
+/**
+ * Answering no to the wallet removal empties its password, which disables
+ * the button that asked: the focus goes to the password field before it.
+ */
+const REMOVAL_ROWS: readonly DialogRow[] = [ENGLISH, ARABIC].flatMap((variant) =>
+  (["keyboard", "pointer"] as const).flatMap((by) =>
+    (["Escape", "[role=alertdialog] button"] as const).map(
+      (close): DialogRow => ({
+        name: `the removal, ${variant.locale}, ${by}, ${close === "Escape" ? "Escape" : "Cancel"}`,
+        variant,
+        path: "/wallet-setup",
+        // Before a sign-in the set-up screen speaks the language kept on the computer.
+        ready: (page, locale) => page.waitForFunction((lang) => document.documentElement.lang === lang, locale),
+        opener: async (page) => {
+          await walletRemovalTyped(page);
+          return WALLET_REMOVAL.button;
+        },
+        by,
+        shows: "[role=alertdialog]",
+        close,
+        returnsTo: WALLET_REMOVAL.password,
+      }),
+    ),
+  ),
+);
+
 const DIALOGS: readonly DialogRow[] = [
   {
     name: "the display-name dialog, by Escape",
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("profile", DISPLAY_NAME_EDIT),
-    open: pressEnterFor("[role=dialog] input"),
+    shows: "[role=dialog] input",
     close: "Escape",
   },
   {
@@ -142,7 +172,7 @@ const DIALOGS: readonly DialogRow[] = [
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("profile", DISPLAY_NAME_EDIT),
-    open: pressEnterFor("[role=dialog] input"),
+    shows: "[role=dialog] input",
     close: "[role=dialog] button[type=button]",
   },
   {
@@ -150,15 +180,23 @@ const DIALOGS: readonly DialogRow[] = [
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("contacts", ADD_CONTACT),
-    open: pressEnterFor("#contact-name"),
+    shows: "#contact-name",
     close: "#settings-panel-contacts form button[type=button]",
+  },
+  {
+    name: "the contact editor, by Escape",
+    path: "/settings",
+    arrange: settingsWorld,
+    opener: settingsTab("contacts", ADD_CONTACT),
+    shows: "#contact-name",
+    close: "Escape",
   },
   {
     name: "the contact deletion, by Escape",
     path: "/settings",
     arrange: settingsWorld,
     opener: settingsTab("contacts", DELETE_CONTACT),
-    open: pressEnterFor("#settings-panel-contacts [role=alertdialog]"),
+    shows: "#settings-panel-contacts [role=alertdialog]",
     close: "Escape",
   },
   {
@@ -169,30 +207,43 @@ const DIALOGS: readonly DialogRow[] = [
       await sendPreviewed(page);
       return "#send-authorise";
     },
-    open: pressEnterFor("#send-password"),
+    shows: "#send-password",
     close: "Escape",
   },
+  ...REMOVAL_ROWS,
 ];
 
 describe("closing a dialog", () => {
-  it.concurrent.for(DIALOGS)("$name gives the focus back to its opener", async (row, { expect }) => {
-    await withWorld(ENGLISH, row.arrange, async ({ page }) => {
+  it.concurrent.for(DIALOGS)("$name gives the focus back to a control that can take it", async (row, { expect }) => {
+    const variant = row.variant ?? ENGLISH;
+    await withWorld(variant, row.arrange, async ({ page }) => {
       await page.goto(`${app.origin}${row.path}`);
-      await signedIn(page, "en-US");
-      const opener = await row.opener(page);
-      await page.locator(opener).first().focus();
-      const mark = await page.locator(opener).first().evaluate((element) => {
+      await (row.ready ?? signedIn)(page, variant.locale);
+      const opener = page.locator(await row.opener(page)).first();
+      const mark = await opener.evaluate((element) => {
         element.setAttribute("data-opener", "true");
         return element.tagName;
       });
-      await row.open(page);
+      if (row.by !== "pointer") {
+        await opener.focus();
+        await page.keyboard.press("Enter");
+      } else {
+        await opener.click();
+      }
+      await page.locator(row.shows).first().waitFor();
       if (row.close === "Escape") {
         await page.keyboard.press("Escape");
       } else {
         await page.locator(row.close).first().click();
       }
-      await page.waitForFunction(() => document.activeElement?.getAttribute("data-opener") === "true", undefined, { timeout: 5_000 }).catch(() => undefined);
-      expect(await page.evaluate(() => document.activeElement?.getAttribute("data-opener")), `${mark} opened it; focus is on ${await focused(page)}`).toBe("true");
+      await page.locator(row.shows).first().waitFor({ state: "detached" });
+      const expected = row.returnsTo ?? "[data-opener=true]";
+      const landed = (selector: string) => {
+        const element = document.activeElement;
+        return element !== null && element !== document.body && element.matches(selector) && !element.matches(":disabled");
+      };
+      await page.waitForFunction(landed, expected, { timeout: 5_000 }).catch(() => undefined);
+      expect(await page.evaluate(landed, expected), `${mark} opened it; focus is on ${await focused(page)}, not ${expected}`).toBe(true);
     });
   });
 });

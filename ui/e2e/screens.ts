@@ -50,6 +50,26 @@ const visible = (page: Page, selector: string) => page.locator(selector).first()
 /** The main layout, with its sidebar, around the page. */
 const mainLayout = (page: Page) => visible(page, "[data-kel-content] main");
 
+/** The unlocked wallet's card on the set-up screen, opened, with its management shown. */
+async function walletManaged(page: Page): Promise<void> {
+  await page.locator("[data-wallet-card] button").first().click();
+  await page.locator("[data-wallet-card] button[aria-expanded]").click();
+  await visible(page, "[data-testid=password-checklist]");
+}
+
+/** The managed wallet's removal form: its password field and the button that asks before removing. */
+export const WALLET_REMOVAL = {
+  password: "[data-testid=wallet-removal] input",
+  button: "[data-testid=wallet-removal] button",
+} as const;
+
+/** The removal form with its password typed, so the button that asks is enabled. */
+export async function walletRemovalTyped(page: Page): Promise<void> {
+  await walletManaged(page);
+  await page.locator(WALLET_REMOVAL.password).fill("Correct-Horse-7-Battery");
+  await visible(page, `${WALLET_REMOVAL.button}:not([disabled])`);
+}
+
 /** What Settings and Security read beyond the shell: the stored name, the summary and the authenticator's status. */
 export const settingsWorld = ({ native, service }: World) => {
   native.handle("profile_display_name", () => "Desktop wallet");
@@ -417,10 +437,17 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-wallet-manage",
     path: "/wallet-setup",
     signedIn: false,
+    reach: ({ page }) => walletManaged(page),
+  },
+  {
+    // Its removal, asked before it is done.
+    name: "setup-wallet-remove-dialog",
+    path: "/wallet-setup",
+    signedIn: false,
     reach: async ({ page }) => {
-      await page.locator("[data-wallet-card] button").first().click();
-      await page.locator("[data-wallet-card] button[aria-expanded]").click();
-      await visible(page, "[data-testid=password-checklist]");
+      await walletRemovalTyped(page);
+      await page.locator(WALLET_REMOVAL.button).click();
+      await visible(page, "[role=alertdialog]");
     },
   },
   {

@@ -2,6 +2,7 @@
 // or address, and transaction id.
 import type { ReactNode } from "react";
 
+import { fieldDirection } from "../shared/field-direction";
 import type { DatePreset } from "./activity-query";
 import { DATE_PRESETS } from "./activity-query";
 import type { ActivityFilters, AmountType, StatusFilter, TypeFilter } from "./activity-filters";
@@ -11,11 +12,6 @@ import type { OverviewTranslate } from "../overview/overview-texts";
 
 export const field =
   "w-full rounded-lg border border-line bg-page px-3 py-2 text-sm text-fg placeholder:text-fg-muted focus:outline-none focus:ring-2 focus:ring-focus";
-
-/** Typed text takes its own direction; an empty field keeps the page's, so its placeholder reads right. */
-export function typedDirection(value: string): "auto" | undefined {
-  return value === "" ? undefined : "auto";
-}
 
 export const PRESET_KEYS: Readonly<Record<DatePreset, ActivityKey>> = {
   today: "today",
@@ -187,7 +183,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
           value={filters.walletSearch}
           onChange={(event) => set({ walletSearch: event.target.value })}
           className={field}
-          dir={typedDirection(filters.walletSearch)}
+          dir={fieldDirection(filters.walletSearch)}
         />
         <p className="text-xs text-fg-muted">{t("walletHint")}</p>
       </Section>
@@ -201,7 +197,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
           value={filters.transactionSearch}
           onChange={(event) => set({ transactionSearch: event.target.value })}
           className={field}
-          dir={typedDirection(filters.transactionSearch)}
+          dir={fieldDirection(filters.transactionSearch)}
         />
       </Section>
 

@@ -15,12 +15,13 @@ import { useOverviewTexts } from "../overview/overview-texts";
 import { activityQueryOptions } from "../overview/service-reads";
 import { useRates } from "../payments/rates";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
+import { fieldDirection } from "../shared/field-direction";
 import { isWatchOnly, useLocalWallet } from "../wallet/local-wallet";
 import type { RowsPerPage } from "./activity-query";
 import { clampPage, ROWS_PER_PAGE, shownRows } from "./activity-query";
 import type { ActivityFilters, FilterChip } from "./activity-filters";
 import { activityParams, DEFAULT_FILTERS, filterChips, SORTS, withoutChip } from "./activity-filters";
-import { ActivityFiltersPanel, AMOUNT_KEYS, field, PRESET_KEYS, TYPE_KEYS, typedDirection } from "./ActivityFiltersPanel";
+import { ActivityFiltersPanel, AMOUNT_KEYS, field, PRESET_KEYS, TYPE_KEYS } from "./ActivityFiltersPanel";
 import { ActivityTable } from "./ActivityTable";
 import type { ActivityKey, ActivityTranslate } from "./activity-texts";
 import { useActivityTexts } from "./activity-texts";
@@ -171,7 +172,7 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
             placeholder={t("search")}
             onChange={(event) => update({ search: event.target.value })}
             className={`${field} ps-9`}
-            dir={typedDirection(search)}
+            dir={fieldDirection(search)}
           />
         </label>
         <button

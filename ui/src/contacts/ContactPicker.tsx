@@ -6,6 +6,7 @@ import type { KeyboardEvent } from "react";
 
 import { useLocale } from "../i18n";
 import { textDirection } from "../i18n/text-direction";
+import { fieldDirection } from "../shared/field-direction";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { AddressKind, Contact } from "./contact-rules";
 import { addressFor, MAX_NAME_UNITS, normaliseAddress, saveAddress, searchContacts } from "./contact-rules";
@@ -97,7 +98,7 @@ function Picker({ serverWalletId, kind, network, recipient, sendBusy = false, on
         <input
           type="search"
           className={field}
-          dir="auto"
+          dir={fieldDirection(query)}
           maxLength={MAX_NAME_UNITS}
           placeholder={c("search")}
           aria-label={c("search")}

@@ -7,6 +7,7 @@ import type { Locale, PlaceholderValues } from "../i18n";
 import { useLocale } from "../i18n";
 import { textDirection } from "../i18n/text-direction";
 import { isBitcoinNetwork } from "../payments/networks";
+import { fieldDirection } from "../shared/field-direction";
 import { focusedControl, returnFocusTo } from "../shared/return-focus";
 import { useGetBitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -61,6 +62,14 @@ function describedBy(member: EditorField, own: FieldProblem | undefined, address
 
 const keepFocus = (event: MouseEvent) => event.preventDefault();
 
+/** A key handler for the controls of an inline editor or question: Escape cancels it. */
+const escapeDoes = (cancel: () => void) => (event: KeyboardEvent) => {
+  if (event.key === "Escape" && !event.nativeEvent.isComposing) {
+    event.preventDefault();
+    cancel();
+  }
+};
+
 function FieldMessage({ id, problem, text }: { readonly id: string; readonly problem: FieldProblem | undefined; readonly text: string }) {
   return problem === undefined ? null : (
     <span id={id} className="text-sm text-warning">
@@ -85,6 +94,7 @@ function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onC
   const network = isBitcoinNetwork(draft.network) ? draft.network : "mainnet";
   const shown = (member: EditorField): FieldProblem | undefined => (submitted || left.has(member) ? problems[member] : undefined);
   const addresses = submitted || left.has("bitcoinAddress") ? problems.addresses : undefined;
+  const cancelOnEscape = escapeDoes(onCancel);
   const problemText = (problem: FieldProblem | undefined) =>
     problem === undefined ? "" : problem === "bitcoinInvalid" ? c("bitcoinInvalid", { network: networkName(network, c) }) : c(problem);
 
@@ -111,6 +121,7 @@ function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onC
       value: draft[member],
       onChange: set(member),
       onBlur: leave(member),
+      onKeyDown: cancelOnEscape,
       "aria-invalid": invalid,
       "aria-describedby": describedBy(member, own, member === "name" ? undefined : addresses),
     };
@@ -157,7 +168,7 @@ function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onC
       </div>
       <label className="flex flex-col gap-1 text-sm">
         {c("network")}
-        <select id="contact-network" className={field} value={draft.network} onChange={set("network")}>
+        <select id="contact-network" className={field} value={draft.network} onChange={set("network")} onKeyDown={cancelOnEscape}>
           {networks.map((option) => (
             <option key={option} value={option}>
               {networkName(option, c)}
@@ -176,10 +187,10 @@ function ContactEditor({ id, initial, configuredNetwork, enabled, c, onSave, onC
       {/* Pressing a button keeps the focus in the field, so leaving it does not
           show a message that moves the button away under the pointer. */}
       <div className="flex gap-2">
-        <button type="submit" className={primary} disabled={!enabled} onMouseDown={keepFocus}>
+        <button type="submit" className={primary} disabled={!enabled} onMouseDown={keepFocus} onKeyDown={cancelOnEscape}>
           {c("save")}
         </button>
-        <button type="button" className={secondary} onClick={onCancel} onMouseDown={keepFocus}>
+        <button type="button" className={secondary} onClick={onCancel} onMouseDown={keepFocus} onKeyDown={cancelOnEscape}>
           {c("cancel")}
         </button>
       </div>
@@ -311,12 +322,7 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
     restoreFocus.current = confirming?.opener ?? addButton.current;
     setConfirming(undefined);
   };
-  const escapeCloses = (event: KeyboardEvent) => {
-    if (event.key === "Escape") {
-      event.preventDefault();
-      closeConfirmation();
-    }
-  };
+  const escapeCloses = escapeDoes(closeConfirmation);
   const save = (draft: ContactDraft, id: string | undefined) => {
     setSaved(false);
     void state?.change((list) => addOrEdit(list, draft, id), allowed).then((ok) => {
@@ -359,7 +365,7 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
         <input
           type="search"
           className={field}
-          dir="auto"
+          dir={fieldDirection(query)}
           placeholder={c("search")}
           aria-label={c("search")}
           value={query}

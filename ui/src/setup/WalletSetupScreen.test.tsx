@@ -254,6 +254,33 @@ describe("the wallet list", () => {
     }
   });
 
+  // Answering no empties the removal password, which disables the button
+  // that asked: the focus goes to the password field instead.
+  it.each([
+    ["Escape", "{Escape}"],
+    ["Cancel", "cancel"],
+  ] as const)("keeps the focus on the removal form when the question is answered no by %s", async (_name, how) => {
+    await openList(1);
+    active = wallets[0] ?? null;
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await user.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    const password = screen.getByPlaceholderText("Password required to remove locally");
+    await user.type(password, PASSWORD);
+    const remove = screen.getByRole("button", { name: "Remove local wallet" });
+    await user.click(remove);
+    const dialog = await screen.findByRole("alertdialog");
+    if (how === "cancel") {
+      await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    } else {
+      await user.keyboard(how);
+    }
+    await waitFor(() => expect(password).toHaveFocus());
+    expect(password).toHaveValue("");
+    expect(remove).toBeDisabled();
+    expect(fake.argsOf("remove_local_wallet")).toEqual([]);
+  });
+
   it("opens the named wallet's card with its removal form when Settings sends the user to remove it", async () => {
     wallets = Array.from({ length: 8 }, (_, i) => wallet(i + 1));
     showScreen({}, true, "/wallet-setup?remove=w8");

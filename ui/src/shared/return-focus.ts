@@ -1,12 +1,13 @@
 // Where the focus goes when a dialog closes: back to the control that opened
-// it. The dialogs here are opened by state, not by a trigger the dialog
-// library knows, so without this the focus falls to the page's body.
+// it, or beside it when closing has disabled it. The dialogs here are opened
+// by state, not by a trigger the dialog library knows, so without this the
+// focus falls to the page's body.
 import { useRef } from "react";
 
 export interface ReturnFocus {
   /** Give to the dialog's open-focus hook: notes the control that has the focus as the dialog opens. */
   readonly onOpenAutoFocus: () => void;
-  /** Give to the dialog's close-focus hook: focuses the noted control while it is still on the page. */
+  /** Give to the dialog's close-focus hook: focuses the noted control, or the nearest that can take the focus, while it is still on the page. */
   readonly onCloseAutoFocus: (event: Event) => void;
 }
 
@@ -16,18 +17,44 @@ export function focusedControl(doc: Document = document): HTMLElement | null {
   return active instanceof HTMLElement && active !== doc.body ? active : null;
 }
 
-/**
- * Focuses `control` when it can still take the focus; true when it did. A
- * control that the screen has drawn anew while the dialog was open is found
- * again by its id.
- */
+/** `control` where it is now: itself, or, when the screen has drawn it anew while the dialog was open, the element with its id. */
+function onPage(control: HTMLElement | null): HTMLElement | null {
+  if (control === null || control.isConnected) {
+    return control;
+  }
+  return control.id === "" ? null : control.ownerDocument.getElementById(control.id);
+}
+
+/** Focuses `control` when it is on the page and can still take the focus; true when it did. */
 export function returnFocusTo(control: HTMLElement | null): boolean {
-  const target = control === null ? null : control.isConnected ? control : control.id === "" ? null : control.ownerDocument.getElementById(control.id);
+  const target = onPage(control);
   if (target === null) {
     return false;
   }
   target.focus();
   return target.ownerDocument.activeElement === target;
+}
+
+/** Controls a keyboard user can reach. */
+const CONTROLS = "a[href], button, input:not([type=hidden]), select, textarea, [tabindex]";
+
+/**
+ * Focuses `control`, or, when it cannot take the focus (answering the dialog
+ * disabled it), the nearest control before it in the page's order that can,
+ * else the nearest after it; true when one took it. A control that has left
+ * the page has no place to look beside.
+ */
+export function returnFocusNear(control: HTMLElement | null): boolean {
+  const target = onPage(control);
+  if (target === null || returnFocusTo(target)) {
+    return target !== null;
+  }
+  const others = Array.from(target.ownerDocument.querySelectorAll<HTMLElement>(CONTROLS)).filter(
+    (other) => other !== target && other.tabIndex >= 0 && !other.contains(target) && !other.matches(":disabled"),
+  );
+  const before = others.filter((other) => (other.compareDocumentPosition(target) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0).reverse();
+  const after = others.filter((other) => (other.compareDocumentPosition(target) & Node.DOCUMENT_POSITION_PRECEDING) !== 0);
+  return [...before, ...after].some(returnFocusTo);
 }
 
 /**
@@ -49,7 +76,7 @@ export function useReturnFocus(open = true): ReturnFocus {
     onCloseAutoFocus: (event) => {
       const control = opener.current;
       opener.current = null;
-      if (returnFocusTo(control)) {
+      if (returnFocusNear(control)) {
         event.preventDefault();
       }
     },

@@ -385,7 +385,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                           {text("lockVault")}
                         </button>
                       )}
-                      <div className="flex flex-col gap-2">
+                      <div className="flex flex-col gap-2" data-testid="wallet-removal">
                         {full && (
                           <input
                             type="password"
