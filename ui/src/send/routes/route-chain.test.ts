@@ -84,6 +84,50 @@ describe("a new route's review", () => {
   });
 });
 
+describe("a new route's binding on every path, one member changed by the service", () => {
+  const paths: ReadonlyArray<[string, RouteQuoteTerms]> = [
+    ["a private transfer funded from Bitcoin", { ...QUOTE, direction: "MAINNET_TO_PRIVATE", destination: "umbra1recipient", serviceFeeSats: "0", totalRequiredSats: "530", mainnetContributionSats: "500", fundingFeeMaxSats: "30", feeExemptionRevision: "1", feeExempt: false }],
+    ["a private-first payout", QUOTE],
+    ["a mixed payout", { ...QUOTE, direction: "MIXED_TO_MAINNET", totalRequiredSats: "590", privateContributionSats: "300", mainnetContributionSats: "250", fundingFeeMaxSats: "40" }],
+  ];
+  const members: ReadonlyArray<[string, unknown]> = [
+    ["recipient", "bcrt1qother"],
+    ["amountSats", "501"],
+    ["serviceFeeSats", "21"],
+    ["maxFeeSats", "31"],
+    ["totalDebitSats", "551"],
+    ["network", "signet"],
+    ["tierId", "express"],
+    ["policyVersion", "8"],
+    ["routeDirection", "PRIVATE_TO_PRIVATE"],
+  ];
+  const cases = paths.flatMap(([path, quote]) =>
+    members.flatMap(([member, value]) => (["review", "authorisation"] as const).map((stage) => [`${path}, ${member}, at ${stage}`, quote, member, value, stage] as const)),
+  );
+
+  it.each(cases)("%s is refused before anything is created or signed", async (_name, quote, member, value, stage) => {
+    const scripted = scriptedRoutes();
+    const native = fakeNative();
+    const deps = chainDeps(scripted, fakeRecords(), native);
+    const change = (binding: Record<string, unknown>) => ({ ...binding, [member]: value });
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: stage === "review" ? change(issued(body.binding)) : issued(body.binding),
+      challengeId: "challenge-0",
+    }));
+    const opened = (async () => {
+      const reviewed = await reviewNewRoute(deps, quote, "7");
+      scripted.on("POST /bitcoin/send-authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+        binding: change(body.binding),
+        challengeId: "challenge-1",
+      }));
+      return openNewRoute(deps, reviewed, "7");
+    })();
+    await expect(opened).rejects.toThrow(fieldMismatch(member));
+    expect(native.calls).toEqual([]);
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorize");
+  });
+});
+
 describe("a new route's confirm step", () => {
   it("records the route as soon as it exists and signs the policy that names it", async () => {
     const scripted = scriptedRoutes();
