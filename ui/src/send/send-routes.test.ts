@@ -505,6 +505,7 @@ describe("a mixed payout after its bridge confirmed", () => {
       return reply;
     });
     const s = c.snapshot();
+    expect(sendView(s, false)).toBe("status");
     expect(s.dialog).toBeNull();
     expect(s.statusMessage).toBe(text);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
