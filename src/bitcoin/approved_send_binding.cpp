@@ -150,7 +150,10 @@ Result<bool> noncustodial_binding_matches(const json::Value& binding,
                                           const ApprovalAmounts& amounts) {
     const ApprovalOutput* recipient = first_with_role(payload, "recipient");
     if (recipient == nullptr) return unexpected(invalid_signing_request());
-    return text_equals(binding, "walletId", payload.wallet_id) &&
+    // A reserve output funds a balance route; an ordinary payment never
+    // carries one, whatever its binding lists.
+    return reserve_funding_outputs(payload.outputs).empty() &&
+           text_equals(binding, "walletId", payload.wallet_id) &&
            text_equals(binding, "approvalId", payload.approval_id) &&
            text_equals_ignoring_case(binding, "psbtSha256", payload.psbt_sha256) &&
            text_equals(binding, "recipient", recipient->address) &&

@@ -375,6 +375,53 @@ TEST_F(NoncustodialRule, OnlyTheFirstServiceFeeCounts) {
     EXPECT_EQ(outcome(match(edited(agreed, {{"serviceFeeSats", R"("7")"}}))), kMismatch);
 }
 
+// A "reserve_funding" output funds a balance route's reserve; an ordinary
+// payment's binding never covers one, even when it lists the output and the
+// debit pays for it.
+TEST_F(NoncustodialRule, RefusesAReserveFundingOutput) {
+    const ApprovalOutput reserve{"reserve_funding", payload_.outputs[0].address + "7", 10000};
+    const struct {
+        const char* what;
+        void (*edit)(ApprovalPayload&, const ApprovalOutput&);
+    } cases[] = {
+        {"after the service fee",
+         [](ApprovalPayload& p, const ApprovalOutput& r) { p.outputs.push_back(r); }},
+        {"before the recipient",
+         [](ApprovalPayload& p, const ApprovalOutput& r) { p.outputs.insert(p.outputs.begin(), r); }},
+        {"in place of the service fee",
+         [](ApprovalPayload& p, const ApprovalOutput&) { p.outputs[1].role = "reserve_funding"; }},
+    };
+    for (const auto& c : cases) {
+        const ApprovalPayload original = payload_;
+        c.edit(payload_, reserve);
+        payload_.change->amount_sats -= 10000;  // the wallet pays for it
+        EXPECT_EQ(outcome(match(binding())), kMismatch) << c.what;
+        payload_ = original;
+    }
+    EXPECT_EQ(outcome(match(binding())), "noncustodial");
+}
+
+// The reserve output is what a balance route's funding carries, under the
+// binding kind meant for it; a non-custodial binding over that funding finds
+// no recipient.
+TEST(ApprovedSendBinding, ReserveFundingBelongsToBalanceRouteBindings) {
+    const ApprovalPayload funding = route_payload(250, 35, {400}, 115);
+    const ApprovalEnvelope envelope = testing::sign_payload(testing::payload_json(funding));
+    const Members mixed = with_common({{"routeDirection", R"("MIXED_TO_MAINNET")"},
+                                       {"amountSats", R"("500")"},
+                                       {"serviceFeeSats", R"("20")"},
+                                       {"networkFeeSats", R"("30")"},
+                                       {"maxFeeSats", R"("30")"},
+                                       {"withdrawalMinerFeeSats", R"("30")"},
+                                       {"privateContributionSats", R"("300")"},
+                                       {"mainnetContributionSats", R"("250")"},
+                                       {"fundingFeeMaxSats", R"("40")"},
+                                       {"totalDebitSats", R"("590")"}});
+    EXPECT_EQ(outcome(match_binding_to_approval(object_text(mixed), envelope)), "balance_route");
+    const Members noncustodial = edited(mixed, {{"kind", R"("noncustodial")"}});
+    EXPECT_EQ(outcome(match_binding_to_approval(object_text(noncustodial), envelope)), kInvalid);
+}
+
 TEST(ApprovedSendBinding, RefusesUnreadableInputsAsInvalidRequests) {
     testing::ApprovedSend send = testing::make_approved_send();
     const ApprovalPayload payload = send.final_approval();

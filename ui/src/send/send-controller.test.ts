@@ -651,6 +651,40 @@ describe("what the service proposes against what the user asked", () => {
   });
 });
 
+describe("a Mainnet-only approval whose outputs or amounts the preview cannot count", () => {
+  type Payload = Record<string, unknown> & { outputs: unknown[]; minerFeeSats: number; totalDebitSats: number };
+  const reserve = { role: "reserve_funding", address: OTHER_BCRT, amountSats: 10_000 };
+  const cases: ReadonlyArray<[string, (p: Payload) => Payload]> = [
+    ["an extra reserve-funding output the debit leaves out", (p) => ({ ...p, outputs: [...p.outputs, reserve] })],
+    ["an extra reserve-funding output the debit counts", (p) => ({ ...p, outputs: [...p.outputs, reserve], totalDebitSats: p.totalDebitSats + 10_000 })],
+    ["an output of an unknown role", (p) => ({ ...p, outputs: [...p.outputs, { ...reserve, role: "change" }] })],
+    ["no recipient output", (p) => ({ ...p, outputs: [] })],
+    ["a miner fee above the supply", (p) => ({ ...p, minerFeeSats: 3e15, totalDebitSats: 3e15 + 100_000 })],
+    ["a change above the supply", (p) => ({ ...p, change: { address: OTHER_BCRT, amountSats: 3e15 } })],
+  ];
+
+  it.each(cases)("with %s is cancelled, never previewed and never signed", async (_name, tamper) => {
+    const w = world();
+    w.route("POST /api/bitcoin/noncustodial/prepare", (body) => {
+      const approval = approvalFor("00000000-0000-4000-8000-0000000000bb", body["recipient"] as string, Number(body["amountSats"]), Math.floor(Date.now() / 1000) + 600);
+      const payload = JSON.parse(atob(approval.envelope.payloadBase64)) as Payload;
+      w.held.approvals.add(approval.approvalId);
+      return { ...approval, envelope: { ...approval.envelope, payloadBase64: payloadBase64(tamper(payload)) } };
+    });
+    const c = await open(w);
+    c.setFundingSource("mainnet-only");
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.001" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    await c.openDialog();
+    expect(c.snapshot()).toMatchObject({ phase: "compose", preview: null, dialog: null });
+    expect(w.toasts).toEqual([["Preview Failed", "The server returned invalid Bitcoin approval economics."]]);
+    expect(w.held.approvals.size).toBe(0);
+    expect(w.native.authorizeSend).not.toHaveBeenCalled();
+    expect(w.native.signAuthorizedApprovedBitcoin).not.toHaveBeenCalled();
+  });
+});
+
 describe("recovery-only mode", () => {
   it("lets the status check through and starts no payment", async () => {
     const w = world();

@@ -38,11 +38,12 @@ import { SEND_TEXTS as T } from "./send-messages";
 import type { ResumedRoute } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
-import { STILL_SETTLING } from "./routes/route-chain";
+import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
 import type { Route } from "./routes/route-model";
 import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
 import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
 import { completedRouteReceipt, fundingSplit, routeWithdrawalReceipt } from "./routes/route-rules";
+import { bindingText, isShownRoute, routeFeeBps, routeSplit } from "./routes/route-terms";
 import type { RouteSessionPort } from "./routes/route-session";
 import type { RouteWatchPorts, WatchedRecord } from "./routes/route-watch";
 import { routeStatusAnswer } from "./routes/route-records";
@@ -609,15 +610,17 @@ export class SendController {
   async resumeOriginal(): Promise<void> {
     await this.#onRecordedRoute(
       async (record, generation, routes, walletId) => {
-        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId));
+        // The route is checked on this network before anything is asked for it.
+        const network = (this.#state.bitcoinStatus ?? (await this.#bitcoinStatusFresh(generation))).configuredNetwork;
+        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network));
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
         // Its own figures must close and it must be on this service's network before it is shown.
         requireResumedRoute(route, resumed.saved, {
           recipient: route.destination ?? "",
           amountSats: amount ?? 0n,
-          tierId: bindingText(resumed.saved.tierId),
-          network: this.#state.bitcoinStatus?.configuredNetwork,
+          tierId: bindingText(resumed.saved.tierId) ?? "",
+          network,
         });
         this.#resumed = resumed;
         this.#destinationGeneration += 1;
@@ -1702,6 +1705,9 @@ export class SendController {
       // The route read again must still be the one the form and its preview show.
       try {
         requireResumedRoute(route.operation, route.binding, this.#resumedRequest(preview));
+        if (!isShownRoute(route.operation, route.binding, preview)) {
+          throw new Error(T.quoteMismatch);
+        }
       } catch (error) {
         await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
         throw error;
@@ -1945,7 +1951,7 @@ export class SendController {
       } else if (signed.route !== undefined) {
         const submission = signed.route;
         const routes = this.#routesFor(session);
-        const outcome = await this.#gated(generation, () => routes.submit(submission));
+        const outcome = await this.#gated(generation, () => routes.submit(submission, signed.preview));
         if (outcome.kind === "continue") {
           this.#continueRoute(generation, session, outcome.context, signed.preview);
           return;
@@ -2116,11 +2122,17 @@ export class SendController {
     }
     if (record !== null) {
       const settling = errorText(error) === STILL_SETTLING;
+      const refused = error instanceof PayoutRefused;
+      if (refused) {
+        // The funding went through; nothing is left to resubmit, and the payout was never signed.
+        this.#signed = null;
+      }
       this.#set({
         record,
-        statusMessage: settling
-          ? STILL_SETTLING
-          : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
+        statusMessage:
+          settling || refused
+            ? errorText(error)
+            : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
       });
       return;
     }
@@ -2465,14 +2477,12 @@ function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): P
   };
 }
 
-function bindingText(value: unknown): string {
-  return typeof value === "string" || typeof value === "number" ? String(value) : "";
-}
-
 /** The preview of an original route taken up again: the route's own figures and the binding's tier. */
 function resumedPreview(resumed: ResumedRoute): PreparedPreview {
   const r = resumed.operation;
-  const tierId = bindingText(resumed.saved.tierId);
+  const tierId = bindingText(resumed.saved.tierId) ?? "";
+  // The rate the route charged, read from its own fee (a route taken up was refused without one).
+  const feeBps = routeFeeBps(r) ?? 0;
   return {
     kind: "balanceRoute",
     recipient: r.destination ?? "",
@@ -2481,8 +2491,8 @@ function resumedPreview(resumed: ResumedRoute): PreparedPreview {
     minerFeeSats: (displayMinerFeeSats(r) ?? 0n).toString(),
     totalDeductedSats: r.totalDebitSats ?? "0",
     changeSats: null,
-    feeBps: 0,
-    feePercent: 0,
+    feeBps,
+    feePercent: feeBps / 100,
     tierName: tierId,
     selectedTierId: tierId,
     estimatedWindow: "Original payment confirmation and settlement",
@@ -2490,19 +2500,12 @@ function resumedPreview(resumed: ResumedRoute): PreparedPreview {
     timingText: "Original operation",
     internalFeeEnabled: true,
     feeRateGbpMinorPerBtc: "0",
-    feePolicyVersion: bindingText(resumed.saved.policyVersion),
+    feePolicyVersion: bindingText(resumed.saved.policyVersion) ?? "",
     network: r.network ?? "",
     approvalExpiresAt: null,
     route: {
       direction: r.direction ?? "",
-      split: fundingSplit({
-        direction: r.direction,
-        amountSats: r.amountSats ?? undefined,
-        minerFeeSats: r.minerFeeSats ?? undefined,
-        privateContributionSats: r.privateContributionSats ?? undefined,
-        mainnetContributionSats: r.mainnetContributionSats ?? undefined,
-        fundingFeeMaxSats: r.fundingFeeMaxSats ?? undefined,
-      }),
+      split: routeSplit(r),
       resumed: true,
     },
   };

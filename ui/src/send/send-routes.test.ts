@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { phraseWallet, TEST_PHRASE } from "../../../tools/wallet-service/send-support";
 import { call, signIn, testService } from "../../../tools/wallet-service/test-support";
 import { ApiRuntimeError } from "../api/runtime-error";
+import { sha256Hex } from "../crypto/sha256-hex";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
@@ -16,7 +17,9 @@ import { OriginalPaymentStore } from "./records/store";
 import type { RouteTransport } from "./routes/route-api";
 import { routeApi } from "./routes/route-api";
 import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
-import { STILL_SETTLING } from "./routes/route-chain";
+import { PREPARATION_NOT_CLOSED, STILL_SETTLING } from "./routes/route-chain";
+import { ORIGINAL_CHANGED } from "./routes/existing-routes";
+import { CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./routes/bindings";
 import { gatedRouteDeps } from "./routes/route-gate";
 import type { Route } from "./routes/route-model";
 import { storeRouteRecords } from "./routes/route-records";
@@ -27,7 +30,9 @@ import { SendController } from "./send-controller";
 import { sendView } from "./send-view";
 
 const PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+const OTHER_PRIVATE = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
 const BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(3))], "bech32");
+const OTHER_BCRT = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(4))], "bech32");
 
 function memoryStore(): { store: Map<string, string>; storage: OriginalPaymentStore } {
   const store = new Map<string, string>();
@@ -75,8 +80,8 @@ function overridden(real: BalanceRouteSession, over: Partial<RouteSessionPort>):
     preview: (quote) => real.preview(quote),
     open: (version) => real.open(version),
     confirm: (context, entry) => real.confirm(context, entry),
-    submit: (signed) => real.submit(signed),
-    resume: (routeId, walletId) => real.resume(routeId, walletId),
+    submit: (signed, shown) => real.submit(signed, shown),
+    resume: (routeId, walletId, network) => real.resume(routeId, walletId, network),
     openResumed: (resumed, walletId) => real.openResumed(resumed, walletId),
     confirmExisting: (context, entry) => real.confirmExisting(context, entry),
     cancel: (routeId) => real.cancel(routeId),
@@ -87,11 +92,17 @@ function overridden(real: BalanceRouteSession, over: Partial<RouteSessionPort>):
   };
 }
 
+/** A hostile service: rewrites the development service's answer to a request, or refuses it with an error. */
+type Tamper = (method: string, path: string, reply: Record<string, unknown>) => Record<string, unknown> | Error;
+
 interface WorldOptions {
   /** Steps of the route session replaced by the test. */
   readonly over?: (storage: OriginalPaymentStore, walletId: string, real: BalanceRouteSession) => Partial<RouteSessionPort>;
   /** A route recorded as the original payment before the screen opens. */
   readonly recorded?: boolean;
+  readonly tamper?: Tamper;
+  /** Requests the service never receives: they fail as if it were unreachable. */
+  readonly refuse?: (method: string, path: string) => boolean;
 }
 
 /** A signed-in wallet of the development service with confirmed outputs and no private balance. */
@@ -101,25 +112,37 @@ async function serviceWorld(options: WorldOptions = {}) {
   const wallet = phraseWallet(TEST_PHRASE);
   await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: wallet.account });
   service.network.fund(walletId, [50_000n, 30_000n]);
+  /** The service's answer after the test's tampering: a status and its JSON text. */
+  const answer = async (method: string, path: string, body: string | undefined) => {
+    if (options.refuse?.(method, path) === true) {
+      return { status: 503, json: { error: "unavailable" } as Record<string, unknown> };
+    }
+    const reply = await call(service, method, path, { token, ...(body === undefined ? {} : { body }) });
+    const json = reply.json;
+    const tampered = reply.status < 300 && json !== undefined && json !== null && options.tamper !== undefined ? options.tamper(method, path, json) : json;
+    if (tampered instanceof Error) {
+      return { status: 503, json: { error: tampered.message } as Record<string, unknown> };
+    }
+    return { status: reply.status, json: tampered };
+  };
   vi.stubGlobal(
     "fetch",
     vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
       const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
       const target = url.replace(/^[a-z]+:\/\/[^/]+/, "");
-      const reply = await call(service, (init?.method ?? "GET").toUpperCase(), target, {
-        token,
-        ...(typeof init?.body === "string" ? { body: init.body } : {}),
-      });
-      return new Response(reply.raw.body === "" ? null : reply.raw.body, { status: reply.status, headers: { "content-type": "application/json" } });
+      const reply = await answer((init?.method ?? "GET").toUpperCase(), target, typeof init?.body === "string" ? init.body : undefined);
+      return new Response(reply.json === undefined ? null : JSON.stringify(reply.json), { status: reply.status, headers: { "content-type": "application/json" } });
     }),
   );
   const transport: RouteTransport = async (path, init) => {
-    const reply = await call(service, init.method, `/api${path}`, { token, body: init.body });
+    const reply = await answer(init.method, `/api${path}`, init.body);
     if (reply.status >= 300) {
       throw new ApiRuntimeError("REQUEST_REJECTED", String(reply.json?.error), { endpoint: path, status: reply.status, payload: reply.json });
     }
     return reply.json ?? null;
   };
+  /** The native signing calls of the route steps, in order. */
+  const signing: string[] = [];
   const { store, storage } = memoryStore();
   const session: DesktopSession = { walletId, deviceId, accessToken: token, mfaComplete: true, local: {} as DesktopSession["local"] };
   const api = routeApi(transport);
@@ -128,13 +151,19 @@ async function serviceWorld(options: WorldOptions = {}) {
     records: storeRouteRecords(storage, walletId),
     native: {
       authorizeSend: () => Promise.resolve("capability"),
-      signApprovedBitcoin: (_envelope, psbt) => Promise.resolve(wallet.sign(psbt)),
-      signCanonical: () => Promise.reject(new Error("not a payout")),
+      signApprovedBitcoin: (_envelope, psbt) => {
+        signing.push("funding");
+        return Promise.resolve(wallet.sign(psbt));
+      },
+      signCanonical: () => {
+        signing.push("payout");
+        return Promise.reject(new Error("not signed in these tests"));
+      },
     },
     readRoute: (routeId) => api.read(routeId),
     now: () => new Date(clock.now()),
     randomUUID: () => crypto.randomUUID(),
-    sha256Hex: () => Promise.resolve(""),
+    sha256Hex: (text) => sha256Hex(text),
     sleep: () => Promise.resolve(),
   };
   const toasts: [string, string][] = [];
@@ -164,7 +193,7 @@ async function serviceWorld(options: WorldOptions = {}) {
   controllers.push(c);
   c.start();
   await vi.advanceTimersByTimeAsync(0);
-  return { c, store, storage, walletId, toasts, service };
+  return { c, store, storage, walletId, toasts, service, signing };
 }
 
 describe("a mainnet-to-private route through the Send screen", () => {
@@ -370,6 +399,8 @@ describe("an original route taken up again", () => {
     { name: "read again for another amount is refused", route: { ...unsigned, amountSats: "501", mainnetContributionSats: "251", totalDebitSats: "591" }, tier: "standard", opens: false },
     { name: "bound to another tier is refused", route: unsigned, tier: "express", opens: false },
     { name: "read again on another network is refused", route: { ...unsigned, network: "signet" }, tier: "standard", opens: false },
+    { name: "read again charging a higher fee is refused", route: { ...unsigned, serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, tier: "standard", opens: false },
+    { name: "read again with another funding split is refused", route: { ...unsigned, privateContributionSats: "301", mainnetContributionSats: "249" }, tier: "standard", opens: false },
   ])("$name", async ({ route, tier, opens }) => {
     const { c, toasts } = await serviceWorld({
       recorded: true,
@@ -413,6 +444,179 @@ describe("an original route taken up again", () => {
   });
 });
 
+/** The route as read, or as the continue answer gives it. */
+const ROUTE_ANSWER = /^\/api\/balance-routing\/[0-9a-f-]{36}(\/continue)?$/;
+const ROUTE_BINDING_PREVIEW = "/api/balance-routing/authorization/preview";
+
+/** A mixed Bitcoin payout reviewed, its funding signed and submitted until its bridge confirmed. */
+async function bridgedPayout(tamper?: Tamper) {
+  const world = await serviceWorld(tamper === undefined ? {} : { tamper });
+  const { c, service, walletId } = world;
+  service.store.requireWallet(walletId).balances.privateSats = 10_000n;
+  c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+  await vi.advanceTimersByTimeAsync(500);
+  await c.preview();
+  expect(c.snapshot().preview).toMatchObject({ route: { direction: "MIXED_TO_MAINNET" } });
+  await c.openDialog();
+  await vi.advanceTimersByTimeAsync(0);
+  await c.confirm("password", "", "");
+  await vi.advanceTimersByTimeAsync(0);
+  return world;
+}
+
+/** The payout's challenges the service still holds open (those of a binding that names the route). */
+function openPayoutChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["service"]): number {
+  return [...service.payments.challenges.values()].filter((challenge) => "operationId" in (challenge.binding as object)).length;
+}
+
+describe("a mixed payout after its bridge confirmed", () => {
+  it("opens the dialog again for the payout's signature under the reviewed terms", async () => {
+    const { c, signing, toasts } = await bridgedPayout();
+    const s = c.snapshot();
+    expect(toasts).toEqual([]);
+    expect(s.dialog).toMatchObject({ kind: "balanceRoute", busy: false, error: null });
+    expect(s.route?.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
+    expect(signing).toEqual(["funding"]);
+  });
+
+  // The service answers the route after its bridge with one member changed (the binding with it where both name it).
+  type Change = (route: Record<string, unknown>, binding: Record<string, unknown>) => void;
+  const members: ReadonlyArray<[string, Change, string]> = [
+    ["another recipient", (r, b) => void (r.destination = b.recipient = OTHER_BCRT), fieldMismatch("recipient")],
+    ["another amount", (r, b) => void (r.amountSats = b.amountSats = "20001"), fieldMismatch("amountSats")],
+    ["a higher service fee", (r, b) => void (r.serviceFeeSats = b.serviceFeeSats = "150"), fieldMismatch("serviceFeeSats")],
+    ["a higher miner fee", (r, b) => void (r.minerFeeSats = b.maxFeeSats = "999"), fieldMismatch("maxFeeSats")],
+    ["a higher debit", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "99999"), fieldMismatch("totalDebitSats")],
+    ["another network", (r, b) => void (r.network = b.network = "signet"), fieldMismatch("network")],
+    ["another tier", (_r, b) => void (b.tierId = "express"), fieldMismatch("tierId")],
+    ["another policy version", (_r, b) => void (b.policyVersion = "99"), fieldMismatch("policyVersion")],
+    ["another private contribution", (r, b) => void (r.privateContributionSats = b.privateContributionSats = "9000"), fieldMismatch("privateContributionSats")],
+    ["a binding with an extra member", (_r, b) => void (b.note = "x"), CANONICAL_BINDING_CHANGED],
+    ["the route alone charging more", (r) => void (r.serviceFeeSats = "150"), REVIEWED_ROUTE_MISMATCH],
+  ];
+
+  it.each(members)("read with %s is refused before the dialog opens, and nothing is signed for it", async (_name, change, text) => {
+    const { c, signing, storage, walletId, service } = await bridgedPayout((_method, path, reply) => {
+      if (ROUTE_ANSWER.test(path) && reply.state === "RESERVE_WITHDRAWAL_PREPARED") {
+        const route = structuredClone(reply);
+        change(route, route.authorizationBinding as Record<string, unknown>);
+        return route;
+      }
+      return reply;
+    });
+    const s = c.snapshot();
+    expect(sendView(s, false)).toBe("status");
+    expect(s.dialog).toBeNull();
+    expect(s.statusMessage).toBe(text);
+    expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
+    expect(openPayoutChallenges(service)).toBe(0);
+    await c.confirm("password", "", "");
+    await c.checkOriginal();
+    expect(signing).toEqual(["funding"]);
+  });
+
+  it("whose challenge answers another binding is refused, its challenge cancelled", async () => {
+    const { c, signing, service } = await bridgedPayout((method, path, reply) => {
+      const binding = reply.binding as Record<string, unknown> | undefined;
+      if (method === "POST" && path === ROUTE_BINDING_PREVIEW && binding?.operationId !== undefined) {
+        return { ...reply, binding: { ...binding, recipient: OTHER_BCRT } };
+      }
+      return reply;
+    });
+    expect(c.snapshot()).toMatchObject({ dialog: null, statusMessage: fieldMismatch("recipient") });
+    expect(openPayoutChallenges(service)).toBe(0);
+    expect(signing).toEqual(["funding"]);
+  });
+});
+
+/**
+ * A route funded partly from Private, left unsigned and recorded: its funding
+ * could not be prepared and its cancel never answered. `hostile` rewrites the
+ * route as the service answers it from then on.
+ */
+async function unsignedOriginal() {
+  const hostile: { route?: (route: Record<string, unknown>, binding: Record<string, unknown>) => void } = {};
+  let preparing = true;
+  const world = await serviceWorld({
+    refuse: (_method, path) => preparing && (path.endsWith("/bridge-prepare") || path.endsWith("/cancel")),
+    tamper: (method, path, reply) => {
+      if (method === "GET" && ROUTE_ANSWER.test(path) && hostile.route !== undefined) {
+        const route = structuredClone(reply);
+        hostile.route(route, route.authorizationBinding as Record<string, unknown>);
+        return route;
+      }
+      return reply;
+    },
+  });
+  const { c, service, walletId } = world;
+  service.store.requireWallet(walletId).balances.privateSats = 10_000n;
+  c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.0002" });
+  await vi.advanceTimersByTimeAsync(500);
+  await c.preview();
+  await c.openDialog();
+  await vi.advanceTimersByTimeAsync(0);
+  await c.confirm("password", "", "");
+  preparing = false;
+  expect(c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
+  return { ...world, hostile };
+}
+
+/** The challenges the service holds open for bindings that name an existing route. */
+function routeChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["service"]): number {
+  return [...service.payments.challenges.values()].filter((challenge) => "operationId" in (challenge.binding as object)).length;
+}
+
+describe("an original route of the development service taken up again", () => {
+  it("shows the rate its own fee was charged at, and opens the dialog as it was", async () => {
+    const { c, toasts } = await unsignedOriginal();
+    await c.resumeOriginal();
+    // 50 sats on the 10,000 sats the private balance funds.
+    expect(c.snapshot().preview).toMatchObject({ serviceFeeSats: "50", feeBps: 50, feePercent: 0.5, route: { resumed: true } });
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(toasts).toEqual([]);
+    expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute" });
+  });
+
+  it.each<[string, (route: Record<string, unknown>, binding: Record<string, unknown>) => void, string]>([
+    ["on another network", (r, b) => void (r.network = b.network = "signet"), "The quote does not match the requested transfer. Review the transfer again."],
+    ["whose debit does not close", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "1"), "The original payment's figures could not be verified. Check the original operation again."],
+  ])("%s is refused before the service is asked for its binding", async (_name, change, text) => {
+    const { c, toasts, hostile, service } = await unsignedOriginal();
+    hostile.route = change;
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toBeNull();
+    expect(toasts).toEqual([["Original payment cannot yet be resumed", text]]);
+    expect(routeChallenges(service)).toBe(0);
+  });
+
+  const raise = (member: string, by: bigint) => (route: Record<string, unknown>) => {
+    route[member] = (BigInt(route[member] as string) + by).toString();
+  };
+  it.each<[string, (route: Record<string, unknown>) => void]>([
+    [
+      "a higher service fee, its debit closing",
+      (r) => [raise("serviceFeeSats", 50n), raise("mainnetContributionSats", 50n), raise("totalDebitSats", 50n)].forEach((f) => f(r)),
+    ],
+    ["another recipient", (r) => void (r.destination = OTHER_PRIVATE)],
+    ["another amount", (r) => [raise("amountSats", 1n), raise("mainnetContributionSats", 1n), raise("totalDebitSats", 1n)].forEach((f) => f(r))],
+    ["another miner fee", (r) => [raise("minerFeeSats", 1n), raise("totalDebitSats", 1n)].forEach((f) => f(r))],
+    ["another network", (r) => void (r.network = "signet")],
+  ])("read again at authorisation with %s is refused before a challenge, and nothing is signed", async (_name, change) => {
+    const { c, toasts, hostile, service, signing } = await unsignedOriginal();
+    await c.resumeOriginal();
+    expect(c.snapshot().preview).toMatchObject({ route: { resumed: true } });
+    const open = routeChallenges(service);
+    hostile.route = change;
+    await c.openDialog();
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog).toBeNull();
+    expect(toasts).toEqual([["Authorisation Unavailable", ORIGINAL_CHANGED]]);
+    expect(routeChallenges(service)).toBe(open);
+    expect(signing).toEqual([]);
+  });
+});
+
 describe("a new route's dialog after a mistyped password", () => {
   it("prepares a fresh authorisation on the next submit and goes on to submission", async () => {
     let attempts = 0;
@@ -446,9 +650,9 @@ describe("checking a route whose submission answer was lost", () => {
     let submits = 0;
     const { c, storage, walletId } = await reviewedRoute({
       over: (_storage, _walletId, real) => ({
-        submit: async (signed) => {
+        submit: async (signed, shown) => {
           submits += 1;
-          await real.submit(signed);
+          await real.submit(signed, shown);
           throw new Error("Failed to fetch");
         },
       }),

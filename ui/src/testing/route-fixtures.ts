@@ -5,7 +5,10 @@ import { expect } from "vitest";
 import type { RouteChainDeps, RouteNative, RouteRecords } from "../send/routes/route-chain";
 import type { RouteTransport } from "../send/routes/route-api";
 import { routeApi } from "../send/routes/route-api";
-import type { Route } from "../send/routes/route-model";
+import type { Route, RouteBinding } from "../send/routes/route-model";
+import { displayMinerFeeSats } from "../send/routes/route-model";
+import type { ShownRouteTerms } from "../send/routes/route-terms";
+import { routeSplit } from "../send/routes/route-terms";
 
 export const WALLET = "wallet-1";
 export const ROUTE_ID = "0b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d";
@@ -135,5 +138,50 @@ export function sampleRoute(direction: string, state: string, extra: Partial<Rou
     fundingFeeMaxSats: mixed ? "40" : "0",
     signingAttempted: false,
     ...extra,
+  };
+}
+
+/** The binding the service issued for `route`: its figures, a tier, a policy version and a nonce. */
+export function bindingOf(route: Route, extra: Record<string, unknown> = {}): RouteBinding {
+  const split = route.direction === "MIXED_TO_MAINNET";
+  return {
+    kind: "balance_route",
+    walletId: WALLET,
+    routeDirection: route.direction,
+    network: route.network,
+    recipient: route.destination,
+    amountSats: route.amountSats,
+    serviceFeeSats: route.serviceFeeSats,
+    tierId: "standard",
+    maxFeeSats: route.minerFeeSats,
+    totalDebitSats: route.totalDebitSats,
+    ...(split
+      ? {
+          privateContributionSats: route.privateContributionSats,
+          mainnetContributionSats: route.mainnetContributionSats,
+          withdrawalMinerFeeSats: route.minerFeeSats,
+          fundingFeeMaxSats: route.fundingFeeMaxSats,
+        }
+      : {}),
+    policyVersion: "7",
+    prepareNonce: "6f1d6c1e-0d0a-4c55-9b3a-222222222222",
+    expiresAt: "2026-12-14T20:15:00.000Z",
+    networkFeeSats: route.minerFeeSats,
+    ...extra,
+  };
+}
+
+/** What a route preview shows of `route` signed under `binding`. */
+export function shownTerms(route: Route, binding: RouteBinding): ShownRouteTerms {
+  return {
+    recipient: route.destination ?? "",
+    amountSats: route.amountSats ?? "",
+    serviceFeeSats: route.serviceFeeSats ?? "",
+    minerFeeSats: String(displayMinerFeeSats(route) ?? ""),
+    totalDeductedSats: route.totalDebitSats ?? "",
+    network: route.network ?? "",
+    selectedTierId: String(binding.tierId),
+    feePolicyVersion: String(binding.policyVersion),
+    route: { direction: route.direction ?? "", split: routeSplit(route) },
   };
 }

@@ -48,6 +48,11 @@ describe("decodeApproval", () => {
     expect(decoded(goodPayload)).toMatchObject({ approvalId: APPROVAL_ID, network: "regtest", totalDebitSats: 50_300 });
   });
 
+  it("reads amounts up to the supply", () => {
+    const supply = 2_100_000_000_000_000;
+    expect(decoded({ ...goodPayload, change: { address: "x", amountSats: supply }, minerFeeSats: supply }).minerFeeSats).toBe(supply);
+  });
+
   it("refuses a payload that is not Base64 JSON", () => {
     expect(decodeApproval({ ...approvalOf(goodPayload), envelope: { payloadBase64: "%%%", signatureBase64: "" } })).toEqual({
       ok: false,
@@ -74,6 +79,16 @@ describe("decodeApproval", () => {
     ["a zero-value output", { outputs: [recipient, { role: "reserve_funding", address: "x", amountSats: 0 }] }],
     ["a change of 0", { change: { address: "x", amountSats: 0 } }],
     ["no outputs", { outputs: undefined }],
+    ["a zero-value service-fee output", { outputs: [recipient, { role: "service_fee", address: "x", amountSats: 0 }] }],
+    // What a balance route's funding pays, never part of a plain send; the debit would not count it.
+    ["a reserve-funding output", { outputs: [recipient, { role: "reserve_funding", address: "bcrt1qother", amountSats: 10_000 }] }],
+    ["an output of an unknown role", { outputs: [recipient, { role: "donation", address: "bcrt1qother", amountSats: 10_000 }] }],
+    ["an output without a role", { outputs: [recipient, { address: "bcrt1qother", amountSats: 10_000 }] }],
+    ["a miner fee above the supply", { minerFeeSats: 3e15 }],
+    ["a change above the supply", { change: { address: "x", amountSats: 3e15 } }],
+    ["a recipient amount above the supply", { outputs: [{ ...recipient, amountSats: 2_100_000_000_000_001 }] }],
+    ["a service fee above the supply", { serviceFeeSats: 3e15 }],
+    ["a debit above the supply", { totalDebitSats: 3e15 }],
   ])("refuses %s as invalid economics", (_name, change) => {
     expect(decodeApproval(approvalOf({ ...goodPayload, ...change }))).toEqual({ ok: false, error: APPROVAL_TEXTS.invalidEconomics });
   });
@@ -85,6 +100,13 @@ describe("approvalEconomics", () => {
       ok: true,
       value: { recipientSats: 50_000n, serviceFeeSats: 0n, minerFeeSats: 300n, changeSats: 20_000n, totalDebitSats: 50_300n },
     });
+  });
+
+  it("counts in the debit all that leaves the wallet: the service fee's output too", () => {
+    const fee = { role: "service_fee", address: "bcrt1qfee", amountSats: 500 };
+    const withFee = { ...goodPayload, outputs: [...goodPayload.outputs, fee], serviceFeeSats: 500, totalDebitSats: 50_800 };
+    expect(approvalEconomics(decoded(withFee))).toMatchObject({ ok: true, value: { totalDebitSats: 50_800n } });
+    expect(approvalEconomics(decoded({ ...withFee, totalDebitSats: 50_300 }))).toEqual({ ok: false, error: APPROVAL_TEXTS.economicsMismatch });
   });
 
   it.each([

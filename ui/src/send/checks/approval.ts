@@ -59,11 +59,15 @@ function readOutput(value: unknown): ApprovalOutput | undefined {
   return { role: value.role, address: typeof value.address === "string" ? value.address : "", amountSats: value.amountSats };
 }
 
+/** The roles a plain send's outputs may have; a "reserve_funding" output belongs to a balance route's funding. */
+const PLAIN_SEND_ROLES: readonly string[] = ["recipient", "service_fee"];
+
 /**
- * The approval's payload, decoded from its envelope's Base64 JSON and held
- * to the shape rules: matching approvalId, a known network, integer times
- * and amounts, exactly one recipient output, at most one service-fee
- * output, positive outputs and a positive change when there is one.
+ * The approval of a plain send, decoded from its envelope's Base64 JSON and
+ * held to the shape rules: matching approvalId, a known network, integer
+ * times, amounts within the supply, exactly one recipient output, at most
+ * one service-fee output and no output of any other role, positive outputs
+ * and a positive change when there is one.
  */
 export function decodeApproval(approval: PreparedApproval): Checked<ApprovalPayload> {
   let raw: unknown;
@@ -83,11 +87,12 @@ export function decodeApproval(approval: PreparedApproval): Checked<ApprovalPayl
   if (
     raw.approvalId !== approval.approvalId ||
     !isBitcoinNetwork(raw.network) ||
-    !safeSats(raw.expiresAt, Number.MIN_SAFE_INTEGER) ||
+    !Number.isSafeInteger(raw.expiresAt) ||
     !safeSats(raw.minerFeeSats, 0) ||
     !safeSats(raw.serviceFeeSats, 0) ||
     !safeSats(raw.totalDebitSats, 1) ||
     outputs.some((output) => output === undefined) ||
+    roles.some((role) => role === undefined || !PLAIN_SEND_ROLES.includes(role)) ||
     roles.filter((role) => role === "recipient").length !== 1 ||
     roles.filter((role) => role === "service_fee").length > 1 ||
     !changeValid
@@ -100,7 +105,7 @@ export function decodeApproval(approval: PreparedApproval): Checked<ApprovalPayl
       approvalId: raw.approvalId,
       walletId: raw.walletId,
       network: raw.network,
-      expiresAt: raw.expiresAt,
+      expiresAt: raw.expiresAt as number,
       outputs: outputs as ApprovalOutput[],
       change: isRecord(change) ? { address: change.address, amountSats: change.amountSats as number } : undefined,
       minerFeeSats: raw.minerFeeSats,
@@ -128,7 +133,8 @@ export function recipientOutput(payload: ApprovalPayload): ApprovalOutput | unde
 
 /**
  * The approval's figures, when they close: the service fee equals its
- * output (0 without one) and the debit is recipient + service fee + miner fee.
+ * output (0 without one) and the debit is recipient + service fee + miner
+ * fee, which is all that leaves the wallet: every output and the miner fee.
  */
 export function approvalEconomics(payload: ApprovalPayload): Checked<ApprovalEconomics> {
   const recipient = recipientOutput(payload);
@@ -141,7 +147,12 @@ export function approvalEconomics(payload: ApprovalPayload): Checked<ApprovalEco
   const serviceFeeSats = BigInt(payload.serviceFeeSats);
   const minerFeeSats = BigInt(payload.minerFeeSats);
   const totalDebitSats = BigInt(payload.totalDebitSats);
-  if (serviceFeeSats !== BigInt(feeOutput?.amountSats ?? 0) || totalDebitSats !== recipientSats + serviceFeeSats + minerFeeSats) {
+  const leavingSats = payload.outputs.reduce((sum, output) => sum + BigInt(output.amountSats), minerFeeSats);
+  if (
+    serviceFeeSats !== BigInt(feeOutput?.amountSats ?? 0) ||
+    totalDebitSats !== recipientSats + serviceFeeSats + minerFeeSats ||
+    totalDebitSats !== leavingSats
+  ) {
     return mismatch;
   }
   return {

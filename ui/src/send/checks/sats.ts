@@ -17,9 +17,11 @@ export function decimalSats(value: unknown): bigint | undefined {
   return sats <= MAX_SUPPLY_SATS ? sats : undefined;
 }
 
-/** A JSON integer amount: a safe integer at least `minimum`. */
+const MAX_SUPPLY = Number(MAX_SUPPLY_SATS);
+
+/** A JSON integer amount: a safe integer at least `minimum` and at most the supply. */
 export function safeSats(value: unknown, minimum: number): value is number {
-  return typeof value === "number" && Number.isSafeInteger(value) && value >= minimum;
+  return typeof value === "number" && Number.isSafeInteger(value) && value >= minimum && value <= MAX_SUPPLY;
 }
 
 /** Whether `value` is an integer number of basis points from 0 to 10000. */

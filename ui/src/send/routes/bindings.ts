@@ -103,22 +103,34 @@ export function compareBindings(reference: RouteBinding, answer: RouteBinding): 
   return freezeBinding(answer);
 }
 
+/** The members a binding for an existing route is made anew with: its expiry, the route it names and the policy it pays. */
+export const RENEWED_MEMBERS: readonly string[] = ["expiresAt", "operationId", "customerPolicySha256"];
+
+/**
+ * Checks that `candidate` authorises what `reference` did: every member
+ * other than the `renewed` ones equal, with the same member names. Throws
+ * naming the first compared member that differs, else the canonical text.
+ */
+export function requireSameTerms(reference: RouteBinding, candidate: RouteBinding, renewed: readonly string[]): void {
+  for (const member of comparedMembers(reference)) {
+    if (!renewed.includes(member) && !jsonEqual(reference[member], candidate[member])) {
+      throw new Error(fieldMismatch(member));
+    }
+  }
+  const kept = (binding: RouteBinding) =>
+    Object.fromEntries(Object.entries(binding).filter(([member]) => !renewed.includes(member)));
+  if (!jsonEqual(kept(reference), kept(candidate))) {
+    throw new Error(CANONICAL_BINDING_CHANGED);
+  }
+}
+
 /**
  * Checks a fresh resume binding against the binding saved when the resume
  * began: the route and its authorised figures are unchanged; only the expiry
  * is new.
  */
 export function checkFreshResumeBinding(saved: RouteBinding, fresh: RouteBinding): void {
-  for (const member of comparedMembers(saved)) {
-    if (member !== "expiresAt" && !jsonEqual(saved[member], fresh[member])) {
-      throw new Error(fieldMismatch(member));
-    }
-  }
-  const savedKeys = Object.keys(saved).sort();
-  const freshKeys = Object.keys(fresh).sort();
-  if (!jsonEqual(savedKeys, freshKeys)) {
-    throw new Error(CANONICAL_BINDING_CHANGED);
-  }
+  requireSameTerms(saved, fresh, ["expiresAt"]);
 }
 
 /** The figures of a route quote that a binding is made from and reviewed against. */
@@ -267,8 +279,15 @@ export function resumeBinding({ saved, routeId, now, customerPolicySha256 }: Res
  * wallet; throws the text that says the original's details cannot be verified.
  */
 export function verifyRouteBinding(binding: RouteBinding | null | undefined, route: Route, serverWalletId: string): void {
-  if (binding === null || binding === undefined) {
+  if (!bindingDescribesRoute(binding, route, serverWalletId)) {
     throw new Error(AUTHORIZED_DETAILS_UNVERIFIED);
+  }
+}
+
+/** True when `binding` is a route binding of this wallet whose direction, network, recipient, amounts and fee limits are the route's. */
+export function bindingDescribesRoute(binding: RouteBinding | null | undefined, route: Route, serverWalletId: string): boolean {
+  if (binding === null || binding === undefined) {
+    return false;
   }
   const pairs: readonly (readonly [string, unknown])[] = [
     ["kind", "balance_route"],
@@ -288,10 +307,7 @@ export function verifyRouteBinding(binding: RouteBinding | null | undefined, rou
         ["fundingFeeMaxSats", route.fundingFeeMaxSats],
       ]
     : [];
-  const holds = [...pairs, ...split].every(([member, value]) => value !== undefined && binding[member] === value);
-  if (!holds) {
-    throw new Error(AUTHORIZED_DETAILS_UNVERIFIED);
-  }
+  return [...pairs, ...split].every(([member, value]) => value !== undefined && binding[member] === value);
 }
 
 /** The binding's expiry in Unix milliseconds, read as the core reads it; undefined when unreadable. */

@@ -1,12 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
-import { CANONICAL_BINDING_CHANGED } from "./bindings";
+import { REQUEST_MISMATCH } from "../checks/request-match";
+import { ROUTE_FIGURES_UNVERIFIED } from "../preview/quote-review";
+import { CANONICAL_BINDING_CHANGED, fieldMismatch } from "./bindings";
 import { POLICY_UNAVAILABLE } from "./route-chain";
 import type { Route } from "./route-model";
 import { RouteWatch } from "./route-watch";
 import type { RouteWatchPorts, WatchedRecord } from "./route-watch";
-import { ANOTHER_ORIGINAL, CANCEL_NOT_CONFIRMED, NOT_RESUMABLE, openResumedRoute, resumeRoute, cancelRoute } from "./existing-routes";
+import { ANOTHER_ORIGINAL, CANCEL_NOT_CONFIRMED, NOT_RESUMABLE, openResumedRoute, ORIGINAL_CHANGED, resumeRoute, cancelRoute } from "./existing-routes";
 
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
@@ -44,14 +46,17 @@ function withBinding(route: Route): Route {
 
 const echo = (body: { binding: Record<string, unknown> }) => ({ binding: body.binding, challengeId: "challenge-r" });
 
+/** A route funded from Bitcoin alone: nothing Private-funded, so no service fee. */
+const bitcoinFunded = (state: string) => sampleRoute("MAINNET_TO_PRIVATE", state, { serviceFeeSats: "0", totalDebitSats: "530" });
+
 describe("resuming a route", () => {
   it("takes up a funding route with a fresh binding and the route's id as operation", async () => {
     const scripted = scriptedRoutes();
-    const route = withBinding(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED"));
+    const route = withBinding(bitcoinFunded("FUNDING_PREPARED"));
     scripted.on(`GET ${ROUTE_PATH}`, route);
     scripted.on("POST /balance-routing/authorization/preview", echo);
     const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
-    const resumed = await resumeRoute(deps, ROUTE_ID, WALLET);
+    const resumed = await resumeRoute(deps, ROUTE_ID, WALLET, "regtest");
     expect(resumed).toMatchObject({ continuation: false, bridgeResume: true });
     expect(resumed.saved).not.toHaveProperty("customerPolicySha256");
     expect(resumed.saved).toMatchObject({ operationId: ROUTE_ID, expiresAt: "2026-12-14T20:15:00.000Z" });
@@ -70,7 +75,7 @@ describe("resuming a route", () => {
     scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on("POST /balance-routing/authorization/preview", echo);
-    const resumed = await resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET);
+    const resumed = await resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest");
     expect(resumed.continuation).toBe(true);
     expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
     scripted.done();
@@ -87,19 +92,77 @@ describe("resuming a route", () => {
   ])("refuses %s", async (_name, route, text) => {
     const scripted = scriptedRoutes();
     scripted.on(`GET ${ROUTE_PATH}`, route);
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET)).rejects.toThrow(text);
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
   });
 
   it("refuses a service answer that gained a member", async () => {
     const scripted = scriptedRoutes();
-    scripted.on(`GET ${ROUTE_PATH}`, withBinding(sampleRoute("MAINNET_TO_PRIVATE", "CREATED")));
+    scripted.on(`GET ${ROUTE_PATH}`, withBinding(bitcoinFunded("CREATED")));
     scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
       binding: { ...body.binding, feeNote: "x" },
       challengeId: "c",
     }));
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET)).rejects.toThrow(
+    scripted.on("POST /bitcoin/send-authorization/c/cancel", {});
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(
       CANONICAL_BINDING_CHANGED,
     );
+    // The challenge opened for the refused answer is cancelled.
+    scripted.done();
+  });
+
+  it.each<[string, Route, string]>([
+    ["on another network", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet", authorization: POLICY })), REQUEST_MISMATCH],
+    ["whose debit does not close", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { totalDebitSats: "551", authorization: POLICY })), ROUTE_FIGURES_UNVERIFIED],
+    ["charging a fee on nothing Private-funded", withBinding(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED")), ROUTE_FIGURES_UNVERIFIED],
+    ["charging a fee above what it is charged on", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { serviceFeeSats: "501", totalDebitSats: "1031", authorization: POLICY })), ROUTE_FIGURES_UNVERIFIED],
+  ])("refuses a route %s before anything is asked for it", async (_name, route, text) => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    expect(scripted.sent.map((request) => request.key)).toEqual([`GET ${ROUTE_PATH}`]);
+  });
+});
+
+describe("a resumed route read again at authorisation", () => {
+  const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED"));
+
+  async function resumed() {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on("POST /balance-routing/authorization/preview", echo);
+    const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
+    return { scripted, deps, taken: await resumeRoute(deps, ROUTE_ID, WALLET, "regtest") };
+  }
+
+  it.each<[string, Partial<Route>]>([
+    ["a higher service fee, its debit closing", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }],
+    ["another recipient", { destination: "bcrt1qother" }],
+    ["another amount", { amountSats: "501", mainnetContributionSats: "251", totalDebitSats: "591" }],
+    ["another miner fee", { minerFeeSats: "31", mainnetContributionSats: "251", totalDebitSats: "591" }],
+    ["another funding fee allowance", { fundingFeeMaxSats: "41", totalDebitSats: "591" }],
+    ["another network", { network: "signet" }],
+    ["another split", { privateContributionSats: "301", mainnetContributionSats: "249" }],
+  ])("with %s is refused before a challenge is asked for", async (_name, change) => {
+    const { scripted, deps, taken } = await resumed();
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change });
+    await expect(openResumedRoute(deps, taken, WALLET)).rejects.toThrow(ORIGINAL_CHANGED);
+    expect(scripted.sent.filter((request) => request.key === "POST /balance-routing/authorization/preview")).toHaveLength(1);
+    scripted.done();
+  });
+
+  it("as it was opens the dialog's challenge; an answer that differs has its challenge cancelled", async () => {
+    const { scripted, deps, taken } = await resumed();
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on("POST /balance-routing/authorization/preview", echo);
+    await expect(openResumedRoute(deps, taken, WALLET)).resolves.toMatchObject({ preview: { challengeId: "challenge-r" } });
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: { ...body.binding, serviceFeeSats: "21" },
+      challengeId: "challenge-x",
+    }));
+    scripted.on("POST /bitcoin/send-authorization/challenge-x/cancel", {});
+    await expect(openResumedRoute(deps, taken, WALLET)).rejects.toThrow(fieldMismatch("serviceFeeSats"));
+    scripted.done();
   });
 });
 

@@ -1,16 +1,14 @@
 // Routes left unfinished: taking one up again, and cancelling one that was
 // never signed.
-import {
-  checkFreshResumeBinding,
-  compareBindings,
-  resumeBinding,
-  verifyRouteBinding,
-} from "./bindings";
+import { QuoteRejected } from "../preview/preview-failure";
+import { requireResumedRoute, ROUTE_FIGURES_UNVERIFIED } from "../preview/quote-review";
+import { bindingDescribesRoute, checkFreshResumeBinding, resumeBinding, verifyRouteBinding } from "./bindings";
 import type { RouteChainDeps, RouteContext } from "./route-chain";
-import { POLICY_UNAVAILABLE } from "./route-chain";
+import { confirmedBinding, POLICY_UNAVAILABLE } from "./route-chain";
 import type { Route, RouteBinding } from "./route-model";
-import { mergeRoute, routeIdOf } from "./route-model";
+import { decimalSats, mergeRoute, routeIdOf } from "./route-model";
 import { isContinuation, isResumable } from "./route-rules";
+import { bindingText, routeFeeBps } from "./route-terms";
 
 export const NOT_RESUMABLE = "The original operation is still confirming or its signing result needs verification.";
 export const REVIEW_AGAIN = "Review the original payment again.";
@@ -47,11 +45,30 @@ async function freshBinding(deps: ResumeDeps, saved: RouteBinding, route: Route,
 }
 
 /**
- * "Review and resume original payment": reads the route, checks that it may
- * be taken up and that its saved binding is this route's, and has the
- * service confirm a resume binding for it.
+ * What a route must be before it is shown again or anything is asked for
+ * it: its saved binding is this route's for this wallet, its figures close,
+ * a rate can be read from its fee, and it is on `network`.
  */
-export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalletId: string): Promise<ResumedRoute> {
+function requireTakenUp(route: Route, saved: RouteBinding | null | undefined, serverWalletId: string, network: string): void {
+  verifyRouteBinding(saved, route, serverWalletId);
+  requireResumedRoute(route, saved as RouteBinding, {
+    recipient: route.destination ?? "",
+    amountSats: decimalSats(route.amountSats) ?? 0n,
+    tierId: bindingText(saved?.tierId) ?? "",
+    network,
+  });
+  if (routeFeeBps(route) === undefined) {
+    throw new QuoteRejected(ROUTE_FIGURES_UNVERIFIED);
+  }
+}
+
+/**
+ * "Review and resume original payment": reads the route, checks that it may
+ * be taken up, that its saved binding is this route's and that it is on the
+ * configured `network`, and only then has the service confirm a resume
+ * binding for it.
+ */
+export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalletId: string, network: string): Promise<ResumedRoute> {
   let route = await deps.readRoute(routeId);
   if (routeIdOf(route) !== routeId || !isResumable(route)) {
     throw new Error(NOT_RESUMABLE);
@@ -65,11 +82,11 @@ export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalle
     policyOf(route);
   }
   const saved = route.authorizationBinding;
-  verifyRouteBinding(saved, route, serverWalletId);
+  requireTakenUp(route, saved, serverWalletId, network);
   const binding = await freshBinding(deps, saved as RouteBinding, route, continuation);
   const answer = await deps.api.authorizationPreview(binding);
   return Object.freeze({
-    saved: compareBindings(binding, answer.binding),
+    saved: await confirmedBinding(deps, binding, answer),
     operation: route,
     continuation,
     bridgeResume: !continuation,
@@ -77,11 +94,12 @@ export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalle
 }
 
 /**
- * "Authorise & Sign Transfer" while resuming. The route is read again, a
- * fresh binding is made (only its expiry may differ from the saved one) and
- * the service's answer for it becomes the binding signed under; the saved
- * binding's older expiry is not used again, since the token is bound to the
- * binding hash that `authorize_send` is given.
+ * "Authorise & Sign Transfer" while resuming. The route is read again and
+ * must still be the one the saved binding describes (its amounts and fees
+ * included), a fresh binding is made (only its expiry may differ from the
+ * saved one) and the service's answer for it becomes the binding signed
+ * under; the saved binding's older expiry is not used again, since the token
+ * is bound to the binding hash that `authorize_send` is given.
  */
 export async function openResumedRoute(deps: ResumeDeps, resumed: ResumedRoute, serverWalletId: string): Promise<RouteContext> {
   if (resumed.saved.walletId !== serverWalletId) {
@@ -93,10 +111,13 @@ export async function openResumedRoute(deps: ResumeDeps, resumed: ResumedRoute, 
     throw new Error(ORIGINAL_CHANGED);
   }
   const operation = mergeRoute(resumed.operation, route);
+  if (!bindingDescribesRoute(resumed.saved, operation, serverWalletId)) {
+    throw new Error(ORIGINAL_CHANGED);
+  }
   const fresh = await freshBinding(deps, resumed.saved, operation, resumed.continuation);
   checkFreshResumeBinding(resumed.saved, fresh);
   const answer = await deps.api.authorizationPreview(fresh);
-  const binding = compareBindings(fresh, answer.binding);
+  const binding = await confirmedBinding(deps, fresh, answer);
   return Object.freeze({
     kind: "balanceRoute",
     binding,

@@ -113,6 +113,10 @@ export function routeApi(send: RouteTransport) {
       const target = "/balance-routing/active?direction=JOINT_FUNDING";
       return parseReply(activeRouteReply, await send(target, { method: "GET" }), target);
     },
+    /** Cancels a send-authorisation challenge the service opened for a binding this side then refused. */
+    async cancelChallenge(challengeId: string): Promise<void> {
+      await post(`/bitcoin/send-authorization/${encodeURIComponent(challengeId)}/cancel`, {});
+    },
     async submitBridge(approval: BridgeApproval, psbt: string, authorization: string): Promise<BridgeSubmission> {
       const target = "/bitcoin/noncustodial/submit";
       const reply = await post(target, {

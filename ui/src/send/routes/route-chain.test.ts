@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { ApiRuntimeError } from "../../api/runtime-error";
 import {
+  bindingOf,
   chainDeps,
   fakeNative,
   fakeRecords,
@@ -9,17 +10,19 @@ import {
   ROUTE_ID,
   sampleRoute,
   scriptedRoutes,
+  shownTerms,
   TXID,
   WALLET,
 } from "../../testing/route-fixtures";
 import type { RouteQuoteTerms } from "./bindings";
-import { AUTHORISATION_EXPIRED, fieldMismatch } from "./bindings";
+import { AUTHORISATION_EXPIRED, CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./bindings";
 import type { RouteContext, SignedRoute } from "./route-chain";
 import {
   confirmExistingRoute,
   confirmNewRoute,
   NOT_PREPARED_SAFELY,
   openNewRoute,
+  PayoutRefused,
   POLICY_UNAVAILABLE,
   PREPARATION_NOT_CLOSED,
   reviewNewRoute,
@@ -78,6 +81,50 @@ describe("a new route's review", () => {
   it("needs a reviewed route and the reviewed policy version to open the dialog", async () => {
     const deps = chainDeps(scriptedRoutes(), fakeRecords(), fakeNative());
     await expect(openNewRoute(deps, undefined, "7")).rejects.toThrow(AUTHORISATION_EXPIRED);
+  });
+});
+
+describe("a new route's binding on every path, one member changed by the service", () => {
+  const paths: ReadonlyArray<[string, RouteQuoteTerms]> = [
+    ["a private transfer funded from Bitcoin", { ...QUOTE, direction: "MAINNET_TO_PRIVATE", destination: "umbra1recipient", serviceFeeSats: "0", totalRequiredSats: "530", mainnetContributionSats: "500", fundingFeeMaxSats: "30", feeExemptionRevision: "1", feeExempt: false }],
+    ["a private-first payout", QUOTE],
+    ["a mixed payout", { ...QUOTE, direction: "MIXED_TO_MAINNET", totalRequiredSats: "590", privateContributionSats: "300", mainnetContributionSats: "250", fundingFeeMaxSats: "40" }],
+  ];
+  const members: ReadonlyArray<[string, unknown]> = [
+    ["recipient", "bcrt1qother"],
+    ["amountSats", "501"],
+    ["serviceFeeSats", "21"],
+    ["maxFeeSats", "31"],
+    ["totalDebitSats", "551"],
+    ["network", "signet"],
+    ["tierId", "express"],
+    ["policyVersion", "8"],
+    ["routeDirection", "PRIVATE_TO_PRIVATE"],
+  ];
+  const cases = paths.flatMap(([path, quote]) =>
+    members.flatMap(([member, value]) => (["review", "authorisation"] as const).map((stage) => [`${path}, ${member}, at ${stage}`, quote, member, value, stage] as const)),
+  );
+
+  it.each(cases)("%s is refused before anything is created or signed", async (_name, quote, member, value, stage) => {
+    const scripted = scriptedRoutes();
+    const native = fakeNative();
+    const deps = chainDeps(scripted, fakeRecords(), native);
+    const change = (binding: Record<string, unknown>) => ({ ...binding, [member]: value });
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: stage === "review" ? change(issued(body.binding)) : issued(body.binding),
+      challengeId: "challenge-0",
+    }));
+    const opened = (async () => {
+      const reviewed = await reviewNewRoute(deps, quote, "7");
+      scripted.on("POST /bitcoin/send-authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+        binding: change(body.binding),
+        challengeId: "challenge-1",
+      }));
+      return openNewRoute(deps, reviewed, "7");
+    })();
+    await expect(opened).rejects.toThrow(fieldMismatch(member));
+    expect(native.calls).toEqual([]);
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorize");
   });
 });
 
@@ -197,15 +244,17 @@ describe("a preparation the service closed", () => {
   });
 });
 
+/** The binding a mixed route's funding was signed under, and the preview that showed it. */
+const MIXED_BINDING = bindingOf(sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED"));
+const MIXED_SHOWN = shownTerms(sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED"), MIXED_BINDING);
+
 function signedMixed(): SignedRoute {
-  const route = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED", {
-    authorizationBinding: { kind: "balance_route", walletId: WALLET, routeDirection: "MIXED_TO_MAINNET", prepareNonce: "n" },
-  });
+  const route = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED", { authorizationBinding: MIXED_BINDING });
   return {
     context: {
       kind: "balanceRoute",
-      binding: {},
-      preview: { binding: {}, challengeId: "c" },
+      binding: MIXED_BINDING,
+      preview: { binding: MIXED_BINDING, challengeId: "c" },
       continuation: false,
       bridgeResume: false,
     },
@@ -236,7 +285,7 @@ describe("submission of a mixed route", () => {
       binding: body.binding,
       challengeId: "challenge-2",
     }));
-    const outcome = await submitRoute(chainDeps(scripted, records, fakeNative()), signed);
+    const outcome = await submitRoute(chainDeps(scripted, records, fakeNative()), signed, MIXED_SHOWN);
     expect(outcome.kind).toBe("continue");
     if (outcome.kind === "continue") {
       expect(outcome.context).toMatchObject({ continuation: true, bridgeResume: false, preview: { challengeId: "challenge-2" } });
@@ -254,7 +303,7 @@ describe("submission of a mixed route", () => {
     for (let read = 0; read < 10; read += 1) {
       scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "FUNDING_CONFIRMING"));
     }
-    await expect(submitRoute(chainDeps(scripted, records, fakeNative()), signedMixed())).rejects.toThrow(STILL_SETTLING);
+    await expect(submitRoute(chainDeps(scripted, records, fakeNative()), signedMixed(), MIXED_SHOWN)).rejects.toThrow(STILL_SETTLING);
     expect(records.recorded).toBe(ROUTE_ID);
     scripted.done();
   });
@@ -263,9 +312,101 @@ describe("submission of a mixed route", () => {
     const scripted = scriptedRoutes();
     scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST" });
     scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("MIXED_TO_MAINNET", "FROZEN", { errorCode: "ROUTE_FROZEN" }));
-    await expect(submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed())).rejects.toThrow(
+    await expect(submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), MIXED_SHOWN)).rejects.toThrow(
       "ROUTE_FROZEN",
     );
+  });
+});
+
+describe("a mixed route's payout after its bridge confirmed", () => {
+  const prepared = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: POLICY, authorizationBinding: MIXED_BINDING });
+
+  /** Scripts the submission up to the route read after the continue answer; `answer` is the authorisation preview's. */
+  function bridged(reread: Route, answer?: (binding: Record<string, unknown>) => Record<string, unknown>) {
+    const scripted = scriptedRoutes();
+    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
+    scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
+    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET ${ROUTE_PATH}`, reread);
+    if (answer !== undefined) {
+      scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+        binding: answer(body.binding),
+        challengeId: "challenge-2",
+      }));
+    }
+    return scripted;
+  }
+
+  it("opens the payout under the reviewed binding, renewed only in expiry, operation and policy", async () => {
+    const scripted = bridged(prepared, (binding) => binding);
+    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), MIXED_SHOWN);
+    expect(outcome.kind === "continue" ? outcome.context.binding : undefined).toEqual({
+      ...MIXED_BINDING,
+      operationId: ROUTE_ID,
+      expiresAt: "2026-12-14T20:15:00.000Z",
+      customerPolicySha256: `sha-of-${String(POLICY.length)}`.padEnd(64, "0"),
+    });
+    scripted.done();
+  });
+
+  // The service changes one member of the route's binding (and the route with it, so the two still agree).
+  const changed = (member: string, value: unknown, routeMember?: keyof Route): [string, Route, string] => [
+    `${member} changed`,
+    { ...prepared, ...(routeMember === undefined ? {} : { [routeMember]: value }), authorizationBinding: { ...MIXED_BINDING, [member]: value } },
+    fieldMismatch(member),
+  ];
+  it.each<[string, Route, string]>([
+    changed("recipient", "bcrt1qother", "destination"),
+    changed("amountSats", "501", "amountSats"),
+    changed("serviceFeeSats", "21", "serviceFeeSats"),
+    changed("maxFeeSats", "31", "minerFeeSats"),
+    changed("totalDebitSats", "591", "totalDebitSats"),
+    changed("network", "signet", "network"),
+    changed("routeDirection", "PRIVATE_TO_MAINNET", "direction"),
+    changed("privateContributionSats", "301", "privateContributionSats"),
+    changed("mainnetContributionSats", "249", "mainnetContributionSats"),
+    changed("fundingFeeMaxSats", "41", "fundingFeeMaxSats"),
+    changed("withdrawalMinerFeeSats", "31"),
+    changed("tierId", "express"),
+    changed("policyVersion", "8"),
+    changed("prepareNonce", "6f1d6c1e-0d0a-4c55-9b3a-333333333333"),
+    ["walletId changed", { ...prepared, authorizationBinding: { ...MIXED_BINDING, walletId: "wallet-2" } }, CANONICAL_BINDING_CHANGED],
+    ["a member added", { ...prepared, authorizationBinding: { ...MIXED_BINDING, note: "x" } }, CANONICAL_BINDING_CHANGED],
+    ["a member dropped", { ...prepared, authorizationBinding: { ...MIXED_BINDING, networkFeeSats: undefined } }, CANONICAL_BINDING_CHANGED],
+    ["the route's fee alone changed", { ...prepared, serviceFeeSats: "21", totalDebitSats: "591" }, REVIEWED_ROUTE_MISMATCH],
+    ["the route's recipient alone changed", { ...prepared, destination: "bcrt1qother" }, REVIEWED_ROUTE_MISMATCH],
+  ])("is refused before anything is asked for it: %s", async (_name, reread, text) => {
+    const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route);
+    const records = fakeRecords(ROUTE_ID);
+    const native = fakeNative();
+    const refusal = submitRoute(chainDeps(scripted, records, native), signedMixed(), MIXED_SHOWN);
+    await expect(refusal).rejects.toThrow(PayoutRefused);
+    await expect(refusal).rejects.toThrow(text);
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
+    expect(native.calls).toEqual([]);
+    expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+
+  it.each<[string, (shown: typeof MIXED_SHOWN) => typeof MIXED_SHOWN]>([
+    ["another recipient", (shown) => ({ ...shown, recipient: "bcrt1qother" })],
+    ["another service fee", (shown) => ({ ...shown, serviceFeeSats: "19" })],
+    ["another tier", (shown) => ({ ...shown, selectedTierId: "express" })],
+    ["another policy version", (shown) => ({ ...shown, feePolicyVersion: "6" })],
+  ])("is refused when the preview showed %s", async (_name, change) => {
+    const scripted = bridged(prepared);
+    const refusal = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), change(MIXED_SHOWN));
+    await expect(refusal).rejects.toThrow(REVIEWED_ROUTE_MISMATCH);
+    scripted.done();
+  });
+
+  it("cancels the challenge of a service answer that differs from the binding asked for", async () => {
+    const scripted = bridged(prepared, (binding) => ({ ...binding, amountSats: "501" }));
+    scripted.on("POST /bitcoin/send-authorization/challenge-2/cancel", {});
+    const refusal = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), MIXED_SHOWN);
+    await expect(refusal).rejects.toThrow(fieldMismatch("amountSats"));
+    await expect(refusal).rejects.toThrow(PayoutRefused);
+    scripted.done();
   });
 });
 
@@ -277,7 +418,7 @@ describe("submission of a private-to-mainnet route", () => {
     delete (signed as { bridge?: unknown }).bridge;
     scripted.on(`POST ${ROUTE_PATH}/submit`, { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" });
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID });
-    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signed);
+    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signed, shownTerms(route, MIXED_BINDING));
     expect(outcome).toMatchObject({ kind: "submitted", status: "RESERVE_WITHDRAWAL_BROADCAST", txid: TXID });
     expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
   });

@@ -5,17 +5,23 @@ import type { ApprovalEnvelope } from "../../native/native-wallet";
 import type { RouteQuoteTerms } from "./bindings";
 import {
   AUTHORISATION_EXPIRED,
+  bindingDescribesRoute,
   compareBindings,
   proposeBinding,
+  RENEWED_MEMBERS,
   requireAuthorizeLifetime,
+  requireSameTerms,
   reviewAgainstQuote,
   resumeBinding,
+  REVIEWED_ROUTE_MISMATCH,
   ROUTE_POLICY_VERSION_MISMATCH,
 } from "./bindings";
 import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes } from "./route-api";
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
 import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
+import type { ShownRouteTerms } from "./route-terms";
+import { isShownRoute } from "./route-terms";
 
 export const NOT_PREPARED_SAFELY = "The balance route could not be prepared safely. No funds were submitted.";
 export const POLICY_UNAVAILABLE = "The original customer policy is unavailable.";
@@ -374,8 +380,10 @@ function bridgeShownState(direction: RouteDirection, answerState: string): strin
 /**
  * Submits a signed route (its original-payment record already written),
  * follows it for a few reads and answers what the screen shows next.
+ * `shown` is the preview the user reviewed it under, which a mixed route's
+ * payout must still be.
  */
-export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute): Promise<SubmissionOutcome> {
+export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, shown: ShownRouteTerms): Promise<SubmissionOutcome> {
   const { routeId, direction } = signed;
   if (routeId === "") {
     throw new Error(NOT_PREPARED_SAFELY);
@@ -397,7 +405,8 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute): Pr
   }
   const { polled, reachedBridge } = await pollRoute(deps, routeId, direction, submitted);
   if (reachedBridge !== undefined) {
-    return { kind: "continue", context: await continuationContext(deps, routeId, reachedBridge) };
+    const reviewed = { binding: signed.context.binding, shown };
+    return { kind: "continue", context: await continuationContext(deps, routeId, reachedBridge, reviewed) };
   }
   const last = polled ?? answer ?? signed.route;
   if (last.state !== undefined && TERMINAL_FAILURE_STATES.includes(last.state)) {
@@ -442,8 +451,66 @@ async function pollRoute(
   return { polled, reachedBridge: undefined };
 }
 
-/** After a mixed route's bridge confirmed: the payout's context, made from the continue answer. */
-async function continuationContext(deps: RouteChainDeps, routeId: string, bridged: Route): Promise<RouteContext> {
+/**
+ * The service's answer for a binding of an existing route, compared with
+ * the binding asked for; the challenge it opened is cancelled when the
+ * comparison fails, so none is left behind for a refused binding.
+ */
+export async function confirmedBinding(
+  deps: Pick<RouteChainDeps, "api">,
+  binding: RouteBinding,
+  answer: AuthorizationPreview,
+): Promise<RouteBinding> {
+  try {
+    return compareBindings(binding, answer.binding);
+  } catch (error: unknown) {
+    await deps.api.cancelChallenge(answer.challengeId).catch(() => undefined);
+    throw error;
+  }
+}
+
+/**
+ * A mixed route's payout refused before its dialog opens: the route or the
+ * binding the service offers for it is not what the user reviewed. The
+ * funded route stays the original payment; nothing more is signed for it.
+ */
+export class PayoutRefused extends Error {}
+
+/** What the user reviewed a route under: the binding its funding was signed with and the preview. */
+export interface ReviewedPayout {
+  readonly binding: RouteBinding;
+  readonly shown: ShownRouteTerms;
+}
+
+/**
+ * The route after its continue answer, and the binding it was authorised
+ * with, held to what the user reviewed: the binding authorises the same
+ * terms (only its expiry, operation and policy digest made anew), the route
+ * is the one the binding describes, and both are what the preview showed.
+ */
+function requireReviewedPayout(operation: Route, saved: RouteBinding, reviewed: ReviewedPayout): void {
+  try {
+    requireSameTerms(reviewed.binding, saved, RENEWED_MEMBERS);
+  } catch (error: unknown) {
+    throw new PayoutRefused(error instanceof Error ? error.message : REVIEWED_ROUTE_MISMATCH);
+  }
+  const walletId = reviewed.binding.walletId;
+  if (
+    typeof walletId !== "string" ||
+    !bindingDescribesRoute(saved, operation, walletId) ||
+    !isShownRoute(operation, saved, reviewed.shown)
+  ) {
+    throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
+  }
+}
+
+/**
+ * After a mixed route's bridge confirmed: the payout's context, made from
+ * the continue answer once the route and its binding are checked against
+ * what the user reviewed. A challenge the service opened for a binding
+ * that then fails its comparison is cancelled.
+ */
+async function continuationContext(deps: RouteChainDeps, routeId: string, bridged: Route, reviewed: ReviewedPayout): Promise<RouteContext> {
   const continued = await deps.api.continueRoute(routeId);
   const policy = continued.authorization;
   if (continued.state !== "RESERVE_WITHDRAWAL_PREPARED" || typeof policy !== "string" || policy === "") {
@@ -455,14 +522,17 @@ async function continuationContext(deps: RouteChainDeps, routeId: string, bridge
   if (saved === undefined || saved === null) {
     throw new Error(NOT_PREPARED_SAFELY);
   }
+  requireReviewedPayout(operation, saved, reviewed);
   const binding = resumeBinding({
     saved,
     routeId,
     now: deps.now(),
     customerPolicySha256: await deps.sha256Hex(policy),
   });
-  const preview: AuthorizationPreview = await deps.api.authorizationPreview(binding);
-  const answer = compareBindings(binding, preview.binding);
+  const preview = await deps.api.authorizationPreview(binding);
+  const answer = await confirmedBinding(deps, binding, preview).catch((error: unknown) => {
+    throw new PayoutRefused(error instanceof Error ? error.message : REVIEWED_ROUTE_MISMATCH);
+  });
   return Object.freeze({
     kind: "balanceRoute",
     binding: answer,

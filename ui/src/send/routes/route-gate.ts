@@ -1,7 +1,7 @@
 // The normal-access gate around a route's service requests and native
 // signing calls: checked before each call and again on its answer. Reads
-// and the cancel of a route pass without it, so that a route can still be
-// checked and cancelled after access was lost.
+// and the cancels (of a route or of a challenge) pass without it, so that a
+// route can still be checked and cancelled after access was lost.
 import type { RouteChainDeps } from "./route-chain";
 
 /** Throws when payments may not proceed. */

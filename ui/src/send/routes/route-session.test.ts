@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { ApiRuntimeError } from "../../api/runtime-error";
 import { phraseWallet, TEST_PHRASE } from "../../../../tools/wallet-service/send-support";
 import { call, signIn, testService } from "../../../../tools/wallet-service/test-support";
-import { fakeRecords } from "../../testing/route-fixtures";
+import { fakeRecords, shownTerms } from "../../testing/route-fixtures";
 import { routeQuote } from "../send-api";
 import type { RouteTransport } from "./route-api";
 import { routeApi } from "./route-api";
@@ -74,7 +74,7 @@ describe("a mainnet-to-private route against the development service", () => {
     }
     expect(records.recorded).toBe(outcome.signed.routeId);
     expect(signed).toEqual(["funding"]);
-    const submitted = await session.submit(outcome.signed);
+    const submitted = await session.submit(outcome.signed, shownTerms(outcome.signed.route, outcome.signed.context.binding));
     expect(submitted).toMatchObject({ kind: "submitted", status: "FUNDING_CONFIRMING" });
     if (submitted.kind === "submitted") {
       expect(submitted.txid).toMatch(/^[0-9a-f]{64}$/);

@@ -18,6 +18,7 @@ import type { DialogEntry } from "./route-chain";
 import type { ResumedRoute } from "./existing-routes";
 import { cancelRoute, openResumedRoute, resumeRoute } from "./existing-routes";
 import type { Route } from "./route-model";
+import type { ShownRouteTerms } from "./route-terms";
 
 export const ROUTE_NOT_OFFERED = "The Bitcoin signing service is unavailable.";
 
@@ -90,13 +91,14 @@ export class BalanceRouteSession {
     return confirmNewRoute(this.#deps, context, entry);
   }
 
-  submit(signed: SignedRoute): Promise<SubmissionOutcome> {
-    return submitRoute(this.#deps, signed);
+  /** Submits a signed route; `shown` is the preview it was reviewed under. */
+  submit(signed: SignedRoute, shown: ShownRouteTerms): Promise<SubmissionOutcome> {
+    return submitRoute(this.#deps, signed, shown);
   }
 
-  /** "Review and resume original payment": the route read, checked and confirmed by the service. */
-  resume(routeId: string, serverWalletId: string): Promise<ResumedRoute> {
-    return resumeRoute(this.#deps, routeId, serverWalletId);
+  /** "Review and resume original payment": the route read, checked (on `network`) and confirmed by the service. */
+  resume(routeId: string, serverWalletId: string, network: string): Promise<ResumedRoute> {
+    return resumeRoute(this.#deps, routeId, serverWalletId, network);
   }
 
   /** "Authorise & Sign Transfer" while resuming. */
