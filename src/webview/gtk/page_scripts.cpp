@@ -103,7 +103,12 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
 // The page world's requests are read here and written again as one JSON
 // text of this world's making, which is what native code receives: a
 // string, never an object graph of the page's. Every request that carries
-// an id is answered.
+// an id is answered; a kind the page has no business sending is refused
+// here, so that "user_input" reaches native code only from this world's own
+// listeners, which see the engine's mark of a real click or key press
+// (isTrusted) where page script can neither forge it nor hide the event:
+// they are the window's first capturing listeners, added before any page
+// script runs.
 constexpr std::string_view kBridgeBody = R"JS(;
   if (window.top !== window) return;
   const MAX_BYTES = 16 * 1024 * 1024;
@@ -125,9 +130,17 @@ constexpr std::string_view kBridgeBody = R"JS(;
     }
     return bytes > MAX_BYTES;
   };
+  const noteInput = (event) => {
+    if (!event.isTrusted || event.repeat) return;
+    handler.postMessage(JSON.stringify({ kind: "user_input" })).catch(() => {});
+  };
+  window.addEventListener("pointerdown", noteInput, true);
+  window.addEventListener("keydown", noteInput, true);
+  const PAGE_KINDS = ["app_version", "close_window"];
   const message = (request) => {
     if (request.kind === "copy_secret") return JSON.stringify({ kind: "copy_secret", text: String(request.text) });
-    if (request.kind !== "invoke") return JSON.stringify({ kind: String(request.kind) });
+    if (PAGE_KINDS.includes(request.kind)) return JSON.stringify({ kind: request.kind });
+    if (request.kind !== "invoke") return undefined;
     if (typeof request.command !== "string") throw new Error("command must be a string");
     // The name first: native code reads it even where the rest is refused.
     return request.bytes === true
@@ -152,6 +165,7 @@ constexpr std::string_view kBridgeBody = R"JS(;
       const request = JSON.parse(body);
       if (typeof request !== "object" || request === null) throw new Error("not a request");
       text = message(request);
+      if (text === undefined) { fail("unknown request"); return; }
     } catch (error) {
       fail("invoke refused: the request cannot be serialised: " + String(error && error.message || error));
       return;
