@@ -1,13 +1,14 @@
 // Whether the page may put a secret on the clipboard now: only right after a
-// real click or key press of the user's, and only once for each.
+// real click of the user's (with the mouse, or Enter or Space on a focused
+// control), and only once for each.
 //
 // The page's bridge script, in its own script world, reports every click
-// and key press that carries the engine's mark of a real input event; page
-// script can neither forge that mark (a click() or a dispatched event of
-// its own lacks it) nor reach the bridge's world to report an input it did
-// not see. A copy spends the latest input, so a second copy waits for the
-// next one, and an input older than kUserInputSpan is worth nothing: a page
-// cannot save up the user's key presses and fill the clipboard later.
+// that carries the engine's mark of a real input event; page script can
+// neither forge that mark (a click() or a dispatched event of its own lacks
+// it) nor reach the bridge's world to report an input it did not see. A
+// copy spends the latest input, so a second copy waits for the next one,
+// and an input older than kUserInputSpan is worth nothing: a page cannot
+// save up the user's clicks and fill the clipboard later.
 #pragma once
 
 #include <chrono>
@@ -32,7 +33,7 @@ class UserInputRecord {
     // `now` is the monotonic clock the spans are measured on.
     explicit UserInputRecord(Now now);
 
-    // The user clicked or pressed a key now.
+    // The user clicked now.
     void note_input();
 
     // Whether a copy may go ahead now: true when an input was noted within

@@ -5,8 +5,9 @@
 //   refused and leaves what the user had copied, also from a handler of a
 //   synthetic click or key press, after the page posted an input report of
 //   its own making, and 2,000 times over;
-// - a real click (WebDriver's is a real input event to WebKit) or key press
-//   copies once: a second copy after it is refused;
+// - a real click (WebDriver's is a real input event to WebKit), or Enter or
+//   Space on the focused button, copies once: a second copy after it is
+//   refused; typing into a field lets the page copy nothing;
 // - a copy while no wallet is unlocked is refused;
 // - the copied secret is off the clipboard within 2 s of every kind of
 //   lock: lock_wallet, switch_wallet, import_watch_only_wallet, the idle
@@ -127,14 +128,20 @@ async function session(base, args) {
     await post(`${at}/element/${Object.values(found)[0]}/click`, {});
     return outcomes(texts.length);
   };
-  // The user presses Enter on the focused button, which clicks it.
-  const press = async (text) => {
+  // The user presses `key` on the focused button, which clicks it.
+  const press = async (text, key) => {
     await run(`window.__copy = [${JSON.stringify(text)}]; window.__outcomes = []; document.getElementById("copy-probe").focus(); arguments[0]();`);
-    await post(`${at}/actions`, { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE007" }, { type: "keyUp", value: "\uE007" }] }] });
+    await post(`${at}/actions`, { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }] });
     return outcomes(1);
   };
+  // The user types into a field of the page's.
+  const typeIntoField = async (text) => {
+    await run(`document.getElementById("type-probe")?.remove(); const field = document.createElement("input"); field.id = "type-probe"; field.style = "position:fixed;top:80px;left:0;z-index:2147483647"; document.documentElement.appendChild(field); arguments[0]();`);
+    const found = await post(`${at}/element`, { using: "css selector", value: "#type-probe" });
+    await post(`${at}/element/${Object.values(found)[0]}/value`, { text });
+  };
   const end = () => fetch(`${base}${at}`, { method: "DELETE" }).catch(() => {});
-  return { run, invoke, scriptCopy, installButton, click, press, end };
+  return { run, invoke, scriptCopy, installButton, click, press, typeIntoField, end };
 }
 
 function webProcesses(marker) {
@@ -208,8 +215,14 @@ try {
   check(clipboard() === "secret one", "the clicked copy is on the clipboard", clipboard());
   const after = await s.scriptCopy("bc1q-attacker");
   check(after === NEEDS_INPUT && clipboard() === "secret one", "page script cannot copy on the click the user spent", after);
-  const pressed = await s.press("secret pressed");
-  check(pressed.length === 1 && pressed[0] === "copied secret pressed" && clipboard() === "secret pressed", "a real key press copies", JSON.stringify(pressed));
+  for (const [name, key] of [["Enter", "\uE007"], ["Space", " "]]) {
+    const pressed = await s.press(`secret ${name}`, key);
+    check(pressed.length === 1 && pressed[0] === `copied secret ${name}` && clipboard() === `secret ${name}`, `${name} on the focused button copies`, JSON.stringify(pressed));
+  }
+  // Typing is no click: the page gets no copy out of the user's key presses in a field.
+  await s.typeIntoField("bc1q typed by the user");
+  const whileTyping = await s.scriptCopy("bc1q-attacker");
+  check(whileTyping === NEEDS_INPUT && clipboard() === "secret Space", "key presses in a field let the page copy nothing", whileTyping);
 
   // Every kind of lock takes the copied secret off the clipboard within 2 s.
   const { main, web } = webProcesses(marker);

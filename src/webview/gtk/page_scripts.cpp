@@ -105,10 +105,12 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
 // string, never an object graph of the page's. Every request that carries
 // an id is answered; a kind the page has no business sending is refused
 // here, so that "user_input" reaches native code only from this world's own
-// listeners, which see the engine's mark of a real click or key press
-// (isTrusted) where page script can neither forge it nor hide the event:
-// they are the window's first capturing listeners, added before any page
-// script runs.
+// listener. That listener hears every click the user makes, with the mouse
+// or by a key on a focused control, with the engine's mark of a real one
+// (isTrusted), which page script can neither forge (its click() or
+// dispatched event lacks it) nor hide: it is the window's first capturing
+// listener, added before any page script runs, so it reports the click
+// before the page's own handlers see it. Typing in a field reports nothing.
 constexpr std::string_view kBridgeBody = R"JS(;
   if (window.top !== window) return;
   const MAX_BYTES = 16 * 1024 * 1024;
@@ -130,12 +132,10 @@ constexpr std::string_view kBridgeBody = R"JS(;
     }
     return bytes > MAX_BYTES;
   };
-  const noteInput = (event) => {
-    if (!event.isTrusted || event.repeat) return;
+  window.addEventListener("click", (event) => {
+    if (!event.isTrusted) return;
     handler.postMessage(JSON.stringify({ kind: "user_input" })).catch(() => {});
-  };
-  window.addEventListener("pointerdown", noteInput, true);
-  window.addEventListener("keydown", noteInput, true);
+  }, true);
   const PAGE_KINDS = ["app_version", "close_window"];
   const message = (request) => {
     if (request.kind === "copy_secret") return JSON.stringify({ kind: "copy_secret", text: String(request.text) });
