@@ -10,6 +10,7 @@
 
 #include "ipc/shared_core.h"
 #include "main/dispatch.h"
+#include "main/secret_copy.h"
 #include "main/window_hooks.h"
 #include "vault/vault_store.h"
 
@@ -149,7 +150,8 @@ webview::Builder shell_builder(std::vector<std::unique_ptr<webview::Plugin>> plu
     builder.setup(std::move(setup))
         .on_page_load(cancel_profile_name_on_page_load)
         .on_window_event(lock_on_window_close)
-        .invoke_handler(dispatch_invoke);
+        .invoke_handler(dispatch_invoke)
+        .secret_copy_check(allow_secret_copy);
     return builder;
 }
 

@@ -109,8 +109,8 @@ template <class T>
 // The application as the program assembles it: `plugins` in order, then
 // the set-up hook `setup`, the page-load hook
 // cancel_profile_name_on_page_load, the window-event hook
-// lock_on_window_close for every window and the invoke handler
-// dispatch_invoke.
+// lock_on_window_close for every window, the invoke handler
+// dispatch_invoke and the secret-copy hook allow_secret_copy.
 [[nodiscard]] webview::Builder shell_builder(std::vector<std::unique_ptr<webview::Plugin>> plugins,
                                              webview::SetupHook setup);
 

@@ -5,6 +5,7 @@
 #include "ipc/core_profile.h"
 #include "ipc/core_session.h"
 #include "ipc/shared_core.h"
+#include "main/core_hold.h"
 
 namespace ombrevale::shell {
 
@@ -17,14 +18,14 @@ void lock_on_window_close(const webview::AppHandle& app, const webview::WindowEv
     // Set-up registers the core before the main loop delivers any event.
     const auto shared = app.state<SharedCore>();
     if (!shared) return;
-    if (auto core = shared->lock()) lock_wallet(**core);
+    if (auto core = hold_core(*shared, app)) lock_wallet(**core);
 }
 
 void cancel_profile_name_on_page_load(const webview::AppHandle& app,
                                       const webview::PageLoad& /*load*/) {
     const auto shared = app.state<SharedCore>();
     if (!shared) return;
-    if (auto core = shared->lock()) cancel_profile_name(**core);
+    if (auto core = hold_core(*shared, app)) cancel_profile_name(**core);
 }
 
 bool idle_lock_tick(const webview::AppHandle& app) {
@@ -32,7 +33,7 @@ bool idle_lock_tick(const webview::AppHandle& app) {
     if (!shared) return false;
     bool idle_locked = false;
     {
-        auto core = shared->lock();
+        auto core = hold_core(*shared, app);
         if (!core) return false;
         idle_locked = idle_tick(**core);
     }

@@ -32,6 +32,11 @@ class Runtime {
     // Sets the zoom factor of the web view of the window with this label.
     // false for an unknown window or a factor outside 0.25 to 5.
     [[nodiscard]] virtual bool set_zoom(std::string_view window_label, double factor) = 0;
+    // Takes a secret the page copied off the clipboard, once the main
+    // thread takes the task, and only while the clipboard still holds it
+    // (what the user copied since stays). For the application to call
+    // wherever the secret must not outlive what happened (a lock, say).
+    virtual void clear_copied_secret() = 0;
     // Ends the process with code once the main thread takes the task.
     virtual void exit(int code) = 0;
     // Starts the program again with the same arguments and ends this

@@ -81,4 +81,13 @@ void HookRunner::window_event(const WindowEvent& event) {
     }
 }
 
+Expected<void, std::string> HookRunner::secret_copy_allowed() {
+    if (!hooks_.secret_copy) return unexpected(std::string(kNoSecretCopyText));
+    try {
+        return hooks_.secret_copy(app_);
+    } catch (...) {
+        return unexpected(std::string(kNoSecretCopyText));
+    }
+}
+
 }  // namespace ombrevale::webview

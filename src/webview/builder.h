@@ -17,6 +17,10 @@
 
 namespace ombrevale::webview {
 
+// The refusal of a copy when the application has no secret-copy hook.
+inline constexpr std::string_view kNoSecretCopyText =
+    "copy refused: this application copies no secret";
+
 // One call of the page's invoke, as the invoke handler receives it.
 struct InvokeRequest {
     std::string command;  // valid UTF-8, matched by the handler byte for byte
@@ -41,6 +45,10 @@ using InvokeHandler = std::function<bool(InvokeRequest& request)>;
 using SetupHook = std::function<Expected<void, std::string>(const AppHandle& app)>;
 using PageLoadHook = std::function<void(const AppHandle& app, const PageLoad& load)>;
 using WindowEventHook = std::function<void(const AppHandle& app, const WindowEvent& event)>;
+// Asked on the main thread each time the page asks to put a secret on the
+// clipboard right after the user's input: whether the application lets a
+// secret be copied now, or the refusal's text to answer the page with.
+using SecretCopyHook = std::function<Expected<void, std::string>(const AppHandle& app)>;
 
 // A facility added to the application; initialised, in the order added,
 // before the main loop starts. An error stops the program.
@@ -57,6 +65,7 @@ struct Hooks {
     PageLoadHook page_load;
     WindowEventHook window_event;
     InvokeHandler invoke;
+    SecretCopyHook secret_copy;
 };
 
 class Builder {
@@ -79,6 +88,10 @@ class Builder {
     }
     Builder& invoke_handler(InvokeHandler handler) {
         hooks_.invoke = std::move(handler);
+        return *this;
+    }
+    Builder& secret_copy_check(SecretCopyHook hook) {
+        hooks_.secret_copy = std::move(hook);
         return *this;
     }
     [[nodiscard]] Hooks take_hooks() && { return std::move(hooks_); }
@@ -107,6 +120,9 @@ class HookRunner {
                 std::string window_label, Reply reply);
     void page_load(const PageLoad& load);
     void window_event(const WindowEvent& event);
+    // The secret-copy hook's answer; without a hook, or when it throws, no
+    // secret may be copied (kNoSecretCopyText).
+    [[nodiscard]] Expected<void, std::string> secret_copy_allowed();
 
     [[nodiscard]] const AppHandle& app() const { return app_; }
 

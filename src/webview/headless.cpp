@@ -48,6 +48,24 @@ class HeadlessApp::Backend : public Runtime {
         if (on_exit) on_exit(code);
     }
 
+    void clear_copied_secret() override {
+        std::function<void()> observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++secret_clears_;
+            observer = on_secret_clear_;
+        }
+        if (observer) observer();
+    }
+    void set_secret_clear_observer(std::function<void()> observer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        on_secret_clear_ = std::move(observer);
+    }
+    int secret_clears() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return secret_clears_;
+    }
+
     void set_exit_observer(std::function<void(int)> on_exit) {
         std::lock_guard<std::mutex> lock(mutex_);
         on_exit_ = std::move(on_exit);
@@ -109,6 +127,8 @@ class HeadlessApp::Backend : public Runtime {
     bool restart_requested_ = false;
     std::function<void(const Emitted&)> observer_;
     std::function<void(int)> on_exit_;
+    int secret_clears_ = 0;
+    std::function<void()> on_secret_clear_;
 };
 
 namespace {
@@ -221,6 +241,18 @@ void HeadlessApp::on_emit(std::function<void(const Emitted&)> observer) {
 
 void HeadlessApp::on_exit(std::function<void(int)> observer) {
     backend_->set_exit_observer(std::move(observer));
+}
+
+Expected<void, std::string> HeadlessApp::secret_copy_allowed() {
+    return runner_->secret_copy_allowed();
+}
+
+void HeadlessApp::on_copied_secret_clear(std::function<void()> observer) {
+    backend_->set_secret_clear_observer(std::move(observer));
+}
+
+int HeadlessApp::copied_secret_clears() const {
+    return backend_->secret_clears();
 }
 
 std::vector<HeadlessApp::Emitted> HeadlessApp::emitted() const {

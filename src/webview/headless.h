@@ -79,6 +79,15 @@ class HeadlessApp {
     // Called on the calling thread, inside exit, after the code is recorded
     // (a program that means to end there ends the process in it).
     void on_exit(std::function<void(int)> observer);
+    // What the application's secret-copy hook answers, as the real backend
+    // asks it when the page copies a secret right after the user's input.
+    [[nodiscard]] Expected<void, std::string> secret_copy_allowed();
+    // Called on the calling thread, inside Runtime::clear_copied_secret,
+    // after it is counted.
+    void on_copied_secret_clear(std::function<void()> observer);
+    // How many times the application asked for a copied secret's clearing.
+    [[nodiscard]] int copied_secret_clears() const;
+
     [[nodiscard]] std::vector<Emitted> emitted() const;
     [[nodiscard]] std::vector<Zoom> zooms() const;
     [[nodiscard]] std::optional<int> exit_code() const;

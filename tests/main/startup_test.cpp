@@ -15,6 +15,7 @@
 
 #include "ipc/core_session.h"
 #include "main/dispatch.h"
+#include "main/secret_copy.h"
 #include "main/shell_app.h"
 #include "main/update_facility.h"
 #include "main/window_hooks.h"
@@ -134,6 +135,7 @@ TEST(DesktopMain, HandsTheShellsHooksAndTheBuiltContextToTheFramework) {
         EXPECT_TRUE(holds_function(given.page_load, &cancel_profile_name_on_page_load));
         EXPECT_TRUE(holds_function(given.window_event, &lock_on_window_close));
         EXPECT_TRUE(holds_function(given.invoke, &dispatch_invoke));
+        EXPECT_TRUE(holds_function(given.secret_copy, &allow_secret_copy));
         return std::string("stop here");
     };
     ::testing::internal::CaptureStderr();

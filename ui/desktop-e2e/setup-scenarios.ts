@@ -396,6 +396,12 @@ export const setupScenarios: readonly Scenario[] = [
           againOnClipboard && (await leavesClipboard(key, 2_000)),
           "setup: a copied Recovery Key leaves the clipboard when the wallet locks",
         );
+        // Locked, a click copies nothing and the panel says why.
+        await click(program, "Copy Recovery Key");
+        const refused = await waitForText(program, "Not copied. The wallet is locked. Unlock it to copy this secret.", 15_000);
+        context.check(refused && clipboardText() !== key, "setup: a copy while the wallet is locked is refused and the panel says why");
+        await program.inPage("() => document.querySelector('[role=alert]')?.scrollIntoView({ block: 'center' })");
+        await photograph(program, context, "recover-copy-refused");
         await click(program, "I have saved the Recovery Key");
 
         // Restore a known wallet under the service's grant, with its authenticator.

@@ -412,6 +412,30 @@ export const SCREENS: readonly ScreenRow[] = [
     },
   },
   {
+    // A new recovery package's key, and the program's refusal to copy it.
+    name: "setup-recovery-key-copy-refused",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native, service }) => {
+      native.handle("export_recovery_package", () => ({ package: "sealed-package", recoveryKey: "a".repeat(43) + "=" }));
+      native.handleCopy(() => {
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+        throw "copy refused: no wallet is unlocked";
+      });
+      service.answer("GET", "/api/auth/recovery-packages", { body: [] }).answer("POST", "/api/auth/recovery-packages", { status: 201, body: {} });
+    },
+    reach: async ({ page }) => {
+      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.locator("[data-tile=restore]").click();
+      await page.locator("button:has(svg.lucide-upload)").click();
+      await page.locator("[role=dialog] input[type=password]").fill("Correct-Horse-7-Battery");
+      await page.locator("[role=dialog] button[type=submit]").click();
+      await page.locator("button:has(svg.lucide-copy)").click();
+      await page.locator("[role=alert]").first().scrollIntoViewIfNeeded();
+      await visible(page, "[role=alert]");
+    },
+  },
+  {
     name: "setup-import",
     path: "/wallet-setup",
     signedIn: false,

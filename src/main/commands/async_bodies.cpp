@@ -16,6 +16,7 @@
 #include "ipc/shared_core.h"
 #include "main/commands/replies.h"
 #include "main/commands/sync_bodies.h"
+#include "main/core_hold.h"
 #include "main/update/trusted_update.h"
 
 namespace ombrevale::shell {
@@ -45,7 +46,7 @@ Answer with_core(const webview::AppHandle& app, std::string_view command,
                  std::string_view poisoned_text, Operation& operation) {
     const auto shared = app.state<SharedCore>();
     if (!shared) return unexpected(missing_state_text(command));
-    auto core = shared->lock();
+    auto core = hold_core(*shared, app);
     if (!core) return unexpected(text(poisoned_text));
     if (const auto seams = app.state<AsyncCommandSeams>(); seams && seams->while_core_locked)
         seams->while_core_locked();
@@ -119,7 +120,7 @@ void prove_profile_name_body(AsyncCall& call, AsyncRuntime& runtime) {
     }
     std::uint64_t generation = 0;
     {
-        auto core = shared->lock();
+        auto core = hold_core(*shared, call.app);
         if (!core) {
             call.reply.reject(kCoreUnavailableText);
             return;  // the password is wiped as it goes

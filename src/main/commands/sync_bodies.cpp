@@ -14,6 +14,7 @@
 #include "ipc/core_send.h"
 #include "ipc/core_session.h"
 #include "main/commands/replies.h"
+#include "main/core_hold.h"
 #include "main/password_policy.h"
 #include "main/window_hooks.h"
 #include "security/send_failure_stage.h"
@@ -48,17 +49,17 @@ Outcome<T> outcome_of(Result<T> result) {
 // Steps 2 to 6: the lock, the one call (which answers a Result), the
 // error's message, the lock released before the outcome is looked at.
 template <class Call>
-auto locked(SharedCore& shared, Call&& call)
+auto locked(const Frame& f, Call&& call)
     -> Outcome<typename std::invoke_result_t<Call&, SecurityCore&>::value_type> {
-    auto core = shared.lock();
+    auto core = hold_core(f.shared, f.app);
     if (!core) return unexpected(SecureString(kCoreUnavailableText));
     return outcome_of(call(**core));
 }
 
 // The same for an operation that cannot fail and answers nothing.
 template <class Call>
-Outcome<void> locked_void(SharedCore& shared, Call&& call) {
-    return locked(shared, [&](SecurityCore& core) -> Result<void> {
+Outcome<void> locked_void(const Frame& f, Call&& call) {
+    return locked(f, [&](SecurityCore& core) -> Result<void> {
         call(core);
         return {};
     });
@@ -116,26 +117,26 @@ std::string plain(const SecureString& text) {
 // ----- Lock state -----------------------------------------------------------------
 
 Answer lock_wallet_body(const Frame& f, Arguments&) {
-    auto done = locked_void(f.shared, [](SecurityCore& core) { lock_wallet(core); });
+    auto done = locked_void(f, [](SecurityCore& core) { lock_wallet(core); });
     if (done) emit_security_event(f.app, kLockedPayload);
     return null_answer(std::move(done));
 }
 
 Answer security_event_lock_body(const Frame& f, Arguments&) {
-    auto done = locked_void(f.shared, [](SecurityCore& core) { security_event_lock(core); });
+    auto done = locked_void(f, [](SecurityCore& core) { security_event_lock(core); });
     if (done) emit_security_event(f.app, kSecurityHoldPayload);
     return null_answer(std::move(done));
 }
 
 Answer security_status_body(const Frame& f, Arguments&) {
     return reply(
-        locked(f.shared,
+        locked(f,
                [](SecurityCore& core) -> Result<SecurityStatus> { return security_status(core); }),
         security_status_reply);
 }
 
 Answer activity_heartbeat_body(const Frame& f, Arguments&) {
-    return null_answer(locked_void(f.shared, [](SecurityCore& core) { activity_heartbeat(core); }));
+    return null_answer(locked_void(f, [](SecurityCore& core) { activity_heartbeat(core); }));
 }
 
 // ----- Stored wallets ---------------------------------------------------------------
@@ -143,7 +144,7 @@ Answer activity_heartbeat_body(const Frame& f, Arguments&) {
 Answer unlock_wallet_body(const Frame& f, Arguments& a) {
     const SecureString wallet_id = a.take_text("walletId");
     SecureString password = a.take_text("password");
-    return wallet_info_answer(locked(f.shared, [&](SecurityCore& core) {
+    return wallet_info_answer(locked(f, [&](SecurityCore& core) {
         return unlock_wallet(core, wallet_id.view(), std::move(password));
     }));
 }
@@ -151,25 +152,25 @@ Answer unlock_wallet_body(const Frame& f, Arguments& a) {
 Answer switch_wallet_body(const Frame& f, Arguments& a) {
     const SecureString wallet_id = a.take_text("walletId");
     auto done =
-        locked(f.shared, [&](SecurityCore& core) { return switch_wallet(core, wallet_id.view()); });
+        locked(f, [&](SecurityCore& core) { return switch_wallet(core, wallet_id.view()); });
     if (done) emit_security_event(f.app, kLockedPayload);
     return null_answer(std::move(done));
 }
 
 Answer list_local_wallets_body(const Frame& f, Arguments&) {
-    return reply(locked(f.shared, [](SecurityCore& core) { return list_local_wallets(core); }),
+    return reply(locked(f, [](SecurityCore& core) { return list_local_wallets(core); }),
                  wallet_list_reply);
 }
 
 Answer get_public_wallet_info_body(const Frame& f, Arguments&) {
     return wallet_info_answer(
-        locked(f.shared, [](SecurityCore& core) { return get_public_wallet_info(core); }));
+        locked(f, [](SecurityCore& core) { return get_public_wallet_info(core); }));
 }
 
 Answer remove_local_wallet_body(const Frame& f, Arguments& a) {
     const SecureString wallet_id = a.take_text("walletId");
     SecureString password = a.take_text("password");
-    return null_answer(locked(f.shared, [&](SecurityCore& core) {
+    return null_answer(locked(f, [&](SecurityCore& core) {
         return remove_local_wallet(core, wallet_id.view(), std::move(password));
     }));
 }
@@ -177,7 +178,7 @@ Answer remove_local_wallet_body(const Frame& f, Arguments& a) {
 Answer bind_server_wallet_body(const Frame& f, Arguments& a) {
     const SecureString local_wallet_id = a.take_text("localWalletId");
     const SecureString server_wallet_id = a.take_text("serverWalletId");
-    return null_answer(locked(f.shared, [&](SecurityCore& core) {
+    return null_answer(locked(f, [&](SecurityCore& core) {
         return bind_server_wallet(core, local_wallet_id.view(), server_wallet_id.view());
     }));
 }
@@ -188,7 +189,7 @@ Answer create_wallet_body(const Frame& f, Arguments& a) {
     SecureString password = a.take_text("password");
     OV_TRY_VOID(check_policy(password, a.take_text("passwordConfirmation")));
     const SecureString wallet_name = a.take_text("walletName");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return create_wallet(core, std::move(password), plain(wallet_name));
                         }),
@@ -199,7 +200,7 @@ Answer verify_recovery_words_body(const Frame& f, Arguments& a) {
     const SecureString wallet_id = a.take_text("walletId");
     const std::vector<std::uint64_t> indices = a.take_u64_list("indices");
     std::vector<SecureString> words = a.take_text_list("words");
-    return wallet_info_answer(locked(f.shared, [&](SecurityCore& core) {
+    return wallet_info_answer(locked(f, [&](SecurityCore& core) {
         return verify_recovery_words(core, wallet_id.view(), indices, std::move(words));
     }));
 }
@@ -207,7 +208,7 @@ Answer verify_recovery_words_body(const Frame& f, Arguments& a) {
 Answer cancel_wallet_creation_body(const Frame& f, Arguments& a) {
     const SecureString wallet_id = a.take_text("walletId");
     return null_answer(locked_void(
-        f.shared, [&](SecurityCore& core) { cancel_wallet_creation(core, wallet_id.view()); }));
+        f, [&](SecurityCore& core) { cancel_wallet_creation(core, wallet_id.view()); }));
 }
 
 Answer prepare_wallet_restore_body(const Frame& f, Arguments& a) {
@@ -216,7 +217,7 @@ Answer prepare_wallet_restore_body(const Frame& f, Arguments& a) {
     SecureString password = a.take_text("password");
     OV_TRY_VOID(check_policy(password, a.take_text("passwordConfirmation")));
     const SecureString wallet_name = a.take_text("walletName");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return prepare_wallet_restore(core, std::move(mnemonic),
                                                           std::move(passphrase),
@@ -229,7 +230,7 @@ Answer commit_wallet_restore_body(const Frame& f, Arguments& a) {
     const SecureString attempt_id = a.take_text("attemptId");
     const SecureString payload = a.take_text("payloadBase64");
     const SecureString signature = a.take_text("signatureBase64");
-    return wallet_info_answer(locked(f.shared, [&](SecurityCore& core) {
+    return wallet_info_answer(locked(f, [&](SecurityCore& core) {
         return commit_wallet_restore(core, attempt_id.view(), payload.view(), signature.view());
     }));
 }
@@ -237,7 +238,7 @@ Answer commit_wallet_restore_body(const Frame& f, Arguments& a) {
 Answer cancel_wallet_restore_body(const Frame& f, Arguments& a) {
     const SecureString attempt_id = a.take_text("attemptId");
     return null_answer(locked_void(
-        f.shared, [&](SecurityCore& core) { cancel_wallet_restore(core, attempt_id.view()); }));
+        f, [&](SecurityCore& core) { cancel_wallet_restore(core, attempt_id.view()); }));
 }
 
 Answer import_watch_only_wallet_body(const Frame& f, Arguments& a) {
@@ -245,7 +246,7 @@ Answer import_watch_only_wallet_body(const Frame& f, Arguments& a) {
     const SecureString source_format = a.take_text("sourceFormat");
     const SecureString network = a.take_text("network");
     const SecureString wallet_name = a.take_text("walletName");
-    return wallet_info_answer(locked(f.shared, [&](SecurityCore& core) {
+    return wallet_info_answer(locked(f, [&](SecurityCore& core) {
         return import_watch_only_wallet(core, source.view(), source_format.view(), network.view(),
                                         plain(wallet_name));
     }));
@@ -258,7 +259,7 @@ Answer export_portable_backup_body(const Frame& f, Arguments& a) {
     SecureString confirmation = a.take_text("passwordConfirmation");
     SecureString vault_password = a.take_text("vaultPassword");
     OV_TRY_VOID(check_policy(backup_password, std::move(confirmation)));
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return export_portable_backup(core, std::move(backup_password),
                                                           std::move(vault_password));
@@ -268,7 +269,7 @@ Answer export_portable_backup_body(const Frame& f, Arguments& a) {
 
 Answer export_recovery_package_body(const Frame& f, Arguments& a) {
     SecureString vault_password = a.take_text("vaultPassword");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return export_recovery_package(core, std::move(vault_password));
                         }),
@@ -278,14 +279,14 @@ Answer export_recovery_package_body(const Frame& f, Arguments& a) {
 Answer migrate_bip39_passphrase_body(const Frame& f, Arguments& a) {
     SecureString passphrase = a.take_text("passphrase");
     SecureString password = a.take_text("password");
-    return wallet_info_answer(locked(f.shared, [&](SecurityCore& core) {
+    return wallet_info_answer(locked(f, [&](SecurityCore& core) {
         return migrate_bip39_passphrase(core, std::move(passphrase), std::move(password));
     }));
 }
 
 Answer get_public_bitcoin_account_body(const Frame& f, Arguments& a) {
     const SecureString network = a.take_text("network");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return get_public_bitcoin_account(core, network.view());
                         }),
@@ -295,8 +296,7 @@ Answer get_public_bitcoin_account_body(const Frame& f, Arguments& a) {
 Answer sign_auth_challenge_body(const Frame& f, Arguments& a) {
     const SecureString challenge = a.take_text("challenge");
     return reply(
-        locked(f.shared,
-               [&](SecurityCore& core) { return sign_auth_challenge(core, challenge.view()); }),
+        locked(f, [&](SecurityCore& core) { return sign_auth_challenge(core, challenge.view()); }),
         signature_reply);
 }
 
@@ -305,7 +305,7 @@ Answer sign_recovery_device_enrollment_body(const Frame& f, Arguments& a) {
     const SecureString device_public_key = a.take_text("devicePublicKey");
     const SecureString nonce = a.take_text("nonce");
     const SecureString expires_at = a.take_text("expiresAt");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return sign_recovery_device_enrollment(core, wallet_id.view(),
                                                                    device_public_key.view(),
@@ -321,36 +321,34 @@ Answer apply_profile_name_body(const Frame& f, Arguments& a) {
     const SecureString salt = a.take_text("salt");
     const SecureString payload = a.take_text("payload");
     const SecureString signature = a.take_text("signature");
-    return text_answer(locked(f.shared, [&](SecurityCore& core) {
+    return text_answer(locked(f, [&](SecurityCore& core) {
         return apply_profile_name(core, name.view(), salt.view(), payload.view(), signature.view());
     }));
 }
 
 Answer cancel_profile_name_body(const Frame& f, Arguments&) {
-    return null_answer(
-        locked_void(f.shared, [](SecurityCore& core) { cancel_profile_name(core); }));
+    return null_answer(locked_void(f, [](SecurityCore& core) { cancel_profile_name(core); }));
 }
 
 Answer profile_display_name_body(const Frame& f, Arguments&) {
-    return text_answer(
-        locked(f.shared, [](SecurityCore& core) { return profile_display_name(core); }));
+    return text_answer(locked(f, [](SecurityCore& core) { return profile_display_name(core); }));
 }
 
 Answer set_auto_lock_policy_body(const Frame& f, Arguments& a) {
     const AutoLockPolicy policy = a.take_policy("policy");
     return null_answer(
-        locked(f.shared, [&](SecurityCore& core) { return set_auto_lock_policy(core, policy); }));
+        locked(f, [&](SecurityCore& core) { return set_auto_lock_policy(core, policy); }));
 }
 
 Answer begin_auto_lock_policy_sync_body(const Frame& f, Arguments&) {
     return text_answer(
-        locked(f.shared, [](SecurityCore& core) { return begin_auto_lock_policy_sync(core); }));
+        locked(f, [](SecurityCore& core) { return begin_auto_lock_policy_sync(core); }));
 }
 
 Answer apply_signed_auto_lock_policy_body(const Frame& f, Arguments& a) {
     const SecureString payload = a.take_text("payload");
     const SecureString signature = a.take_text("signature");
-    return null_answer(locked(f.shared, [&](SecurityCore& core) {
+    return null_answer(locked(f, [&](SecurityCore& core) {
         return apply_signed_auto_lock_policy(core, payload.view(), signature.view());
     }));
 }
@@ -360,7 +358,7 @@ Answer apply_signed_auto_lock_policy_body(const Frame& f, Arguments& a) {
 Answer authorize_send_body(const Frame& f, Arguments& a) {
     const SecureString binding = a.take_text("binding");
     SecureString password = a.take_text("password");
-    return reply(locked(f.shared,
+    return reply(locked(f,
                         [&](SecurityCore& core) {
                             return authorize_send(core, binding.view(), std::move(password));
                         }),
@@ -372,7 +370,7 @@ Answer sign_authorized_transaction_body(const Frame& f, Arguments& a) {
     const SecureString binding = a.take_text("binding");
     const SecureString capability = a.take_text("capability");
     const SecureString authorization = a.take_text("authorization");
-    return signature_answer(locked(f.shared, [&](SecurityCore& core) {
+    return signature_answer(locked(f, [&](SecurityCore& core) {
         return sign_authorized_transaction(core, intent, binding.view(), capability.view(),
                                            authorization.view());
     }));
@@ -383,7 +381,7 @@ Answer sign_authorized_bitcoin_withdrawal_body(const Frame& f, Arguments& a) {
     const SecureString binding = a.take_text("binding");
     const SecureString capability = a.take_text("capability");
     const SecureString authorization = a.take_text("authorization");
-    return signature_answer(locked(f.shared, [&](SecurityCore& core) {
+    return signature_answer(locked(f, [&](SecurityCore& core) {
         return sign_authorized_bitcoin_withdrawal(core, intent, binding.view(), capability.view(),
                                                   authorization.view());
     }));
@@ -394,7 +392,7 @@ Answer sign_authorized_canonical_authorization_body(const Frame& f, Arguments& a
     const SecureString binding = a.take_text("binding");
     const SecureString capability = a.take_text("capability");
     const SecureString authorization = a.take_text("authorization");
-    return signature_answer(locked(f.shared, [&](SecurityCore& core) {
+    return signature_answer(locked(f, [&](SecurityCore& core) {
         return sign_authorized_canonical_authorization(core, canonical_payload.view(),
                                                        binding.view(), capability.view(),
                                                        authorization.view());
@@ -411,7 +409,7 @@ Answer sign_authorized_approved_bitcoin_body(const Frame& f, Arguments& a) {
     const SecureString capability = a.take_text("capability");
     const SecureString authorization = a.take_text("authorization");
     Outcome<std::string> outcome = [&]() -> Outcome<std::string> {
-        auto core = f.shared.lock();
+        auto core = hold_core(f.shared, f.app);
         if (!core) return unexpected(SecureString(kCoreUnavailableText));
         auto signed_psbt = sign_authorized_approved_bitcoin(
             **core, envelope, psbt.view(), binding.view(), capability.view(), authorization.view());

@@ -66,6 +66,7 @@
 #include <csignal>
 
 #include "ipc/shared_core.h"
+#include "main/core_hold.h"
 #include "platform/clock.h"
 #endif
 
@@ -167,7 +168,7 @@ void ask_after_load(void* /*window*/, void* view) {
 std::string core_state_text(const webview::AppHandle& app) {
     const auto shared = app.state<SharedCore>();
     if (!shared) return "no core";
-    auto core = shared->lock();
+    auto core = shell::hold_core(*shared, app);
     if (!core) return "poisoned";
     std::string text(lock_state_text((*core)->activity.state));
     if ((*core)->unlocked_wallet.has_value()) text += "+wallet";
@@ -182,6 +183,7 @@ webview::Builder reporting_window_close(webview::Builder builder) {
     reporting.setup(std::move(hooks.setup))
         .on_page_load(std::move(hooks.page_load))
         .invoke_handler(std::move(hooks.invoke))
+        .secret_copy_check(std::move(hooks.secret_copy))
         .on_window_event([hook = std::move(hooks.window_event)](const webview::AppHandle& app,
                                                                 const webview::WindowEvent& event) {
             if (hook) hook(app, event);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "webview/gtk/page_scripts.h"
 #include "webview/gtk/secret_clipboard.h"
 #include "webview/session_bus.h"
+#include "webview/user_input.h"
 #include "webview/web_policy.h"
 
 namespace ombrevale::webview {
@@ -37,9 +39,6 @@ namespace {
 
 using gtk_detail::kBridgeHandler;
 using gtk_detail::kBridgeWorld;
-
-// The event that tells the page the core locked (the shell's security event).
-constexpr std::string_view kSecurityChangeEvent = "native-security-change";
 
 // Every callback from GTK runs through here: an exception that escaped into
 // C code would end the process.
@@ -112,8 +111,12 @@ struct State {
     // there: the last application page it showed.
     std::string last_app_uri;
     std::atomic<bool> closing{false};
-    // A secret the page copied, until its limit, a lock or the window's close.
+    // A secret the page copied, until its limit, the application's word
+    // (Runtime::clear_copied_secret) or the window's close.
     std::unique_ptr<gtk_detail::SecretClipboard> secret_clipboard;
+    // The user's clicks and key presses as the bridge reports them; a copy
+    // spends one.
+    UserInputRecord user_input{[] { return std::chrono::steady_clock::now(); }};
 };
 
 class GtkRuntime : public Runtime {
@@ -144,12 +147,6 @@ class GtkRuntime : public Runtime {
     bool emit(std::string_view name, std::string_view payload_json) override {
         std::string script = gtk_detail::emit_script(name, payload_json);
         State* state = state_;
-        // Every lock the page is told of takes a copied secret off the clipboard.
-        if (name == kSecurityChangeEvent) {
-            (void)post_to_main([state] {
-                if (state->secret_clipboard) state->secret_clipboard->clear();
-            });
-        }
         return post_to_main([state, script = std::move(script)] {
             if (state->view == nullptr || state->closing) return;
             webkit_web_view_evaluate_javascript(state->view, script.c_str(),
@@ -165,6 +162,13 @@ class GtkRuntime : public Runtime {
         return post_to_main([state, factor] {
             if (state->view != nullptr && !state->closing)
                 webkit_web_view_set_zoom_level(state->view, factor);
+        });
+    }
+
+    void clear_copied_secret() override {
+        State* state = state_;
+        (void)post_to_main([state] {
+            if (state->secret_clipboard) state->secret_clipboard->clear();
         });
     }
 
@@ -306,6 +310,21 @@ SecureString request_text(JSCValue* message) {
     return text;
 }
 
+// The answer to the page's request to copy `text` as a secret: refused
+// unless it spends a click or key press of the user's and the application
+// allows it now.
+std::string copy_secret(State& state, SecureString text) {
+    const auto refused = [](std::string_view why) {
+        return "{\"ok\":false,\"error\":" + json_quoted(why) + "}";
+    };
+    if (!state.user_input.spend_input()) return refused(kCopyNeedsUserInput);
+    if (auto allowed = state.runner->secret_copy_allowed(); !allowed)
+        return refused(allowed.error());
+    if (!state.secret_clipboard || !state.secret_clipboard->copy(std::move(text)))
+        return refused("the clipboard is unavailable");
+    return R"({"ok":true,"value":null})";
+}
+
 // A message from the bridge script: the JSON text of one request.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
@@ -337,13 +356,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             std::string envelope = "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}";
             answered = true;
             reply_now(reply, js, envelope);
+        } else if (kind == "user_input") {
+            state->user_input.note_input();
+            answered = true;
+            reply_now(reply, js, R"({"ok":true,"value":null})");
         } else if (kind == "copy_secret") {
             answered = true;
-            const bool copied = state->secret_clipboard &&
-                                state->secret_clipboard->copy(std::move(request->text));
-            reply_now(reply, js,
-                      copied ? R"({"ok":true,"value":null})"
-                             : R"({"ok":false,"error":"the clipboard is unavailable"})");
+            reply_now(reply, js, copy_secret(*state, std::move(request->text)));
         } else if (kind == "close_window") {
             answered = true;
             reply_now(reply, js, R"({"ok":true,"value":null})");

@@ -103,7 +103,14 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
 // The page world's requests are read here and written again as one JSON
 // text of this world's making, which is what native code receives: a
 // string, never an object graph of the page's. Every request that carries
-// an id is answered.
+// an id is answered; a kind the page has no business sending is refused
+// here, so that "user_input" reaches native code only from this world's own
+// listener. That listener hears every click the user makes, with the mouse
+// or by a key on a focused control, with the engine's mark of a real one
+// (isTrusted), which page script can neither forge (its click() or
+// dispatched event lacks it) nor hide: it is the window's first capturing
+// listener, added before any page script runs, so it reports the click
+// before the page's own handlers see it. Typing in a field reports nothing.
 constexpr std::string_view kBridgeBody = R"JS(;
   if (window.top !== window) return;
   const MAX_BYTES = 16 * 1024 * 1024;
@@ -125,9 +132,15 @@ constexpr std::string_view kBridgeBody = R"JS(;
     }
     return bytes > MAX_BYTES;
   };
+  window.addEventListener("click", (event) => {
+    if (!event.isTrusted) return;
+    handler.postMessage(JSON.stringify({ kind: "user_input" })).catch(() => {});
+  }, true);
+  const PAGE_KINDS = ["app_version", "close_window"];
   const message = (request) => {
     if (request.kind === "copy_secret") return JSON.stringify({ kind: "copy_secret", text: String(request.text) });
-    if (request.kind !== "invoke") return JSON.stringify({ kind: String(request.kind) });
+    if (PAGE_KINDS.includes(request.kind)) return JSON.stringify({ kind: request.kind });
+    if (request.kind !== "invoke") return undefined;
     if (typeof request.command !== "string") throw new Error("command must be a string");
     // The name first: native code reads it even where the rest is refused.
     return request.bytes === true
@@ -152,6 +165,7 @@ constexpr std::string_view kBridgeBody = R"JS(;
       const request = JSON.parse(body);
       if (typeof request !== "object" || request === null) throw new Error("not a request");
       text = message(request);
+      if (text === undefined) { fail("unknown request"); return; }
     } catch (error) {
       fail("invoke refused: the request cannot be serialised: " + String(error && error.message || error));
       return;

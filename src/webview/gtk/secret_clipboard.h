@@ -2,9 +2,10 @@
 // is put on the system clipboard by native code, which alone can tell
 // whether the clipboard still holds it: the page may neither read the
 // clipboard nor write it outside a click. The secret leaves the clipboard
-// after its time limit, when the core locks and when the window closes, in
-// each case only while the clipboard still holds it (what the user copied
-// since is left alone). It is never handed to a clipboard manager for
+// after its time limit, when the application says so
+// (Runtime::clear_copied_secret: the shell does when the wallet session
+// ends) and when the window closes, in each case only while the clipboard
+// still holds it (what the user copied since is left alone). It is never handed to a clipboard manager for
 // keeping after the program ends, and clipboard managers that honour the
 // hint are told not to record it.
 #pragma once

@@ -12,6 +12,7 @@ interface PageSide {
   __fakePageApiUnlisten(id: number): Promise<void>;
   __fakePageApiDeliver(id: number, payload: unknown): void;
   __fakePageApiVersion(): Promise<string>;
+  __fakePageApiCopy(text: string): Promise<{ ok: boolean; error?: unknown }>;
   __WEBVIEW__: unknown;
 }
 
@@ -25,6 +26,14 @@ export async function installFakePageApiInPage(page: Page, fake: FakePageApi): P
     }
   });
   await page.exposeFunction("__fakePageApiVersion", () => fake.api.appVersion());
+  await page.exposeFunction("__fakePageApiCopy", async (text: string) => {
+    try {
+      await fake.api.copySecret(text);
+      return { ok: true };
+    } catch (error: unknown) {
+      return { ok: false, error };
+    }
+  });
   await page.exposeFunction("__fakePageApiListen", async (event: string, id: number) => {
     const deliver = (payload: unknown) =>
       page.evaluate(
@@ -72,6 +81,13 @@ export async function installFakePageApiInPage(page: Page, fake: FakePageApi): P
       },
       appVersion: () => side.__fakePageApiVersion(),
       closeWindow: () => Promise.resolve(),
+      async copySecret(text: string) {
+        const reply = await side.__fakePageApiCopy(text);
+        if (!reply.ok) {
+          // The program refuses with its plain string, passed on as it is.
+          throw reply.error;
+        }
+      },
     };
     Object.defineProperty(window, "__WEBVIEW__", { value: Object.freeze(api) });
   });

@@ -33,6 +33,13 @@ export interface FakePageApi {
   /** Scripts the answer to command; replaces an earlier handler. */
   handle(command: string, handler: CommandHandler): FakePageApi;
   /**
+   * Scripts the answer to copySecret, which is called with the text (by
+   * default every copy succeeds); a thrown value is the refusal.
+   */
+  handleCopy(handler: (text: string) => unknown): FakePageApi;
+  /** Every text the page asked to copy as a secret, in order. */
+  readonly copies: readonly string[];
+  /**
    * Sends event to every registered listener; settles once each has taken it
    * (a listener that answers a promise, such as one in a browser page, is
    * waited for).
@@ -72,6 +79,8 @@ function wireCopy(args: unknown): unknown {
 export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi {
   const handlers = new Map<string, CommandHandler>(Object.entries(options.handlers ?? {}));
   const calls: FakeCall[] = [];
+  const copies: string[] = [];
+  let copyHandler: (text: string) => unknown = () => undefined;
   const unlistened: string[] = [];
   const listeners = new Map<string, Set<(payload: unknown) => unknown>>();
 
@@ -112,8 +121,9 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
     closeWindow() {
       return Promise.resolve();
     },
-    copySecret() {
-      return Promise.resolve();
+    async copySecret(text: string) {
+      copies.push(text);
+      await copyHandler(text);
     },
   });
 
@@ -126,6 +136,11 @@ export function createFakePageApi(options: FakePageApiOptions = {}): FakePageApi
       handlers.set(command, handler);
       return fake;
     },
+    handleCopy(handler) {
+      copyHandler = handler;
+      return fake;
+    },
+    copies,
     async emit(event, payload) {
       for (const listener of Array.from(listeners.get(event) ?? [])) {
         await listener(payload);

@@ -17,6 +17,7 @@ const mocks = vi.hoisted(() => ({
   totpStatus: vi.fn(),
   totpEnroll: vi.fn(),
   totpVerify: vi.fn(),
+  copySecretToClipboard: vi.fn(),
 }));
 
 vi.mock("../../session/service-session", () => ({
@@ -29,7 +30,10 @@ vi.mock("../../session/service-session", () => ({
 vi.mock("../../api/second-factor-requests", () => ({
   secondFactorRequests: { totpStatus: mocks.totpStatus, totpEnroll: mocks.totpEnroll, totpVerify: mocks.totpVerify },
 }));
-vi.mock("../../native/native-wallet", () => ({ nativeWallet: { publicInfo: () => Promise.resolve(local) } }));
+vi.mock("../../native/native-wallet", () => ({
+  nativeWallet: { publicInfo: () => Promise.resolve(local) },
+  copySecretToClipboard: mocks.copySecretToClipboard,
+}));
 
 function refusal(code: string) {
   return new ApiRuntimeError("AUTHENTICATION_FAILED", "refused", { endpoint: "x", status: 401 }, code);
@@ -131,6 +135,39 @@ describe("AuthenticatorPanel", () => {
     mocks.getDesktopSession.mockResolvedValueOnce(session).mockResolvedValueOnce(session).mockResolvedValueOnce(session).mockResolvedValueOnce(session);
     await enrolAndVerify();
     expect(screen.queryByText("Save these backup codes once:") !== null).toBe(shown);
+  });
+
+  it.each([
+    ["copied", () => Promise.resolve(), "Copied"],
+    [
+      "refused without the user's input",
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+      () => Promise.reject("copy refused: a secret is copied only right after the user's own click or key press"),
+      "Not copied. A secret is copied only right after your own click or key press. Try again.",
+    ],
+    [
+      "refused while locked",
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+      () => Promise.reject("copy refused: no wallet is unlocked"),
+      "Not copied. The wallet is locked. Unlock it to copy this secret.",
+    ],
+    [
+      "failed otherwise",
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+      () => Promise.reject("the clipboard is unavailable"),
+      "Could not copy the setup key. Select and copy it manually.",
+    ],
+  ])("copies the setup key as a secret: %s", async (_case, answer, shown) => {
+    mocks.totpEnroll.mockResolvedValue({ secret: "JBSWY3DPEHPK3PXP" });
+    mocks.copySecretToClipboard.mockImplementation(answer);
+    await show(true);
+    fireEvent.click(screen.getByRole("button", { name: "Set up Authenticator" }));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Can't scan? Show setup key" }));
+    fireEvent.click(screen.getByRole("button", { name: "Copy" }));
+    await settle();
+    expect(mocks.copySecretToClipboard).toHaveBeenCalledWith("JBSWY3DPEHPK3PXP");
+    expect(screen.getByText(shown)).toBeInTheDocument();
   });
 
   it("awaits the wallet's entry after enrolment and says so in the panel when it fails", async () => {

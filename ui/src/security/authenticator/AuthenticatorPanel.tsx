@@ -1,7 +1,8 @@
 // The authenticator panel of wallet set-up: offers enrolment, enrols, and
 // verifies a code at sign-in. The setup key and the backup codes live only
 // in this component's state and go with it.
-import { copySecret } from "../../shared/secret-clipboard";
+import { copySecret, type SecretCopyRefusal, secretCopyRefusal } from "../../shared/secret-clipboard";
+import { secretCopyTexts } from "../../shared/secret-copy-texts";
 import { ShieldCheck } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
@@ -58,7 +59,7 @@ interface HeldEnrolment {
 }
 
 export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndReturn, onSessionReplacing }: AuthenticatorPanelProps) {
-  const { t } = useTranslation();
+  const { locale, t } = useTranslation();
   const f = useFlowTexts();
   const [local, setLocal] = useState<PublicWalletInfo | null>(null);
   const [available, setAvailable] = useState<boolean | undefined>(undefined);
@@ -74,6 +75,8 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
   const [backupCodes, setBackupCodes] = useState<readonly string[] | null>(null);
   const [codesSaved, setCodesSaved] = useState(false);
   const [copy, setCopy] = useState<"idle" | "copied" | "failed">("idle");
+  // Why the program refused the last copy, when it said why.
+  const [copyRefusal, setCopyRefusal] = useState<SecretCopyRefusal | undefined>(undefined);
   const held = useRef<HeldEnrolment | null>(null);
   const alive = useRef(true);
   const verifying = useRef(false);
@@ -356,7 +359,8 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
     try {
       await copySecret(setupKey);
       setCopy("copied");
-    } catch {
+    } catch (failure) {
+      setCopyRefusal(secretCopyRefusal(failure));
       setCopy("failed");
     }
   };
@@ -494,7 +498,11 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
                     <button type="button" className={SECONDARY_BUTTON} onClick={() => void copyKey()}>
                       {copy === "copied" ? t("copied") : t("copy")}
                     </button>
-                    {copy === "failed" ? <p className="text-sm text-danger">{f.copyFailed}</p> : null}
+                    {copy === "failed" ? (
+                      <p role="alert" className="text-sm text-danger">
+                        {copyRefusal === undefined ? f.copyFailed : secretCopyTexts(locale)[copyRefusal]}
+                      </p>
+                    ) : null}
                   </div>
                 ) : null}
                 <div className={WARNING_LINE}>

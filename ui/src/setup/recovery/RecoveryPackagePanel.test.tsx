@@ -71,6 +71,34 @@ describe("recovery packages", () => {
     expect(screen.getByRole("button", { name: "Create & Upload" })).toBeEnabled();
   });
 
+  it("copies the new key as a secret and says why the program refused a copy", async () => {
+    fake.handle("export_recovery_package", () => ({ package: "sealed-package", recoveryKey: KEY }));
+    await createAndUpload("Correct-Horse-7-Battery");
+    const copy = await screen.findByRole("button", { name: "Copy Recovery Key" });
+    const cases: readonly (readonly [string | undefined, string])[] = [
+      ["copy refused: no wallet is unlocked", "Not copied. The wallet is locked. Unlock it to copy this secret."],
+      [
+        "copy refused: a secret is copied only right after the user's own click or key press",
+        "Not copied. A secret is copied only right after your own click or key press. Try again.",
+      ],
+      ["the clipboard is unavailable", "Could not copy. Copy the text by hand."],
+      [undefined, "Recovery Key copied"],
+    ];
+    for (const [refusal, shown] of cases) {
+      fake.handleCopy(() => {
+        if (refusal !== undefined) {
+          // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+          throw refusal;
+        }
+      });
+      await userEvent.click(copy);
+      expect(await screen.findByText(shown)).toBeInTheDocument();
+      // One message at a time: the last copy's.
+      expect(screen.queryAllByRole("alert")).toHaveLength(refusal === undefined ? 0 : 1);
+    }
+    expect(fake.copies).toEqual([KEY, KEY, KEY, KEY]);
+  });
+
   it("asks before deleting a package, naming its date, and deletes its own id", async () => {
     vi.mocked(listRecoveryPackages).mockResolvedValue([
       { id: "p/1", createdAt: "2026-01-15T12:00:00.000Z" },

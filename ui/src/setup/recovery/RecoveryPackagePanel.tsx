@@ -1,7 +1,8 @@
 // The lower half of the "recover" view: recovery packages, the unlocked
 // wallet's backup sealed under a fresh Recovery Key that never leaves this
 // computer; the service keeps only the sealed text.
-import { copySecret } from "../../shared/secret-clipboard";
+import { copySecret, type SecretCopyRefusal, secretCopyRefusal } from "../../shared/secret-clipboard";
+import { secretCopyTexts } from "../../shared/secret-copy-texts";
 import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 
@@ -43,6 +44,8 @@ export function RecoveryPackagePanel() {
   const [newKeyShown, setNewKeyShown] = useState(false);
   const [keyRevealed, setKeyRevealed] = useState(false);
   const [copied, setCopied] = useState(false);
+  // Why the last copy failed, shown until the next one.
+  const [copyFailure, setCopyFailure] = useState<SecretCopyRefusal | "failed" | null>(null);
   const [deleting, setDeleting] = useState<RecoveryPackageEntry | null>(null);
   const mounted = useRef(true);
   const fileId = useId();
@@ -136,9 +139,14 @@ export function RecoveryPackagePanel() {
       await copySecret(recoveryKey);
       if (mounted.current) {
         setCopied(true);
+        setCopyFailure(null);
       }
-    } catch {
+    } catch (failure) {
       // The key stays on screen to be copied by hand.
+      if (mounted.current) {
+        setCopied(false);
+        setCopyFailure(secretCopyRefusal(failure) ?? "failed");
+      }
     }
   };
 
@@ -214,6 +222,11 @@ export function RecoveryPackagePanel() {
             {text("recoveryKeyCopied")}
           </p>
         )}
+        {copyFailure !== null && (
+          <p role="alert" className="text-sm text-danger">
+            {secretCopyTexts(locale)[copyFailure]}
+          </p>
+        )}
         {newKeyShown && (
           <button
             type="button"
@@ -222,6 +235,7 @@ export function RecoveryPackagePanel() {
               setNewKeyShown(false);
               setKeyRevealed(false);
               setCopied(false);
+              setCopyFailure(null);
             }}
           >
             {text("recoveryKeySaved")}

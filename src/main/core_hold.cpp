@@ -1,0 +1,57 @@
+#include "main/core_hold.h"
+
+#include <exception>
+#include <utility>
+
+namespace ombrevale::shell {
+
+namespace {
+
+// Whether the core is still in the session of wallet `id`; allocates
+// nothing, so a hold can ask it while it lets go.
+bool still_open(const SecurityCore& core, const std::string& id) {
+    return core.activity.state == LockState::Unlocked && core.unlocked_wallet.has_value() &&
+           core.active_wallet_id == id;
+}
+
+}  // namespace
+
+std::optional<std::string> wallet_session(const SecurityCore& core) {
+    if (!core.active_wallet_id || !still_open(core, *core.active_wallet_id)) return std::nullopt;
+    return core.active_wallet_id;
+}
+
+CoreHold::CoreHold(SharedCore::Lock lock, const webview::AppHandle& app)
+    : lock_(std::move(lock)),
+      app_(app),
+      session_(wallet_session(**lock_)),
+      exceptions_at_entry_(std::uncaught_exceptions()) {}
+
+CoreHold::CoreHold(CoreHold&& other) noexcept
+    : lock_(std::exchange(other.lock_, std::nullopt)),
+      app_(other.app_),
+      session_(std::move(other.session_)),
+      exceptions_at_entry_(other.exceptions_at_entry_) {}
+
+CoreHold::~CoreHold() {
+    if (!lock_) return;
+    // A hold left by an exception poisons the lock, and no wallet can be
+    // reached again: that ends the session too.
+    const bool ended = session_.has_value() && (std::uncaught_exceptions() > exceptions_at_entry_ ||
+                                                !still_open(**lock_, *session_));
+    lock_.reset();
+    if (!ended) return;
+    try {
+        app_.runtime().clear_copied_secret();
+    } catch (...) {
+        // Queueing the clearing failed; the secret still goes at its limit.
+    }
+}
+
+std::optional<CoreHold> hold_core(SharedCore& shared, const webview::AppHandle& app) {
+    auto lock = shared.lock();
+    if (!lock) return std::nullopt;
+    return CoreHold(std::move(*lock), app);
+}
+
+}  // namespace ombrevale::shell

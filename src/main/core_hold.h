@@ -1,0 +1,55 @@
+// How the shell holds the security core's lock. Every hold of the shell's
+// (the command bodies, the window hooks, the idle-lock watcher, the check
+// before a secret is copied) goes through hold_core, so that whatever ends
+// the wallet session is noticed where it happens: a lock command, a switch,
+// a watch-only import, a new wallet's creation, the removal of the active
+// wallet, a security hold, an idle limit found by any operation, a window's
+// close or the end of its page's process. The framework is then told to
+// take a secret the page copied off the clipboard: a copied recovery key
+// must not stay there once the wallet it opens is locked.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ipc/shared_core.h"
+#include "webview/app_handle.h"
+
+namespace ombrevale::shell {
+
+// The wallet session of the core: the active wallet's identifier while the
+// core is Unlocked and holds that wallet; nullopt otherwise (Locked, on
+// hold, or Locked by an idle limit with the wallet not yet dropped).
+[[nodiscard]] std::optional<std::string> wallet_session(const SecurityCore& core);
+
+// One hold of the core's lock. Releasing it releases the lock and then,
+// when the session open at the start of the hold has ended (it is closed,
+// or another wallet's is open), calls the application's
+// Runtime::clear_copied_secret. The notice follows the release, so nothing
+// waits on the lock for it; it cannot fail the hold. A hold left by an
+// exception poisons the lock, as SharedCore::Lock does, and so also ends
+// the session.
+class CoreHold {
+  public:
+    CoreHold(SharedCore::Lock lock, const webview::AppHandle& app);
+    CoreHold(CoreHold&& other) noexcept;
+    CoreHold& operator=(CoreHold&&) = delete;
+    CoreHold(const CoreHold&) = delete;
+    CoreHold& operator=(const CoreHold&) = delete;
+    ~CoreHold();
+
+    SecurityCore& operator*() const { return **lock_; }
+    SecurityCore* operator->() const { return &**lock_; }
+
+  private:
+    std::optional<SharedCore::Lock> lock_;
+    webview::AppHandle app_;
+    std::optional<std::string> session_;
+    int exceptions_at_entry_;
+};
+
+// Waits for the core's lock, as SharedCore::lock does; nullopt when the
+// lock is poisoned.
+[[nodiscard]] std::optional<CoreHold> hold_core(SharedCore& shared, const webview::AppHandle& app);
+
+}  // namespace ombrevale::shell
