@@ -2,6 +2,8 @@
 // or address, and transaction id.
 import type { ReactNode } from "react";
 
+import { useLocale } from "../i18n";
+import { satsUnit } from "../i18n/numbers";
 import type { DatePreset } from "./activity-query";
 import { DATE_PRESETS } from "./activity-query";
 import type { ActivityFilters, AmountType, StatusFilter, TypeFilter } from "./activity-filters";
@@ -64,6 +66,7 @@ export interface FiltersPanelProps {
 }
 
 export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelProps) {
+  const { locale } = useLocale();
   const set = (patch: Partial<ActivityFilters>) => onChange({ ...filters, ...patch });
   const amountField = (key: "amountExact" | "amountMin" | "amountMax", label: string) => (
     <input
@@ -136,7 +139,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
                 }}
                 className={`px-3 text-sm ${filters.amountUnit === unit ? "bg-accent text-on-accent" : "bg-page text-fg"}`}
               >
-                {unit === "sats" ? o("sats") : "BTC"}
+                {unit === "sats" ? satsUnit(locale) : "BTC"}
               </button>
             ))}
           </div>
