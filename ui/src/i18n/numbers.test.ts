@@ -103,8 +103,8 @@ describe("amounts, percentages and dates in the interface locale", () => {
   it("isolates amounts: a Latin unit reads left to right, an Arabic-script one right to left", () => {
     expect(formatBtc("ar", 5_100_000n)).toBe("\u20660.05100000 BTC\u2069");
     // First-strong isolates: the unit's own letters decide the run's direction.
-    expect(formatSats("en-US", 500_000n)).toBe("\u2068\u2066500,000\u2069 sats\u2069");
-    expect(formatSats("ar", 500_000n)).toBe("\u2068\u2066500,000\u2069 ساتوشي\u2069");
+    expect(formatSats("en-US", 500_000n)).toBe("\u2068500,000 sats\u2069");
+    expect(formatSats("ar", 500_000n)).toBe("\u2068500,000 ساتوشي\u2069");
     expect(seen(withSatsUnit("de", "1.000 - 2.000"))).toBe("1.000 - 2.000 Sats");
     expect(seen(formatSats("en-US", "n/a"))).toBe("n/a sats");
   });

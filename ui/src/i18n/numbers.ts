@@ -112,9 +112,14 @@ export function satsUnit(locale: string): string {
   return SATS_WORDS[locale as Locale] ?? "sats";
 }
 
-/** Figures already written (one amount, or a range) followed by the locale's word for sats, isolated as one unit. */
+/**
+ * Figures already written (one amount, or a range) followed by the locale's
+ * word for sats, isolated as one unit. Digits and their separators keep
+ * their order in either direction, so the figures need no isolate of their
+ * own; right to left, a range reads from its first figure.
+ */
 export function withSatsUnit(locale: string, figures: string): string {
-  return `${FIRST_STRONG_ISOLATE}${ltrIsolate(figures)} ${satsUnit(locale)}${POP_DIRECTIONAL_ISOLATE}`;
+  return `${FIRST_STRONG_ISOLATE}${figures} ${satsUnit(locale)}${POP_DIRECTIONAL_ISOLATE}`;
 }
 
 /** "500,000 sats" in the locale's grouping and word; a text that is no whole number is shown as it is, isolated. */

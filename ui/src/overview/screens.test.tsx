@@ -64,7 +64,7 @@ describe("Overview", () => {
     show(<OverviewScreen />);
     const card = within(await screen.findByRole("region", { name: "Confirmed Signet Deposits" }));
     expect(card.getByText("\u20661.5000 BTC\u2069")).toBeInTheDocument();
-    expect(card.getByText("\u2068\u2066150,000,000\u2069 sats\u2069")).toBeInTheDocument();
+    expect(card.getByText("\u2068150,000,000 sats\u2069")).toBeInTheDocument();
     // The amount stays one left-to-right unit inside text of either direction.
     expect(await card.findByText("\u2066$97,500.00\u2069")).toBeInTheDocument();
     expect(screen.getByText("\u20660.000025 BTC\u2069")).toBeInTheDocument();

@@ -6,12 +6,12 @@ import { useState } from "react";
 import { useLocale } from "../i18n";
 import { formatBtc, formatDateTime, formatSats } from "../i18n/numbers";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
+import { readBtcText, typedFromBtc } from "../payments/btc-text";
 import { formatFiat, parseFiatText } from "../payments/fiat";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import type { MarketRate } from "../payments/rates";
 import { ERROR_LINE, INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
-import { readBtcText, typedFromBtc } from "../payments/btc-text";
 import { useSendTexts } from "./texts/send-texts";
 
 // The field takes the row; the currency choice keeps its own width.
