@@ -29,6 +29,15 @@ const paletteClass =
 const paletteMessage = "Use a theme token (bg-surface, text-fg-muted, text-warning, ...), never a palette colour.";
 const pageApiMessage = "Reach the desktop program only through src/native/native-wallet.ts.";
 
+// Numbers, amounts, percentages and dates are written by one module, so each
+// locale has one digit style, one calendar and isolated amounts.
+const formatterMessage = "Format numbers and dates through src/i18n/numbers.ts.";
+const formatterProperties = [
+  { object: "Intl", property: "NumberFormat", message: formatterMessage },
+  { object: "Intl", property: "DateTimeFormat", message: formatterMessage },
+  ...["toLocaleString", "toLocaleDateString", "toLocaleTimeString"].map((property) => ({ property, message: formatterMessage })),
+];
+
 export default tseslint.config(
   { ignores: ["dist/", "node_modules/", "test-results/"] },
   js.configs.recommended,
@@ -78,6 +87,7 @@ export default tseslint.config(
         })),
         { object: "document", property: "write", message: "Render texts as text; never as HTML." },
         { object: "document", property: "writeln", message: "Render texts as text; never as HTML." },
+        ...formatterProperties,
       ],
       "no-restricted-syntax": [
         "error",

@@ -290,7 +290,7 @@ const mixedToMainnet: Scenario = {
         context.check(await openOverview(program), "route mixed: the signed-in wallet reaches the layout");
 
         await composeBitcoin(program, "0.0002");
-        const previewed = await waitForText(program, "sats from Ombrevale Private and", 30_000);
+        const previewed = await waitForText(program, "from Ombrevale Private and", 30_000);
         context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
         await photograph(program, context, "mixed-preview");
 

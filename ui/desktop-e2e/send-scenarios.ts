@@ -12,6 +12,7 @@ import type { WebElement } from "selenium-webdriver";
 import { Key } from "selenium-webdriver";
 
 import { totpCode } from "../../tools/wallet-service/totp";
+import { formatCount } from "../src/i18n/numbers";
 import { firstReceiveAddress } from "./bip84";
 import { freshUserFolders } from "./folders";
 import { pageReady, reloadPage } from "./page";
@@ -477,11 +478,14 @@ const sendForm: Scenario = {
       // (The balance is read afresh as the preview opens.)
       const lastRow = () =>
         program.inPage<string>('() => [...document.querySelectorAll("section[aria-labelledby=send-preview] dl > div")].at(-1)?.innerText ?? ""');
-      const shown = await until(() => lastRow().then((text) => (text.includes(remaining.toString()) ? text : undefined)), 10_000, "the remaining balance").catch(
-        () => lastRow(),
+      // Sats are grouped as German groups them; the isolates around the amount are left out.
+      const grouped = (sats: bigint) => formatCount("de", sats);
+      const readRow = () => lastRow().then((text) => text.replace(/[\u2066-\u2069]/gu, ""));
+      const shown = await until(() => readRow().then((text) => (text.includes(grouped(remaining)) ? text : undefined)), 10_000, "the remaining balance").catch(
+        () => readRow(),
       );
       context.check(
-        shown.includes(remaining.toString()) && !shown.includes((approval?.changeSats ?? -1n).toString()),
+        shown.includes(grouped(remaining)) && !shown.includes(grouped(approval?.changeSats ?? -1n)),
         "send form: the remaining balance is the balance less the total deducted, not the change",
         `${remaining.toString()} | ${shown}`,
       );
@@ -490,9 +494,10 @@ const sendForm: Scenario = {
       // Now that the service knows the wallet's outputs, an amount above them says so before any check.
       await (await visible(program, '//section[@aria-labelledby="send-preview"]//button[1]', "the back button", 20_000)).click();
       await typeInto(program, "send-amount", "0,005");
-      const above = await fieldSays(program, "send-amount", "0.00210000 BTC");
+      // The balance in German: a decimal comma, as every BTC amount of the interface locale.
+      const above = await fieldSays(program, "send-amount", "0,00210000 BTC");
       const checked = await program.inPage<boolean>('() => document.getElementById("send-funds-line") !== null');
-      context.check(above.message.includes("0.00210000 BTC") && !checked, "send form: an amount above the balance says so, and no funds check runs", above.message);
+      context.check(above.message.includes("0,00210000 BTC") && !checked, "send form: an amount above the balance says so, and no funds check runs", above.message);
 
       // Preview and receipt in Arabic.
       await inLocale(program, "ar");

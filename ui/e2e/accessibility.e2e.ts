@@ -1,7 +1,10 @@
 // Every screen of e2e/screens.ts, in the dark and the light theme, in English
 // and in Arabic (the light theme only where a signed-in wallet chose it), checked with axe-core: any contrast or ARIA fault of the
 // WCAG 2.1 A and AA rules fails, and so does an amount whose figure and
-// currency come apart in right-to-left text. With OMBREVALE_SCREENSHOTS set, each run also
+// currency come apart in right-to-left text, or a figure written in other
+// than Western digits. The screens that write amounts inside translated
+// text are looked at in Persian too, for the order of their amounts and
+// their digits. With OMBREVALE_SCREENSHOTS set, each run also
 // saves the screen (and at 75 % and 125 % interface scale) under
 // test-results/screens/ to be looked at.
 import { mkdirSync, readFileSync } from "node:fs";
@@ -12,10 +15,11 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
 import { SERVICE_ORIGIN } from "../src/api/service-origin";
+import type { ScreenRow } from "./screens";
 import { SCREENS } from "./screens";
-import { amountsOutOfOrder } from "./support/amount-order";
+import { amountsOutOfOrder, foreignDigits } from "./support/amount-order";
 import { launchChromium } from "./support/browser";
-import type { Variant } from "./support/desktop-world";
+import type { Variant, World } from "./support/desktop-world";
 import { openWorld, VARIANTS } from "./support/desktop-world";
 import type { TestServer } from "./support/servers";
 import { builtInterface, contentSecurityPolicy, serveInterface, uiRoot } from "./support/servers";
@@ -165,35 +169,52 @@ async function saveScreens(page: Page, variant: Variant, name: string): Promise<
   await page.setViewportSize(size);
 }
 
+/** Opens `row`'s page and waits until it shows in the theme and language of the world's variant. */
+async function reachScreen(world: World, row: ScreenRow): Promise<void> {
+  await row.arrange?.(world);
+  await world.page.goto(app.origin + row.path);
+  await row.reach(world);
+  if (row.signedIn) {
+    // The wallet's preferences decide theme and language once it is signed in.
+    await world.page.waitForFunction(
+      ([theme, locale]) => document.documentElement.classList.contains(theme) && document.documentElement.lang === locale,
+      [world.variant.theme, world.variant.locale] as const,
+    );
+  }
+  await world.page.evaluate(() => document.fonts.ready);
+  await animationsSettled(world.page);
+}
+
+const openScreenWorld = (variant: Variant, row: ScreenRow) =>
+  openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant, context: row.context });
+
 describe.each(VARIANTS)("in the $name theme and language", (variant) => {
   // Each run has a browser context of its own, so runs overlap.
   // Before a sign-in the interface is dark whatever the theme: the light runs take the signed-in screens.
   const rows = SCREENS.filter((row) => variant.theme === "dark" || row.signedIn);
   it.concurrent.for(rows)("$name has no contrast or ARIA fault", async (row, { expect }) => {
-    const world = await openWorld({
-      browser,
-      origin: app.origin,
-      serviceOrigin: SERVICE_ORIGIN,
-      variant,
-      context: row.context,
-    });
+    const world = await openScreenWorld(variant, row);
     try {
-      await row.arrange?.(world);
-      await world.page.goto(app.origin + row.path);
-      await row.reach(world);
-      if (row.signedIn) {
-        // The wallet's preferences decide theme and language once it is signed in.
-        await world.page.waitForFunction(
-          ([theme, locale]) =>
-            document.documentElement.classList.contains(theme) && document.documentElement.lang === locale,
-          [variant.theme, variant.locale] as const,
-        );
-      }
-      await world.page.evaluate(() => document.fonts.ready);
-      await animationsSettled(world.page);
+      await reachScreen(world, row);
       expect(await faults(world.page)).toEqual([]);
       // Right to left, every formatted amount still reads as one left-to-right unit.
       expect(await amountsOutOfOrder(world.page)).toEqual([]);
+      expect(await foreignDigits(world.page)).toEqual([]);
+      await saveScreens(world.page, variant, row.name);
+    } finally {
+      await world.context.close();
+    }
+  });
+});
+
+describe("in Persian", () => {
+  const variant: Variant = { name: "persian-dark", theme: "dark", locale: "fa" };
+  it.concurrent.for(SCREENS.filter((row) => row.amounts === true))("$name reads every amount in order, in Western digits", async (row, { expect }) => {
+    const world = await openScreenWorld(variant, row);
+    try {
+      await reachScreen(world, row);
+      expect(await amountsOutOfOrder(world.page)).toEqual([]);
+      expect(await foreignDigits(world.page)).toEqual([]);
       await saveScreens(world.page, variant, row.name);
     } finally {
       await world.context.close();

@@ -9,6 +9,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it, vi } from "vitest";
 
 import { SERVICE_ORIGIN } from "../src/api/service-origin";
+import { formatBtc, formatPercent, formatSats } from "../src/i18n/numbers";
 import { shellTexts } from "../src/shell/shell-texts";
 import { sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
@@ -305,6 +306,29 @@ describe("the amount-order check", () => {
       expect(found).toHaveLength(1);
       expect(found[0]).toContain("97,500.00 US$");
       expect(found[0]).toContain("الرصيد ‏97,500.00 US$ اليوم");
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("finds sats that came apart or read backwards, and passes the interface's own", async ({ expect }) => {
+    const page = await browser.newPage();
+    try {
+      await page.setContent(
+        `<html dir="rtl" lang="ar"><body style="font-size:20px">
+           <p>يستلم المستلم 500000 sats اليوم</p>
+           <p>يستلم المستلم \u2066500,000 ساتوشي\u2069 اليوم</p>
+           <p>يستلم المستلم ${formatSats("ar", 500_000n)} اليوم</p>
+           <p>يستلم المستلم ${formatSats("en-US", 500_000n)} اليوم</p>
+           <p>رسوم ${formatPercent("ar", 0.5)} · ${formatBtc("fa", 5_100_000n)}</p>
+           <p>رسوم 1% · حتى 1 يوم</p>
+         </body></html>`,
+      );
+      const found = await amountsOutOfOrder(page);
+      expect(found).toHaveLength(3);
+      expect(found[0]).toContain('"500000 sats"');
+      expect(found[1]).toContain('"500,000 ساتوشي"');
+      expect(found[2]).toContain('"1%"');
     } finally {
       await page.close();
     }

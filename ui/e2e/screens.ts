@@ -9,7 +9,7 @@ import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { walletInfo } from "../src/testing/fake-gate-session";
 import type { World } from "./support/desktop-world";
 import { UNLOCKED_STATUS } from "./support/desktop-world";
-import { OPEN_REGION, preferences } from "./support/scripted-service";
+import { HEALTHY_BITCOIN, OPEN_REGION, preferences } from "./support/scripted-service";
 
 export interface ScreenRow {
   /** Names the run and its screenshots. */
@@ -28,6 +28,8 @@ export interface ScreenRow {
   readonly arrange?: (world: World) => unknown;
   /** Waits until the screen shows (acting on the page where it must). */
   readonly reach: (world: World) => Promise<void>;
+  /** The screen writes amounts inside translated text: their order is checked in Persian as well. */
+  readonly amounts?: true;
 }
 
 const APP_MODULE = /\/assets\/app-root-[\w-]+\.js$/;
@@ -145,7 +147,7 @@ function recentTransfers(now: number) {
 }
 
 /** A private address for the Send rows. */
-const SEND_RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
+export const SEND_RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
 const SEND_OPERATION = "20000000-0000-4000-8000-000000000001";
 
 /** The service and program a private send needs, from the funds check to the receipt. */
@@ -280,6 +282,57 @@ async function sendComposed(page: Page): Promise<void> {
   await page.locator("#send-amount").fill("0.001");
   await visible(page, "[data-funds=ready]");
 }
+
+/** A private send with the amount field showing its message for `amount`. */
+async function sendAmountMessage(page: Page, amount: string): Promise<void> {
+  await visible(page, "#send-recipient");
+  await page.locator("#send-recipient").fill(SEND_RECIPIENT);
+  await page.locator("#send-amount").fill(amount);
+  await visible(page, "#send-amount-error");
+}
+
+/** The wallet's own Bitcoin, which the amount field's balance check counts too. */
+const withBitcoinBalance = (world: World) => {
+  sendWorld(world).answer("GET", "/api/bitcoin/balance", { body: { availableSats: "120000" } });
+};
+
+/** Past Bitcoin approvals of every look the list shows, with times in seconds and as ISO texts. */
+const RECENT_APPROVALS = [
+  {
+    approvalId: "40000000-0000-4000-8000-000000000001",
+    state: "CONFIRMED",
+    txid: "ef".repeat(32),
+    network: "regtest",
+    recipient: ROUTE_RECIPIENT,
+    recipientAmountSats: "1250000",
+    serviceFeeSats: "0",
+    minerFeeSats: "1410",
+    totalDebitSats: "1251410",
+    changeSats: "48590",
+    createdAt: "2026-01-02T10:00:00Z",
+    updatedAt: "2026-01-02T10:20:00Z",
+    expiresAt: 1767349800,
+  },
+  { approvalId: "40000000-0000-4000-8000-000000000002", state: "EXPIRED", network: "regtest", recipientAmountSats: 50282, createdAt: 1767260000 },
+];
+
+/**
+ * Send on a regtest service where the desktop signs Bitcoin sends: recent
+ * approvals to list, the wallet's own Bitcoin, and a funds check that finds
+ * too little for a Bitcoin send.
+ */
+const bitcoinSendWorld = (world: World) => {
+  sendWorld(world)
+    .answer("GET", "/api/bitcoin/status", {
+      body: { ...HEALTHY_BITCOIN, configuredNetwork: "regtest", chain: "regtest", nonCustodialEnabled: true, blocks: 120 },
+    })
+    .answer("GET", "/api/bitcoin/balance", { body: { availableSats: "120000" } })
+    .answer("GET", "/api/bitcoin/noncustodial/approvals", { body: { approvals: RECENT_APPROVALS } })
+    .answer("POST", "/api/balance-routing/preview", {
+      status: 409,
+      body: { code: "SEND_INSUFFICIENT_FUNDS", message: "Insufficient funds to cover this payment." },
+    });
+};
 
 export async function sendPreviewed(page: Page): Promise<void> {
   await sendComposed(page);
@@ -498,6 +551,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "overview-balances",
+    amounts: true,
     path: "/",
     signedIn: true,
     arrange: ({ service }) => {
@@ -534,13 +588,59 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "send-compose",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: sendWorld,
     reach: ({ page }) => sendComposed(page),
   },
   {
+    name: "send-amount-above-balance",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: withBitcoinBalance,
+    reach: ({ page }) => sendAmountMessage(page, "0.06"),
+  },
+  {
+    name: "send-amount-minimum",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendAmountMessage(page, "0"),
+  },
+  {
+    name: "send-funds-notice",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: bitcoinSendWorld,
+    reach: async ({ page }) => {
+      await visible(page, "#send-recipient");
+      // The second network choice: External Bitcoin.
+      await page.locator("form fieldset button[aria-pressed]").nth(1).click();
+      await page.locator("#send-recipient").fill(ROUTE_RECIPIENT);
+      await page.locator("#send-amount").fill("0.001");
+      // Both figures: the amount asked for and the spendable Bitcoin read for the notice.
+      await page.locator("[role=dialog] dd", { hasText: "BTC" }).nth(1).waitFor();
+    },
+  },
+  {
+    name: "send-approvals",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: bitcoinSendWorld,
+    reach: async ({ page }) => {
+      const first = page.locator("section[aria-labelledby=send-approvals] li button[aria-expanded]").first();
+      await first.click();
+      await visible(page, "section[aria-labelledby=send-approvals] li dl");
+    },
+  },
+  {
     name: "send-preview",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: sendWorld,
@@ -555,6 +655,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "send-receipt",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: sendWorld,
@@ -578,6 +679,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "send-route-progress",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: routeWorld(routeAnswer("MAINNET_TO_PRIVATE", "FUNDING_CONFIRMING", { signingAttempted: true, fundingTxid: "ab".repeat(32) })),
@@ -585,6 +687,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "send-route-status",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: routeWorld(routeAnswer("MIXED_TO_MAINNET", "FUNDING_PREPARED")),
@@ -592,6 +695,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "send-route-receipt",
+    amounts: true,
     path: "/send",
     signedIn: true,
     arrange: routeWorld(routeAnswer("PRIVATE_TO_MAINNET", "COMPLETED", { signingAttempted: true, reserveWithdrawalTxid: "cd".repeat(32) })),
@@ -619,6 +723,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "activity",
+    amounts: true,
     path: "/activity",
     signedIn: true,
     arrange: ({ service }) => {
@@ -664,6 +769,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "analytics",
+    amounts: true,
     // Reached from the log, as users do: the test server serves the page at the root paths only.
     path: "/activity",
     signedIn: true,

@@ -1,17 +1,51 @@
-// Whether the formatted amounts on a page read in their own order: a figure
-// with its currency ("97,500.00 US$", "$1.00", "0.0250 BTC") is one
-// left-to-right unit, so each of its characters stands to the right of the
-// one before it on screen. In right-to-left text an amount that is not
-// isolated comes apart ("$US 97,500.00"); this finds every such amount.
+// Whether the formatted amounts on a page read in their own order. A figure
+// with a unit written in Latin or another left-to-right script ("97,500.00
+// US$", "$1.00", "0.0250 BTC", "500,000 sats", "0.5%") is one left-to-right
+// unit, so each of its characters stands to the right of the one before it
+// on screen. A figure with an Arabic-script unit ("500,000 ساتوشي") reads
+// right to left as a whole: its digits still run left to right, and the
+// unit stands to the left of the figure. In right-to-left text an amount
+// that is not isolated comes apart ("$US 97,500.00", "sats 500000"); this
+// finds every such amount.
 import type { Page } from "playwright-core";
 
 /** One line per amount shown out of order, naming the text it sits in. */
 export function amountsOutOfOrder(page: Page): Promise<string[]> {
   return page.evaluate(() => {
-    const SIGN = String.raw`(?:[A-Z]{1,3}\$|[$€£¥₹₩]|BTC)`;
-    const FIGURE = String.raw`[-+]?\d[\d.,]*\d`;
-    const AMOUNT = new RegExp(String.raw`${SIGN}[\u00a0\u202f ]?${FIGURE}|${FIGURE}[\u00a0\u202f ]?${SIGN}`, "gu");
+    const SIGN = String.raw`(?:[A-Z]{1,3}\$|[$€£¥₹₩%٪]|BTC|[Ss]ats?\b|сат|聪)`;
+    const FIGURE = String.raw`[-+]?\d(?:[\d.,]*\d)?`;
+    // Between figure and unit: a space, and the isolates and marks that formatting puts there.
+    const SPACE = String.raw`[\u00a0\u202f \u200e\u200f\u2066-\u2069]{0,4}`;
+    const AMOUNT = new RegExp(String.raw`${SIGN}${SPACE}${FIGURE}|${FIGURE}${SPACE}${SIGN}`, "gu");
+    const RIGHT_TO_LEFT_AMOUNT = new RegExp(String.raw`(${FIGURE})${SPACE}(ساتوشي|ساتوشی)`, "gu");
     const found: string[] = [];
+
+    /** The boxes of the characters from `start` to `end` of `node`, blank ones left out. */
+    const boxes = (node: Text, start: number, end: number): DOMRect[] => {
+      const text = node.textContent ?? "";
+      const rects: DOMRect[] = [];
+      for (let i = start; i < end; i += 1) {
+        if (/\s/u.test(text[i] ?? "")) {
+          continue;
+        }
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const rect = range.getBoundingClientRect();
+        if (rect.width > 0) {
+          rects.push(rect);
+        }
+      }
+      return rects;
+    };
+    const sameLine = (a: DOMRect, b: DOMRect) => Math.abs(a.top - b.top) < a.height / 2;
+    /** Each box right of the one before it, except across a line break. */
+    const leftToRight = (rects: DOMRect[]) =>
+      rects.every((rect, i) => {
+        const previous = rects[i - 1];
+        return previous === undefined || !sameLine(rect, previous) || rect.left >= previous.left;
+      });
+
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
       const text = node.textContent ?? "";
@@ -19,27 +53,42 @@ export function amountsOutOfOrder(page: Page): Promise<string[]> {
       if (parent === null || parent.closest("svg, [aria-hidden=true], input, textarea") !== null || parent.getClientRects().length === 0) {
         continue;
       }
+      const textNode = node as Text;
       for (const match of text.matchAll(AMOUNT)) {
-        const start = match.index;
-        let previous: DOMRect | undefined;
-        for (let i = start; i < start + match[0].length; i += 1) {
-          if (/\s/u.test(text[i] ?? "")) {
-            continue;
-          }
-          const range = document.createRange();
-          range.setStart(node, i);
-          range.setEnd(node, i + 1);
-          const rect = range.getBoundingClientRect();
-          if (rect.width === 0) {
-            continue;
-          }
-          // A figure broken over two lines is not judged across the break.
-          if (previous !== undefined && Math.abs(rect.top - previous.top) < rect.height / 2 && rect.left < previous.left) {
-            found.push(`"${match[0]}" in "${text.trim()}"`);
-            break;
-          }
-          previous = rect;
+        if (!leftToRight(boxes(textNode, match.index, match.index + match[0].length))) {
+          found.push(`"${match[0]}" in "${text.trim()}"`);
         }
+      }
+      for (const match of text.matchAll(RIGHT_TO_LEFT_AMOUNT)) {
+        const figure = match[1] ?? "";
+        const figureBoxes = boxes(textNode, match.index, match.index + figure.length);
+        const unitBoxes = boxes(textNode, match.index + figure.length, match.index + match[0].length);
+        const first = figureBoxes[0];
+        const figureLeft = Math.min(...figureBoxes.map((rect) => rect.left));
+        const unitRight = Math.max(...unitBoxes.map((rect) => rect.right));
+        const unitBeside = first !== undefined && unitBoxes.every((rect) => sameLine(rect, first));
+        if (!leftToRight(figureBoxes) || (unitBeside && unitRight > figureLeft + 1)) {
+          found.push(`"${match[0]}" in "${text.trim()}"`);
+        }
+      }
+    }
+    return found;
+  });
+}
+
+/**
+ * The texts on a page that write digits other than Western ones: every
+ * locale of the interface writes Western digits, so an Arabic-Indic or
+ * Persian digit means a figure formatted past the interface's formatter.
+ */
+export function foreignDigits(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const found: string[] = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const text = node.textContent ?? "";
+      if (/[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/u.test(text) && (node.parentElement?.getClientRects().length ?? 0) > 0) {
+        found.push(text.trim());
       }
     }
     return found;

@@ -2,6 +2,8 @@
 // or address, and transaction id.
 import type { ReactNode } from "react";
 
+import { useLocale } from "../i18n";
+import { satsUnit } from "../i18n/numbers";
 import { fieldDirection } from "../shared/field-direction";
 import type { DatePreset } from "./activity-query";
 import { DATE_PRESETS } from "./activity-query";
@@ -60,6 +62,7 @@ export interface FiltersPanelProps {
 }
 
 export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelProps) {
+  const { locale } = useLocale();
   const set = (patch: Partial<ActivityFilters>) => onChange({ ...filters, ...patch });
   const amountField = (key: "amountExact" | "amountMin" | "amountMax", label: string) => (
     <input
@@ -132,7 +135,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
                 }}
                 className={`px-3 text-sm ${filters.amountUnit === unit ? "bg-accent text-on-accent" : "bg-page text-fg"}`}
               >
-                {unit === "sats" ? o("sats") : "BTC"}
+                {unit === "sats" ? satsUnit(locale) : "BTC"}
               </button>
             ))}
           </div>

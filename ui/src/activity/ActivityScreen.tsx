@@ -5,7 +5,7 @@ import { BarChart3, ChevronLeft, ChevronRight, LoaderCircle, Search, SlidersHori
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "wouter";
 
-import { numberFormat, dateTimeFormat } from "../i18n/numbers";
+import { dateTimeFormat, formatCount, numberFormat, withSatsUnit } from "../i18n/numbers";
 import { describeRuntimeError } from "../api/runtime-error";
 import type { GetActivitySort } from "../api/client/value-sets";
 import type { Locale } from "../i18n";
@@ -57,8 +57,8 @@ export function chipText(chip: FilterChip, locale: Locale, t: ActivityTranslate,
         ? `${shortDate(chip.from, locale)} - ${shortDate(chip.to, locale)}`
         : t(PRESET_KEYS[chip.preset]);
     case "amount": {
-      const figure = (value: string) => (/^\d+$/.test(value) ? numberFormat(locale).format(BigInt(value)) : value);
-      const amounts = `${chip.values.map(figure).join(" - ")} ${t("sats")}`;
+      const figure = (value: string) => (/^\d+$/.test(value) ? formatCount(locale, BigInt(value)) : value);
+      const amounts = withSatsUnit(locale, chip.values.map(figure).join(" - "));
       return chip.amountType === "range" ? amounts : `${t(AMOUNT_KEYS[chip.amountType])} ${amounts}`;
     }
     case "type":

@@ -3,7 +3,6 @@
 import { Check, ChevronDown, Copy } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { ltrIsolate } from "../i18n/bidi";
 import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import { OutsideText } from "../shared/OutsideText";
@@ -174,7 +173,7 @@ function EntryDetails({ entry, t }: { readonly entry: ActivityEntry; readonly t:
 }
 
 function AmountCell({ entry, locale, rates }: { readonly entry: ActivityEntry; readonly locale: Locale; readonly rates: RatesView }) {
-  const amount = entryAmount(entry);
+  const amount = entryAmount(entry, locale);
   if (amount === undefined) {
     return <span className="text-fg-muted">—</span>;
   }
@@ -182,10 +181,8 @@ function AmountCell({ entry, locale, rates }: { readonly entry: ActivityEntry; r
   const fiat = sats === undefined || sats === 0n ? undefined : fiatLineText(sats < 0n ? -sats : sats, rates, locale);
   return (
     <span className="flex flex-col items-end">
-      <span className="font-mono text-sm" dir="ltr">
-        <bdi>{amount}</bdi>
-      </span>
-      {fiat !== undefined && <span className="text-xs text-fg-muted">{ltrIsolate(fiat)}</span>}
+      <span className="font-mono text-sm">{amount}</span>
+      {fiat !== undefined && <span className="text-xs text-fg-muted">{fiat}</span>}
     </span>
   );
 }

@@ -5,9 +5,8 @@
 // page's mirrored Earlier and Later arrows point at the side they move to.
 import type { KeyboardEvent } from "react";
 
-import { ltrIsolate } from "../i18n/bidi";
 import type { Direction } from "../i18n";
-import { satsToBtcText } from "../payments/amounts";
+import { formatBtc, formatBtcFigure } from "../i18n/numbers";
 import type { AnalyticsView, Bucket } from "./analytics";
 import { CHART, chartBars } from "./analytics";
 import { bucketLabel } from "./analytics-period";
@@ -31,7 +30,7 @@ const GRID_FRACTIONS = [0, 0.25, 0.5, 0.75, 1] as const;
 /** Units an axis label needs: a regular label that close to the selected one's is left out rather than overlap it. */
 const LABEL_ROOM = 56;
 
-export const btcOf = (sats: number) => ltrIsolate(`${satsToBtcText(BigInt(Math.round(sats)))} BTC`);
+export const btcOf = (sats: number, locale: string) => formatBtc(locale, BigInt(Math.round(sats)));
 
 /** A legend's colour sample (an SVG fill, so no inline style is needed). */
 export function Swatch({ colour }: { readonly colour: string }) {
@@ -83,7 +82,7 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, dire
             <g key={fraction}>
               <line x1={x(CHART.left)} x2={x(CHART.left + CHART.plotWidth)} y1={y} y2={y} className="stroke-line" strokeWidth={1} />
               <text x={x(CHART.left - 8)} y={y + 4} textAnchor={direction === "rtl" ? "start" : "end"} className="fill-fg-muted" fontSize={11}>
-                {satsToBtcText(BigInt(Math.round(max * fraction)))}
+                {formatBtcFigure(locale, BigInt(Math.round(max * fraction)))}
               </text>
             </g>
           );

@@ -5,7 +5,7 @@ import { ArrowLeft, ChevronLeft, ChevronRight, RefreshCw, TriangleAlert } from "
 import { useMemo, useState } from "react";
 import { Link } from "wouter";
 
-import { numberFormat } from "../i18n/numbers";
+import { formatPercent, numberFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import { directionOf } from "../i18n";
 import { useOverviewTexts } from "../overview/overview-texts";
@@ -27,15 +27,12 @@ function Figure({ label, value }: { readonly label: string; readonly value: stri
   return (
     <div className={`${card} flex flex-col gap-1`}>
       <p className="text-sm text-fg-muted">{label}</p>
-      <p className="font-mono text-lg font-semibold" dir="ltr">
-        <bdi>{value}</bdi>
-      </p>
+      <p className="font-mono text-lg font-semibold">{value}</p>
     </div>
   );
 }
 
 function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly locale: Locale; readonly t: ActivityTranslate }) {
-  const percent = numberFormat(locale, { style: "percent", maximumFractionDigits: 1 });
   const parts = [
     ["internal", "internal", totals.internal],
     ["external", "external", totals.external],
@@ -61,10 +58,8 @@ function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly
           <li key={category} className="flex items-center gap-2 text-sm">
             <Swatch colour={CATEGORY_COLOURS[category]} />
             <span>{t(key)}</span>
-            <span className="ms-auto text-fg-muted">{percent.format(sats / totals.sent)}</span>
-            <span className="font-mono" dir="ltr">
-              <bdi>{btcOf(sats)}</bdi>
-            </span>
+            <span className="ms-auto text-fg-muted">{formatPercent(locale, (sats / totals.sent) * 100, { minimum: 0, maximum: 1 })}</span>
+            <span className="font-mono">{btcOf(sats, locale)}</span>
           </li>
         ))}
       </ul>
@@ -74,11 +69,11 @@ function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly
 
 function SelectedPanel({ bucket, view, locale, t }: { readonly bucket: Bucket; readonly view: AnalyticsView; readonly locale: Locale; readonly t: ActivityTranslate }) {
   const rows: readonly (readonly [string, string])[] = [
-    [t("internal"), btcOf(bucket.internal)],
-    [t("external"), btcOf(bucket.external)],
-    [t("unclassified"), btcOf(bucket.other)],
-    [t("totalSent"), btcOf(bucket.internal + bucket.external + bucket.other)],
-    [t("totalReceived"), btcOf(bucket.incoming)],
+    [t("internal"), btcOf(bucket.internal, locale)],
+    [t("external"), btcOf(bucket.external, locale)],
+    [t("unclassified"), btcOf(bucket.other, locale)],
+    [t("totalSent"), btcOf(bucket.internal + bucket.external + bucket.other, locale)],
+    [t("totalReceived"), btcOf(bucket.incoming, locale)],
     [t("transactions"), numberFormat(locale).format(bucket.count)],
   ];
   return (
@@ -88,9 +83,7 @@ function SelectedPanel({ bucket, view, locale, t }: { readonly bucket: Bucket; r
         {rows.map(([label, value]) => (
           <div key={label} className="flex flex-col">
             <dt className="text-xs text-fg-muted">{label}</dt>
-            <dd className="font-mono text-sm" dir="ltr">
-              <bdi>{value}</bdi>
-            </dd>
+            <dd className="font-mono text-sm">{value}</dd>
           </div>
         ))}
       </dl>
@@ -159,10 +152,10 @@ function Analytics({ walletId }: { readonly walletId: string }) {
         ) : (
           <>
             <div className="grid gap-4 sm:grid-cols-2 xl:grid-cols-5">
-              <Figure label={t("totalSent")} value={btcOf(totals.sent)} />
-              <Figure label={t("internal")} value={btcOf(totals.internal)} />
-              <Figure label={t("external")} value={btcOf(totals.external)} />
-              <Figure label={t("totalReceived")} value={btcOf(totals.incoming)} />
+              <Figure label={t("totalSent")} value={btcOf(totals.sent, locale)} />
+              <Figure label={t("internal")} value={btcOf(totals.internal, locale)} />
+              <Figure label={t("external")} value={btcOf(totals.external, locale)} />
+              <Figure label={t("totalReceived")} value={btcOf(totals.incoming, locale)} />
               <Figure label={t("transactions")} value={number.format(totals.count)} />
             </div>
             <section className={`${card} flex flex-col gap-4`} aria-labelledby="analytics-volume">

@@ -9,16 +9,13 @@ import { numberFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import type { StatusTone } from "../overview/activity-row";
 import { StatusBadge } from "../overview/ActivityRow";
-import type { OverviewTranslate } from "../overview/overview-texts";
-import { useOverviewTexts } from "../overview/overview-texts";
 import { reopenUrl } from "../send/records/identity";
 import type { ActivityTranslate } from "./activity-texts";
 import { useActivityTexts } from "./activity-texts";
 import { pageProgressDeps } from "./progress-page-env";
-import { progressStateName } from "./progress-state-name";
+import { progressStateText } from "./progress-state-name";
 import type { ProgressDeps, ProgressEntry, ProgressSnapshot } from "./progress-tracker";
 import { PaymentsProgressTracker } from "./progress-tracker";
-import { withoutBidiControls } from "../shared/outside-text";
 
 export const PROGRESS_PAGE_SIZE = 3;
 
@@ -42,30 +39,18 @@ function useProgress(walletId: string, makeDeps: (walletId: string) => ProgressD
   return { snapshot, refresh: () => tracker?.refresh() };
 }
 
-function stateText(entry: ProgressEntry, t: ActivityTranslate, o: OverviewTranslate): string {
-  const name = progressStateName(entry.state);
-  switch (name.kind) {
-    case "status":
-      return o(name.key);
-    case "own":
-      return t(name.key);
-    case "text":
-      return withoutBidiControls(name.text);
-  }
-}
-
 function toneOf(entry: ProgressEntry): StatusTone {
   return entry.state === null || ALARMING.has(entry.state.toLowerCase()) ? "danger" : "pending";
 }
 
-function EntryCard({ entry, t, o }: { readonly entry: ProgressEntry; readonly t: ActivityTranslate; readonly o: OverviewTranslate }) {
+function EntryCard({ entry, locale, t }: { readonly entry: ProgressEntry; readonly locale: Locale; readonly t: ActivityTranslate }) {
   return (
     <li className="flex flex-wrap items-start justify-between gap-3 rounded-lg border border-line bg-surface-raised p-3">
       <div className="flex min-w-0 flex-col gap-2">
         <p className="flex flex-wrap items-center gap-2 font-medium">
           {t("originalPayment")}
           <bdi>
-            <StatusBadge text={stateText(entry, t, o)} tone={toneOf(entry)} />
+            <StatusBadge text={progressStateText(entry.state, locale)} tone={toneOf(entry)} />
           </bdi>
         </p>
         <dl className="text-sm">
@@ -125,7 +110,6 @@ export interface PaymentsInProgressProps {
 
 export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: PaymentsInProgressProps) {
   const { locale, t } = useActivityTexts();
-  const { o } = useOverviewTexts();
   const { snapshot, refresh } = useProgress(walletId, makeDeps);
   const [expanded, setExpanded] = useState(false);
   const [page, setPage] = useState(1);
@@ -171,7 +155,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
           {shown.length > 0 && (
             <ul className="flex flex-col gap-3">
               {shown.map((entry) => (
-                <EntryCard key={`${entry.identity.kind}:${entry.identity.operationId}`} entry={entry} t={t} o={o} />
+                <EntryCard key={`${entry.identity.kind}:${entry.identity.operationId}`} entry={entry} locale={locale} t={t} />
               ))}
             </ul>
           )}

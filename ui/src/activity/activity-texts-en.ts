@@ -42,7 +42,6 @@ export const englishActivity = {
   externalBitcoin: "External Bitcoin",
   incoming: "Incoming",
   outgoing: "Outgoing",
-  sats: "sats",
   removeFilter: "Remove filter",
   clearFilters: "Clear filters",
   sort: "Sort:",

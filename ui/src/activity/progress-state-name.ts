@@ -1,6 +1,10 @@
 // How a payment in progress names its state: a status text shared with the
 // activity rows, one of the panel's own texts, or the state as received.
+import type { Locale } from "../i18n";
 import type { StatusKey } from "../overview/activity-row";
+import { overviewText } from "../overview/overview-texts";
+import { withoutBidiControls } from "../shared/outside-text";
+import { activityText } from "./activity-texts";
 
 export type ProgressStateName =
   | { readonly kind: "status"; readonly key: StatusKey }
@@ -49,4 +53,17 @@ export function progressStateName(state: string | null): ProgressStateName {
     return { kind: "own", key: "statusUnavailable" };
   }
   return Object.hasOwn(NAMES, state.toLowerCase()) ? (NAMES[state.toLowerCase()] as ProgressStateName) : { kind: "text", text: state };
+}
+
+/** The name of `state` in `locale`: its label, or the state as received without direction controls. */
+export function progressStateText(state: string | null, locale: Locale): string {
+  const name = progressStateName(state);
+  switch (name.kind) {
+    case "status":
+      return overviewText(locale, name.key);
+    case "own":
+      return activityText(locale, name.key);
+    case "text":
+      return withoutBidiControls(name.text);
+  }
 }

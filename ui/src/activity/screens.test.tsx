@@ -155,8 +155,8 @@ describe("activity analytics", () => {
     expect(figure("Total received")).toBe("\u20660.00005000 BTC\u2069");
     expect(screen.getByText(/are excluded\. \(1\)/)).toBeInTheDocument();
     const distribution = within(screen.getByRole("region", { name: "Outgoing transfer distribution" }));
-    expect(distribution.getByText("75%")).toBeInTheDocument();
-    expect(distribution.getByText("25%")).toBeInTheDocument();
+    expect(distribution.getByText("\u206675%\u2069")).toBeInTheDocument();
+    expect(distribution.getByText("\u206625%\u2069")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Later" })).toBeDisabled();
     expect(screen.getAllByRole("button", { pressed: true }).map((b) => b.textContent)).toContain("Month");
   });

@@ -48,7 +48,7 @@ export function ActivityRow({
 }) {
   const Icon = entry.direction === "incoming" ? ArrowDownLeft : entry.direction === "outgoing" ? ArrowUpRight : Repeat;
   const status = entryStatusText(entry, o);
-  const amount = entryAmount(entry);
+  const amount = entryAmount(entry, locale);
   const title = entryTitleText(entry, o);
   return (
     <li className="flex items-center gap-3 border-b border-line py-3 last:border-b-0">
@@ -63,9 +63,7 @@ export function ActivityRow({
       </div>
       <StatusBadge text={status.text} tone={status.tone} />
       {amount !== undefined && (
-        <span className="shrink-0 font-mono text-sm" dir="ltr">
-          <bdi>{amount}</bdi>
-        </span>
+        <span className="shrink-0 font-mono text-sm">{amount}</span>
       )}
     </li>
   );

@@ -3,8 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Eye, LoaderCircle, TriangleAlert } from "lucide-react";
 import { Link } from "wouter";
 
-import { ltrIsolate } from "../i18n/bidi";
-import { numberFormat } from "../i18n/numbers";
+import { formatBtcNumber, formatSats } from "../i18n/numbers";
 import { translate } from "../i18n";
 import type { Locale } from "../i18n";
 import { parseSatsText } from "../payments/amounts";
@@ -24,11 +23,6 @@ const card = "rounded-xl border border-line bg-surface p-5";
 /** The network's name: the first word of the summary's network text, "Bitcoin" when there is none. */
 export function networkWord(network: string | undefined): string {
   return network?.trim().split(/\s+/)[0] || "Bitcoin";
-}
-
-/** A BTC figure the same in every locale: 4 to 8 decimals, no grouping. */
-export function btcFigure(value: number | undefined): string {
-  return `${new Intl.NumberFormat("en-US", { minimumFractionDigits: 4, maximumFractionDigits: 8, useGrouping: false }).format(value ?? 0)} BTC`;
 }
 
 function reload(): void {
@@ -82,13 +76,9 @@ function BalanceCard({
   return (
     <section className={`${card} flex flex-col gap-1`} aria-label={facts.title}>
       <h2 className="text-sm font-medium text-fg-muted">{facts.title}</h2>
-      <p className="font-mono text-2xl font-semibold" dir="ltr">
-        <bdi>{btcFigure(facts.btc)}</bdi>
-      </p>
-      <p className="text-sm">
-        <bdi dir="ltr">{numberFormat(locale).format(sats)}</bdi> {o("sats")}
-      </p>
-      <p className="text-sm text-fg-muted">{fiat === undefined ? o("fiatUnavailable") : ltrIsolate(fiat)}</p>
+      <p className="font-mono text-2xl font-semibold">{formatBtcNumber(locale, facts.btc ?? 0, 4)}</p>
+      <p className="text-sm">{formatSats(locale, sats)}</p>
+      <p className="text-sm text-fg-muted">{fiat ?? o("fiatUnavailable")}</p>
       <p className="mt-2 text-xs text-fg-muted">{facts.subtitle}</p>
     </section>
   );

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 
 import { SUPPORTED_LOCALES } from "../i18n";
 import { entryAmount, entryStatus, entryTitle } from "./activity-row";
-import { btcFigure, networkWord } from "./OverviewScreen";
+import { ltrIsolate } from "../i18n/bidi";
+import { networkWord } from "./OverviewScreen";
 import { OVERVIEW_TEXTS, overviewText } from "./overview-texts";
 import type { ActivityEntry } from "./service-reads";
 
@@ -14,11 +15,19 @@ describe("activity rows", () => {
     ["outgoing -1500", entry({ amountSats: "-1500", direction: "outgoing" }), "-0.00001500 BTC"],
     ["incoming 1500", entry({ amountSats: "1500", direction: "incoming" }), "+0.00001500 BTC"],
     ["sats 0 falls back to amount", entry({ amountSats: "0", amount: 0.5, direction: "incoming" }), "+0.50000000 BTC"],
+    ["an outgoing amount", entry({ amount: 0.25, direction: "outgoing" }), "-0.25000000 BTC"],
     ["amount 0 shows nothing", entry({ amountSats: "0", amount: 0 }), undefined],
     ["a direction of another kind is a minus", entry({ amountSats: "7", direction: "internal" }), "-0.00000007 BTC"],
     ["beyond the safe range stays exact", entry({ amountSats: "2100000000000000", direction: "incoming" }), "+21000000.00000000 BTC"],
   ])("amount: %s", (_name, row, text) => {
-    expect(entryAmount(row)).toBe(text);
+    expect(entryAmount(row, "en-US")).toBe(text === undefined ? undefined : ltrIsolate(text));
+  });
+
+  it.each([
+    ["de", "-0,00001500 BTC"],
+    ["fa", "-0.00001500 BTC"],
+  ])("writes amounts in %s, isolated", (locale, text) => {
+    expect(entryAmount(entry({ amountSats: "-1500", direction: "outgoing" }), locale)).toBe(ltrIsolate(text));
   });
 
   it.each([
@@ -47,7 +56,7 @@ describe("activity rows", () => {
   });
 });
 
-describe("balance figures", () => {
+describe("balance cards", () => {
   it("name the network by the first word of the summary's text", () => {
     expect(networkWord("Signet test node")).toBe("Signet");
     expect(networkWord(undefined)).toBe("Bitcoin");
@@ -55,12 +64,6 @@ describe("balance figures", () => {
     expect(overviewText("en-US", "confirmedDeposits", { network: networkWord("Signet test node") })).toBe(
       "Confirmed Signet Deposits",
     );
-  });
-
-  it("write BTC with 4 to 8 decimals, the same in every locale", () => {
-    expect(btcFigure(1)).toBe("1.0000 BTC");
-    expect(btcFigure(0.12345678)).toBe("0.12345678 BTC");
-    expect(btcFigure(12345.5)).toBe("12345.5000 BTC");
   });
 });
 

@@ -1,5 +1,6 @@
 // How one activity entry reads: its title, status label and tone, and amount.
-import { parseSatsText, satsToBtcText } from "../payments/amounts";
+import { formatBtc, formatBtcNumber } from "../i18n/numbers";
+import { parseSatsText } from "../payments/amounts";
 import type { ActivityEntry } from "./service-reads";
 
 export type StatusTone = "neutral" | "pending" | "success" | "danger";
@@ -116,16 +117,17 @@ export function entryStatus(entry: ActivityEntry): EntryStatus {
   return { label: key ?? { raw: `txStatus${capitalised}` }, tone };
 }
 
-/** "+0.00001500 BTC" from amountSats when not 0, else from amount when not 0, else nothing. */
-export function entryAmount(entry: ActivityEntry): string | undefined {
+/** "+0.00001500 BTC" (in `locale`) from amountSats when not 0, else from amount when not 0, else nothing. */
+export function entryAmount(entry: ActivityEntry, locale: string): string | undefined {
+  const incoming = entry.direction === "incoming";
   const sats = parseSatsText(entry.amountSats);
   if (sats !== undefined && sats !== 0n) {
-    const sign = entry.direction === "incoming" ? "+" : "-";
-    return `${sign}${satsToBtcText(sats < 0n ? -sats : sats)} BTC`;
+    const magnitude = sats < 0n ? -sats : sats;
+    return formatBtc(locale, incoming ? magnitude : -magnitude, true);
   }
   if (typeof entry.amount === "number" && Number.isFinite(entry.amount) && entry.amount !== 0) {
-    const sign = entry.direction === "incoming" ? "+" : "-";
-    return `${sign}${Math.abs(entry.amount).toFixed(8)} BTC`;
+    const magnitude = Math.abs(entry.amount);
+    return formatBtcNumber(locale, incoming ? magnitude : -magnitude, 8, true);
   }
   return undefined;
 }

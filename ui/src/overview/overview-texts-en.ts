@@ -13,7 +13,6 @@ export const englishOverview = {
   pendingDescription:
     "Unconfirmed {network} wallet outputs, including incoming Bitcoin or change. This is not the amount being delivered to a Ombrevale Private recipient.",
   ombrevalePrivateTitle: "Ombrevale Private",
-  sats: "sats",
   fiatUnavailable: "Fiat conversion temporarily unavailable",
   recentActivity: "Recent Activity",
   viewAll: "View All",

@@ -63,13 +63,13 @@ describe("Overview", () => {
     }));
     show(<OverviewScreen />);
     const card = within(await screen.findByRole("region", { name: "Confirmed Signet Deposits" }));
-    expect(card.getByText("1.5000 BTC")).toBeInTheDocument();
-    expect(card.getByText("150,000,000")).toBeInTheDocument();
+    expect(card.getByText("\u20661.5000 BTC\u2069")).toBeInTheDocument();
+    expect(card.getByText("\u2068150,000,000 sats\u2069")).toBeInTheDocument();
     // The amount stays one left-to-right unit inside text of either direction.
     expect(await card.findByText("\u2066$97,500.00\u2069")).toBeInTheDocument();
-    expect(screen.getByText("0.000025 BTC")).toBeInTheDocument();
+    expect(screen.getByText("\u20660.000025 BTC\u2069")).toBeInTheDocument();
     expect(await screen.findByText("<b>Lunch</b>")).toBeInTheDocument();
-    expect(screen.getByText("-0.00001500 BTC")).toBeInTheDocument();
+    expect(screen.getByText("\u2066-0.00001500 BTC\u2069")).toBeInTheDocument();
     expect(screen.getByText("Queued")).toBeInTheDocument();
   });
 

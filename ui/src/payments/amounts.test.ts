@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { btcTextToSats, fiatMinorToSats, INVALID_CONVERSION, satsDisplay, satsToBtcText, satsToFiatMinor } from "./amounts";
+import { btcTextToSats, fiatMinorToSats, INVALID_CONVERSION, satsToBtcText, satsToFiatMinor } from "./amounts";
 import { formatFiat, GROUPING_ERROR, parseFiatText } from "./fiat";
 import { ENGLISH_SEND_FORM_TEXTS as T, sendFormSchema } from "./send-form-schema";
 
@@ -22,7 +22,7 @@ describe("BTC texts and satoshis", () => {
   it("write 8 decimals whatever the size", () => {
     expect(satsToBtcText(1n)).toBe("0.00000001");
     expect(satsToBtcText(-1500n)).toBe("-0.00001500");
-    expect(satsDisplay(2_100_000_000_000_000n)).toBe("21000000.00000000 BTC");
+    expect(satsToBtcText(2_100_000_000_000_000n)).toBe("21000000.00000000");
   });
 });
 

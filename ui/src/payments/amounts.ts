@@ -14,15 +14,11 @@ export function btcTextToSats(text: string): bigint | undefined {
   return BigInt(whole) * SATS_PER_BTC + BigInt(fraction.padEnd(8, "0"));
 }
 
-/** Always 8 decimals; a negative amount keeps its sign. */
+/** The form's BTC text: always 8 decimals after "."; a negative amount keeps its sign. Shown to the user through the formatter of i18n/numbers. */
 export function satsToBtcText(sats: bigint): string {
   const sign = sats < 0n ? "-" : "";
   const magnitude = sats < 0n ? -sats : sats;
   return `${sign}${(magnitude / SATS_PER_BTC).toString()}.${(magnitude % SATS_PER_BTC).toString().padStart(8, "0")}`;
-}
-
-export function satsDisplay(sats: bigint): string {
-  return `${satsToBtcText(sats)} BTC`;
 }
 
 /** A signed integer text as BigInt, or undefined for anything else. */

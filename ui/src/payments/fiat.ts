@@ -1,28 +1,14 @@
 // Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
-import { numberFormat } from "../i18n/numbers";
+import { localeSeparators, numberFormat } from "../i18n/numbers";
 
 export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly error: string };
 
 export const GROUPING_ERROR = "Use valid locale grouping";
 
-interface Separators {
-  readonly decimal: string;
-  readonly group: string;
-}
-
-/** The separators the locale uses when it formats 12345.6. */
-export function localeSeparators(locale: string): Separators {
-  const parts = numberFormat(locale, { useGrouping: true }).formatToParts(12345.6);
-  return {
-    decimal: parts.find((part) => part.type === "decimal")?.value ?? ".",
-    group: parts.find((part) => part.type === "group")?.value ?? ",",
-  };
-}
-
 /** The currency's number of fraction digits as the platform formats it, 2 when unknown. */
 export function currencyDigits(currency: string): number {
   try {
-    return new Intl.NumberFormat("en", { style: "currency", currency }).resolvedOptions().maximumFractionDigits ?? 2;
+    return numberFormat("en", { style: "currency", currency }).resolvedOptions().maximumFractionDigits ?? 2;
   } catch {
     return 2;
   }

@@ -3,15 +3,15 @@
 // amount is converted to BTC at the indicative market rate.
 import { useState } from "react";
 
-import { ltrIsolate } from "../i18n/bidi";
-import { dateTimeFormat } from "../i18n/numbers";
+import { useLocale } from "../i18n";
+import { formatBtc, formatDateTime, formatSats } from "../i18n/numbers";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
+import { readBtcText, typedFromBtc } from "../payments/btc-text";
 import { formatFiat, parseFiatText } from "../payments/fiat";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import type { MarketRate } from "../payments/rates";
 import { ERROR_LINE, INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
-import { btcFromTyped, typedFromBtc } from "./amount-text";
 import { useSendTexts } from "./texts/send-texts";
 
 // The field takes the row; the currency choice keeps its own width.
@@ -26,8 +26,40 @@ function usable(rate: MarketRate | undefined): rate is MarketRate {
   return rate !== undefined && /^\d{1,30}$/.test(rate.rateMinorPerBtc) && BigInt(rate.rateMinorPerBtc) > 0n;
 }
 
+/** The text of the BTC field and what it says. */
+export interface BtcEntry {
+  readonly text: string;
+  /** The text groups its digits or has two separators: it holds no amount. */
+  readonly refused: boolean;
+  readonly type: (text: string) => void;
+}
+
+/**
+ * The BTC field's text for the form's `amount`: what the user typed stays as
+ * typed; an amount set by the screen (Max, a resumed payment, a reset) or by
+ * the fiat field replaces it. A refused text hands the form no amount.
+ */
+export function useBtcEntry(amount: string, onAmount: (amount: string) => void): BtcEntry {
+  const { locale } = useLocale();
+  const [btc, setBtc] = useState({ amount, text: typedFromBtc(amount, locale) });
+  if (btc.amount !== amount) {
+    setBtc({ amount, text: typedFromBtc(amount, locale) });
+  }
+  return {
+    text: btc.text,
+    refused: readBtcText(btc.text, locale).kind === "notation",
+    type: (text) => {
+      const reading = readBtcText(text, locale);
+      const held = reading.kind === "amount" ? reading.amount : "";
+      setBtc({ amount: held, text });
+      onAmount(held);
+    },
+  };
+}
+
 export interface AmountFieldProps {
   readonly amount: string;
+  readonly btc: BtcEntry;
   readonly onAmount: (amount: string) => void;
   /** "BTC" or the fiat currency being entered. */
   readonly currency: string;
@@ -40,16 +72,10 @@ export interface AmountFieldProps {
   readonly max?: { readonly label: string; readonly text: string; readonly disabled: boolean; readonly onClick: () => void };
 }
 
-export function AmountField({ amount, onAmount, currency, onCurrency, message, onBlur, available, max }: AmountFieldProps) {
+export function AmountField({ amount, btc, onAmount, currency, onCurrency, message, onBlur, available, max }: AmountFieldProps) {
   const { t, locale } = useSendTexts();
   const rates = useRates();
   const [fiatText, setFiatText] = useState("");
-  // What the user typed stays as typed; an amount set by the screen (Max, a
-  // resumed payment, a reset) or by the fiat field replaces it.
-  const [btc, setBtc] = useState({ amount, text: typedFromBtc(amount, locale) });
-  if (btc.amount !== amount) {
-    setBtc({ amount, text: typedFromBtc(amount, locale) });
-  }
   const fiat = currency !== "BTC";
   const rate = rates.rateFor(fiat ? currency : rates.preferredCurrency);
 
@@ -69,14 +95,8 @@ export function AmountField({ amount, onAmount, currency, onCurrency, message, o
     onAmount(parsed.ok && usable(rate) ? satsToBtcText(fiatMinorToSats(parsed.minor, BigInt(rate.rateMinorPerBtc))) : "");
   };
 
-  const typeBtc = (text: string) => {
-    const held = btcFromTyped(text, locale);
-    setBtc({ amount: held, text });
-    onAmount(held);
-  };
-
   const sats = btcTextToSats(amount);
-  const time = rate === undefined ? "" : dateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(new Date(rate.timestamp));
+  const time = rate === undefined ? "" : formatDateTime(locale, new Date(rate.timestamp), { hour: "2-digit", minute: "2-digit" });
   let line: string;
   if (!usable(rate) || rates.ratesUnavailable) {
     line = t("txFiatUnavailable");
@@ -84,10 +104,10 @@ export function AmountField({ amount, onAmount, currency, onCurrency, message, o
     const value = fiat
       ? sats === undefined
         ? ""
-        : `${ltrIsolate(`${satsToBtcText(sats)} BTC`)} · ${t("txSatsAmount", { amount: sats.toString() })}`
+        : `${formatBtc(locale, sats)} · ${formatSats(locale, sats)}`
       : sats === undefined
         ? ""
-        : t("txIndicative", { amount: ltrIsolate(fiatLineText(sats, rates, locale) ?? "") });
+        : t("txIndicative", { amount: fiatLineText(sats, rates, locale) ?? "" });
     const updated = t("txRateUpdated", { time });
     line = [value, updated, rate.stale ? t("txStale") : ""].filter((part) => part !== "").join(" · ");
   }
@@ -113,7 +133,7 @@ export function AmountField({ amount, onAmount, currency, onCurrency, message, o
           value={fiat ? fiatText : btc.text}
           aria-invalid={invalid}
           aria-describedby={invalid ? AMOUNT_MESSAGE_ID : undefined}
-          onChange={(event) => (fiat ? typeFiat(event.target.value) : typeBtc(event.target.value))}
+          onChange={(event) => (fiat ? typeFiat(event.target.value) : btc.type(event.target.value))}
           onBlur={onBlur}
         />
         <select

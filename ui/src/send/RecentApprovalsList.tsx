@@ -1,6 +1,7 @@
 // The recent Bitcoin approvals: five to a page, each row expandable to its details.
 import { useEffect, useState, useSyncExternalStore } from "react";
 
+import { formatCount } from "../i18n/numbers";
 import { getDesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { CARD, MUTED, SECONDARY_BUTTON } from "../security/ui/styles";
@@ -48,7 +49,7 @@ export function RecentApprovalsList({ walletId }: { readonly walletId: string })
         <h2 id="send-approvals" className="text-lg font-semibold">
           {t("txRecentApprovals")}
         </h2>
-        <span className={MUTED}>{t(rows.length === 1 ? "txRecord" : "txRecords", { n: rows.length })}</span>
+        <span className={MUTED}>{t(rows.length === 1 ? "txRecord" : "txRecords", { n: formatCount(locale, rows.length) })}</span>
       </div>
       <p className={MUTED}>{t("txDurableHistory")}</p>
       {state.error !== null && (
@@ -69,9 +70,9 @@ export function RecentApprovalsList({ walletId }: { readonly walletId: string })
           </button>
           <span className={MUTED}>
             {t("txRange", {
-              first: current * APPROVALS_PAGE_SIZE + 1,
-              last: current * APPROVALS_PAGE_SIZE + shown.length,
-              total: rows.length,
+              first: formatCount(locale, current * APPROVALS_PAGE_SIZE + 1),
+              last: formatCount(locale, current * APPROVALS_PAGE_SIZE + shown.length),
+              total: formatCount(locale, rows.length),
             })}
           </span>
           <button type="button" className={SECONDARY_BUTTON} disabled={current >= pages - 1} onClick={() => setPage(current + 1)}>
@@ -87,21 +88,19 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
   const { t, locale } = useSendTexts();
   const [open, setOpen] = useState(false);
   const s = row.summary;
-  const sats = (value: unknown) => {
-    const amount = approvalSatsText(value, locale);
-    return amount === "" ? "" : t("txSatsAmount", { amount });
-  };
+  const sats = (value: unknown) => approvalSatsText(value, locale);
   const when = (value: unknown) => approvalTimeText(value, locale);
   const network = isBitcoinNetwork(s.network) ? NETWORK_FACTS[s.network].displayName : text(s.network);
-  // Ids and addresses read left to right; times and amounts as the locale writes them.
-  const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto"]> = [
+  // Ids and addresses read left to right; times as the locale writes them;
+  // amounts, isolated already, stand on the page's side.
+  const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto" | undefined]> = [
     ["txApprovalId", s.approvalId, "ltr"],
     ["txRecipient", text(s.recipient), "ltr"],
-    ["txRecipientAmountRow", sats(s.recipientAmountSats), "auto"],
-    ["txTotalDebit", sats(s.totalDebitSats), "auto"],
-    ["txServiceFeeRow", sats(s.serviceFeeSats), "auto"],
-    ["txNetworkFee", sats(s.minerFeeSats), "auto"],
-    ["txChange", sats(s.changeSats), "auto"],
+    ["txRecipientAmountRow", sats(s.recipientAmountSats), undefined],
+    ["txTotalDebit", sats(s.totalDebitSats), undefined],
+    ["txServiceFeeRow", sats(s.serviceFeeSats), undefined],
+    ["txNetworkFee", sats(s.minerFeeSats), undefined],
+    ["txChange", sats(s.changeSats), undefined],
     ["txNetwork", network, "ltr"],
     ["txBitcoinTxid", row.txid ?? "", "ltr"],
     ["txCreated", when(s.createdAt), "auto"],

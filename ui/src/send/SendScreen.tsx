@@ -7,11 +7,13 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
 import { ltrIsolate } from "../i18n/bidi";
+import { formatBtc, formatDateTime, formatPercent, formatSats } from "../i18n/numbers";
+import type { PercentDigits } from "../i18n/numbers";
 import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
-import { satsToBtcText } from "../payments/amounts";
+import { notationExamples } from "../payments/btc-text";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
@@ -21,9 +23,10 @@ import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { useToastStore } from "../shell/toast-context";
 import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
+import { noticeAmountText } from "./checks/shortage";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
-import { AmountField } from "./AmountField";
+import { AmountField, useBtcEntry } from "./AmountField";
 import type { FieldMessage, FormFeedback } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 import { useFieldPause } from "./field-pause";
@@ -47,6 +50,10 @@ import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
 import { routeText } from "./routes/route-texts";
 
+// A capped fee can be a small share of a large amount: up to four decimals, so
+// that a fee charged never reads as 0 %.
+const CHARGED_PERCENT_DIGITS: PercentDigits = { minimum: 0, maximum: 4 };
+
 const choice =
   "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
 
@@ -66,7 +73,11 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
         configured: NETWORK_FACTS[message.configured].displayName,
       });
     case "aboveBalance":
-      return formText(locale, "aboveBalance", { amount: `${satsToBtcText(message.sats)} BTC` });
+      return formText(locale, "aboveBalance", { amount: formatBtc(locale, message.sats) });
+    case "amountTooSmall":
+      return formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) });
+    case "btcNotation":
+      return formText(locale, "btcNotation", notationExamples(locale));
     default:
       return formText(locale, message.key);
   }
@@ -265,6 +276,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     void controller.preview();
   };
   const [currency, setCurrency] = useState<string>("BTC");
+  const btcEntry = useBtcEntry(s.form.amount, (amount) => controller.edit({ amount }));
   const balances = useKnownBalances(controller.walletId);
   const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
   const feedback: FormFeedback = formFeedback({
@@ -273,6 +285,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     amount: s.form.amount,
     network,
     spendableSats: spendableLimit(s.form.transferType, s.fundingSource === "mainnet-only", balances.privateSats, balances.bitcoinSats),
+    amountRefused: currency === "BTC" && btcEntry.refused,
   });
   const blocked = feedback.recipient !== null || feedback.amount !== null;
   useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
@@ -294,7 +307,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       });
   const available =
     isBitcoin && !clientSigning && balances.bitcoinSats !== undefined
-      ? t("txAvailable", { amount: `${satsToBtcText(balances.bitcoinSats)} BTC` })
+      ? t("txAvailable", { amount: formatBtc(locale, balances.bitcoinSats) })
       : undefined;
   return (
     <form onSubmit={submit} className={`${CARD} flex flex-col gap-5`} aria-label={t("txSendValue")} noValidate>
@@ -394,6 +407,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 
       <AmountField
         amount={s.form.amount}
+        btc={btcEntry}
         onAmount={(amount) => controller.edit({ amount })}
         currency={currency}
         onCurrency={setCurrency}
@@ -419,7 +433,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
             <p className="text-sm text-fg-muted">
               {t("txTierSummary", {
                 name: tierNameText(tier.id, t),
-                percent: tierPercent ?? tier.feePercent,
+                percent: formatPercent(locale, tierPercent ?? tier.feePercent, CHARGED_PERCENT_DIGITS),
                 window: tierWindowText(tierWindow(tier), locale, t),
               })}
             </p>
@@ -436,7 +450,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               >
                 <span className="block font-medium">{tierNameText(offered.id, t)}</span>
                 <span className="block text-xs">
-                  {offered.id === tier?.id ? (tierPercent ?? offered.feePercent) : offered.feePercent}% · {tierWindowText(tierWindow(offered), locale, t)}
+                  {formatPercent(locale, offered.id === tier?.id ? (tierPercent ?? offered.feePercent) : offered.feePercent, CHARGED_PERCENT_DIGITS)} · {tierWindowText(tierWindow(offered), locale, t)}
                 </span>
               </button>
             ))}
@@ -472,7 +486,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
   const { locale } = useSendTexts();
   const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);
-  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText: ltrIsolate(fiatText) })} />;
+  return <RouteProgressView {...props} {...(fiatText === undefined ? {} : { fiatText })} />;
 }
 
 /** The internal fee cap in the currency being entered (the preferred one while entering BTC), when the policy and both rates are known. */
@@ -507,7 +521,7 @@ function FundsLine({ controller, funds }: { readonly controller: SendController;
     case "ready":
       return (
         <p id={FUNDS_LINE_ID} className={INFO_LINE} data-funds="ready">
-          {t("txFundsCheckPassed", { total: funds.quote?.totalRequiredSats ?? "" })}
+          {t("txFundsCheckPassed", { total: formatSats(locale, funds.quote?.totalRequiredSats ?? "") })}
         </p>
       );
     case "blocked":
@@ -564,10 +578,10 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
   const split = route === undefined ? "" : fundingSentence(locale, route.split);
   const balances = useKnownBalances(controller.walletId);
   const remainingSats = remainingBitcoinSats(preview, balances.bitcoinSats);
-  const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : t("txSatsAmount", { amount: remainingSats.toString() });
+  const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : formatSats(locale, remainingSats);
   const tier = controller.tiers.find((offered) => offered.id === preview.selectedTierId);
   const tierWindowShown = tier === undefined ? preview.estimatedWindow : tierWindowText(tierWindow(tier), locale, t);
-  const expiry = (at: number) => new Date(at).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" });
+  const expiry = (at: number) => formatDateTime(locale, at, { hour: "2-digit", minute: "2-digit" });
   const window = settlementWindow(preview);
   let windowText: string | undefined;
   switch (window?.kind) {
@@ -602,7 +616,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("txNetwork")}>{network}</Row>
         {approval && preview.approvalExpiresAt !== null && (
           <Row label={t("txApprovalExpiry")}>
-            {new Date(preview.approvalExpiresAt).toLocaleString(locale, { dateStyle: "medium", timeStyle: "short" })}
+            {formatDateTime(locale, new Date(preview.approvalExpiresAt), { dateStyle: "medium", timeStyle: "short" })}
           </Row>
         )}
         {windowText !== undefined && (
@@ -613,13 +627,13 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
         <Row label={t("txProcessingTier")}>
           {approval ? t("txBitcoinNetwork") : <span dir="auto">{tier === undefined ? preview.tierName : tierNameText(tier.id, t)}</span>}
         </Row>
-        <Row label={t("txRecipientReceives")}>{t("txSatsAmount", { amount: preview.amountSats })}</Row>
-        <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${String(preview.feePercent)}%)`}>{t("txSatsAmount", { amount: preview.serviceFeeSats })}</Row>
+        <Row label={t("txRecipientReceives")}>{formatSats(locale, preview.amountSats)}</Row>
+        <Row label={approval ? t("txServiceFee") : `${t("txServiceFee")} (${formatPercent(locale, preview.feePercent, CHARGED_PERCENT_DIGITS)})`}>{formatSats(locale, preview.serviceFeeSats)}</Row>
         {(approval || preview.minerFeeSats !== "0") && (
-          <Row label={approval ? t("txExactMinerFee") : t("txEstimatedMinerFee")}>{t("txSatsAmount", { amount: preview.minerFeeSats })}</Row>
+          <Row label={approval ? t("txExactMinerFee") : t("txEstimatedMinerFee")}>{formatSats(locale, preview.minerFeeSats)}</Row>
         )}
-        {approval && preview.changeSats !== null && <Row label={t("txChangeToWallet")}>{t("txSatsAmount", { amount: preview.changeSats })}</Row>}
-        <Row label={t("txTotalDeducted")}>{t("txSatsAmount", { amount: preview.totalDeductedSats })}</Row>
+        {approval && preview.changeSats !== null && <Row label={t("txChangeToWallet")}>{formatSats(locale, preview.changeSats)}</Row>}
+        <Row label={t("txTotalDeducted")}>{formatSats(locale, preview.totalDeductedSats)}</Row>
         <Row label={t("txRemainingBalance")}>{remaining}</Row>
       </dl>
       {split !== "" && <p className="text-sm">{split}</p>}
@@ -732,13 +746,9 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
   );
 }
 
-function btcOf(text: string | null): string | null {
-  const value = decimalSats(text);
-  return value === undefined ? null : `${satsToBtcText(value)} BTC`;
-}
-
 function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; readonly onClose: () => void }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
+  const btcOf = (sats: string | null) => noticeAmountText(sats, locale) ?? null;
   return (
     <Modal title={t("txInsufficientFunds")} description={t(notice.kind === "none" ? "txFundsNoticeNone" : "txFundsNoticeInsufficient")} onDismiss={onClose}>
       <dl className="flex flex-col">
@@ -851,7 +861,7 @@ function receiptRouteWords(direction: string, t: SendTranslate): string {
 }
 
 function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
   const external = receipt.direction !== "PRIVATE_TO_PRIVATE";
   const credit = receipt.direction === "MAINNET_TO_PRIVATE";
   const status = receipt.status.toUpperCase();
@@ -874,7 +884,7 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
         {heading}
       </h2>
       <p className="text-xl">
-        {t("txSatsAmount", { amount: receipt.amountSats })} · <span dir="ltr">{amount === undefined ? "" : `${satsToBtcText(amount)} BTC`}</span>
+        {formatSats(locale, receipt.amountSats)} · {amount === undefined ? "" : formatBtc(locale, amount)}
       </p>
       <p>
         <span
@@ -891,16 +901,18 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
           </bdi>
         </Row>
         <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
-        <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{t("txSatsAmount", { amount: receipt.amountSats })}</Row>
-        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${receipt.feePercent.toFixed(2)}%`}>{t("txSatsAmount", { amount: receipt.serviceFeeSats })}</Row>
-        {external && <Row label={maximum ? t("txNetworkFeeReported") : t("txNetworkFee")}>{t("txSatsAmount", { amount: receipt.networkFeeSats })}</Row>}
+        <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{formatSats(locale, receipt.amountSats)}</Row>
+        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, { minimum: 2, maximum: 2 })}`}>
+          {formatSats(locale, receipt.serviceFeeSats)}
+        </Row>
+        {external && <Row label={maximum ? t("txNetworkFeeReported") : t("txNetworkFee")}>{formatSats(locale, receipt.networkFeeSats)}</Row>}
         {receipt.privateContributionSats !== undefined && (
-          <Row label={t("txPrivateContribution")}>{t("txSatsAmount", { amount: receipt.privateContributionSats })}</Row>
+          <Row label={t("txPrivateContribution")}>{formatSats(locale, receipt.privateContributionSats)}</Row>
         )}
         {receipt.mainnetContributionSats !== undefined && (
-          <Row label={t("txMainnetContribution")}>{t("txSatsAmount", { amount: receipt.mainnetContributionSats })}</Row>
+          <Row label={t("txMainnetContribution")}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
         )}
-        <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
+        <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{formatSats(locale, receipt.totalDebitSats)}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>
           <span className="break-all font-mono text-sm" dir="ltr">
             {receipt.reference}

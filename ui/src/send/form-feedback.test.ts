@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
-import { btcFromTyped, typedFromBtc } from "./amount-text";
+import { notationExamples, readBtcText, typedFromBtc } from "../payments/btc-text";
 import type { FeedbackInput } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 
@@ -70,24 +70,68 @@ describe("the send form's feedback", () => {
   });
 });
 
-describe("amounts typed in the interface locale", () => {
+describe("BTC amounts typed in the interface locale", () => {
+  // A BTC amount means one thing in every locale: one decimal separator (the
+  // locale's or "."), never a group separator.
+  const NOTATION = { kind: "notation" } as const;
+  const amount = (text: string) => ({ kind: "amount", amount: text }) as const;
+
   it.each([
-    ["de", "0,001", "0.001"],
-    ["de", "1.000,5", "1000.5"],
-    ["de", "0.001", "0001"],
-    ["fr", "0,001", "0.001"],
-    ["fr", "0.001", "0.001"],
-    ["en-US", "1,000.25", "1000.25"],
-    ["en-US", "1e-4", "1e-4"],
-    ["fa", "۰٫۰۰۱", "0.001"],
-    ["ar", " 0.5 ", "0.5"],
-  ] as const)("%s reads %s as %s", (locale, typed, held) => {
-    expect(btcFromTyped(typed, locale)).toBe(held);
+    ["de", "2,5", amount("2.5")],
+    ["de", "2.5", amount("2.5")],
+    ["de", "0,001", amount("0.001")],
+    ["de", "0.001", amount("0.001")],
+    ["de", " 12,34567891 ", amount("12.34567891")],
+    ["de", "2.500", NOTATION],
+    ["de", "100.000", NOTATION],
+    ["de", "2.5000", amount("2.5000")],
+    ["de", "1.234,5", NOTATION],
+    ["de", "1,234.5", NOTATION],
+    ["de", "1.000.000", NOTATION],
+    ["de", "0,5,1", NOTATION],
+    ["de", "1 000", NOTATION],
+    ["en-US", "2.5", amount("2.5")],
+    ["en-US", "2.500", amount("2.500")],
+    ["en-US", "2,5", NOTATION],
+    ["en-US", "2,500", NOTATION],
+    ["en-US", "1,000.25", NOTATION],
+    ["en-US", "1'000", NOTATION],
+    ["fr", "0,001", amount("0.001")],
+    ["fr", "0.001", amount("0.001")],
+    ["fr", "1\u202f000,5", NOTATION],
+    ["ar", "\u0662\u066b\u0665", amount("2.5")],
+    ["ar", "0.5", amount("0.5")],
+    ["ar", "2,5", NOTATION],
+    ["ar", "\u0661\u066c\u0660\u0660\u0660", NOTATION],
+    ["fa", "\u06f0\u066b\u06f0\u06f0\u06f1", amount("0.001")],
+    ["fa", "\u06f1\u066c\u06f2\u06f5\u06f0", NOTATION],
+    ["fa", "0.001", amount("0.001")],
+    // The form's rules judge what is no grouping fault.
+    ["en-US", "1e-4", amount("1e-4")],
+    ["de", "-0,5", amount("-0.5")],
+    ["de", "", amount("")],
+  ] as const)("%s reads %j", (locale, typed, reading) => {
+    expect(readBtcText(typed, locale)).toEqual(reading);
   });
 
   it("writes the held amount back with the locale's decimal separator", () => {
     expect(typedFromBtc("0.00012345", "de")).toBe("0,00012345");
     expect(typedFromBtc("0.5", "en-US")).toBe("0.5");
     expect(typedFromBtc("1e-4", "de")).toBe("1e-4");
+  });
+
+  it.each([
+    ["de", "0,001"],
+    ["en-US", "0.001"],
+    ["fa", "0.001"],
+  ] as const)("gives %s examples of how to write an amount", (locale, fraction) => {
+    expect(notationExamples(locale)).toEqual({ whole: "2500", fraction });
+  });
+
+  it("says how to write a refused amount, and counts the field as filled", () => {
+    const feedback = formFeedback({ ...BITCOIN, amount: "", amountRefused: true });
+    expect(feedback.amount).toEqual({ key: "btcNotation" });
+    const input = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "", policyLoaded: true, network: "regtest" as const };
+    expect(previewReason({ ...input, feedback })).toBe("fixFields");
   });
 });

@@ -32,6 +32,8 @@ export interface FeedbackInput {
   readonly network: BitcoinNetwork | undefined;
   /** What this payment can draw on at most, when the balances are known. */
   readonly spendableSats: bigint | undefined;
+  /** The BTC field holds a text written with grouping or two separators, so it holds no amount. */
+  readonly amountRefused?: boolean;
 }
 
 // The schema's own messages are matched back to their keys, so the field
@@ -96,6 +98,9 @@ function recipientMessage(input: FeedbackInput, schema: SchemaKey | undefined): 
 }
 
 function amountMessage(input: FeedbackInput, schema: SchemaKey | undefined): FieldMessage | null {
+  if (input.amountRefused === true) {
+    return { key: "btcNotation" };
+  }
   if (schema !== undefined) {
     return { key: schema };
   }
@@ -153,7 +158,9 @@ export function previewReason(input: {
   readonly network: BitcoinNetwork | undefined;
 }): PreviewReason | undefined {
   if (input.feedback.recipient !== null || input.feedback.amount !== null) {
-    return input.recipient.trim() === "" || input.amount === "" ? "enterDetails" : "fixFields";
+    // A refused BTC text holds no amount, yet the field is not empty.
+    const noAmount = input.amount === "" && input.feedback.amount?.key !== "btcNotation";
+    return input.recipient.trim() === "" || noAmount ? "enterDetails" : "fixFields";
   }
   if (!input.policyLoaded) {
     return "waitingPolicy";

@@ -1,5 +1,6 @@
 // The recent Bitcoin approvals under the Send form: the service's list every
 // 5 s, each open approval read again by id for its current state.
+import { formatDateTime, formatSats } from "../i18n/numbers";
 import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
 import type { IntervalTimers } from "../shared/timers";
@@ -129,11 +130,11 @@ export function approvalTimeText(value: unknown, locale: string): string {
   if (Number.isNaN(time)) {
     return typeof value === "string" ? value : "";
   }
-  return new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }).format(new Date(time));
+  return formatDateTime(locale, new Date(time), { dateStyle: "medium", timeStyle: "short" });
 }
 
-/** A sats amount of an approval grouped as the interface locale groups numbers; "" when it is no decimal amount. */
+/** A sats amount of an approval as the interface writes sats; "" when it is no decimal amount. */
 export function approvalSatsText(value: unknown, locale: string): string {
   const text = typeof value === "number" && Number.isSafeInteger(value) ? String(value) : value;
-  return typeof text === "string" && /^\d{1,20}$/.test(text) ? new Intl.NumberFormat(locale).format(BigInt(text)) : "";
+  return typeof text === "string" && /^\d{1,20}$/.test(text) ? formatSats(locale, BigInt(text)) : "";
 }

@@ -27,7 +27,7 @@ describe("bitcoinBannerText", () => {
       "an unavailable node, progress with two decimals",
       read({ ...healthy, available: false, verificationProgress: 0.123456 }),
       true,
-      "Bitcoin network unavailable or unverified (verification progress 12.35%). External sending is disabled.",
+      "Bitcoin network unavailable or unverified (verification progress \u206612.35%\u2069). External sending is disabled.",
     ],
     [
       "regtest ready for client signing in the desktop program",
@@ -63,10 +63,19 @@ describe("bitcoinBannerText", () => {
       "mainnet catching up",
       read({ ...healthy, chainCurrent: false, verificationProgress: 0.99995 }),
       true,
-      "Bitcoin Core is catching up with Mainnet (verification progress 100.00%). External sending is disabled.",
+      "Bitcoin Core is catching up with Mainnet (verification progress \u2066100.00%\u2069). External sending is disabled.",
     ],
   ])("%s", (_case, status, inDesktopShell, english) => {
-    const text = bitcoinBannerText(status, inDesktopShell);
+    const text = bitcoinBannerText(status, inDesktopShell, "en-US");
     expect(text === null ? null : translate("en-US", text.key, text.values)).toBe(english);
+  });
+
+  it.each([
+    ["de", "\u206612,35\u00a0%\u2069"],
+    ["tr", "\u2066%12,35\u2069"],
+    ["fa", "\u206612.35%\u2069"],
+  ])("writes the progress as %s writes a percentage", (locale, progress) => {
+    const text = bitcoinBannerText(read({ ...healthy, available: false, verificationProgress: 0.123456 }), true, locale);
+    expect(text?.values).toEqual({ progress });
   });
 });

@@ -1,6 +1,7 @@
 // Which warning, if any, the Bitcoin status banner shows.
 import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import type { PlaceholderValues, SettingsKey } from "../i18n";
+import { formatPercent } from "../i18n/numbers";
 
 export type BannerStatus =
   | { readonly phase: "loading" }
@@ -27,10 +28,10 @@ function asStatus(data: unknown): Status | undefined {
   return typeof data === "object" && data !== null && !Array.isArray(data) ? data : undefined;
 }
 
-/** Verification progress as a percentage with two decimals. */
-function progressText(status: Status): string {
+/** Verification progress as a percentage with two decimals, as `locale` writes percentages. */
+function progressText(status: Status, locale: string): string {
   const progress = typeof status.verificationProgress === "number" ? status.verificationProgress : 0;
-  return (Number.isFinite(progress) ? progress * 100 : 0).toFixed(2);
+  return formatPercent(locale, Number.isFinite(progress) ? progress * 100 : 0, { minimum: 2, maximum: 2 });
 }
 
 /**
@@ -50,7 +51,7 @@ export function clientSigningReady(status: Status, inDesktopShell: boolean): boo
 }
 
 /** The banner's text for a status read, or null when the banner shows nothing. */
-export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean): BannerText | null {
+export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean, locale: string): BannerText | null {
   if (read.phase === "loading") {
     return null;
   }
@@ -66,7 +67,7 @@ export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean): 
     return null;
   }
   if (!available) {
-    return { key: "bitcoinUnavailable", values: { progress: progressText(status) } };
+    return { key: "bitcoinUnavailable", values: { progress: progressText(status, locale) } };
   }
   if (configured === "regtest" && clientSigningReady(status, inDesktopShell)) {
     return { key: "bitcoinRegtestClientSigningReady" };
@@ -81,5 +82,5 @@ export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean): 
   if (current) {
     return { key: "bitcoinNotReady" };
   }
-  return { key: "bitcoinCatchingUp", values: { progress: progressText(status) } };
+  return { key: "bitcoinCatchingUp", values: { progress: progressText(status, locale) } };
 }

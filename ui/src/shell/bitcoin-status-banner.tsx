@@ -9,13 +9,13 @@ import { bitcoinBannerText } from "./bitcoin-banner";
 
 export function BitcoinStatusBanner() {
   const status = useGetBitcoinOperationalStatus();
-  const { t } = useTranslation();
+  const { t, locale } = useTranslation();
   const read: BannerStatus = status.isError
     ? { phase: "error" }
     : status.isPending
       ? { phase: "loading" }
       : { phase: "success", data: status.data };
-  const text = bitcoinBannerText(read, isDesktopShell());
+  const text = bitcoinBannerText(read, isDesktopShell(), locale);
   if (text === null) {
     return null;
   }

@@ -115,13 +115,13 @@ export const ar: LocaleTexts = {
     removeLocalWalletData: "إزالة بيانات المحفظة المحلية",
     bitcoinStatusUnavailable: "تعذّر التحقق من حالة شبكة Bitcoin. إرسال Bitcoin الخارجي غير متاح.",
     bitcoinUnavailable:
-      "شبكة Bitcoin غير متاحة أو لم يُتحقق منها (تقدّم التحقق {progress}%). الإرسال الخارجي معطّل.",
+      "شبكة Bitcoin غير متاحة أو لم يُتحقق منها (تقدّم التحقق {progress}). الإرسال الخارجي معطّل.",
     bitcoinNonProduction:
       "شبكة Bitcoin غير إنتاجية: المُعدّة {configured}، المتصلة {connected}. يظل إرسال Bitcoin الخارجي غير متاح إلى أن تصبح الشبكة المُعدّة سليمة ومحدّثة ومصرّحًا بها.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — BITCOIN تجريبي فقط. يتوفر الإرسال الخارجي الموقّع من العميل بعد فتح قفل المحفظة محليًا وتفويض الجلسة. ليس لعملات Regtest BTC أي قيمة نقدية.",
     bitcoinCatchingUp:
-      "يلحق Bitcoin Core بشبكة Mainnet (تقدّم التحقق {progress}%). الإرسال الخارجي معطّل.",
+      "يلحق Bitcoin Core بشبكة Mainnet (تقدّم التحقق {progress}). الإرسال الخارجي معطّل.",
     bitcoinNotReady: "حالة شبكة Bitcoin ليست جاهزة للإرسال الخارجي بعد.",
     qrError: "خطأ في رمز QR",
     fiatUnavailable: "التحويل إلى العملة الورقية غير متاح مؤقتًا",

@@ -125,13 +125,13 @@ export const de: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Der Status des Bitcoin-Netzwerks konnte nicht überprüft werden. Externes Senden von Bitcoin ist nicht verfügbar.",
     bitcoinUnavailable:
-      "Bitcoin-Netzwerk nicht verfügbar oder nicht überprüft (Fortschritt der Überprüfung {progress} %). Externes Senden ist deaktiviert.",
+      "Bitcoin-Netzwerk nicht verfügbar oder nicht überprüft (Fortschritt der Überprüfung {progress}). Externes Senden ist deaktiviert.",
     bitcoinNonProduction:
       "Bitcoin-Netzwerk außerhalb der Produktion: konfiguriert {configured}, verbunden {connected}. Externes Senden von Bitcoin ist nicht verfügbar, bis das konfigurierte Netzwerk funktionsfähig, aktuell und autorisiert ist.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — NUR TEST-BITCOIN. Vom Client signiertes externes Senden ist nach dem lokalen Entsperren des Wallets und der Autorisierung der Sitzung verfügbar. Regtest-BTC haben keinen Geldwert.",
     bitcoinCatchingUp:
-      "Bitcoin Core holt den Rückstand zum Mainnet auf (Fortschritt der Überprüfung {progress} %). Externes Senden ist deaktiviert.",
+      "Bitcoin Core holt den Rückstand zum Mainnet auf (Fortschritt der Überprüfung {progress}). Externes Senden ist deaktiviert.",
     bitcoinNotReady: "Das Bitcoin-Netzwerk ist noch nicht bereit für externes Senden.",
     qrError: "QR-Fehler",
     fiatUnavailable: "Fiat-Umrechnung vorübergehend nicht verfügbar",

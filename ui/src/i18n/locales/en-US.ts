@@ -119,13 +119,13 @@ export const englishSettings = {
   bitcoinStatusUnavailable:
     "Bitcoin network status could not be verified. External Bitcoin sending is unavailable.",
   bitcoinUnavailable:
-    "Bitcoin network unavailable or unverified (verification progress {progress}%). External sending is disabled.",
+    "Bitcoin network unavailable or unverified (verification progress {progress}). External sending is disabled.",
   bitcoinNonProduction:
     "Non-production Bitcoin network: configured {configured}, connected {connected}. External Bitcoin sending is unavailable until the configured network is healthy, current, and authorized.",
   bitcoinRegtestClientSigningReady:
     "REGTEST — TEST BITCOIN ONLY. Client-signed External Send is available after local wallet unlock and session authorization. Regtest BTC has no monetary value.",
   bitcoinCatchingUp:
-    "Bitcoin Core is catching up with Mainnet (verification progress {progress}%). External sending is disabled.",
+    "Bitcoin Core is catching up with Mainnet (verification progress {progress}). External sending is disabled.",
   bitcoinNotReady: "Bitcoin network status is not ready for external sending.",
   qrError: "QR Error",
   fiatUnavailable: "Fiat conversion temporarily unavailable",

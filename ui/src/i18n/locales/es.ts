@@ -125,13 +125,13 @@ export const es: LocaleTexts = {
     bitcoinStatusUnavailable:
       "No se pudo verificar el estado de la red Bitcoin. El envío externo de Bitcoin no está disponible.",
     bitcoinUnavailable:
-      "Red Bitcoin no disponible o sin verificar (progreso de verificación {progress} %). El envío externo está desactivado.",
+      "Red Bitcoin no disponible o sin verificar (progreso de verificación {progress}). El envío externo está desactivado.",
     bitcoinNonProduction:
       "Red Bitcoin que no es de producción: configurada {configured}, conectada {connected}. El envío externo de Bitcoin no estará disponible hasta que la red configurada esté en buen estado, actualizada y autorizada.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — SOLO BITCOIN DE PRUEBA. El envío externo firmado por el cliente está disponible tras desbloquear el monedero localmente y autorizar la sesión. Los BTC de Regtest no tienen valor monetario.",
     bitcoinCatchingUp:
-      "Bitcoin Core se está poniendo al día con Mainnet (progreso de verificación {progress} %). El envío externo está desactivado.",
+      "Bitcoin Core se está poniendo al día con Mainnet (progreso de verificación {progress}). El envío externo está desactivado.",
     bitcoinNotReady: "El estado de la red Bitcoin aún no permite el envío externo.",
     qrError: "Error de QR",
     fiatUnavailable: "Conversión a moneda fiduciaria no disponible temporalmente",

@@ -117,13 +117,13 @@ export const fa: LocaleTexts = {
     bitcoinStatusUnavailable:
       "وضعیت شبکهٔ Bitcoin تأیید نشد. ارسال خارجی Bitcoin در دسترس نیست.",
     bitcoinUnavailable:
-      "شبکهٔ Bitcoin در دسترس نیست یا تأیید نشده است (پیشرفت تأیید {progress}٪). ارسال خارجی غیرفعال است.",
+      "شبکهٔ Bitcoin در دسترس نیست یا تأیید نشده است (پیشرفت تأیید {progress}). ارسال خارجی غیرفعال است.",
     bitcoinNonProduction:
       "شبکهٔ Bitcoin غیرعملیاتی: پیکربندی‌شده {configured}، متصل {connected}. تا زمانی که شبکهٔ پیکربندی‌شده سالم، به‌روز و مجاز نباشد، ارسال خارجی Bitcoin در دسترس نیست.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — فقط BITCOIN آزمایشی. ارسال خارجی با امضای کلاینت پس از باز کردن قفل محلی کیف پول و مجوز نشست در دسترس است. BTC در Regtest هیچ ارزش پولی ندارد.",
     bitcoinCatchingUp:
-      "Bitcoin Core در حال رسیدن به Mainnet است (پیشرفت تأیید {progress}٪). ارسال خارجی غیرفعال است.",
+      "Bitcoin Core در حال رسیدن به Mainnet است (پیشرفت تأیید {progress}). ارسال خارجی غیرفعال است.",
     bitcoinNotReady: "وضعیت شبکهٔ Bitcoin هنوز برای ارسال خارجی آماده نیست.",
     qrError: "خطای QR",
     fiatUnavailable: "تبدیل به ارز رایج موقتاً در دسترس نیست",

@@ -123,13 +123,13 @@ export const fr: LocaleTexts = {
     bitcoinStatusUnavailable:
       "L’état du réseau Bitcoin n’a pas pu être vérifié. L’envoi externe de Bitcoin n’est pas disponible.",
     bitcoinUnavailable:
-      "Réseau Bitcoin indisponible ou non vérifié (progression de la vérification : {progress} %). L’envoi externe est désactivé.",
+      "Réseau Bitcoin indisponible ou non vérifié (progression de la vérification : {progress}). L’envoi externe est désactivé.",
     bitcoinNonProduction:
       "Réseau Bitcoin hors production : configuré {configured}, connecté {connected}. L’envoi externe de Bitcoin reste indisponible tant que le réseau configuré n’est pas sain, à jour et autorisé.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — BITCOIN DE TEST UNIQUEMENT. L’envoi externe signé par le client est disponible après le déverrouillage local du portefeuille et l’autorisation de la session. Les BTC Regtest n’ont aucune valeur monétaire.",
     bitcoinCatchingUp:
-      "Bitcoin Core rattrape son retard sur le Mainnet (progression de la vérification : {progress} %). L’envoi externe est désactivé.",
+      "Bitcoin Core rattrape son retard sur le Mainnet (progression de la vérification : {progress}). L’envoi externe est désactivé.",
     bitcoinNotReady: "L’état du réseau Bitcoin ne permet pas encore l’envoi externe.",
     qrError: "Erreur de code QR",
     fiatUnavailable: "Conversion en devise fiduciaire temporairement indisponible",

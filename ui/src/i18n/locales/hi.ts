@@ -121,13 +121,13 @@ export const hi: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Bitcoin नेटवर्क की स्थिति सत्यापित नहीं हो सकी। बाहरी Bitcoin भेजना उपलब्ध नहीं है।",
     bitcoinUnavailable:
-      "Bitcoin नेटवर्क उपलब्ध नहीं है या सत्यापित नहीं है (सत्यापन प्रगति {progress}%)। बाहरी भेजना अक्षम है।",
+      "Bitcoin नेटवर्क उपलब्ध नहीं है या सत्यापित नहीं है (सत्यापन प्रगति {progress})। बाहरी भेजना अक्षम है।",
     bitcoinNonProduction:
       "गैर-उत्पादन Bitcoin नेटवर्क: कॉन्फ़िगर किया गया {configured}, कनेक्टेड {connected}। जब तक कॉन्फ़िगर किया गया नेटवर्क स्वस्थ, अद्यतन और अधिकृत नहीं होता, बाहरी Bitcoin भेजना उपलब्ध नहीं है।",
     bitcoinRegtestClientSigningReady:
       "REGTEST — केवल परीक्षण BITCOIN। क्लाइंट द्वारा हस्ताक्षरित बाहरी भेजना स्थानीय वॉलेट अनलॉक और सत्र प्राधिकरण के बाद उपलब्ध है। Regtest BTC का कोई मौद्रिक मूल्य नहीं है।",
     bitcoinCatchingUp:
-      "Bitcoin Core, Mainnet के साथ तालमेल बिठा रहा है (सत्यापन प्रगति {progress}%)। बाहरी भेजना अक्षम है।",
+      "Bitcoin Core, Mainnet के साथ तालमेल बिठा रहा है (सत्यापन प्रगति {progress})। बाहरी भेजना अक्षम है।",
     bitcoinNotReady: "Bitcoin नेटवर्क अभी बाहरी भेजने के लिए तैयार नहीं है।",
     qrError: "QR त्रुटि",
     fiatUnavailable: "फ़िएट रूपांतरण अस्थायी रूप से उपलब्ध नहीं है",

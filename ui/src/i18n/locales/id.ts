@@ -121,13 +121,13 @@ export const id: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Status jaringan Bitcoin tidak dapat diverifikasi. Pengiriman Bitcoin eksternal tidak tersedia.",
     bitcoinUnavailable:
-      "Jaringan Bitcoin tidak tersedia atau belum terverifikasi (kemajuan verifikasi {progress}%). Pengiriman eksternal dinonaktifkan.",
+      "Jaringan Bitcoin tidak tersedia atau belum terverifikasi (kemajuan verifikasi {progress}). Pengiriman eksternal dinonaktifkan.",
     bitcoinNonProduction:
       "Jaringan Bitcoin non-produksi: dikonfigurasi {configured}, terhubung {connected}. Pengiriman Bitcoin eksternal tidak tersedia sampai jaringan yang dikonfigurasi sehat, mutakhir, dan diotorisasi.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — HANYA BITCOIN UJI. Pengiriman Eksternal yang ditandatangani klien tersedia setelah dompet dibuka secara lokal dan sesi diotorisasi. BTC Regtest tidak memiliki nilai moneter.",
     bitcoinCatchingUp:
-      "Bitcoin Core sedang menyusul Mainnet (kemajuan verifikasi {progress}%). Pengiriman eksternal dinonaktifkan.",
+      "Bitcoin Core sedang menyusul Mainnet (kemajuan verifikasi {progress}). Pengiriman eksternal dinonaktifkan.",
     bitcoinNotReady: "Status jaringan Bitcoin belum siap untuk pengiriman eksternal.",
     qrError: "Kesalahan QR",
     fiatUnavailable: "Konversi fiat untuk sementara tidak tersedia",

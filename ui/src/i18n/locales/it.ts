@@ -125,13 +125,13 @@ export const it: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Impossibile verificare lo stato della rete Bitcoin. L’invio esterno di Bitcoin non è disponibile.",
     bitcoinUnavailable:
-      "Rete Bitcoin non disponibile o non verificata (avanzamento della verifica {progress}%). L’invio esterno è disattivato.",
+      "Rete Bitcoin non disponibile o non verificata (avanzamento della verifica {progress}). L’invio esterno è disattivato.",
     bitcoinNonProduction:
       "Rete Bitcoin non di produzione: configurata {configured}, connessa {connected}. L’invio esterno di Bitcoin non è disponibile finché la rete configurata non è integra, aggiornata e autorizzata.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — SOLO BITCOIN DI TEST. L’invio esterno firmato dal client è disponibile dopo lo sblocco locale del wallet e l’autorizzazione della sessione. I BTC Regtest non hanno valore monetario.",
     bitcoinCatchingUp:
-      "Bitcoin Core si sta allineando con la Mainnet (avanzamento della verifica {progress}%). L’invio esterno è disattivato.",
+      "Bitcoin Core si sta allineando con la Mainnet (avanzamento della verifica {progress}). L’invio esterno è disattivato.",
     bitcoinNotReady: "Lo stato della rete Bitcoin non consente ancora l’invio esterno.",
     qrError: "Errore QR",
     fiatUnavailable: "Conversione in valuta fiat temporaneamente non disponibile",

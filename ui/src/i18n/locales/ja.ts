@@ -119,13 +119,13 @@ export const ja: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Bitcoin ネットワークの状態を確認できませんでした。外部への Bitcoin 送金は利用できません。",
     bitcoinUnavailable:
-      "Bitcoin ネットワークが利用できないか、確認されていません (検証の進行状況 {progress}%)。外部送金は無効です。",
+      "Bitcoin ネットワークが利用できないか、確認されていません (検証の進行状況 {progress})。外部送金は無効です。",
     bitcoinNonProduction:
       "本番以外の Bitcoin ネットワークです: 設定 {configured}、接続先 {connected}。設定されたネットワークが正常かつ最新で、承認されるまで、外部への Bitcoin 送金は利用できません。",
     bitcoinRegtestClientSigningReady:
       "REGTEST — テスト用 BITCOIN のみ。クライアント署名による外部送金は、ウォレットのローカルでのロック解除とセッションの承認後に利用できます。Regtest BTC に金銭的価値はありません。",
     bitcoinCatchingUp:
-      "Bitcoin Core が Mainnet に追いついている最中です (検証の進行状況 {progress}%)。外部送金は無効です。",
+      "Bitcoin Core が Mainnet に追いついている最中です (検証の進行状況 {progress})。外部送金は無効です。",
     bitcoinNotReady: "Bitcoin ネットワークはまだ外部送金の準備ができていません。",
     qrError: "QR エラー",
     fiatUnavailable: "法定通貨への換算は一時的に利用できません",

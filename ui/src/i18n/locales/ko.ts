@@ -115,13 +115,13 @@ export const ko: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Bitcoin 네트워크 상태를 확인할 수 없습니다. 외부 Bitcoin 전송을 사용할 수 없습니다.",
     bitcoinUnavailable:
-      "Bitcoin 네트워크를 사용할 수 없거나 확인되지 않았습니다(검증 진행률 {progress}%). 외부 전송이 비활성화되었습니다.",
+      "Bitcoin 네트워크를 사용할 수 없거나 확인되지 않았습니다(검증 진행률 {progress}). 외부 전송이 비활성화되었습니다.",
     bitcoinNonProduction:
       "운영 환경이 아닌 Bitcoin 네트워크입니다. 구성: {configured}, 연결: {connected}. 구성된 네트워크가 정상이고 최신 상태이며 승인될 때까지 외부 Bitcoin 전송을 사용할 수 없습니다.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — 테스트용 BITCOIN 전용. 클라이언트 서명 외부 전송은 로컬 지갑 잠금 해제와 세션 승인 후에 사용할 수 있습니다. Regtest BTC에는 금전적 가치가 없습니다.",
     bitcoinCatchingUp:
-      "Bitcoin Core가 Mainnet을 따라잡는 중입니다(검증 진행률 {progress}%). 외부 전송이 비활성화되었습니다.",
+      "Bitcoin Core가 Mainnet을 따라잡는 중입니다(검증 진행률 {progress}). 외부 전송이 비활성화되었습니다.",
     bitcoinNotReady: "Bitcoin 네트워크가 아직 외부 전송을 할 준비가 되지 않았습니다.",
     qrError: "QR 오류",
     fiatUnavailable: "법정화폐 환산을 일시적으로 사용할 수 없습니다",

@@ -121,13 +121,13 @@ export const nl: LocaleTexts = {
     bitcoinStatusUnavailable:
       "De status van het Bitcoin-netwerk kon niet worden geverifieerd. Extern versturen van Bitcoin is niet beschikbaar.",
     bitcoinUnavailable:
-      "Bitcoin-netwerk niet beschikbaar of niet geverifieerd (voortgang van de verificatie {progress}%). Extern versturen is uitgeschakeld.",
+      "Bitcoin-netwerk niet beschikbaar of niet geverifieerd (voortgang van de verificatie {progress}). Extern versturen is uitgeschakeld.",
     bitcoinNonProduction:
       "Bitcoin-netwerk buiten productie: ingesteld {configured}, verbonden {connected}. Extern versturen van Bitcoin is niet beschikbaar totdat het ingestelde netwerk gezond, actueel en geautoriseerd is.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — ALLEEN TEST-BITCOIN. Door de client ondertekend extern versturen is beschikbaar na het lokaal ontgrendelen van de wallet en autorisatie van de sessie. Regtest-BTC heeft geen geldwaarde.",
     bitcoinCatchingUp:
-      "Bitcoin Core haalt de achterstand op Mainnet in (voortgang van de verificatie {progress}%). Extern versturen is uitgeschakeld.",
+      "Bitcoin Core haalt de achterstand op Mainnet in (voortgang van de verificatie {progress}). Extern versturen is uitgeschakeld.",
     bitcoinNotReady: "Het Bitcoin-netwerk is nog niet gereed voor extern versturen.",
     qrError: "QR-fout",
     fiatUnavailable: "Omrekening naar fiatvaluta tijdelijk niet beschikbaar",

@@ -121,13 +121,13 @@ export const pl: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Nie udało się zweryfikować stanu sieci Bitcoin. Zewnętrzne wysyłanie Bitcoin jest niedostępne.",
     bitcoinUnavailable:
-      "Sieć Bitcoin jest niedostępna lub niezweryfikowana (postęp weryfikacji {progress}%). Wysyłanie zewnętrzne jest wyłączone.",
+      "Sieć Bitcoin jest niedostępna lub niezweryfikowana (postęp weryfikacji {progress}). Wysyłanie zewnętrzne jest wyłączone.",
     bitcoinNonProduction:
       "Nieprodukcyjna sieć Bitcoin: skonfigurowana {configured}, połączona {connected}. Zewnętrzne wysyłanie Bitcoin będzie niedostępne, dopóki skonfigurowana sieć nie będzie sprawna, aktualna i autoryzowana.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — WYŁĄCZNIE TESTOWE BITCOIN. Wysyłanie zewnętrzne podpisywane przez klienta jest dostępne po lokalnym odblokowaniu portfela i autoryzacji sesji. Regtest BTC nie mają wartości pieniężnej.",
     bitcoinCatchingUp:
-      "Bitcoin Core nadrabia zaległości względem Mainnet (postęp weryfikacji {progress}%). Wysyłanie zewnętrzne jest wyłączone.",
+      "Bitcoin Core nadrabia zaległości względem Mainnet (postęp weryfikacji {progress}). Wysyłanie zewnętrzne jest wyłączone.",
     bitcoinNotReady: "Sieć Bitcoin nie jest jeszcze gotowa do wysyłania zewnętrznego.",
     qrError: "Błąd kodu QR",
     fiatUnavailable: "Przeliczanie na walutę fiat jest tymczasowo niedostępne",

@@ -125,13 +125,13 @@ export const ptBR: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Não foi possível verificar o status da rede Bitcoin. O envio externo de Bitcoin não está disponível.",
     bitcoinUnavailable:
-      "Rede Bitcoin indisponível ou não verificada (progresso da verificação {progress}%). O envio externo está desativado.",
+      "Rede Bitcoin indisponível ou não verificada (progresso da verificação {progress}). O envio externo está desativado.",
     bitcoinNonProduction:
       "Rede Bitcoin que não é de produção: configurada {configured}, conectada {connected}. O envio externo de Bitcoin fica indisponível até que a rede configurada esteja íntegra, atualizada e autorizada.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — SOMENTE BITCOIN DE TESTE. O envio externo assinado pelo cliente fica disponível após o desbloqueio local da carteira e a autorização da sessão. BTC de Regtest não têm valor monetário.",
     bitcoinCatchingUp:
-      "O Bitcoin Core está se sincronizando com a Mainnet (progresso da verificação {progress}%). O envio externo está desativado.",
+      "O Bitcoin Core está se sincronizando com a Mainnet (progresso da verificação {progress}). O envio externo está desativado.",
     bitcoinNotReady: "O status da rede Bitcoin ainda não permite o envio externo.",
     qrError: "Erro no QR",
     fiatUnavailable: "Conversão para moeda fiduciária temporariamente indisponível",

@@ -122,13 +122,13 @@ export const ru: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Не удалось проверить состояние сети Bitcoin. Внешняя отправка Bitcoin недоступна.",
     bitcoinUnavailable:
-      "Сеть Bitcoin недоступна или не проверена (ход проверки {progress}%). Внешняя отправка отключена.",
+      "Сеть Bitcoin недоступна или не проверена (ход проверки {progress}). Внешняя отправка отключена.",
     bitcoinNonProduction:
       "Непроизводственная сеть Bitcoin: настроена {configured}, подключена {connected}. Внешняя отправка Bitcoin недоступна, пока настроенная сеть не будет исправна, актуальна и авторизована.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — ТОЛЬКО ТЕСТОВЫЕ BITCOIN. Внешняя отправка с подписью на стороне клиента доступна после локальной разблокировки кошелька и авторизации сеанса. Regtest BTC не имеют денежной ценности.",
     bitcoinCatchingUp:
-      "Bitcoin Core догоняет Mainnet (ход проверки {progress}%). Внешняя отправка отключена.",
+      "Bitcoin Core догоняет Mainnet (ход проверки {progress}). Внешняя отправка отключена.",
     bitcoinNotReady: "Сеть Bitcoin пока не готова к внешней отправке.",
     qrError: "Ошибка QR-кода",
     fiatUnavailable: "Пересчёт в фиатную валюту временно недоступен",

@@ -121,13 +121,13 @@ export const tr: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Bitcoin ağı durumu doğrulanamadı. Harici Bitcoin gönderimi kullanılamıyor.",
     bitcoinUnavailable:
-      "Bitcoin ağı kullanılamıyor veya doğrulanmadı (doğrulama ilerlemesi %{progress}). Harici gönderim devre dışı.",
+      "Bitcoin ağı kullanılamıyor veya doğrulanmadı (doğrulama ilerlemesi {progress}). Harici gönderim devre dışı.",
     bitcoinNonProduction:
       "Üretim dışı Bitcoin ağı: yapılandırılan {configured}, bağlı {connected}. Yapılandırılan ağ sağlıklı, güncel ve yetkili olana kadar harici Bitcoin gönderimi kullanılamaz.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — YALNIZCA TEST BITCOIN'İ. İstemci tarafından imzalanan Harici Gönderim, cüzdanın yerel kilidi açıldıktan ve oturum yetkilendirildikten sonra kullanılabilir. Regtest BTC'nin parasal değeri yoktur.",
     bitcoinCatchingUp:
-      "Bitcoin Core, Mainnet'e yetişiyor (doğrulama ilerlemesi %{progress}). Harici gönderim devre dışı.",
+      "Bitcoin Core, Mainnet'e yetişiyor (doğrulama ilerlemesi {progress}). Harici gönderim devre dışı.",
     bitcoinNotReady: "Bitcoin ağı durumu harici gönderim için henüz hazır değil.",
     qrError: "QR Hatası",
     fiatUnavailable: "İtibari para dönüştürme geçici olarak kullanılamıyor",

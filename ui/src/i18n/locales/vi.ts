@@ -120,13 +120,13 @@ export const vi: LocaleTexts = {
     bitcoinStatusUnavailable:
       "Không thể xác minh trạng thái mạng Bitcoin. Không thể gửi Bitcoin ra bên ngoài.",
     bitcoinUnavailable:
-      "Mạng Bitcoin không khả dụng hoặc chưa được xác minh (tiến độ xác minh {progress}%). Đã tắt gửi ra bên ngoài.",
+      "Mạng Bitcoin không khả dụng hoặc chưa được xác minh (tiến độ xác minh {progress}). Đã tắt gửi ra bên ngoài.",
     bitcoinNonProduction:
       "Mạng Bitcoin không phải môi trường chính thức: cấu hình {configured}, đang kết nối {connected}. Chưa thể gửi Bitcoin ra bên ngoài cho đến khi mạng đã cấu hình hoạt động tốt, được cập nhật và được cấp phép.",
     bitcoinRegtestClientSigningReady:
       "REGTEST — CHỈ BITCOIN THỬ NGHIỆM. Gửi ra bên ngoài do máy khách ký sẽ khả dụng sau khi mở khóa ví cục bộ và cấp phép phiên. BTC Regtest không có giá trị tiền tệ.",
     bitcoinCatchingUp:
-      "Bitcoin Core đang đồng bộ theo Mainnet (tiến độ xác minh {progress}%). Đã tắt gửi ra bên ngoài.",
+      "Bitcoin Core đang đồng bộ theo Mainnet (tiến độ xác minh {progress}). Đã tắt gửi ra bên ngoài.",
     bitcoinNotReady: "Mạng Bitcoin chưa sẵn sàng cho việc gửi ra bên ngoài.",
     qrError: "Lỗi QR",
     fiatUnavailable: "Tạm thời không thể quy đổi sang tiền pháp định",

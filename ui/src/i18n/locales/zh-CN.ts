@@ -113,12 +113,12 @@ export const zhCN: LocaleTexts = {
     removeLocalWalletData: "删除本地钱包数据",
     bitcoinStatusUnavailable: "无法验证 Bitcoin 网络状态。外部 Bitcoin 发送不可用。",
     bitcoinUnavailable:
-      "Bitcoin 网络不可用或未经验证（验证进度 {progress}%）。外部发送已停用。",
+      "Bitcoin 网络不可用或未经验证（验证进度 {progress}）。外部发送已停用。",
     bitcoinNonProduction:
       "非生产 Bitcoin 网络：已配置 {configured}，已连接 {connected}。在所配置的网络正常、最新并获得授权之前，外部 Bitcoin 发送不可用。",
     bitcoinRegtestClientSigningReady:
       "REGTEST — 仅限测试 BITCOIN。在本地解锁钱包并授权会话后，即可使用客户端签名的外部发送。Regtest BTC 没有任何货币价值。",
-    bitcoinCatchingUp: "Bitcoin Core 正在追赶 Mainnet（验证进度 {progress}%）。外部发送已停用。",
+    bitcoinCatchingUp: "Bitcoin Core 正在追赶 Mainnet（验证进度 {progress}）。外部发送已停用。",
     bitcoinNotReady: "Bitcoin 网络状态尚不支持外部发送。",
     qrError: "二维码错误",
     fiatUnavailable: "法币换算暂时不可用",

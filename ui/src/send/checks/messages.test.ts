@@ -126,8 +126,9 @@ describe("fundsNotice", () => {
     expect(fundsNotice(kind, amount, available, "fp")).toEqual({ kind, fingerprint: "fp", ...expected });
   });
 
-  it("writes amounts with 8 decimals, and nothing when unknown", () => {
-    expect(noticeAmountText("50000000")).toBe("0.50000000 BTC");
-    expect(noticeAmountText(null)).toBeUndefined();
+  it("writes amounts with 8 decimals in the locale, isolated, and nothing when unknown", () => {
+    expect(noticeAmountText("50000000", "en-US")).toBe("\u20660.50000000 BTC\u2069");
+    expect(noticeAmountText("50000000", "de")).toBe("\u20660,50000000 BTC\u2069");
+    expect(noticeAmountText(null, "de")).toBeUndefined();
   });
 });

@@ -1,5 +1,6 @@
 // Whether a failure means the funds fall short, and how, and what the funds notice then shows.
-import { btcTextToSats, MAX_SUPPLY_SATS, satsDisplay } from "../../payments/amounts";
+import { formatBtc } from "../../i18n/numbers";
+import { btcTextToSats, MAX_SUPPLY_SATS } from "../../payments/amounts";
 import { decimalSats } from "./sats";
 
 export type ShortageKind = "none" | "insufficient";
@@ -61,7 +62,7 @@ export function fundsNotice(
   return { kind, requested, available: kind === "none" ? "0" : known === undefined ? null : known.toString(), fingerprint };
 }
 
-/** A notice amount as "0.00000000 BTC", or undefined (shown as not verified). */
-export function noticeAmountText(sats: string | null): string | undefined {
-  return sats === null ? undefined : satsDisplay(BigInt(sats));
+/** A notice amount as BTC with 8 decimals in `locale`, or undefined (shown as not verified). */
+export function noticeAmountText(sats: string | null, locale: string): string | undefined {
+  return sats === null ? undefined : formatBtc(locale, BigInt(sats));
 }

@@ -1,7 +1,7 @@
 // The progress of a route on its way: what was submitted, what is still
 // awaited, and the route's figures. Every text from the service is shown as text.
 import { useLocale } from "../../i18n";
-import { satsToBtcText } from "../../payments/amounts";
+import { formatBtc, formatSats } from "../../i18n/numbers";
 import { bitcoinNetworkName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
@@ -97,7 +97,7 @@ export function RouteProgressView({
 }: RouteProgressViewProps) {
   const { locale } = useLocale();
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
-  const sats = (value: bigint) => t("satsAmount", { amount: value.toString() });
+  const sats = (value: bigint) => formatSats(locale, value);
   const message = showsServiceStatusText(locale) ? statusMessage : t("checkInProgress");
   const typeKey: RouteTextKey = progress.direction === "MAINNET_TO_PRIVATE" ? "typePrivate" : "typeBitcoin";
   return (
@@ -108,9 +108,7 @@ export function RouteProgressView({
       </h2>
       <p className="text-2xl font-semibold">
         <span>{sats(progress.amountSats)}</span>{" "}
-        <span className="text-fg-muted" lang="en" dir="ltr">
-          {satsToBtcText(progress.amountSats)} BTC
-        </span>
+        <span className="text-fg-muted">{formatBtc(locale, progress.amountSats)}</span>
         {fiatText === undefined ? null : <span className="ms-2 text-fg-muted">{fiatText}</span>}
       </p>
       <p lang="en" dir="ltr" className="text-start text-sm text-fg-muted">
@@ -126,7 +124,7 @@ export function RouteProgressView({
         {rows(progress, sats).map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label)}</dt>
-            <dd className="break-all" dir={row.code === true ? "ltr" : "auto"}>
+            <dd className="break-all" dir={row.code === true ? "ltr" : undefined}>
               {row.value}
             </dd>
           </div>

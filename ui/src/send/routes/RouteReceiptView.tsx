@@ -1,6 +1,7 @@
 // The receipt of a route whose Bitcoin payout reached the network, built only
 // from a route whose figures add up (`routeWithdrawalReceipt`).
 import { useLocale } from "../../i18n";
+import { formatSats } from "../../i18n/numbers";
 import type { RouteWithdrawalReceipt } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
@@ -17,7 +18,7 @@ export interface RouteReceiptViewProps {
 export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, onSendAnother, onDone }: RouteReceiptViewProps) {
   const { locale } = useLocale();
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
-  const sats = (value: bigint) => t("satsAmount", { amount: value.toString() });
+  const sats = (value: bigint) => formatSats(locale, value);
   const rows: readonly { label: RouteTextKey; value: string; code?: boolean }[] = [
     { label: "rowRecipient", value: receipt.recipient, code: true },
     { label: "rowRecipientAmount", value: sats(receipt.amountSats) },
@@ -41,7 +42,7 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
         {rows.map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label)}</dt>
-            <dd className="break-all" dir={row.code === true ? "ltr" : "auto"}>
+            <dd className="break-all" dir={row.code === true ? "ltr" : undefined}>
               {row.value}
             </dd>
           </div>

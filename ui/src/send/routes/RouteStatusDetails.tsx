@@ -1,6 +1,8 @@
 // A route's lines in the "Verify the original payment" view, with the resume
 // and cancel actions its state allows.
+import { progressStateText } from "../../activity/progress-state-name";
 import { useLocale } from "../../i18n";
+import { formatSats } from "../../i18n/numbers";
 import type { RouteStatusDetails as Details } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
@@ -22,12 +24,12 @@ export function RouteStatusDetails({ details, failedPreparation, continuation, b
   const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
   return (
     <div id="route-status-details" className="flex flex-col gap-2 text-fg">
-      <p>{t("statusLine", { state: details.state })}</p>
+      <p>{t("statusLine", { state: progressStateText(details.state, locale) })}</p>
       <p dir="auto" className="break-all">
         {t("recipientLine", { recipient: details.destination })}
       </p>
-      <p>{t("amountsLine", { amount: details.amountSats, total: details.totalDebitSats })}</p>
-      {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: details.reservedPrivateSats })}</p>}
+      <p>{t("amountsLine", { amount: formatSats(locale, details.amountSats), total: formatSats(locale, details.totalDebitSats) })}</p>
+      {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: formatSats(locale, details.reservedPrivateSats) })}</p>}
       <div className="flex flex-wrap gap-2">
         {details.resumable ? (
           <button type="button" className={button} onClick={onResume} disabled={busy}>

@@ -1,5 +1,6 @@
 // The funding sentence a route preview shows, in the reader's language.
 import type { Locale } from "../../i18n";
+import { formatSats } from "../../i18n/numbers";
 import type { FundingSplit } from "./route-rules";
 import { routeText } from "./route-texts";
 
@@ -11,16 +12,17 @@ export function fundingSentence(locale: Locale, split: FundingSplit): string {
   if (split.kind === "mainnetOnly") {
     return routeText(locale, "splitMainnetOnly");
   }
+  const sats = (value: bigint) => formatSats(locale, value);
   const uses = routeText(locale, "splitUses", {
-    privateSats: split.privateSats.toString(),
-    mainnetSats: split.mainnetSats.toString(),
-    fundingFee: split.fundingFeeMaxSats.toString(),
-    privateFunded: split.privateFundedSats.toString(),
-    mainnetFunded: split.mainnetFundedSats.toString(),
+    privateSats: sats(split.privateSats),
+    mainnetSats: sats(split.mainnetSats),
+    fundingFee: sats(split.fundingFeeMaxSats),
+    privateFunded: sats(split.privateFundedSats),
+    mainnetFunded: sats(split.mainnetFundedSats),
   });
   const tail =
     split.payoutFeeSats === undefined
       ? routeText(locale, "splitDelivery")
-      : routeText(locale, "splitPayoutFee", { fee: split.payoutFeeSats.toString() });
+      : routeText(locale, "splitPayoutFee", { fee: sats(split.payoutFeeSats) });
   return `${uses} ${tail}`;
 }

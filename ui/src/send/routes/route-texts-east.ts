@@ -33,7 +33,6 @@ export const hi: RouteTexts = {
   rowPayoutTxid: "प्राप्तकर्ता का Bitcoin लेन-देन ID",
   typePrivate: "Ombrevale Private ट्रांसफ़र",
   typeBitcoin: "Bitcoin ट्रांसफ़र",
-  satsAmount: "{amount} sats",
   checkInProgress: "यह जाँच चलते समय वही भुगतान दोबारा सबमिट न करें।",
   acknowledged:
     "सबमिशन स्वीकार कर लिया गया है, लेकिन प्राप्तकर्ता तक डिलीवरी अभी सत्यापित नहीं हुई है। जब दोनों शामिल हों, तो Bitcoin फ़ंडिंग और अंतिम भुगतान अलग-अलग लेन-देन होते हैं।",
@@ -47,9 +46,9 @@ export const hi: RouteTexts = {
     "मूल ऑपरेशन और उसके फ़ंड आरक्षित रहते हैं। सर्वर द्वारा प्रतिबद्धता सत्यापित करने के बाद, किसी अलग भुगतान के लिए केवल बचे हुए उपलब्ध फ़ंड उपयोग किए जा सकते हैं। मूल भुगतान दोबारा सबमिट न करें। पूरा होने की रसीद केवल सत्यापित डिलीवरी के बाद दिखती है।",
   statusLine: "स्थिति: {state}",
   recipientLine: "प्राप्तकर्ता: {recipient}",
-  amountsLine: "प्राप्तकर्ता को {amount} sats मिलते हैं; कुल अधिकृत डेबिट {total} sats तक।",
+  amountsLine: "प्राप्तकर्ता को {amount} मिलते हैं; कुल अधिकृत डेबिट {total} तक।",
   reservedLine:
-    "{sats} sats का Private योगदान इस मूल भुगतान के लिए आरक्षित है और डिलीवरी या सुरक्षित रद्दीकरण तक आपके उपलब्ध बैलेंस से बाहर है।",
+    "{sats} का Private योगदान इस मूल भुगतान के लिए आरक्षित है और डिलीवरी या सुरक्षित रद्दीकरण तक आपके उपलब्ध बैलेंस से बाहर है।",
   fundingFeeSpent:
     "यदि रद्द करना अभी सुरक्षित है, तो पुष्ट फ़ंडिंग Private में लौट आती है। फ़ंडिंग लेन-देन का नेटवर्क शुल्क पहले ही खर्च हो चुका है।",
   cancelUnsigned: "बिना हस्ताक्षर वाला मूल भुगतान रद्द करें",
@@ -74,8 +73,8 @@ export const hi: RouteTexts = {
   splitMainnetOnly:
     "प्राप्तकर्ता की राशि Mainnet से दी जाती है। Private सेवा शुल्क शून्य है। Bitcoin फ़ंडिंग नेटवर्क शुल्क नीचे दिखाया गया है।",
   splitUses:
-    "Ombrevale Private से {privateSats} sats और पुष्ट Mainnet से {mainnetSats} sats उपयोग करता है, साथ में {fundingFee} sats तक का Mainnet फ़ंडिंग शुल्क। प्राप्तकर्ता की राशि में से {privateFunded} sats Private से और {mainnetFunded} sats Mainnet से दिए जाते हैं। सेवा शुल्क केवल Private से दी गई राशि पर लगता है।",
-  splitPayoutFee: "प्राप्तकर्ता के लेन-देन का नेटवर्क शुल्क {fee} sats है।",
+    "Ombrevale Private से {privateSats} और पुष्ट Mainnet से {mainnetSats} उपयोग करता है, साथ में {fundingFee} तक का Mainnet फ़ंडिंग शुल्क। प्राप्तकर्ता की राशि में से {privateFunded} Private से और {mainnetFunded} Mainnet से दिए जाते हैं। सेवा शुल्क केवल Private से दी गई राशि पर लगता है।",
+  splitPayoutFee: "प्राप्तकर्ता के लेन-देन का नेटवर्क शुल्क {fee} है।",
   splitDelivery: "डिलीवरी फ़ंडिंग की पुष्टि और चुने गए Private निपटान स्तर के बाद होती है।",
   toastNotPrepared: "भुगतान तैयार नहीं हुआ",
   toastFreshPreview: "नया पूर्वावलोकन माँगें।",
@@ -117,7 +116,6 @@ export const ja: RouteTexts = {
   rowPayoutTxid: "受取人の Bitcoin トランザクション ID",
   typePrivate: "Ombrevale Private 送金",
   typeBitcoin: "Bitcoin 送金",
-  satsAmount: "{amount} sats",
   checkInProgress: "この確認が終わるまで、同じ支払いを再送信しないでください。",
   acknowledged:
     "送信は受け付けられましたが、受取人への配送はまだ確認されていません。両方が関わる場合、Bitcoin の資金移動と最終的な支払いは別のトランザクションです。",
@@ -131,9 +129,9 @@ export const ja: RouteTexts = {
     "元の操作とその資金は確保されたままです。サーバーが確約を確認した後は、残りの利用可能な資金だけを別の支払いに使えます。元の支払いを再送信しないでください。完了の控えは配送が確認された後にのみ表示されます。",
   statusLine: "状態: {state}",
   recipientLine: "受取人: {recipient}",
-  amountsLine: "受取人は {amount} sats を受け取ります。承認済みの引き落とし総額は最大 {total} sats です。",
+  amountsLine: "受取人は {amount} を受け取ります。承認済みの引き落とし総額は最大 {total} です。",
   reservedLine:
-    "{sats} sats の Private 拠出はこの元の支払いのために確保され、配送または安全な取り消しまで利用可能残高から除かれます。",
+    "{sats} の Private 拠出はこの元の支払いのために確保され、配送または安全な取り消しまで利用可能残高から除かれます。",
   fundingFeeSpent:
     "取り消しがまだ安全な場合、承認済みの資金は Private に戻ります。資金トランザクションのネットワーク手数料はすでに支払われています。",
   cancelUnsigned: "署名前の元の支払いを取り消す",
@@ -158,8 +156,8 @@ export const ja: RouteTexts = {
   splitMainnetOnly:
     "受取金額は Mainnet から支払われます。Private のサービス手数料はゼロです。Bitcoin 資金のネットワーク手数料は下に表示されます。",
   splitUses:
-    "Ombrevale Private から {privateSats} sats、承認済みの Mainnet から {mainnetSats} sats を使い、さらに最大 {fundingFee} sats の Mainnet 資金手数料がかかります。受取金額のうち {privateFunded} sats は Private から、{mainnetFunded} sats は Mainnet から支払われます。サービス手数料は Private から支払われる受取金額にのみかかります。",
-  splitPayoutFee: "受取人のトランザクションのネットワーク手数料は {fee} sats です。",
+    "Ombrevale Private から {privateSats}、承認済みの Mainnet から {mainnetSats} を使い、さらに最大 {fundingFee} の Mainnet 資金手数料がかかります。受取金額のうち {privateFunded} は Private から、{mainnetFunded} は Mainnet から支払われます。サービス手数料は Private から支払われる受取金額にのみかかります。",
+  splitPayoutFee: "受取人のトランザクションのネットワーク手数料は {fee} です。",
   splitDelivery: "配送は資金の承認と選択した Private の決済ティアに従います。",
   toastNotPrepared: "支払いは準備されませんでした",
   toastFreshPreview: "新しいプレビューを取得してください。",
@@ -201,7 +199,6 @@ export const ko: RouteTexts = {
   rowPayoutTxid: "수취인 Bitcoin 거래 ID",
   typePrivate: "Ombrevale Private 송금",
   typeBitcoin: "Bitcoin 송금",
-  satsAmount: "{amount} sats",
   checkInProgress: "이 확인이 진행되는 동안 같은 결제를 다시 제출하지 마세요.",
   acknowledged:
     "제출은 접수되었지만 수취인 전달은 아직 확인되지 않았습니다. 둘 다 관련된 경우 Bitcoin 자금 조달과 최종 지급은 서로 다른 거래입니다.",
@@ -215,9 +212,9 @@ export const ko: RouteTexts = {
     "원래 작업과 그 자금은 계속 예약되어 있습니다. 서버가 약정을 확인한 후에는 남은 사용 가능 자금만 다른 결제에 쓸 수 있습니다. 원래 결제를 다시 제출하지 마세요. 완료 영수증은 전달이 확인된 후에만 표시됩니다.",
   statusLine: "상태: {state}",
   recipientLine: "수취인: {recipient}",
-  amountsLine: "수취인은 {amount} sats를 받습니다. 승인된 총 차감액은 최대 {total} sats입니다.",
+  amountsLine: "수취인은 {amount}를 받습니다. 승인된 총 차감액은 최대 {total}입니다.",
   reservedLine:
-    "{sats} sats의 Private 분담액은 이 원래 결제를 위해 예약되어 있으며 전달 또는 안전한 취소까지 사용 가능 잔액에서 제외됩니다.",
+    "{sats}의 Private 분담액은 이 원래 결제를 위해 예약되어 있으며 전달 또는 안전한 취소까지 사용 가능 잔액에서 제외됩니다.",
   fundingFeeSpent:
     "취소가 아직 안전하다면 확인된 자금은 Private로 돌아갑니다. 자금 거래의 네트워크 수수료는 이미 지출되었습니다.",
   cancelUnsigned: "서명되지 않은 원래 결제 취소",
@@ -242,8 +239,8 @@ export const ko: RouteTexts = {
   splitMainnetOnly:
     "수취 금액은 Mainnet에서 조달됩니다. Private 서비스 수수료는 0입니다. Bitcoin 자금 네트워크 수수료는 아래에 표시됩니다.",
   splitUses:
-    "Ombrevale Private에서 {privateSats} sats, 확인된 Mainnet에서 {mainnetSats} sats를 사용하며, 최대 {fundingFee} sats의 Mainnet 자금 수수료가 추가됩니다. 수취 금액 중 {privateFunded} sats는 Private에서, {mainnetFunded} sats는 Mainnet에서 조달됩니다. 서비스 수수료는 Private에서 조달된 수취 금액에만 적용됩니다.",
-  splitPayoutFee: "수취인 거래의 네트워크 수수료는 {fee} sats입니다.",
+    "Ombrevale Private에서 {privateSats}, 확인된 Mainnet에서 {mainnetSats}를 사용하며, 최대 {fundingFee}의 Mainnet 자금 수수료가 추가됩니다. 수취 금액 중 {privateFunded}는 Private에서, {mainnetFunded}는 Mainnet에서 조달됩니다. 서비스 수수료는 Private에서 조달된 수취 금액에만 적용됩니다.",
+  splitPayoutFee: "수취인 거래의 네트워크 수수료는 {fee}입니다.",
   splitDelivery: "전달은 자금 확인과 선택한 Private 정산 등급에 따라 이루어집니다.",
   toastNotPrepared: "결제가 준비되지 않았습니다",
   toastFreshPreview: "새 미리 보기를 요청하세요.",
@@ -285,7 +282,6 @@ export const id: RouteTexts = {
   rowPayoutTxid: "ID transaksi Bitcoin penerima",
   typePrivate: "Transfer Ombrevale Private",
   typeBitcoin: "Transfer Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Jangan kirim ulang pembayaran yang sama selama pemeriksaan ini berlangsung.",
   acknowledged:
     "Pengiriman telah diterima, tetapi pengiriman ke penerima belum diverifikasi. Pendanaan Bitcoin dan pembayaran akhir ke penerima adalah transaksi terpisah jika keduanya terlibat.",
@@ -299,9 +295,9 @@ export const id: RouteTexts = {
     "Operasi asli dan dananya tetap dicadangkan. Setelah server memverifikasi komitmen, hanya dana tersedia yang tersisa yang dapat dipakai untuk pembayaran lain. Jangan kirim ulang pembayaran asli. Tanda terima penyelesaian hanya muncul setelah pengiriman terverifikasi.",
   statusLine: "Status: {state}",
   recipientLine: "Penerima: {recipient}",
-  amountsLine: "Penerima menerima {amount} sats; total debit yang diotorisasi hingga {total} sats.",
+  amountsLine: "Penerima menerima {amount}; total debit yang diotorisasi hingga {total}.",
   reservedLine:
-    "Kontribusi Private sebesar {sats} sats dicadangkan untuk pembayaran asli ini dan tidak dihitung dalam saldo tersedia Anda sampai pengiriman atau pembatalan yang aman.",
+    "Kontribusi Private sebesar {sats} dicadangkan untuk pembayaran asli ini dan tidak dihitung dalam saldo tersedia Anda sampai pengiriman atau pembatalan yang aman.",
   fundingFeeSpent:
     "Jika pembatalan masih aman, pendanaan yang terkonfirmasi kembali ke Private. Biaya jaringan transaksi pendanaan sudah terpakai.",
   cancelUnsigned: "Batalkan pembayaran asli yang belum ditandatangani",
@@ -326,8 +322,8 @@ export const id: RouteTexts = {
   splitMainnetOnly:
     "Jumlah untuk penerima didanai dari Mainnet. Biaya layanan Private nol. Biaya jaringan pendanaan Bitcoin ditampilkan di bawah.",
   splitUses:
-    "Menggunakan {privateSats} sats dari Ombrevale Private dan {mainnetSats} sats dari Mainnet yang terkonfirmasi, ditambah biaya pendanaan Mainnet hingga {fundingFee} sats. Dari jumlah untuk penerima, {privateFunded} sats didanai Private dan {mainnetFunded} sats didanai Mainnet. Biaya layanan hanya berlaku untuk bagian yang didanai Private.",
-  splitPayoutFee: "Biaya jaringan transaksi penerima adalah {fee} sats.",
+    "Menggunakan {privateSats} dari Ombrevale Private dan {mainnetSats} dari Mainnet yang terkonfirmasi, ditambah biaya pendanaan Mainnet hingga {fundingFee}. Dari jumlah untuk penerima, {privateFunded} didanai Private dan {mainnetFunded} didanai Mainnet. Biaya layanan hanya berlaku untuk bagian yang didanai Private.",
+  splitPayoutFee: "Biaya jaringan transaksi penerima adalah {fee}.",
   splitDelivery: "Pengiriman mengikuti konfirmasi pendanaan dan tingkat penyelesaian Private yang dipilih.",
   toastNotPrepared: "Pembayaran tidak disiapkan",
   toastFreshPreview: "Minta pratinjau baru.",
@@ -369,7 +365,6 @@ export const vi: RouteTexts = {
   rowPayoutTxid: "ID giao dịch Bitcoin của người nhận",
   typePrivate: "Chuyển khoản Ombrevale Private",
   typeBitcoin: "Chuyển khoản Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Không gửi lại cùng khoản thanh toán trong khi đang kiểm tra.",
   acknowledged:
     "Yêu cầu gửi đã được ghi nhận, nhưng việc giao đến người nhận chưa được xác minh. Khi có cả hai, cấp vốn Bitcoin và khoản chi trả cuối cùng là hai giao dịch khác nhau.",
@@ -383,9 +378,9 @@ export const vi: RouteTexts = {
     "Thao tác gốc và tiền của nó vẫn được giữ lại. Sau khi máy chủ xác minh cam kết, chỉ số tiền khả dụng còn lại mới có thể dùng cho khoản thanh toán khác. Không gửi lại khoản thanh toán gốc. Biên nhận hoàn tất chỉ xuất hiện sau khi việc giao được xác minh.",
   statusLine: "Trạng thái: {state}",
   recipientLine: "Người nhận: {recipient}",
-  amountsLine: "Người nhận nhận {amount} sats; tổng ghi nợ được ủy quyền tối đa {total} sats.",
+  amountsLine: "Người nhận nhận {amount}; tổng ghi nợ được ủy quyền tối đa {total}.",
   reservedLine:
-    "Phần đóng góp Private {sats} sats được giữ cho khoản thanh toán gốc này và không tính vào số dư khả dụng cho đến khi giao xong hoặc hủy an toàn.",
+    "Phần đóng góp Private {sats} được giữ cho khoản thanh toán gốc này và không tính vào số dư khả dụng cho đến khi giao xong hoặc hủy an toàn.",
   fundingFeeSpent:
     "Nếu việc hủy vẫn an toàn, khoản cấp vốn đã xác nhận sẽ trở về Private. Phí mạng của giao dịch cấp vốn đã được chi.",
   cancelUnsigned: "Hủy khoản thanh toán gốc chưa ký",
@@ -410,8 +405,8 @@ export const vi: RouteTexts = {
   splitMainnetOnly:
     "Số tiền người nhận được cấp vốn từ Mainnet. Phí dịch vụ Private bằng không. Phí mạng cấp vốn Bitcoin hiển thị bên dưới.",
   splitUses:
-    "Dùng {privateSats} sats từ Ombrevale Private và {mainnetSats} sats từ Mainnet đã xác nhận, cộng phí cấp vốn Mainnet tối đa {fundingFee} sats. Trong số tiền người nhận, {privateFunded} sats do Private cấp và {mainnetFunded} sats do Mainnet cấp. Phí dịch vụ chỉ áp dụng cho phần do Private cấp.",
-  splitPayoutFee: "Phí mạng của giao dịch người nhận là {fee} sats.",
+    "Dùng {privateSats} từ Ombrevale Private và {mainnetSats} từ Mainnet đã xác nhận, cộng phí cấp vốn Mainnet tối đa {fundingFee}. Trong số tiền người nhận, {privateFunded} do Private cấp và {mainnetFunded} do Mainnet cấp. Phí dịch vụ chỉ áp dụng cho phần do Private cấp.",
+  splitPayoutFee: "Phí mạng của giao dịch người nhận là {fee}.",
   splitDelivery: "Việc giao diễn ra sau khi cấp vốn được xác nhận và theo cấp quyết toán Private đã chọn.",
   toastNotPrepared: "Khoản thanh toán chưa được chuẩn bị",
   toastFreshPreview: "Hãy yêu cầu bản xem trước mới.",
@@ -453,7 +448,6 @@ export const zhCN: RouteTexts = {
   rowPayoutTxid: "收款人 Bitcoin 交易 ID",
   typePrivate: "Ombrevale Private 转账",
   typeBitcoin: "Bitcoin 转账",
-  satsAmount: "{amount} sats",
   checkInProgress: "检查进行期间，请勿再次提交同一笔付款。",
   acknowledged: "提交已被受理，但尚未确认交付给收款人。两者都涉及时，Bitcoin 资金和最终付款是两笔不同的交易。",
   refreshStatus: "刷新此付款的状态",
@@ -466,8 +460,8 @@ export const zhCN: RouteTexts = {
     "原始操作及其资金仍被保留。服务器确认承诺后，只有剩余的可用资金可用于其他付款。请勿重新提交原始付款。只有在确认交付后才会显示完成回执。",
   statusLine: "状态：{state}",
   recipientLine: "收款人：{recipient}",
-  amountsLine: "收款人收到 {amount} sats；授权扣款总额最多 {total} sats。",
-  reservedLine: "{sats} sats 的 Private 出资已为此原始付款保留，在交付或安全取消之前不计入你的可用余额。",
+  amountsLine: "收款人收到 {amount}；授权扣款总额最多 {total}。",
+  reservedLine: "{sats} 的 Private 出资已为此原始付款保留，在交付或安全取消之前不计入你的可用余额。",
   fundingFeeSpent: "如果取消仍然安全，已确认的资金将退回 Private。资金交易的网络费已经花费。",
   cancelUnsigned: "取消未签名的原始付款",
   cancelFailedPreparation: "取消失败的准备并返回发送",
@@ -489,8 +483,8 @@ export const zhCN: RouteTexts = {
   backToOriginal: "返回原始付款",
   splitMainnetOnly: "收款金额由 Mainnet 出资。Private 服务费为零。Bitcoin 资金网络费显示在下方。",
   splitUses:
-    "使用 Ombrevale Private 的 {privateSats} sats 和已确认 Mainnet 的 {mainnetSats} sats，另加最多 {fundingFee} sats 的 Mainnet 资金费用。收款金额中 {privateFunded} sats 由 Private 出资，{mainnetFunded} sats 由 Mainnet 出资。服务费仅适用于 Private 出资的收款金额。",
-  splitPayoutFee: "收款人交易的网络费为 {fee} sats。",
+    "使用 Ombrevale Private 的 {privateSats} 和已确认 Mainnet 的 {mainnetSats}，另加最多 {fundingFee} 的 Mainnet 资金费用。收款金额中 {privateFunded} 由 Private 出资，{mainnetFunded} 由 Mainnet 出资。服务费仅适用于 Private 出资的收款金额。",
+  splitPayoutFee: "收款人交易的网络费为 {fee}。",
   splitDelivery: "交付在资金确认后按所选的 Private 结算档位进行。",
   toastNotPrepared: "付款未准备好",
   toastFreshPreview: "请获取新的预览。",

@@ -32,7 +32,6 @@ export const ROUTE_TEXTS_EN = {
   rowPayoutTxid: "Bitcoin recipient transaction ID",
   typePrivate: "Ombrevale Private transfer",
   typeBitcoin: "Bitcoin transfer",
-  satsAmount: "{amount} sats",
   checkInProgress: "Do not submit the same payment again while this check is in progress.",
   acknowledged:
     "Submission is acknowledged, but recipient delivery has not yet been verified. Bitcoin funding and final recipient payout are different transactions when both are involved.",
@@ -46,9 +45,9 @@ export const ROUTE_TEXTS_EN = {
     "The original operation and its funds remain reserved. After the server verifies the commitment, only remaining spendable funds may be used for a separate payment. Do not resubmit the original payment. A completed receipt appears only after verified delivery.",
   statusLine: "Status: {state}",
   recipientLine: "Recipient: {recipient}",
-  amountsLine: "Recipient receives {amount} sats; total authorized debit up to {total} sats.",
+  amountsLine: "Recipient receives {amount}; total authorized debit up to {total}.",
   reservedLine:
-    "The {sats}-sat Private contribution is reserved for this original payment and is excluded from your spendable balance until delivery or safe cancellation.",
+    "The Private contribution of {sats} is reserved for this original payment and is excluded from your spendable balance until delivery or safe cancellation.",
   fundingFeeSpent:
     "If cancellation is still safe, confirmed funding returns to Private. The funding transaction's network fee has already been spent.",
   cancelUnsigned: "Cancel original unsigned payment",
@@ -73,8 +72,8 @@ export const ROUTE_TEXTS_EN = {
   splitMainnetOnly:
     "The recipient amount is funded from Mainnet. The Private service fee is zero. The Bitcoin funding network fee is shown below.",
   splitUses:
-    "Uses {privateSats} sats from Ombrevale Private and {mainnetSats} sats from confirmed Mainnet, plus a Mainnet funding fee up to {fundingFee} sats. Of the recipient amount, {privateFunded} sats are Private-funded and {mainnetFunded} sats are Mainnet-funded. The service fee applies only to the Private-funded recipient amount.",
-  splitPayoutFee: "The recipient transaction's network fee is {fee} sats.",
+    "Uses {privateSats} from Ombrevale Private and {mainnetSats} from confirmed Mainnet, plus a Mainnet funding fee up to {fundingFee}. Of the recipient amount, {privateFunded} are Private-funded and {mainnetFunded} are Mainnet-funded. The service fee applies only to the Private-funded recipient amount.",
+  splitPayoutFee: "The recipient transaction's network fee is {fee}.",
   splitDelivery: "Delivery follows funding confirmation and the selected Private settlement tier.",
   toastNotPrepared: "Payment was not prepared",
   toastFreshPreview: "Request a fresh preview.",

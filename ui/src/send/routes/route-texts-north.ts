@@ -34,7 +34,6 @@ export const ptBR: RouteTexts = {
   rowPayoutTxid: "ID da transação em Bitcoin do destinatário",
   typePrivate: "Transferência Ombrevale Private",
   typeBitcoin: "Transferência de Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Não envie o mesmo pagamento novamente enquanto esta verificação estiver em andamento.",
   acknowledged:
     "O envio foi reconhecido, mas a entrega ao destinatário ainda não foi verificada. O financiamento em Bitcoin e o pagamento final ao destinatário são transações diferentes quando ambos estão envolvidos.",
@@ -48,9 +47,9 @@ export const ptBR: RouteTexts = {
     "A operação original e seus fundos continuam reservados. Depois que o servidor verificar o compromisso, apenas os fundos disponíveis restantes poderão ser usados em outro pagamento. Não reenvie o pagamento original. Um comprovante de conclusão só aparece após a entrega verificada.",
   statusLine: "Status: {state}",
   recipientLine: "Destinatário: {recipient}",
-  amountsLine: "O destinatário recebe {amount} sats; débito total autorizado de até {total} sats.",
+  amountsLine: "O destinatário recebe {amount}; débito total autorizado de até {total}.",
   reservedLine:
-    "A contribuição Private de {sats} sats está reservada para este pagamento original e excluída do seu saldo disponível até a entrega ou um cancelamento seguro.",
+    "A contribuição Private de {sats} está reservada para este pagamento original e excluída do seu saldo disponível até a entrega ou um cancelamento seguro.",
   fundingFeeSpent:
     "Se o cancelamento ainda for seguro, o financiamento confirmado volta para o Private. A taxa de rede da transação de financiamento já foi gasta.",
   cancelUnsigned: "Cancelar o pagamento original não assinado",
@@ -75,8 +74,8 @@ export const ptBR: RouteTexts = {
   splitMainnetOnly:
     "O valor do destinatário é financiado pela Mainnet. A taxa de serviço do Private é zero. A taxa de rede do financiamento em Bitcoin aparece abaixo.",
   splitUses:
-    "Usa {privateSats} sats do Ombrevale Private e {mainnetSats} sats da Mainnet confirmada, mais uma taxa de financiamento da Mainnet de até {fundingFee} sats. Do valor do destinatário, {privateFunded} sats são financiados pelo Private e {mainnetFunded} sats pela Mainnet. A taxa de serviço se aplica apenas à parte financiada pelo Private.",
-  splitPayoutFee: "A taxa de rede da transação do destinatário é de {fee} sats.",
+    "Usa {privateSats} do Ombrevale Private e {mainnetSats} da Mainnet confirmada, mais uma taxa de financiamento da Mainnet de até {fundingFee}. Do valor do destinatário, {privateFunded} são financiados pelo Private e {mainnetFunded} pela Mainnet. A taxa de serviço se aplica apenas à parte financiada pelo Private.",
+  splitPayoutFee: "A taxa de rede da transação do destinatário é de {fee}.",
   splitDelivery: "A entrega segue a confirmação do financiamento e o nível de liquidação Private escolhido.",
   toastNotPrepared: "O pagamento não foi preparado",
   toastFreshPreview: "Solicite uma nova prévia.",
@@ -119,7 +118,6 @@ export const nl: RouteTexts = {
   rowPayoutTxid: "Bitcoin-transactie-ID van de ontvanger",
   typePrivate: "Ombrevale Private-overboeking",
   typeBitcoin: "Bitcoin-overboeking",
-  satsAmount: "{amount} sats",
   checkInProgress: "Dien dezelfde betaling niet opnieuw in zolang deze controle loopt.",
   acknowledged:
     "De indiening is bevestigd, maar de levering aan de ontvanger is nog niet geverifieerd. Bitcoin-financiering en de laatste uitbetaling zijn aparte transacties als beide nodig zijn.",
@@ -133,9 +131,9 @@ export const nl: RouteTexts = {
     "De oorspronkelijke bewerking en het geld ervan blijven gereserveerd. Nadat de server de toezegging heeft geverifieerd, kan alleen het resterende beschikbare saldo voor een andere betaling worden gebruikt. Dien de oorspronkelijke betaling niet opnieuw in. Een voltooiingsbewijs verschijnt pas na geverifieerde levering.",
   statusLine: "Status: {state}",
   recipientLine: "Ontvanger: {recipient}",
-  amountsLine: "De ontvanger krijgt {amount} sats; totale toegestane afschrijving tot {total} sats.",
+  amountsLine: "De ontvanger krijgt {amount}; totale toegestane afschrijving tot {total}.",
   reservedLine:
-    "De Private-bijdrage van {sats} sats is gereserveerd voor deze oorspronkelijke betaling en telt niet mee in uw beschikbare saldo tot de levering of een veilige annulering.",
+    "De Private-bijdrage van {sats} is gereserveerd voor deze oorspronkelijke betaling en telt niet mee in uw beschikbare saldo tot de levering of een veilige annulering.",
   fundingFeeSpent:
     "Als annuleren nog veilig is, gaat de bevestigde financiering terug naar Private. De netwerkkosten van de financieringstransactie zijn al betaald.",
   cancelUnsigned: "Oorspronkelijke niet-ondertekende betaling annuleren",
@@ -160,8 +158,8 @@ export const nl: RouteTexts = {
   splitMainnetOnly:
     "Het bedrag voor de ontvanger wordt uit Mainnet gefinancierd. De Private-servicekosten zijn nul. De netwerkkosten van de Bitcoin-financiering staan hieronder.",
   splitUses:
-    "Gebruikt {privateSats} sats uit Ombrevale Private en {mainnetSats} sats uit bevestigd Mainnet, plus Mainnet-financieringskosten tot {fundingFee} sats. Van het bedrag voor de ontvanger zijn {privateFunded} sats uit Private en {mainnetFunded} sats uit Mainnet gefinancierd. De servicekosten gelden alleen voor het uit Private gefinancierde deel.",
-  splitPayoutFee: "De netwerkkosten van de transactie van de ontvanger zijn {fee} sats.",
+    "Gebruikt {privateSats} uit Ombrevale Private en {mainnetSats} uit bevestigd Mainnet, plus Mainnet-financieringskosten tot {fundingFee}. Van het bedrag voor de ontvanger zijn {privateFunded} uit Private en {mainnetFunded} uit Mainnet gefinancierd. De servicekosten gelden alleen voor het uit Private gefinancierde deel.",
+  splitPayoutFee: "De netwerkkosten van de transactie van de ontvanger zijn {fee}.",
   splitDelivery: "De levering volgt op de bevestiging van de financiering en het gekozen Private-afwikkelingsniveau.",
   toastNotPrepared: "Betaling is niet voorbereid",
   toastFreshPreview: "Vraag een nieuw voorbeeld aan.",
@@ -204,7 +202,6 @@ export const pl: RouteTexts = {
   rowPayoutTxid: "Identyfikator transakcji Bitcoin odbiorcy",
   typePrivate: "Przelew Ombrevale Private",
   typeBitcoin: "Przelew Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Nie wysyłaj ponownie tej samej płatności, dopóki trwa to sprawdzanie.",
   acknowledged:
     "Wysłanie zostało przyjęte, ale dostarczenie do odbiorcy nie zostało jeszcze zweryfikowane. Finansowanie Bitcoin i końcowa wypłata to osobne transakcje, gdy występują obie.",
@@ -218,9 +215,9 @@ export const pl: RouteTexts = {
     "Pierwotna operacja i jej środki pozostają zarezerwowane. Gdy serwer zweryfikuje zobowiązanie, na inną płatność można przeznaczyć tylko pozostałe dostępne środki. Nie wysyłaj ponownie pierwotnej płatności. Potwierdzenie zakończenia pojawi się dopiero po zweryfikowanym dostarczeniu.",
   statusLine: "Stan: {state}",
   recipientLine: "Odbiorca: {recipient}",
-  amountsLine: "Odbiorca otrzyma {amount} sats; łączne autoryzowane obciążenie do {total} sats.",
+  amountsLine: "Odbiorca otrzyma {amount}; łączne autoryzowane obciążenie do {total}.",
   reservedLine:
-    "Udział Private w wysokości {sats} sats jest zarezerwowany dla tej pierwotnej płatności i wyłączony z dostępnego salda do czasu dostarczenia lub bezpiecznego anulowania.",
+    "Udział Private w wysokości {sats} jest zarezerwowany dla tej pierwotnej płatności i wyłączony z dostępnego salda do czasu dostarczenia lub bezpiecznego anulowania.",
   fundingFeeSpent:
     "Jeśli anulowanie jest nadal bezpieczne, potwierdzone finansowanie wraca do Private. Opłata sieciowa transakcji finansowania została już poniesiona.",
   cancelUnsigned: "Anuluj pierwotną niepodpisaną płatność",
@@ -245,8 +242,8 @@ export const pl: RouteTexts = {
   splitMainnetOnly:
     "Kwota dla odbiorcy jest finansowana z Mainnet. Opłata serwisowa Private wynosi zero. Opłata sieciowa finansowania Bitcoin jest podana poniżej.",
   splitUses:
-    "Wykorzystuje {privateSats} sats z Ombrevale Private i {mainnetSats} sats z potwierdzonego Mainnet oraz opłatę za finansowanie Mainnet do {fundingFee} sats. Z kwoty dla odbiorcy {privateFunded} sats pochodzi z Private, a {mainnetFunded} sats z Mainnet. Opłata serwisowa dotyczy tylko części finansowanej z Private.",
-  splitPayoutFee: "Opłata sieciowa transakcji odbiorcy wynosi {fee} sats.",
+    "Wykorzystuje {privateSats} z Ombrevale Private i {mainnetSats} z potwierdzonego Mainnet oraz opłatę za finansowanie Mainnet do {fundingFee}. Z kwoty dla odbiorcy {privateFunded} pochodzi z Private, a {mainnetFunded} z Mainnet. Opłata serwisowa dotyczy tylko części finansowanej z Private.",
+  splitPayoutFee: "Opłata sieciowa transakcji odbiorcy wynosi {fee}.",
   splitDelivery: "Dostarczenie następuje po potwierdzeniu finansowania i zgodnie z wybranym poziomem rozliczenia Private.",
   toastNotPrepared: "Płatność nie została przygotowana",
   toastFreshPreview: "Poproś o nowy podgląd.",
@@ -289,7 +286,6 @@ export const ru: RouteTexts = {
   rowPayoutTxid: "ID транзакции Bitcoin получателя",
   typePrivate: "Перевод Ombrevale Private",
   typeBitcoin: "Перевод Bitcoin",
-  satsAmount: "{amount} сат",
   checkInProgress: "Не отправляйте тот же платёж повторно, пока идёт эта проверка.",
   acknowledged:
     "Отправка подтверждена, но доставка получателю ещё не проверена. Финансирование Bitcoin и итоговая выплата получателю — разные транзакции, если участвуют обе.",
@@ -303,9 +299,9 @@ export const ru: RouteTexts = {
     "Исходная операция и её средства остаются зарезервированными. После того как сервер проверит обязательство, для другого платежа можно использовать только оставшиеся доступные средства. Не отправляйте исходный платёж повторно. Квитанция о завершении появится только после подтверждённой доставки.",
   statusLine: "Статус: {state}",
   recipientLine: "Получатель: {recipient}",
-  amountsLine: "Получатель получит {amount} sats; общее разрешённое списание до {total} sats.",
+  amountsLine: "Получатель получит {amount}; общее разрешённое списание до {total}.",
   reservedLine:
-    "Доля Private в {sats} sats зарезервирована для этого исходного платежа и исключена из доступного баланса до доставки или безопасной отмены.",
+    "Доля Private в {sats} зарезервирована для этого исходного платежа и исключена из доступного баланса до доставки или безопасной отмены.",
   fundingFeeSpent:
     "Если отмена ещё безопасна, подтверждённое финансирование вернётся в Private. Сетевая комиссия транзакции финансирования уже потрачена.",
   cancelUnsigned: "Отменить исходный неподписанный платёж",
@@ -330,8 +326,8 @@ export const ru: RouteTexts = {
   splitMainnetOnly:
     "Сумма для получателя финансируется из Mainnet. Сервисная комиссия Private равна нулю. Сетевая комиссия финансирования Bitcoin указана ниже.",
   splitUses:
-    "Использует {privateSats} sats из Ombrevale Private и {mainnetSats} sats из подтверждённого Mainnet, а также комиссию за финансирование Mainnet до {fundingFee} sats. Из суммы для получателя {privateFunded} sats финансируются из Private, а {mainnetFunded} sats — из Mainnet. Сервисная комиссия применяется только к части, оплаченной из Private.",
-  splitPayoutFee: "Сетевая комиссия транзакции получателя составляет {fee} sats.",
+    "Использует {privateSats} из Ombrevale Private и {mainnetSats} из подтверждённого Mainnet, а также комиссию за финансирование Mainnet до {fundingFee}. Из суммы для получателя {privateFunded} финансируются из Private, а {mainnetFunded} — из Mainnet. Сервисная комиссия применяется только к части, оплаченной из Private.",
+  splitPayoutFee: "Сетевая комиссия транзакции получателя составляет {fee}.",
   splitDelivery: "Доставка следует за подтверждением финансирования и выбранным уровнем расчётов Private.",
   toastNotPrepared: "Платёж не подготовлен",
   toastFreshPreview: "Запросите новый предпросмотр.",
@@ -373,7 +369,6 @@ export const tr: RouteTexts = {
   rowPayoutTxid: "Alıcının Bitcoin işlem kimliği",
   typePrivate: "Ombrevale Private transferi",
   typeBitcoin: "Bitcoin transferi",
-  satsAmount: "{amount} sats",
   checkInProgress: "Bu kontrol sürerken aynı ödemeyi yeniden göndermeyin.",
   acknowledged:
     "Gönderim kabul edildi, ancak alıcıya teslimat henüz doğrulanmadı. İkisi de söz konusu olduğunda Bitcoin fonlaması ve son alıcı ödemesi ayrı işlemlerdir.",
@@ -387,9 +382,9 @@ export const tr: RouteTexts = {
     "Asıl işlem ve fonları ayrılmış olarak kalır. Sunucu taahhüdü doğruladıktan sonra başka bir ödeme için yalnızca kalan kullanılabilir fonlar kullanılabilir. Asıl ödemeyi yeniden göndermeyin. Tamamlanma makbuzu yalnızca doğrulanmış teslimattan sonra görünür.",
   statusLine: "Durum: {state}",
   recipientLine: "Alıcı: {recipient}",
-  amountsLine: "Alıcı {amount} sats alır; yetkilendirilen toplam borçlandırma en fazla {total} sats.",
+  amountsLine: "Alıcı {amount} alır; yetkilendirilen toplam borçlandırma en fazla {total}.",
   reservedLine:
-    "{sats} sats tutarındaki Private katkısı bu asıl ödeme için ayrılmıştır ve teslimata ya da güvenli iptale kadar kullanılabilir bakiyenizin dışında tutulur.",
+    "{sats} tutarındaki Private katkısı bu asıl ödeme için ayrılmıştır ve teslimata ya da güvenli iptale kadar kullanılabilir bakiyenizin dışında tutulur.",
   fundingFeeSpent:
     "İptal hâlâ güvenliyse onaylanmış fonlama Private'a geri döner. Fonlama işleminin ağ ücreti zaten harcanmıştır.",
   cancelUnsigned: "İmzalanmamış asıl ödemeyi iptal et",
@@ -414,8 +409,8 @@ export const tr: RouteTexts = {
   splitMainnetOnly:
     "Alıcı tutarı Mainnet'ten fonlanır. Private hizmet ücreti sıfırdır. Bitcoin fonlama ağ ücreti aşağıda gösterilir.",
   splitUses:
-    "Ombrevale Private'tan {privateSats} sats ve onaylanmış Mainnet'ten {mainnetSats} sats kullanır; buna en fazla {fundingFee} sats Mainnet fonlama ücreti eklenir. Alıcı tutarının {privateFunded} sats'ı Private'tan, {mainnetFunded} sats'ı Mainnet'ten fonlanır. Hizmet ücreti yalnızca Private'tan fonlanan alıcı tutarına uygulanır.",
-  splitPayoutFee: "Alıcı işleminin ağ ücreti {fee} sats.",
+    "Ombrevale Private'tan {privateSats} ve onaylanmış Mainnet'ten {mainnetSats} kullanır; buna en fazla {fundingFee} Mainnet fonlama ücreti eklenir. Alıcı tutarının {privateFunded}'ı Private'tan, {mainnetFunded}'ı Mainnet'ten fonlanır. Hizmet ücreti yalnızca Private'tan fonlanan alıcı tutarına uygulanır.",
+  splitPayoutFee: "Alıcı işleminin ağ ücreti {fee}.",
   splitDelivery: "Teslimat, fonlamanın onaylanmasını ve seçilen Private mutabakat düzeyini izler.",
   toastNotPrepared: "Ödeme hazırlanmadı",
   toastFreshPreview: "Yeni bir önizleme isteyin.",

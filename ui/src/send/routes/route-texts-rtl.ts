@@ -33,7 +33,6 @@ export const fa: RouteTexts = {
   rowPayoutTxid: "شناسه تراکنش Bitcoin گیرنده",
   typePrivate: "انتقال Ombrevale Private",
   typeBitcoin: "انتقال Bitcoin",
-  satsAmount: "{amount} ساتوشی",
   checkInProgress: "تا پایان این بررسی، همان پرداخت را دوباره ارسال نکنید.",
   acknowledged:
     "ارسال پذیرفته شد، اما تحویل به گیرنده هنوز تأیید نشده است. وقتی هر دو در کار باشند، تأمین وجه Bitcoin و پرداخت نهایی به گیرنده دو تراکنش جداگانه‌اند.",
@@ -47,9 +46,9 @@ export const fa: RouteTexts = {
     "عملیات اصلی و وجوه آن همچنان رزرو شده‌اند. پس از آنکه سرور تعهد را تأیید کند، فقط وجوه قابل خرج باقی‌مانده را می‌توان برای پرداختی دیگر به کار برد. پرداخت اصلی را دوباره ارسال نکنید. رسید تکمیل فقط پس از تحویل تأییدشده نمایش داده می‌شود.",
   statusLine: "وضعیت: {state}",
   recipientLine: "گیرنده: {recipient}",
-  amountsLine: "گیرنده {amount} sats دریافت می‌کند؛ کل برداشت مجاز حداکثر {total} sats.",
+  amountsLine: "گیرنده {amount} دریافت می‌کند؛ کل برداشت مجاز حداکثر {total}.",
   reservedLine:
-    "سهم Private به مبلغ {sats} sats برای این پرداخت اصلی رزرو شده و تا تحویل یا لغو ایمن از موجودی قابل خرج شما کنار گذاشته می‌شود.",
+    "سهم Private به مبلغ {sats} برای این پرداخت اصلی رزرو شده و تا تحویل یا لغو ایمن از موجودی قابل خرج شما کنار گذاشته می‌شود.",
   fundingFeeSpent:
     "اگر لغو هنوز ایمن باشد، وجه تأییدشده به Private بازمی‌گردد. کارمزد شبکه تراکنش تأمین وجه پیش‌تر پرداخت شده است.",
   cancelUnsigned: "لغو پرداخت اصلی امضانشده",
@@ -74,8 +73,8 @@ export const fa: RouteTexts = {
   splitMainnetOnly:
     "مبلغ گیرنده از Mainnet تأمین می‌شود. کارمزد خدمات Private صفر است. کارمزد شبکه تأمین وجه Bitcoin در پایین نشان داده شده است.",
   splitUses:
-    "از {privateSats} sats از Ombrevale Private و {mainnetSats} sats از Mainnet تأییدشده استفاده می‌کند، به‌علاوه کارمزد تأمین وجه Mainnet تا {fundingFee} sats. از مبلغ گیرنده، {privateFunded} sats از Private و {mainnetFunded} sats از Mainnet تأمین می‌شود. کارمزد خدمات فقط به بخشی که از Private تأمین می‌شود تعلق می‌گیرد.",
-  splitPayoutFee: "کارمزد شبکه تراکنش گیرنده {fee} sats است.",
+    "از {privateSats} از Ombrevale Private و {mainnetSats} از Mainnet تأییدشده استفاده می‌کند، به‌علاوه کارمزد تأمین وجه Mainnet تا {fundingFee}. از مبلغ گیرنده، {privateFunded} از Private و {mainnetFunded} از Mainnet تأمین می‌شود. کارمزد خدمات فقط به بخشی که از Private تأمین می‌شود تعلق می‌گیرد.",
+  splitPayoutFee: "کارمزد شبکه تراکنش گیرنده {fee} است.",
   splitDelivery: "تحویل پس از تأیید تأمین وجه و طبق سطح تسویه Private انتخاب‌شده انجام می‌شود.",
   toastNotPrepared: "پرداخت آماده نشد",
   toastFreshPreview: "پیش‌نمایش تازه‌ای درخواست کنید.",
@@ -117,7 +116,6 @@ export const ar: RouteTexts = {
   rowPayoutTxid: "معرّف معاملة Bitcoin للمستلم",
   typePrivate: "تحويل Ombrevale Private",
   typeBitcoin: "تحويل Bitcoin",
-  satsAmount: "{amount} ساتوشي",
   checkInProgress: "لا ترسل الدفعة نفسها مرة أخرى أثناء هذا التحقق.",
   acknowledged:
     "تم قبول الإرسال، لكن لم يتم التحقق من التسليم إلى المستلم بعد. عند اجتماعهما، يكون تمويل Bitcoin والدفعة النهائية للمستلم معاملتين منفصلتين.",
@@ -131,9 +129,9 @@ export const ar: RouteTexts = {
     "تبقى العملية الأصلية وأموالها محجوزة. بعد أن يتحقق الخادم من الالتزام، لا يمكن استخدام سوى الأموال المتاحة المتبقية في دفعة منفصلة. لا تُعِد إرسال الدفعة الأصلية. لا يظهر إيصال الاكتمال إلا بعد تسليم تم التحقق منه.",
   statusLine: "الحالة: {state}",
   recipientLine: "المستلم: {recipient}",
-  amountsLine: "يستلم المستلم {amount} sats؛ إجمالي الخصم المصرّح به حتى {total} sats.",
+  amountsLine: "يستلم المستلم {amount}؛ إجمالي الخصم المصرّح به حتى {total}.",
   reservedLine:
-    "مساهمة Private البالغة {sats} sats محجوزة لهذه الدفعة الأصلية ومستبعدة من رصيدك المتاح حتى التسليم أو الإلغاء الآمن.",
+    "مساهمة Private البالغة {sats} محجوزة لهذه الدفعة الأصلية ومستبعدة من رصيدك المتاح حتى التسليم أو الإلغاء الآمن.",
   fundingFeeSpent:
     "إذا كان الإلغاء لا يزال آمنًا، يعود التمويل المؤكَّد إلى Private. أما رسوم شبكة معاملة التمويل فقد أُنفقت بالفعل.",
   cancelUnsigned: "إلغاء الدفعة الأصلية غير الموقّعة",
@@ -156,8 +154,8 @@ export const ar: RouteTexts = {
   backToOriginal: "العودة إلى الدفعة الأصلية",
   splitMainnetOnly: "يُموَّل مبلغ المستلم من Mainnet. رسوم خدمة Private صفر. تظهر رسوم شبكة تمويل Bitcoin أدناه.",
   splitUses:
-    "يستخدم {privateSats} sats من Ombrevale Private و{mainnetSats} sats من Mainnet المؤكَّد، إضافةً إلى رسوم تمويل Mainnet حتى {fundingFee} sats. من مبلغ المستلم، تُموَّل {privateFunded} sats من Private و{mainnetFunded} sats من Mainnet. تنطبق رسوم الخدمة فقط على الجزء المموَّل من Private.",
-  splitPayoutFee: "رسوم شبكة معاملة المستلم {fee} sats.",
+    "يستخدم {privateSats} من Ombrevale Private و{mainnetSats} من Mainnet المؤكَّد، إضافةً إلى رسوم تمويل Mainnet حتى {fundingFee}. من مبلغ المستلم، تُموَّل {privateFunded} من Private و{mainnetFunded} من Mainnet. تنطبق رسوم الخدمة فقط على الجزء المموَّل من Private.",
+  splitPayoutFee: "رسوم شبكة معاملة المستلم {fee}.",
   splitDelivery: "يتم التسليم بعد تأكيد التمويل ووفق مستوى تسوية Private المختار.",
   toastNotPrepared: "لم يتم تجهيز الدفعة",
   toastFreshPreview: "اطلب معاينة جديدة.",

@@ -34,7 +34,6 @@ export const fr: RouteTexts = {
   rowPayoutTxid: "ID de la transaction Bitcoin du destinataire",
   typePrivate: "Transfert Ombrevale Private",
   typeBitcoin: "Transfert Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Ne soumettez pas à nouveau le même paiement pendant cette vérification.",
   acknowledged:
     "La soumission est confirmée, mais la livraison au destinataire n’est pas encore vérifiée. Le financement Bitcoin et le paiement final au destinataire sont des transactions distinctes lorsque les deux interviennent.",
@@ -48,9 +47,9 @@ export const fr: RouteTexts = {
     "L’opération d’origine et ses fonds restent réservés. Une fois l’engagement vérifié par le serveur, seuls les fonds disponibles restants peuvent servir à un autre paiement. Ne soumettez pas à nouveau le paiement d’origine. Un reçu d’achèvement n’apparaît qu’après une livraison vérifiée.",
   statusLine: "État : {state}",
   recipientLine: "Destinataire : {recipient}",
-  amountsLine: "Le destinataire reçoit {amount} sats ; débit total autorisé jusqu’à {total} sats.",
+  amountsLine: "Le destinataire reçoit {amount} ; débit total autorisé jusqu’à {total}.",
   reservedLine:
-    "La contribution Private de {sats} sats est réservée à ce paiement d’origine et exclue de votre solde disponible jusqu’à la livraison ou à une annulation sûre.",
+    "La contribution Private de {sats} est réservée à ce paiement d’origine et exclue de votre solde disponible jusqu’à la livraison ou à une annulation sûre.",
   fundingFeeSpent:
     "Si l’annulation est encore sûre, le financement confirmé revient sur Private. Les frais de réseau de la transaction de financement sont déjà dépensés.",
   cancelUnsigned: "Annuler le paiement d’origine non signé",
@@ -75,8 +74,8 @@ export const fr: RouteTexts = {
   splitMainnetOnly:
     "Le montant du destinataire est financé depuis Mainnet. Les frais de service Private sont nuls. Les frais de réseau du financement Bitcoin sont indiqués ci-dessous.",
   splitUses:
-    "Utilise {privateSats} sats d’Ombrevale Private et {mainnetSats} sats de Mainnet confirmés, plus des frais de financement Mainnet jusqu’à {fundingFee} sats. Sur le montant du destinataire, {privateFunded} sats sont financés par Private et {mainnetFunded} sats par Mainnet. Les frais de service ne s’appliquent qu’à la part financée par Private.",
-  splitPayoutFee: "Les frais de réseau de la transaction du destinataire sont de {fee} sats.",
+    "Utilise {privateSats} d’Ombrevale Private et {mainnetSats} de Mainnet confirmés, plus des frais de financement Mainnet jusqu’à {fundingFee}. Sur le montant du destinataire, {privateFunded} sont financés par Private et {mainnetFunded} par Mainnet. Les frais de service ne s’appliquent qu’à la part financée par Private.",
+  splitPayoutFee: "Les frais de réseau de la transaction du destinataire sont de {fee}.",
   splitDelivery: "La livraison suit la confirmation du financement et le niveau de règlement Private choisi.",
   toastNotPrepared: "Le paiement n’a pas été préparé",
   toastFreshPreview: "Demandez un nouvel aperçu.",
@@ -119,7 +118,6 @@ export const de: RouteTexts = {
   rowPayoutTxid: "Bitcoin-Transaktions-ID des Empfängers",
   typePrivate: "Ombrevale-Private-Überweisung",
   typeBitcoin: "Bitcoin-Überweisung",
-  satsAmount: "{amount} Sats",
   checkInProgress: "Senden Sie dieselbe Zahlung nicht erneut, solange diese Prüfung läuft.",
   acknowledged:
     "Die Übermittlung ist bestätigt, die Zustellung an den Empfänger aber noch nicht geprüft. Bitcoin-Finanzierung und abschließende Auszahlung sind getrennte Transaktionen, wenn beide beteiligt sind.",
@@ -133,9 +131,9 @@ export const de: RouteTexts = {
     "Der ursprüngliche Vorgang und seine Mittel bleiben reserviert. Nachdem der Server die Zusage geprüft hat, können nur die übrigen verfügbaren Mittel für eine andere Zahlung genutzt werden. Senden Sie die ursprüngliche Zahlung nicht erneut. Ein Abschlussbeleg erscheint erst nach bestätigter Zustellung.",
   statusLine: "Status: {state}",
   recipientLine: "Empfänger: {recipient}",
-  amountsLine: "Der Empfänger erhält {amount} sats; freigegebene Gesamtbelastung bis zu {total} sats.",
+  amountsLine: "Der Empfänger erhält {amount}; freigegebene Gesamtbelastung bis zu {total}.",
   reservedLine:
-    "Der Private-Anteil von {sats} sats ist für diese ursprüngliche Zahlung reserviert und bis zur Zustellung oder sicheren Stornierung von Ihrem verfügbaren Guthaben ausgenommen.",
+    "Der Private-Anteil von {sats} ist für diese ursprüngliche Zahlung reserviert und bis zur Zustellung oder sicheren Stornierung von Ihrem verfügbaren Guthaben ausgenommen.",
   fundingFeeSpent:
     "Ist eine Stornierung noch sicher, kehrt die bestätigte Finanzierung zu Private zurück. Die Netzwerkgebühr der Finanzierungstransaktion ist bereits ausgegeben.",
   cancelUnsigned: "Ursprüngliche unsignierte Zahlung stornieren",
@@ -160,8 +158,8 @@ export const de: RouteTexts = {
   splitMainnetOnly:
     "Der Betrag für den Empfänger wird aus Mainnet finanziert. Die Private-Servicegebühr ist null. Die Netzwerkgebühr der Bitcoin-Finanzierung steht unten.",
   splitUses:
-    "Verwendet {privateSats} sats aus Ombrevale Private und {mainnetSats} sats aus bestätigtem Mainnet, zuzüglich einer Mainnet-Finanzierungsgebühr von bis zu {fundingFee} sats. Vom Empfängerbetrag sind {privateFunded} sats aus Private und {mainnetFunded} sats aus Mainnet finanziert. Die Servicegebühr gilt nur für den aus Private finanzierten Empfängerbetrag.",
-  splitPayoutFee: "Die Netzwerkgebühr der Empfängertransaktion beträgt {fee} sats.",
+    "Verwendet {privateSats} aus Ombrevale Private und {mainnetSats} aus bestätigtem Mainnet, zuzüglich einer Mainnet-Finanzierungsgebühr von bis zu {fundingFee}. Vom Empfängerbetrag sind {privateFunded} aus Private und {mainnetFunded} aus Mainnet finanziert. Die Servicegebühr gilt nur für den aus Private finanzierten Empfängerbetrag.",
+  splitPayoutFee: "Die Netzwerkgebühr der Empfängertransaktion beträgt {fee}.",
   splitDelivery: "Die Zustellung folgt der Bestätigung der Finanzierung und der gewählten Private-Abwicklungsstufe.",
   toastNotPrepared: "Zahlung wurde nicht vorbereitet",
   toastFreshPreview: "Fordern Sie eine neue Vorschau an.",
@@ -204,7 +202,6 @@ export const it: RouteTexts = {
   rowPayoutTxid: "ID della transazione Bitcoin del destinatario",
   typePrivate: "Trasferimento Ombrevale Private",
   typeBitcoin: "Trasferimento Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "Non inviare di nuovo lo stesso pagamento mentre questa verifica è in corso.",
   acknowledged:
     "L’invio è confermato, ma la consegna al destinatario non è ancora verificata. Il finanziamento Bitcoin e il pagamento finale al destinatario sono transazioni distinte quando sono coinvolti entrambi.",
@@ -218,9 +215,9 @@ export const it: RouteTexts = {
     "L’operazione originale e i suoi fondi restano riservati. Dopo che il server avrà verificato l’impegno, solo i fondi disponibili rimanenti potranno essere usati per un altro pagamento. Non inviare di nuovo il pagamento originale. Una ricevuta di completamento compare solo dopo una consegna verificata.",
   statusLine: "Stato: {state}",
   recipientLine: "Destinatario: {recipient}",
-  amountsLine: "Il destinatario riceve {amount} sats; addebito totale autorizzato fino a {total} sats.",
+  amountsLine: "Il destinatario riceve {amount}; addebito totale autorizzato fino a {total}.",
   reservedLine:
-    "Il contributo Private di {sats} sats è riservato a questo pagamento originale ed escluso dal saldo disponibile fino alla consegna o a un annullamento sicuro.",
+    "Il contributo Private di {sats} è riservato a questo pagamento originale ed escluso dal saldo disponibile fino alla consegna o a un annullamento sicuro.",
   fundingFeeSpent:
     "Se l’annullamento è ancora sicuro, il finanziamento confermato torna su Private. La commissione di rete della transazione di finanziamento è già stata spesa.",
   cancelUnsigned: "Annulla il pagamento originale non firmato",
@@ -245,8 +242,8 @@ export const it: RouteTexts = {
   splitMainnetOnly:
     "L’importo del destinatario è finanziato da Mainnet. La commissione di servizio Private è zero. La commissione di rete del finanziamento Bitcoin è indicata sotto.",
   splitUses:
-    "Usa {privateSats} sats da Ombrevale Private e {mainnetSats} sats da Mainnet confermato, più una commissione di finanziamento Mainnet fino a {fundingFee} sats. Dell’importo del destinatario, {privateFunded} sats sono finanziati da Private e {mainnetFunded} sats da Mainnet. La commissione di servizio si applica solo alla parte finanziata da Private.",
-  splitPayoutFee: "La commissione di rete della transazione del destinatario è di {fee} sats.",
+    "Usa {privateSats} da Ombrevale Private e {mainnetSats} da Mainnet confermato, più una commissione di finanziamento Mainnet fino a {fundingFee}. Dell’importo del destinatario, {privateFunded} sono finanziati da Private e {mainnetFunded} da Mainnet. La commissione di servizio si applica solo alla parte finanziata da Private.",
+  splitPayoutFee: "La commissione di rete della transazione del destinatario è di {fee}.",
   splitDelivery: "La consegna segue la conferma del finanziamento e il livello di regolamento Private scelto.",
   toastNotPrepared: "Il pagamento non è stato preparato",
   toastFreshPreview: "Richiedi una nuova anteprima.",
@@ -289,7 +286,6 @@ export const es: RouteTexts = {
   rowPayoutTxid: "ID de la transacción de Bitcoin del destinatario",
   typePrivate: "Transferencia de Ombrevale Private",
   typeBitcoin: "Transferencia de Bitcoin",
-  satsAmount: "{amount} sats",
   checkInProgress: "No envíes de nuevo el mismo pago mientras se realiza esta comprobación.",
   acknowledged:
     "El envío está confirmado, pero la entrega al destinatario aún no se ha verificado. La financiación de Bitcoin y el pago final al destinatario son transacciones distintas cuando intervienen ambas.",
@@ -303,9 +299,9 @@ export const es: RouteTexts = {
     "La operación original y sus fondos siguen reservados. Cuando el servidor verifique el compromiso, solo los fondos disponibles restantes podrán usarse para otro pago. No vuelvas a enviar el pago original. Un recibo de finalización solo aparece tras una entrega verificada.",
   statusLine: "Estado: {state}",
   recipientLine: "Destinatario: {recipient}",
-  amountsLine: "El destinatario recibe {amount} sats; cargo total autorizado de hasta {total} sats.",
+  amountsLine: "El destinatario recibe {amount}; cargo total autorizado de hasta {total}.",
   reservedLine:
-    "La aportación de Private de {sats} sats está reservada para este pago original y excluida de tu saldo disponible hasta la entrega o una cancelación segura.",
+    "La aportación de Private de {sats} está reservada para este pago original y excluida de tu saldo disponible hasta la entrega o una cancelación segura.",
   fundingFeeSpent:
     "Si la cancelación sigue siendo segura, la financiación confirmada vuelve a Private. La comisión de red de la transacción de financiación ya se ha gastado.",
   cancelUnsigned: "Cancelar el pago original sin firmar",
@@ -330,8 +326,8 @@ export const es: RouteTexts = {
   splitMainnetOnly:
     "El importe del destinatario se financia desde Mainnet. La comisión de servicio de Private es cero. La comisión de red de la financiación de Bitcoin se muestra abajo.",
   splitUses:
-    "Usa {privateSats} sats de Ombrevale Private y {mainnetSats} sats de Mainnet confirmado, más una comisión de financiación de Mainnet de hasta {fundingFee} sats. Del importe del destinatario, {privateFunded} sats se financian con Private y {mainnetFunded} sats con Mainnet. La comisión de servicio solo se aplica a la parte financiada con Private.",
-  splitPayoutFee: "La comisión de red de la transacción del destinatario es de {fee} sats.",
+    "Usa {privateSats} de Ombrevale Private y {mainnetSats} de Mainnet confirmado, más una comisión de financiación de Mainnet de hasta {fundingFee}. Del importe del destinatario, {privateFunded} se financian con Private y {mainnetFunded} con Mainnet. La comisión de servicio solo se aplica a la parte financiada con Private.",
+  splitPayoutFee: "La comisión de red de la transacción del destinatario es de {fee}.",
   splitDelivery: "La entrega sigue a la confirmación de la financiación y al nivel de liquidación de Private elegido.",
   toastNotPrepared: "El pago no se preparó",
   toastFreshPreview: "Solicita una vista previa nueva.",

@@ -1,12 +1,13 @@
 import { describe, expect, it } from "vitest";
 
 import { SUPPORTED_LOCALES } from "../../i18n";
+import { formatSats } from "../../i18n/numbers";
 import { placeholderNames } from "../../i18n/placeholders";
 import { ROUTE_TEXTS, routeText } from "./route-texts";
 import { ROUTE_TEXTS_EN } from "./route-texts-en";
 
 // Names and figures that read the same in every language.
-const SAME_EVERYWHERE = new Set(["routeMixedToPrivate", "routeMixedToMainnet", "routePrivateToMainnet", "satsAmount"]);
+const SAME_EVERYWHERE = new Set(["routeMixedToPrivate", "routeMixedToMainnet", "routePrivateToMainnet"]);
 
 describe("route texts", () => {
   it.each(SUPPORTED_LOCALES)("%s has every key with the English placeholders", (locale) => {
@@ -29,7 +30,7 @@ describe("route texts", () => {
   });
 
   it("fills placeholders", () => {
-    expect(routeText("en-US", "amountsLine", { amount: "500", total: "590" })).toBe(
+    expect(routeText("en-US", "amountsLine", { amount: "500 sats", total: "590 sats" })).toBe(
       "Recipient receives 500 sats; total authorized debit up to 590 sats.",
     );
   });
@@ -47,9 +48,19 @@ describe("funding sentence", () => {
       mainnetFundedSats: 200n,
       payoutFeeSats: 30n,
     });
-    expect(sentence).toBe(
+    expect(sentence.replace(/[\u2066-\u2069]/gu, "")).toBe(
       "Uses 300 sats from Ombrevale Private and 250 sats from confirmed Mainnet, plus a Mainnet funding fee up to 40 sats. Of the recipient amount, 300 sats are Private-funded and 200 sats are Mainnet-funded. The service fee applies only to the Private-funded recipient amount. The recipient transaction's network fee is 30 sats.",
     );
+    // Each amount is one isolated unit, so that right to left it keeps its order.
+    expect(sentence).toContain(`from Ombrevale Private and ${formatSats("en-US", 250n)} from`);
     expect(fundingSentence("en-US", { kind: "none" })).toBe("");
+  });
+
+  it("writes the split in the locale's words for sats", async () => {
+    const { fundingSentence } = await import("./funding-sentence");
+    const split = { kind: "split", privateSats: 300_000n, mainnetSats: 250n, fundingFeeMaxSats: 40n, privateFundedSats: 300n, mainnetFundedSats: 200n, payoutFeeSats: undefined } as const;
+    expect(fundingSentence("de", split)).toContain(formatSats("de", 300_000n));
+    expect(fundingSentence("ar", split)).toContain(formatSats("ar", 300_000n));
+    expect(fundingSentence("ar", split)).not.toMatch(/\bsats\b/u);
   });
 });

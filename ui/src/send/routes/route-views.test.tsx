@@ -2,10 +2,15 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
 import { LOCALE_STORAGE_KEY, LocaleProvider } from "../../i18n";
+import { formatSats } from "../../i18n/numbers";
+import { overviewText } from "../../overview/overview-texts";
 import { memoryStorage } from "../../testing/memory-storage";
 import { sampleRoute, TXID } from "../../testing/route-fixtures";
 import { routeProgress } from "./route-rules";
 import { RouteProgressView } from "./RouteProgressView";
+
+/** A text as it reads, without the isolates around its amounts. */
+const readAs = (text: string) => text.replace(/[\u2066-\u2069]/gu, "");
 
 function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Original status: FUNDING_BROADCAST.") {
   const progress = routeProgress(sampleRoute("MIXED_TO_MAINNET", state, { fundingTxid: TXID }));
@@ -65,8 +70,33 @@ describe("route receipt and status details", () => {
     const details = routeStatusDetails(sampleRoute("PRIVATE_TO_MAINNET", "CREATED"));
     const onCancel = vi.fn();
     render(<RouteStatusDetails details={details} failedPreparation continuation={false} busy={false} onResume={vi.fn()} onCancel={onCancel} />);
-    expect(screen.getByText("Recipient receives 500 sats; total authorized debit up to 550 sats.")).toBeTruthy();
+    expect(screen.getByText("Recipient receives 500 sats; total authorized debit up to 550 sats.", { normalizer: readAs })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Cancel failed preparation and return to Send" }));
     expect(onCancel).toHaveBeenCalledOnce();
+  });
+
+  // The state by its label, never as the service names it; every amount in
+  // the locale's words, isolated so that right to left it keeps its order.
+  it.each([
+    ["en-US", "Status: Awaiting signature", ["Recipient receives 500,000 sats", "The Private contribution of 300,000 sats"]],
+    ["ar", `الحالة: ${overviewText("ar", "awaitingSignature")}`, ["يستلم المستلم 500,000 ساتوشي", "مساهمة Private البالغة 300,000 ساتوشي"]],
+    ["fa", `وضعیت: ${overviewText("fa", "awaitingSignature")}`, ["گیرنده 500,000 ساتوشی دریافت", "سهم Private به مبلغ 300,000 ساتوشی"]],
+  ] as const)("writes a route's status in %s", async (locale, status, sentences) => {
+    const { RouteStatusDetails } = await import("./RouteStatusDetails");
+    const { routeStatusDetails } = await import("./route-rules");
+    const route = sampleRoute("MIXED_TO_MAINNET", "FUNDING_PREPARED", { amountSats: "500000", privateContributionSats: "300000" });
+    const { container } = render(
+      <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: locale })}>
+        <RouteStatusDetails details={routeStatusDetails(route)} failedPreparation={false} continuation busy={false} onResume={vi.fn()} onCancel={vi.fn()} />
+      </LocaleProvider>,
+    );
+    const text = container.textContent ?? "";
+    expect(readAs(text)).toContain(status);
+    expect(text).not.toContain("FUNDING_PREPARED");
+    for (const sentence of sentences) {
+      expect(readAs(text)).toContain(sentence);
+    }
+    expect(text).toContain(formatSats(locale, 500_000n));
+    expect(text).toContain(formatSats(locale, 300_000n));
   });
 });

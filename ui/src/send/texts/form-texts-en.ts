@@ -2,8 +2,9 @@
 // value typed into it, and why "Preview Transfer" cannot be pressed yet.
 export const FORM_TEXTS_EN = {
   amountPattern: "Use a positive BTC amount with at most 8 decimals",
-  amountTooSmall: "Amount must be at least 0.00000001 BTC",
+  amountTooSmall: "Amount must be at least {amount}",
   amountTooLarge: "Amount exceeds Bitcoin's maximum supply",
+  btcNotation: "Write BTC amounts without thousands separators and with at most one decimal separator, for example {whole} or {fraction}.",
   recipientRequired: "Recipient address is required",
   bidiControls: "Destination contains unsupported bidirectional control characters.",
   bitcoinAddressForPrivate: "This is a Bitcoin address. Choose External Bitcoin to pay it.",

@@ -4,8 +4,9 @@ import type { FormTexts } from "./form-texts-en";
 
 export const formFr: FormTexts = {
   amountPattern: "Saisissez un montant BTC positif avec au plus 8 décimales",
-  amountTooSmall: "Le montant doit être d’au moins 0.00000001 BTC",
+  amountTooSmall: "Le montant doit être d’au moins {amount}",
   amountTooLarge: "Le montant dépasse l’offre maximale de Bitcoin",
+  btcNotation: "Écrivez les montants BTC sans séparateur de milliers et avec au plus un séparateur décimal, par exemple {whole} ou {fraction}.",
   recipientRequired: "L’adresse du destinataire est obligatoire",
   bidiControls: "La destination contient des caractères de contrôle bidirectionnels non pris en charge.",
   bitcoinAddressForPrivate: "Ceci est une adresse Bitcoin. Choisissez Bitcoin externe pour la payer.",
@@ -20,8 +21,9 @@ export const formFr: FormTexts = {
 
 export const formDe: FormTexts = {
   amountPattern: "Geben Sie einen positiven BTC-Betrag mit höchstens 8 Nachkommastellen ein",
-  amountTooSmall: "Der Betrag muss mindestens 0.00000001 BTC betragen",
+  amountTooSmall: "Der Betrag muss mindestens {amount} betragen",
   amountTooLarge: "Der Betrag übersteigt die maximale Bitcoin-Menge",
+  btcNotation: "Schreiben Sie BTC-Beträge ohne Tausendertrennzeichen und mit höchstens einem Dezimaltrennzeichen, zum Beispiel {whole} oder {fraction}.",
   recipientRequired: "Die Empfängeradresse ist erforderlich",
   bidiControls: "Das Ziel enthält nicht unterstützte bidirektionale Steuerzeichen.",
   bitcoinAddressForPrivate: "Dies ist eine Bitcoin-Adresse. Wählen Sie Externes Bitcoin, um sie zu bezahlen.",
@@ -36,8 +38,9 @@ export const formDe: FormTexts = {
 
 export const formIt: FormTexts = {
   amountPattern: "Usa un importo BTC positivo con al massimo 8 decimali",
-  amountTooSmall: "L’importo deve essere almeno 0.00000001 BTC",
+  amountTooSmall: "L’importo deve essere almeno {amount}",
   amountTooLarge: "L’importo supera l’offerta massima di Bitcoin",
+  btcNotation: "Scrivi gli importi BTC senza separatori delle migliaia e con al massimo un separatore decimale, ad esempio {whole} o {fraction}.",
   recipientRequired: "L’indirizzo del destinatario è obbligatorio",
   bidiControls: "La destinazione contiene caratteri di controllo bidirezionali non supportati.",
   bitcoinAddressForPrivate: "Questo è un indirizzo Bitcoin. Scegli Bitcoin esterno per pagarlo.",
@@ -52,8 +55,9 @@ export const formIt: FormTexts = {
 
 export const formEs: FormTexts = {
   amountPattern: "Usa un importe BTC positivo con 8 decimales como máximo",
-  amountTooSmall: "El importe debe ser de al menos 0.00000001 BTC",
+  amountTooSmall: "El importe debe ser de al menos {amount}",
   amountTooLarge: "El importe supera la oferta máxima de Bitcoin",
+  btcNotation: "Escribe los importes en BTC sin separadores de miles y con un solo separador decimal como máximo, por ejemplo {whole} o {fraction}.",
   recipientRequired: "La dirección del destinatario es obligatoria",
   bidiControls: "El destino contiene caracteres de control bidireccional no admitidos.",
   bitcoinAddressForPrivate: "Esta es una dirección Bitcoin. Elige Bitcoin externo para pagarla.",
@@ -68,8 +72,9 @@ export const formEs: FormTexts = {
 
 export const formPtBr: FormTexts = {
   amountPattern: "Use um valor em BTC positivo com no máximo 8 casas decimais",
-  amountTooSmall: "O valor deve ser de pelo menos 0.00000001 BTC",
+  amountTooSmall: "O valor deve ser de pelo menos {amount}",
   amountTooLarge: "O valor excede a oferta máxima de Bitcoin",
+  btcNotation: "Escreva valores em BTC sem separador de milhar e com no máximo um separador decimal, por exemplo {whole} ou {fraction}.",
   recipientRequired: "O endereço do destinatário é obrigatório",
   bidiControls: "O destino contém caracteres de controle bidirecional não suportados.",
   bitcoinAddressForPrivate: "Este é um endereço Bitcoin. Escolha Bitcoin externo para pagá-lo.",
@@ -84,8 +89,9 @@ export const formPtBr: FormTexts = {
 
 export const formRu: FormTexts = {
   amountPattern: "Введите положительную сумму в BTC не более чем с 8 знаками после запятой",
-  amountTooSmall: "Сумма должна быть не меньше 0.00000001 BTC",
+  amountTooSmall: "Сумма должна быть не меньше {amount}",
   amountTooLarge: "Сумма превышает максимальный объём эмиссии биткойна",
+  btcNotation: "Записывайте суммы в BTC без разделителей разрядов и не более чем с одним десятичным разделителем, например {whole} или {fraction}.",
   recipientRequired: "Укажите адрес получателя",
   bidiControls: "Адрес назначения содержит неподдерживаемые управляющие символы направления текста.",
   bitcoinAddressForPrivate: "Это адрес Bitcoin. Выберите «Внешний Биткойн», чтобы оплатить его.",
@@ -100,8 +106,9 @@ export const formRu: FormTexts = {
 
 export const formHi: FormTexts = {
   amountPattern: "अधिकतम 8 दशमलव अंकों वाली धनात्मक BTC राशि दर्ज करें",
-  amountTooSmall: "राशि कम से कम 0.00000001 BTC होनी चाहिए",
+  amountTooSmall: "राशि कम से कम {amount} होनी चाहिए",
   amountTooLarge: "राशि बिटकॉइन की अधिकतम आपूर्ति से अधिक है",
+  btcNotation: "BTC राशि हज़ार के विभाजक के बिना और अधिकतम एक दशमलव विभाजक के साथ लिखें, जैसे {whole} या {fraction}।",
   recipientRequired: "प्राप्तकर्ता का पता आवश्यक है",
   bidiControls: "गंतव्य में असमर्थित द्विदिश नियंत्रण वर्ण हैं।",
   bitcoinAddressForPrivate: "यह एक Bitcoin पता है। इसे भुगतान करने के लिए बाहरी बिटकॉइन चुनें।",
@@ -116,8 +123,9 @@ export const formHi: FormTexts = {
 
 export const formJa: FormTexts = {
   amountPattern: "小数点以下 8 桁までの正の BTC 金額を入力してください",
-  amountTooSmall: "金額は 0.00000001 BTC 以上にしてください",
+  amountTooSmall: "金額は {amount} 以上にしてください",
   amountTooLarge: "金額がビットコインの最大供給量を超えています",
+  btcNotation: "BTC 金額は桁区切りを付けず、小数点は 1 つまでで入力してください（例: {whole}、{fraction}）。",
   recipientRequired: "受取人のアドレスは必須です",
   bidiControls: "送金先にサポートされていない双方向制御文字が含まれています。",
   bitcoinAddressForPrivate: "これは Bitcoin アドレスです。支払うには外部ビットコインを選択してください。",
@@ -132,8 +140,9 @@ export const formJa: FormTexts = {
 
 export const formKo: FormTexts = {
   amountPattern: "소수점 이하 최대 8자리의 양수 BTC 금액을 입력하세요",
-  amountTooSmall: "금액은 0.00000001 BTC 이상이어야 합니다",
+  amountTooSmall: "금액은 {amount} 이상이어야 합니다",
   amountTooLarge: "금액이 비트코인 최대 공급량을 초과합니다",
+  btcNotation: "BTC 금액은 천 단위 구분 기호 없이 소수점 구분 기호를 하나까지만 써서 입력하세요(예: {whole} 또는 {fraction}).",
   recipientRequired: "받는 사람 주소를 입력해야 합니다",
   bidiControls: "수신처에 지원되지 않는 양방향 제어 문자가 포함되어 있습니다.",
   bitcoinAddressForPrivate: "Bitcoin 주소입니다. 이 주소로 보내려면 외부 비트코인을 선택하세요.",
@@ -148,8 +157,9 @@ export const formKo: FormTexts = {
 
 export const formId: FormTexts = {
   amountPattern: "Gunakan jumlah BTC positif dengan paling banyak 8 desimal",
-  amountTooSmall: "Jumlah minimal 0.00000001 BTC",
+  amountTooSmall: "Jumlah minimal {amount}",
   amountTooLarge: "Jumlah melebihi pasokan maksimum Bitcoin",
+  btcNotation: "Tulis jumlah BTC tanpa pemisah ribuan dan dengan paling banyak satu pemisah desimal, misalnya {whole} atau {fraction}.",
   recipientRequired: "Alamat penerima wajib diisi",
   bidiControls: "Tujuan berisi karakter kontrol dua arah yang tidak didukung.",
   bitcoinAddressForPrivate: "Ini adalah alamat Bitcoin. Pilih Bitcoin Eksternal untuk membayarnya.",
@@ -164,8 +174,9 @@ export const formId: FormTexts = {
 
 export const formVi: FormTexts = {
   amountPattern: "Nhập số BTC dương với tối đa 8 chữ số thập phân",
-  amountTooSmall: "Số tiền phải tối thiểu là 0.00000001 BTC",
+  amountTooSmall: "Số tiền phải tối thiểu là {amount}",
   amountTooLarge: "Số tiền vượt quá nguồn cung tối đa của Bitcoin",
+  btcNotation: "Nhập số BTC không có dấu phân cách hàng nghìn và có tối đa một dấu thập phân, ví dụ {whole} hoặc {fraction}.",
   recipientRequired: "Cần nhập địa chỉ người nhận",
   bidiControls: "Địa chỉ đích chứa ký tự điều khiển hai chiều không được hỗ trợ.",
   bitcoinAddressForPrivate: "Đây là địa chỉ Bitcoin. Hãy chọn Bitcoin bên ngoài để thanh toán.",
@@ -180,8 +191,9 @@ export const formVi: FormTexts = {
 
 export const formTr: FormTexts = {
   amountPattern: "En fazla 8 ondalık basamaklı pozitif bir BTC tutarı girin",
-  amountTooSmall: "Tutar en az 0.00000001 BTC olmalıdır",
+  amountTooSmall: "Tutar en az {amount} olmalıdır",
   amountTooLarge: "Tutar, Bitcoin'in azami arzını aşıyor",
+  btcNotation: "BTC tutarlarını binlik ayırıcı kullanmadan ve en fazla bir ondalık ayırıcıyla yazın, örneğin {whole} veya {fraction}.",
   recipientRequired: "Alıcı adresi gereklidir",
   bidiControls: "Hedef, desteklenmeyen çift yönlü denetim karakterleri içeriyor.",
   bitcoinAddressForPrivate: "Bu bir Bitcoin adresidir. Ödemek için Harici Bitcoin'i seçin.",
@@ -196,8 +208,9 @@ export const formTr: FormTexts = {
 
 export const formNl: FormTexts = {
   amountPattern: "Gebruik een positief BTC-bedrag met hoogstens 8 decimalen",
-  amountTooSmall: "Het bedrag moet minstens 0.00000001 BTC zijn",
+  amountTooSmall: "Het bedrag moet minstens {amount} zijn",
   amountTooLarge: "Het bedrag overschrijdt de maximale hoeveelheid Bitcoin",
+  btcNotation: "Schrijf BTC-bedragen zonder scheidingstekens voor duizendtallen en met hoogstens één decimaalteken, bijvoorbeeld {whole} of {fraction}.",
   recipientRequired: "Het adres van de ontvanger is verplicht",
   bidiControls: "De bestemming bevat niet-ondersteunde bidirectionele stuurtekens.",
   bitcoinAddressForPrivate: "Dit is een Bitcoin-adres. Kies Externe Bitcoin om het te betalen.",
@@ -212,8 +225,9 @@ export const formNl: FormTexts = {
 
 export const formPl: FormTexts = {
   amountPattern: "Podaj dodatnią kwotę BTC z najwyżej 8 miejscami po przecinku",
-  amountTooSmall: "Kwota musi wynosić co najmniej 0.00000001 BTC",
+  amountTooSmall: "Kwota musi wynosić co najmniej {amount}",
   amountTooLarge: "Kwota przekracza maksymalną podaż Bitcoina",
+  btcNotation: "Wpisz kwotę BTC bez separatorów tysięcy i z najwyżej jednym separatorem dziesiętnym, na przykład {whole} lub {fraction}.",
   recipientRequired: "Adres odbiorcy jest wymagany",
   bidiControls: "Adres docelowy zawiera nieobsługiwane dwukierunkowe znaki sterujące.",
   bitcoinAddressForPrivate: "To jest adres Bitcoin. Wybierz Zewnętrzny Bitcoin, aby go opłacić.",
@@ -228,8 +242,9 @@ export const formPl: FormTexts = {
 
 export const formFa: FormTexts = {
   amountPattern: "مبلغ مثبت BTC با حداکثر 8 رقم اعشار وارد کنید",
-  amountTooSmall: "مبلغ باید دست‌کم 0.00000001 BTC باشد",
+  amountTooSmall: "مبلغ باید دست‌کم {amount} باشد",
   amountTooLarge: "مبلغ از حداکثر عرضهٔ بیت‌کوین بیشتر است",
+  btcNotation: "مبلغ BTC را بدون جداکنندهٔ هزارگان و حداکثر با یک جداکنندهٔ اعشار بنویسید، برای مثال {whole} یا {fraction}.",
   recipientRequired: "نشانی گیرنده الزامی است",
   bidiControls: "مقصد شامل نویسه‌های کنترل دوسویهٔ پشتیبانی‌نشده است.",
   bitcoinAddressForPrivate: "این یک نشانی Bitcoin است. برای پرداخت آن «بیت‌کوین خارجی» را انتخاب کنید.",
@@ -244,8 +259,9 @@ export const formFa: FormTexts = {
 
 export const formZhCn: FormTexts = {
   amountPattern: "请输入最多 8 位小数的正 BTC 金额",
-  amountTooSmall: "金额至少为 0.00000001 BTC",
+  amountTooSmall: "金额至少为 {amount}",
   amountTooLarge: "金额超过比特币的最大供应量",
+  btcNotation: "请输入不带千位分隔符、最多只有一个小数点的 BTC 金额，例如 {whole} 或 {fraction}。",
   recipientRequired: "必须填写收款地址",
   bidiControls: "目标地址包含不受支持的双向控制字符。",
   bitcoinAddressForPrivate: "这是一个 Bitcoin 地址。请选择外部比特币来支付。",
@@ -260,8 +276,9 @@ export const formZhCn: FormTexts = {
 
 export const formAr: FormTexts = {
   amountPattern: "أدخل مبلغًا موجبًا بعملة BTC بثماني منازل عشرية على الأكثر",
-  amountTooSmall: "يجب ألا يقل المبلغ عن 0.00000001 BTC",
+  amountTooSmall: "يجب ألا يقل المبلغ عن {amount}",
   amountTooLarge: "يتجاوز المبلغ الحد الأقصى لمعروض البيتكوين",
+  btcNotation: "اكتب مبالغ BTC دون فواصل الآلاف وبفاصل عشري واحد على الأكثر، مثل {whole} أو {fraction}.",
   recipientRequired: "عنوان المستلم مطلوب",
   bidiControls: "تحتوي الوجهة على محارف تحكم ثنائية الاتجاه غير مدعومة.",
   bitcoinAddressForPrivate: "هذا عنوان Bitcoin. اختر «بيتكوين خارجي» للدفع إليه.",

@@ -2,6 +2,7 @@
 // in the user's language.
 import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
 import { fillPlaceholders, screenEntry } from "../../i18n";
+import { formatBtc } from "../../i18n/numbers";
 import type { SendFormTexts } from "../../payments/send-form-schema";
 import type { FormTextKey, FormTexts } from "./form-texts-en";
 import { FORM_TEXTS_EN } from "./form-texts-en";
@@ -59,7 +60,7 @@ export function sendFormTexts(locale: Locale): SendFormTexts {
   const texts = screenEntry(FORM_TEXTS, locale);
   return {
     amountPattern: texts.amountPattern,
-    amountTooSmall: texts.amountTooSmall,
+    amountTooSmall: formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) }),
     amountTooLarge: texts.amountTooLarge,
     recipientRequired: texts.recipientRequired,
     bidiControls: texts.bidiControls,

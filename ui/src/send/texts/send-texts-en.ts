@@ -32,7 +32,7 @@ export const englishSend = {
   txAvailable: "Available {amount}",
   // Fees and tiers
   txServiceFeeTier: "Service Fee Tier",
-  txTierSummary: "{name} · {percent}% Fee · {window}",
+  txTierSummary: "{name} · {percent} Fee · {window}",
   txFeeCap: "Internal service-fee cap: approximately {amount}",
   txFeeSeparate: "Service fee is separate from the Bitcoin network fee · Policy {version}",
   txBitcoinFeePolicy:
@@ -68,7 +68,7 @@ export const englishSend = {
   txBalancesCannotCover: "The available balances cannot cover this routed transfer.",
   txRetryFundsCheck: "Retry funds and fees check",
   txFundsCheckPassed:
-    "Current funds check passed. Total quoted debit: {total} sats including fees. Rechecked before authorisation.",
+    "Current funds check passed. Total quoted debit: {total} including fees. Rechecked before authorisation.",
   txClientCheckNotice: "The next step checks spendable Bitcoin UTXOs and all fees before enabling authorisation.",
   txPreviewTransfer: "Preview Transfer",
   txCheckSpendable: "Check spendable Bitcoin and fees",

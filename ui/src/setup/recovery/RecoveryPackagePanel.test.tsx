@@ -8,7 +8,7 @@ import type { FakePageApi } from "../../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../../testing/fake-page-api";
 import { deleteRecoveryPackage, listRecoveryPackages, uploadRecoveryPackage } from "./recovery-api";
 import type * as RecoveryApi from "./recovery-api";
-import { RecoveryPackagePanel } from "./RecoveryPackagePanel";
+import { packageDate, RecoveryPackagePanel } from "./RecoveryPackagePanel";
 
 vi.mock("../../session/service-session", async (importOriginal) => ({
   ...(await importOriginal<typeof SessionModule>()),
@@ -108,7 +108,7 @@ describe("recovery packages", () => {
     const deletes = await screen.findAllByRole("button", { name: "Delete" });
     await userEvent.click(deletes[1] as HTMLElement);
     const dialog = await screen.findByRole("alertdialog");
-    expect(dialog).toHaveTextContent(new Date("2026-01-15T12:00:00.000Z").toLocaleString());
+    expect(dialog).toHaveTextContent(packageDate("2026-01-15T12:00:00.000Z", "en-US"));
     await userEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     expect(deleteRecoveryPackage).not.toHaveBeenCalled();
     await userEvent.click(deletes[0] as HTMLElement);

@@ -8,6 +8,7 @@ import { useCallback, useEffect, useId, useRef, useState } from "react";
 
 import { ApiRuntimeError } from "../../api/runtime-error";
 import { useLocale } from "../../i18n";
+import { formatDateTime } from "../../i18n/numbers";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet } from "../../native/native-wallet";
 import { getDesktopSession, recordAuditEvent } from "../../session/service-session";
@@ -27,9 +28,10 @@ export function scriptOrServiceMessage(failure: unknown, fallback: string): stri
   return failure instanceof ApiRuntimeError || failure instanceof Error ? failure.message : fallback;
 }
 
-export function packageDate(createdAt: string): string {
+/** A package's time in the interface locale; a time that cannot be read is shown as it came. */
+export function packageDate(createdAt: string, locale: string): string {
   const date = new Date(createdAt);
-  return Number.isNaN(date.getTime()) ? createdAt : date.toLocaleString();
+  return Number.isNaN(date.getTime()) ? createdAt : formatDateTime(locale, date, { dateStyle: "medium", timeStyle: "short" });
 }
 
 export function RecoveryPackagePanel() {
@@ -257,7 +259,7 @@ export function RecoveryPackagePanel() {
             {packages.map((entry) => (
               <li key={entry.id} className="flex items-center justify-between gap-3 rounded-md border border-line bg-surface-raised px-3 py-2">
                 <button type="button" className={textButtonClass} onClick={() => void fetchPackage(entry)}>
-                  {packageDate(entry.createdAt)}
+                  {packageDate(entry.createdAt, locale)}
                 </button>
                 <button type="button" className={secondaryButtonClass} onClick={() => setDeleting(entry)}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
@@ -286,7 +288,7 @@ export function RecoveryPackagePanel() {
       <ConfirmDialog
         open={deleting !== null}
         title={text("delete")}
-        message={text("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt) })}
+        message={text("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt, locale) })}
         confirmLabel={text("delete")}
         cancelLabel={translate(locale, "cancel")}
         danger

@@ -1,0 +1,59 @@
+// BTC amounts as the user types them, held by the form as a plain BTC text.
+//
+// A BTC amount means one thing in every locale: it has at most 8 decimals
+// and is never written with grouping, so the field reads one decimal
+// separator (the locale's own, or ".") and no group separator at all. A
+// text that groups its digits or has two separators is refused rather than
+// guessed at: German "2.500" could be 2.5 or 2,500 BTC.
+import type { Locale } from "../i18n";
+import { formatBtcFigure, localeSeparators } from "../i18n/numbers";
+import { BTC_AMOUNT_PATTERN } from "./amounts";
+
+export type BtcReading =
+  /** The amount with "." as its decimal point; the form's rules judge the rest (sign, decimals, zero). */
+  | { readonly kind: "amount"; readonly amount: string }
+  /** Grouping or more than one separator: the field says how to write the amount. */
+  | { readonly kind: "notation" };
+
+// Persian and Arabic-Indic digits read as the digits they are.
+const EASTERN_DIGITS = /[\u06f0-\u06f9\u0660-\u0669]/gu;
+
+// The Arabic decimal separator a Persian or Arabic keyboard types.
+const ARABIC_DECIMAL = /\u066b/gu;
+
+// Whatever separates digits in some locale: points, commas, apostrophes, the
+// Arabic thousands separator and every kind of space.
+const SEPARATOR = /[.,'\u2019\u066c\s\u00a0\u202f]/gu;
+
+function asciiDigits(text: string): string {
+  return text.replace(EASTERN_DIGITS, (digit) => String((digit.codePointAt(0) ?? 0) % 16)).replace(ARABIC_DECIMAL, ".");
+}
+
+/** What the text typed into a BTC field says, in `locale`. */
+export function readBtcText(typed: string, locale: Locale): BtcReading {
+  const text = asciiDigits(typed.trim());
+  const separators = text.match(SEPARATOR) ?? [];
+  if (separators.length === 0) {
+    return { kind: "amount", amount: text };
+  }
+  const [separator] = separators;
+  const { decimal, group } = localeSeparators(locale);
+  if (separators.length > 1 || separator === undefined || (separator !== "." && separator !== decimal)) {
+    return { kind: "notation" };
+  }
+  // Where "." groups thousands, "2.500" reads as 2,500 as readily as 2.5.
+  if (separator === group && new RegExp(`^[1-9]\\d{0,2}\\${separator}\\d{3}$`).test(text)) {
+    return { kind: "notation" };
+  }
+  return { kind: "amount", amount: text.replace(separator, ".") };
+}
+
+/** The form's BTC text written with the locale's decimal separator and no grouping. */
+export function typedFromBtc(amount: string, locale: Locale): string {
+  return BTC_AMOUNT_PATTERN.test(amount) ? amount.replace(".", localeSeparators(locale).decimal) : amount;
+}
+
+/** The examples the field's notation message gives: a whole amount and one with decimals, as `locale` writes them. */
+export function notationExamples(locale: Locale): { readonly whole: string; readonly fraction: string } {
+  return { whole: "2500", fraction: formatBtcFigure(locale, 100_000n).replace(/0+$/, "") };
+}
