@@ -1043,7 +1043,30 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     return { w, c };
   }
 
+  /** A sound quote of a route funded from Bitcoin alone, charging nothing. */
+  const fundedFromBitcoin: Answer = {
+    ...plainQuote(100, 0n),
+    direction: "MAINNET_TO_PRIVATE",
+    network: "regtest",
+    minerFeeSats: "500",
+    totalRequiredSats: "100500",
+    privateAvailableSats: "0",
+    confirmedClientSats: "100500",
+    combinedAvailableSats: "100500",
+    privateContributionSats: "0",
+    fundingFeeMaxSats: "500",
+    bridgeFundingMinimumSats: "294",
+    privateFeeBasisSats: "0",
+    mainnetRecipientSats: "100000",
+    serviceFeeCapSats: "100000000",
+    feeExemptionRevision: "1",
+    feeExempt: false,
+    jointFundingVersion: 1,
+    requiresRouting: true,
+  };
+
   const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
+  const UNVERIFIED = "The quoted amounts could not be verified.";
   const FEE_MISMATCH = "The service fee does not match the Private-funded amount. Request a fresh quote.";
   const PREVIEW_MISMATCH = "The private transfer preview does not match the quote. Review the payment again.";
   const sound = plainQuote(100, 1_000n);
@@ -1055,6 +1078,9 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     ["charges 1 % stating 0.5 %", plainQuote(50, 1_000n), FEE_MISMATCH],
     ["states a rate above the tier's", plainQuote(150, 1_500n), REQUEST_MISMATCH],
     ["charges more than the cap it names", plainQuote(100, 1_000n, { serviceFeeCapSats: "500" }), FEE_MISMATCH],
+    // Neither a plain transfer (held to the tier's fee) nor a route (reviewed and bound): no path may take it.
+    ["is a route's but does not say it is routed", { ...fundedFromBitcoin, requiresRouting: undefined }, UNVERIFIED],
+    ["does not say whether it is routed", plainQuote(100, 1_000n, { requiresRouting: undefined }), UNVERIFIED],
   ])("a quote that %s fails the funds check, and a preview asked anyway shows and signs nothing", async (_name, quote, reason) => {
     const { w, c } = await composed(quote);
     expect(c.snapshot().funds).toMatchObject({ state: "blocked", message: reason });
@@ -1108,26 +1134,7 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
 
   it("a private transfer funded from Bitcoin alone: the form shows the 0 % its route charges, not the tier's", async () => {
     const w = world({ privateBalance: "0" });
-    w.route("POST /api/balance-routing/preview", () => ({
-      ...plainQuote(100, 0n),
-      direction: "MAINNET_TO_PRIVATE",
-      network: "regtest",
-      minerFeeSats: "500",
-      totalRequiredSats: "100500",
-      privateAvailableSats: "0",
-      confirmedClientSats: "100500",
-      combinedAvailableSats: "100500",
-      privateContributionSats: "0",
-      fundingFeeMaxSats: "500",
-      bridgeFundingMinimumSats: "294",
-      privateFeeBasisSats: "0",
-      mainnetRecipientSats: "100000",
-      serviceFeeCapSats: "100000000",
-      feeExemptionRevision: "1",
-      feeExempt: false,
-      jointFundingVersion: 1,
-      requiresRouting: true,
-    }));
+    w.route("POST /api/balance-routing/preview", () => fundedFromBitcoin);
     const c = await open(w);
     await composePrivate(c);
     expect(c.snapshot().funds?.state).toBe("ready");

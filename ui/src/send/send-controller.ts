@@ -18,6 +18,7 @@ import { approvalStillMatches, recipientOutput } from "./checks/approval";
 import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
+import { isPlainPrivate } from "./checks/quote-check";
 import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
 import { decimalSats } from "./checks/sats";
@@ -383,7 +384,7 @@ export class SendController {
       return tier?.feePercent;
     }
     const quote = funds.quote;
-    return quote.requiresRouting === false ? privateQuotePercent(quote, tier.feeBps) : chargedPercent(quote.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? 0);
+    return isPlainPrivate(quote) ? privateQuotePercent(quote, tier.feeBps) : chargedPercent(quote.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? 0);
   }
 
   get clientSigning(): boolean {
@@ -1336,7 +1337,7 @@ export class SendController {
     );
     this.#checkDestination(destination);
     requireQuote(quote, this.#paymentRequest(quote, sats));
-    if (quote.requiresRouting) {
+    if (!isPlainPrivate(quote)) {
       await this.#previewRoute(generation, destination, session, quote);
       return;
     }

@@ -4,7 +4,7 @@
 import { MAX_SUPPLY_SATS } from "../../payments/amounts";
 import type { RouteQuote, TransferPreview } from "../send-api";
 import type { CheckResult } from "./quote-check";
-import { QUOTE_REASONS } from "./quote-check";
+import { isPlainPrivate, QUOTE_REASONS } from "./quote-check";
 import { decimalSats, isFeeBps, serviceFeeFor } from "./sats";
 
 export const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
@@ -46,7 +46,7 @@ export function quoteMatchesRequest(quote: RouteQuote, request: PaymentRequest):
   if (!matches) {
     return { ok: false, reason: REQUEST_MISMATCH };
   }
-  return quote.requiresRouting === false ? privateFeeWithinTier(quote, request) : { ok: true };
+  return isPlainPrivate(quote) ? privateFeeWithinTier(quote, request) : { ok: true };
 }
 
 /**
