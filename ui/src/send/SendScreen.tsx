@@ -253,8 +253,6 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const isBitcoin = s.form.transferType === "bitcoin";
   const busy = s.previewBusy || s.maxBusy || s.submitting;
   const tier = controller.selectedTier;
-  // The selected tier's percent is the one its quote charges, as the preview will show it.
-  const tierPercent = controller.selectedTierPercent;
   const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
   const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
   const placeholder = isBitcoin
@@ -419,7 +417,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
             <p className="text-sm text-fg-muted">
               {t("txTierSummary", {
                 name: tierNameText(tier.id, t),
-                percent: tierPercent ?? tier.feePercent,
+                // The selected tier's percent is the one its quote charges, as the preview will show it.
+                percent: controller.tierPercent(tier),
                 window: tierWindowText(tierWindow(tier), locale, t),
               })}
             </p>
@@ -436,7 +435,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               >
                 <span className="block font-medium">{tierNameText(offered.id, t)}</span>
                 <span className="block text-xs">
-                  {offered.id === tier?.id ? (tierPercent ?? offered.feePercent) : offered.feePercent}% · {tierWindowText(tierWindow(offered), locale, t)}
+                  {controller.tierPercent(offered)}% · {tierWindowText(tierWindow(offered), locale, t)}
                 </span>
               </button>
             ))}

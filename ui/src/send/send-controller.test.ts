@@ -102,6 +102,8 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
       privateContributionSats: "0",
       mainnetContributionSats: "0",
       fundingFeeMaxSats: "0",
+      feeExemptionRevision: "1",
+      feeExempt: false,
       requiresRouting: false,
       sufficient: true,
       signerAvailable: true,
@@ -842,6 +844,8 @@ describe("every quote the preview receives, on every path", () => {
         privateContributionSats: "0",
         mainnetContributionSats: "0",
         fundingFeeMaxSats: "0",
+        feeExemptionRevision: "1",
+        feeExempt: false,
         requiresRouting: false,
       };
     }
@@ -1010,6 +1014,8 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
       mainnetContributionSats: "0",
       fundingFeeMaxSats: "0",
       ...(feeBps === undefined ? {} : { feeBps }),
+      feeExemptionRevision: "1",
+      feeExempt: false,
       sufficient: true,
       requiresRouting: false,
       signerAvailable: true,
@@ -1027,8 +1033,8 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
       feeBps: quote["feeBps"] ?? 100,
       selectedTierId: quote["tierId"],
       completionDelaySeconds: 86_400,
-      feeExemptionRevision: "1",
-      feeExempt: quote["feeBps"] === 0,
+      feeExemptionRevision: quote["feeExemptionRevision"],
+      feeExempt: quote["feeExempt"],
       feeRateGbpMinorPerBtc: "5000000",
       ...extra,
     };
@@ -1093,13 +1099,20 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
   });
 
   it.each([
-    ["names another tier", restating(sound, { selectedTierId: "express" })],
-    ["states another rate", restating(sound, { feeBps: 5_000 })],
-    ["charges another fee", restating(sound, { serviceFeeSats: "50000", totalDeductedSats: "150000" })],
-    ["debits another total", restating(sound, { totalDeductedSats: "101001" })],
-    ["names another tier's delay", restating(sound, { completionDelaySeconds: 1_200 })],
-  ])("a transfer preview that %s is refused: nothing shown, authorised or signed", async (_name, preview) => {
-    const { w, c } = await composed(sound, preview);
+    ["names another tier", restating(sound, { selectedTierId: "express" }), sound],
+    ["states another rate", restating(sound, { feeBps: 5_000 }), sound],
+    ["charges another fee", restating(sound, { serviceFeeSats: "50000", totalDeductedSats: "150000" }), sound],
+    ["debits another total", restating(sound, { totalDeductedSats: "101001" }), sound],
+    ["names another tier's delay", restating(sound, { completionDelaySeconds: 1_200 }), sound],
+    ["claims a fee exemption the quote does not give", restating(sound, { feeExempt: true }), sound],
+    ["names another exemption revision", restating(sound, { feeExemptionRevision: "99" }), sound],
+    [
+      "states an exemption its quote never gave",
+      restating(sound),
+      plainQuote(100, 1_000n, { feeExemptionRevision: undefined, feeExempt: undefined }),
+    ],
+  ])("a transfer preview that %s is refused: nothing shown, authorised or signed", async (_name, preview, quote) => {
+    const { w, c } = await composed(quote, preview);
     expect(c.snapshot().funds?.state).toBe("ready");
     await c.preview();
     expect(c.snapshot().phase).toBe("compose");
@@ -1130,6 +1143,29 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     const sent = JSON.parse(posts(w, "/api/bitcoin/send-authorization/preview")[0]?.body ?? "{}") as { intent?: PrivateIntent };
     expect(sent.intent).toMatchObject({ network: "ombrevale-test", tierId: "standard", feeBps: quote["feeBps"], serviceFeeSats: quote["serviceFeeSats"] });
     expect(w.toasts).toEqual([]);
+  });
+
+  it.each([
+    ["charges internal fees", true],
+    ["charges no internal fees", false],
+  ])("a policy that %s: the preview and the intent take the tier's texts and the policy's fee switch, whatever the service's preview states", async (_name, charging) => {
+    const w = world();
+    const policy = w.routes.get("GET /api/fee-policy");
+    w.route("GET /api/fee-policy", (body, p) => ({ ...(policy?.(body, p) as Answer), internalFeeEnabled: charging }));
+    // With fees off the tier charges nothing, and so does the quote.
+    const quote = charging ? sound : plainQuote(0, 0n);
+    w.route("POST /api/balance-routing/preview", () => quote);
+    w.route("POST /api/transfers/preview", () =>
+      restating(quote, { tierName: "Express", estimatedWindow: "up to 20 minutes", timingText: "x", internalFeeEnabled: !charging }),
+    );
+    const c = await open(w);
+    await composePrivate(c);
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ tierName: "Standard", estimatedWindow: "up to 1 day", timingText: "up to 1 day", internalFeeEnabled: charging });
+    await c.openDialog();
+    const sent = JSON.parse(posts(w, "/api/bitcoin/send-authorization/preview")[0]?.body ?? "{}") as { intent?: PrivateIntent };
+    expect(sent.intent).toMatchObject({ timingText: "up to 1 day", internalFeeEnabled: charging, feeExemptionRevision: "1", feeExempt: false });
   });
 
   it("a private transfer funded from Bitcoin alone: the form shows the 0 % its route charges, not the tier's", async () => {

@@ -3,6 +3,7 @@
 // above the chosen tier's, is refused before anything is stored or signed.
 import { MAX_SUPPLY_SATS } from "../../payments/amounts";
 import type { RouteQuote, TransferPreview } from "../send-api";
+import { restatesFeeExemption } from "./fee-exemption";
 import type { CheckResult } from "./quote-check";
 import { isPlainPrivate, QUOTE_REASONS } from "./quote-check";
 import { decimalSats, isFeeBps, serviceFeeFor } from "./sats";
@@ -76,9 +77,10 @@ export function quotedRate(quote: RouteQuote, tierFeeBps: number): number {
 
 /**
  * A private transfer's preview against the route quote it follows: the same
- * amount, fee and debit, the quote's tier and the rate it was quoted at
- * (`tierFeeBps` where the quote states none), which the signed intent
- * carries.
+ * amount, fee and debit, the quote's tier, the rate it was quoted at
+ * (`tierFeeBps` where the quote states none) and the fee exemption it
+ * gives, all of which the signed intent carries. A preview always states an
+ * exemption, so a quote that gives none does not match it.
  */
 export function transferPreviewMatchesQuote(preview: TransferPreview, quote: RouteQuote, tierFeeBps: number): CheckResult {
   const matches =
@@ -87,6 +89,7 @@ export function transferPreviewMatchesQuote(preview: TransferPreview, quote: Rou
     preview.totalDeductedSats === quote.totalRequiredSats &&
     (preview.minerFeeSats ?? "0") === quote.minerFeeSats &&
     preview.feeBps === quotedRate(quote, tierFeeBps) &&
-    (preview.selectedTierId === undefined || preview.selectedTierId === quote.tierId);
+    (preview.selectedTierId === undefined || preview.selectedTierId === quote.tierId) &&
+    restatesFeeExemption(quote, preview);
   return matches ? { ok: true } : { ok: false, reason: PREVIEW_MISMATCH };
 }
