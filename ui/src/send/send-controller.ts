@@ -619,16 +619,10 @@ export class SendController {
       async (record, generation, routes, walletId) => {
         // The route is checked on this network before anything is asked for it.
         const network = (this.#state.bitcoinStatus ?? (await this.#bitcoinStatusFresh(generation))).configuredNetwork;
+        // The route's figures, binding and network are checked there before it is shown.
         const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network));
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
-        // Its own figures must close and it must be on this service's network before it is shown.
-        requireResumedRoute(route, resumed.saved, {
-          recipient: route.destination ?? "",
-          amountSats: amount ?? 0n,
-          tierId: bindingText(resumed.saved.tierId) ?? "",
-          network,
-        });
         this.#resumed = resumed;
         this.#destinationGeneration += 1;
         this.#set({

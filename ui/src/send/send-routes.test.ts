@@ -12,13 +12,13 @@ import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
-import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
+import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
 import type { RouteTransport } from "./routes/route-api";
 import { routeApi } from "./routes/route-api";
 import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
 import { PREPARATION_NOT_CLOSED, STILL_SETTLING } from "./routes/route-chain";
-import { ORIGINAL_CHANGED } from "./routes/existing-routes";
+import { ORIGINAL_CHANGED, resumeRoute } from "./routes/existing-routes";
 import { CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./routes/bindings";
 import { gatedRouteDeps } from "./routes/route-gate";
 import type { Route } from "./routes/route-model";
@@ -434,7 +434,12 @@ describe("an original route taken up again", () => {
       recorded: true,
       over: (_storage, walletId) => ({
         read: () => Promise.resolve(broken),
-        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: broken, continuation: false, bridgeResume: true }),
+        // The session's own resume, over a service that answers the route with figures its binding repeats.
+        resume: (routeId, serverWalletId, network) => {
+          const scripted = scriptedRoutes();
+          scripted.on(`GET /balance-routing/${ROUTE_ID}`, { ...broken, authorizationBinding: bindingOf(broken, { walletId, policyVersion: "3" }) });
+          return resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeRouteNative()), routeId, serverWalletId, network);
+        },
       }),
     });
     await vi.advanceTimersByTimeAsync(5_000);
@@ -568,10 +573,12 @@ function routeChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["serv
 
 describe("an original route of the development service taken up again", () => {
   it("shows the rate its own fee was charged at, and opens the dialog as it was", async () => {
-    const { c, toasts } = await unsignedOriginal();
+    const { c, toasts, service } = await unsignedOriginal();
     await c.resumeOriginal();
     // 50 sats on the 10,000 sats the private balance funds.
     expect(c.snapshot().preview).toMatchObject({ serviceFeeSats: "50", feeBps: 50, feePercent: 0.5, route: { resumed: true } });
+    // The challenge that confirmed the resume binding is not the dialog's, and is not left open.
+    expect(routeChallenges(service)).toBe(0);
     await c.openDialog();
     await vi.advanceTimersByTimeAsync(0);
     expect(toasts).toEqual([]);
@@ -668,6 +675,36 @@ describe("checking a route whose submission answer was lost", () => {
     expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(storage.readHistory(walletId)).toEqual([]);
+  });
+});
+
+describe("a new route's binding the service changes", () => {
+  const BINDING_PREVIEWS = ["/api/balance-routing/authorization/preview", "/api/bitcoin/send-authorization/preview"];
+  /** The challenges the service holds open for new routes' bindings. */
+  const newRouteChallenges = (service: Awaited<ReturnType<typeof serviceWorld>>["service"]) =>
+    [...service.payments.challenges.values()].filter((challenge) => challenge.kind === "balance_route").length;
+
+  it.each([
+    ["at review", BINDING_PREVIEWS[0], 0],
+    // The review's own challenge stays with the reviewed route.
+    ["at authorisation", BINDING_PREVIEWS[1], 1],
+  ])("%s is refused and the challenge opened for it cancelled", async (_name, changed, open) => {
+    const { c, toasts, service, walletId, signing } = await serviceWorld({
+      tamper: (method, path, reply) =>
+        method === "POST" && path === changed && reply.binding !== undefined
+          ? { ...reply, binding: { ...(reply.binding as Record<string, unknown>), amountSats: "20001" } }
+          : reply,
+    });
+    service.store.requireWallet(walletId).balances.privateSats = 5_000_000n;
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog).toBeNull();
+    expect(toasts.at(-1)?.[1]).toBe(fieldMismatch("amountSats"));
+    expect(newRouteChallenges(service)).toBe(open);
+    expect(signing).toEqual([]);
   });
 });
 
