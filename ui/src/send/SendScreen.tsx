@@ -45,7 +45,7 @@ import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
-import { routeText } from "./routes/route-texts";
+import { routeMessageText, routeText } from "./routes/route-texts";
 
 const choice =
   "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
@@ -754,11 +754,11 @@ function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; 
   );
 }
 
-function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+export function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
   const { t, locale } = useSendTexts();
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
-  const message = stored === null ? t("txOriginalMustBeChecked") : sendMessageText(stored, locale);
+  const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
       <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">

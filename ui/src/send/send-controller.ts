@@ -40,6 +40,7 @@ import type { ResumedRoute } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
 import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
+import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
 import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
 import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
@@ -2137,9 +2138,11 @@ export class SendController {
       }
       this.#set({
         record,
-        statusMessage:
-          settling || refused
-            ? errorText(error)
+        // A refused payout says what the user can do, not which member the check found changed.
+        statusMessage: refused
+          ? ROUTE_TEXTS_EN.payoutRefused
+          : settling
+            ? STILL_SETTLING
             : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
       });
       return;

@@ -19,8 +19,9 @@ import { routeApi } from "./routes/route-api";
 import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
 import { PREPARATION_NOT_CLOSED, STILL_SETTLING } from "./routes/route-chain";
 import { ORIGINAL_CHANGED, resumeRoute } from "./routes/existing-routes";
-import { CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./routes/bindings";
+import { fieldMismatch } from "./routes/bindings";
 import { gatedRouteDeps } from "./routes/route-gate";
+import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
 import { storeRouteRecords } from "./routes/route-records";
 import type { RouteSessionPort } from "./routes/route-session";
@@ -485,22 +486,23 @@ describe("a mixed payout after its bridge confirmed", () => {
   });
 
   // The service answers the route after its bridge with one member changed (the binding with it where both name it).
+  // Which member the check finds changed is the chain's own test; the user is told what they can do.
   type Change = (route: Record<string, unknown>, binding: Record<string, unknown>) => void;
-  const members: ReadonlyArray<[string, Change, string]> = [
-    ["another recipient", (r, b) => void (r.destination = b.recipient = OTHER_BCRT), fieldMismatch("recipient")],
-    ["another amount", (r, b) => void (r.amountSats = b.amountSats = "20001"), fieldMismatch("amountSats")],
-    ["a higher service fee", (r, b) => void (r.serviceFeeSats = b.serviceFeeSats = "150"), fieldMismatch("serviceFeeSats")],
-    ["a higher miner fee", (r, b) => void (r.minerFeeSats = b.maxFeeSats = "999"), fieldMismatch("maxFeeSats")],
-    ["a higher debit", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "99999"), fieldMismatch("totalDebitSats")],
-    ["another network", (r, b) => void (r.network = b.network = "signet"), fieldMismatch("network")],
-    ["another tier", (_r, b) => void (b.tierId = "express"), fieldMismatch("tierId")],
-    ["another policy version", (_r, b) => void (b.policyVersion = "99"), fieldMismatch("policyVersion")],
-    ["another private contribution", (r, b) => void (r.privateContributionSats = b.privateContributionSats = "9000"), fieldMismatch("privateContributionSats")],
-    ["a binding with an extra member", (_r, b) => void (b.note = "x"), CANONICAL_BINDING_CHANGED],
-    ["the route alone charging more", (r) => void (r.serviceFeeSats = "150"), REVIEWED_ROUTE_MISMATCH],
+  const members: ReadonlyArray<[string, Change]> = [
+    ["another recipient", (r, b) => void (r.destination = b.recipient = OTHER_BCRT)],
+    ["another amount", (r, b) => void (r.amountSats = b.amountSats = "20001")],
+    ["a higher service fee", (r, b) => void (r.serviceFeeSats = b.serviceFeeSats = "150")],
+    ["a higher miner fee", (r, b) => void (r.minerFeeSats = b.maxFeeSats = "999")],
+    ["a higher debit", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "99999")],
+    ["another network", (r, b) => void (r.network = b.network = "signet")],
+    ["another tier", (_r, b) => void (b.tierId = "express")],
+    ["another policy version", (_r, b) => void (b.policyVersion = "99")],
+    ["another private contribution", (r, b) => void (r.privateContributionSats = b.privateContributionSats = "9000")],
+    ["a binding with an extra member", (_r, b) => void (b.note = "x")],
+    ["the route alone charging more", (r) => void (r.serviceFeeSats = "150")],
   ];
 
-  it.each(members)("read with %s is refused before the dialog opens, and nothing is signed for it", async (_name, change, text) => {
+  it.each(members)("read with %s is refused before the dialog opens, and nothing is signed for it", async (_name, change) => {
     const { c, signing, storage, walletId, service } = await bridgedPayout((_method, path, reply) => {
       if (ROUTE_ANSWER.test(path) && reply.state === "RESERVE_WITHDRAWAL_PREPARED") {
         const route = structuredClone(reply);
@@ -512,7 +514,7 @@ describe("a mixed payout after its bridge confirmed", () => {
     const s = c.snapshot();
     expect(sendView(s, false)).toBe("status");
     expect(s.dialog).toBeNull();
-    expect(s.statusMessage).toBe(text);
+    expect(s.statusMessage).toBe(ROUTE_TEXTS_EN.payoutRefused);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(openPayoutChallenges(service)).toBe(0);
     await c.confirm("password", "", "");
@@ -528,7 +530,7 @@ describe("a mixed payout after its bridge confirmed", () => {
       }
       return reply;
     });
-    expect(c.snapshot()).toMatchObject({ dialog: null, statusMessage: fieldMismatch("recipient") });
+    expect(c.snapshot()).toMatchObject({ dialog: null, statusMessage: ROUTE_TEXTS_EN.payoutRefused });
     expect(openPayoutChallenges(service)).toBe(0);
     expect(signing).toEqual(["funding"]);
   });
