@@ -54,6 +54,11 @@ bool member_equals(const json::Value& binding, std::string_view name, const json
     return v != nullptr && approval_json_equal(*v, expected);
 }
 
+std::size_t count_with_role(const ApprovalPayload& payload, std::string_view role) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        payload.outputs, [role](const ApprovalOutput& o) { return o.role == role; }));
+}
+
 const ApprovalOutput* first_with_role(const ApprovalPayload& payload, std::string_view role) {
     const auto it = std::ranges::find_if(
         payload.outputs, [role](const ApprovalOutput& o) { return o.role == role; });
@@ -150,9 +155,13 @@ Result<bool> noncustodial_binding_matches(const json::Value& binding,
                                           const ApprovalAmounts& amounts) {
     const ApprovalOutput* recipient = first_with_role(payload, "recipient");
     if (recipient == nullptr) return unexpected(invalid_signing_request());
-    // A reserve output funds a balance route; an ordinary payment never
-    // carries one, whatever its binding lists.
-    return reserve_funding_outputs(payload.outputs).empty() &&
+    // An ordinary payment pays one recipient and at most one service fee; a
+    // reserve output funds a balance route. Any other shape is refused,
+    // whatever its binding lists, so the debit the user saw is all that
+    // leaves the wallet.
+    return count_with_role(payload, "recipient") == 1 &&
+           count_with_role(payload, "service_fee") <= 1 &&
+           count_with_role(payload, "reserve_funding") == 0 &&
            text_equals(binding, "walletId", payload.wallet_id) &&
            text_equals(binding, "approvalId", payload.approval_id) &&
            text_equals_ignoring_case(binding, "psbtSha256", payload.psbt_sha256) &&

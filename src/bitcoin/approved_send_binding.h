@@ -46,9 +46,10 @@ struct ApprovalAmounts {
 Result<ApprovalAmounts> approval_amounts(const ApprovalPayload& payload);
 
 // The rule of an ordinary payment. InvalidSigningRequest (9) when the
-// payload has no "recipient" output. Otherwise true when the payload has no
-// "reserve_funding" output (those belong to a balance route's funding) and
-// every row holds, with R the first "recipient" output:
+// payload has no "recipient" output. Otherwise true when the payload has
+// exactly one "recipient" output R, at most one "service_fee" output and no
+// "reserve_funding" output (those belong to a balance route's funding), and
+// every row holds:
 //   `walletId`, `approvalId` (texts) equal the payload's, byte for byte;
 //   `psbtSha256` (text) has the payload's length and equals it ignoring
 //     ASCII letter case;

@@ -368,42 +368,67 @@ TEST_F(NoncustodialRule, PayloadWithoutChangeNeedsChangeNull) {
     EXPECT_EQ(outcome(match(edited(with_null, {{"change", std::nullopt}}))), kMismatch);
 }
 
-TEST_F(NoncustodialRule, OnlyTheFirstServiceFeeCounts) {
-    payload_.outputs.push_back({"service_fee", payload_.outputs[1].address, 7});
-    const Members agreed = binding();  // serviceFeeSats of the first, 1500
-    EXPECT_EQ(outcome(match(agreed)), "noncustodial");
-    EXPECT_EQ(outcome(match(edited(agreed, {{"serviceFeeSats", R"("7")"}}))), kMismatch);
-}
-
-// A "reserve_funding" output funds a balance route's reserve; an ordinary
-// payment's binding never covers one, even when it lists the output and the
-// debit pays for it.
-TEST_F(NoncustodialRule, RefusesAReserveFundingOutput) {
-    const ApprovalOutput reserve{"reserve_funding", payload_.outputs[0].address + "7", 10000};
+// An ordinary payment pays one recipient and at most one service fee; a
+// "reserve_funding" output funds a balance route's reserve. A payload of any
+// other shape never matches, even when the binding lists every output and
+// the debit pays for them.
+TEST_F(NoncustodialRule, RefusesAnyOutputBeyondOneRecipientAndOneServiceFee) {
+    const ApprovalOutput extra{"", payload_.outputs[0].address + "7", 10000};
     const struct {
         const char* what;
-        void (*edit)(ApprovalPayload&, const ApprovalOutput&);
+        void (*edit)(ApprovalPayload&, ApprovalOutput);
     } cases[] = {
-        {"after the service fee",
-         [](ApprovalPayload& p, const ApprovalOutput& r) { p.outputs.push_back(r); }},
-        {"before the recipient",
-         [](ApprovalPayload& p, const ApprovalOutput& r) { p.outputs.insert(p.outputs.begin(), r); }},
-        {"in place of the service fee",
-         [](ApprovalPayload& p, const ApprovalOutput&) { p.outputs[1].role = "reserve_funding"; }},
+        {"a reserve output after the service fee",
+         [](ApprovalPayload& p, ApprovalOutput o) {
+             o.role = "reserve_funding";
+             p.outputs.push_back(o);
+         }},
+        {"a reserve output before the recipient",
+         [](ApprovalPayload& p, ApprovalOutput o) {
+             o.role = "reserve_funding";
+             p.outputs.insert(p.outputs.begin(), o);
+         }},
+        {"a reserve output in place of the service fee",
+         [](ApprovalPayload& p, ApprovalOutput) { p.outputs[1].role = "reserve_funding"; }},
+        {"a second recipient after the service fee",
+         [](ApprovalPayload& p, ApprovalOutput o) {
+             o.role = "recipient";
+             p.outputs.push_back(o);
+         }},
+        {"a second recipient before the first",
+         [](ApprovalPayload& p, ApprovalOutput o) {
+             o.role = "recipient";
+             p.outputs.insert(p.outputs.begin() + 1, o);
+         }},
+        {"a second service fee",
+         [](ApprovalPayload& p, ApprovalOutput o) {
+             o.role = "service_fee";
+             p.outputs.push_back(o);
+         }},
+        {"the service fee twice, at the same address",
+         [](ApprovalPayload& p, ApprovalOutput) { p.outputs.push_back(p.outputs[1]); }},
     };
     for (const auto& c : cases) {
         const ApprovalPayload original = payload_;
-        c.edit(payload_, reserve);
+        c.edit(payload_, extra);
         payload_.change->amount_sats -= 10000;  // the wallet pays for it
+        // The binding agrees with every row of this payload: only the shape refuses it.
         EXPECT_EQ(outcome(match(binding())), kMismatch) << c.what;
         payload_ = original;
     }
     EXPECT_EQ(outcome(match(binding())), "noncustodial");
 }
 
+TEST_F(NoncustodialRule, AcceptsARecipientWithoutAServiceFee) {
+    payload_.change->amount_sats += payload_.outputs[1].amount_sats;
+    payload_.outputs.pop_back();
+    EXPECT_EQ(outcome(match(binding())), "noncustodial");
+}
+
 // The reserve output is what a balance route's funding carries, under the
-// binding kind meant for it; a non-custodial binding over that funding finds
-// no recipient.
+// binding kind meant for it. A non-custodial binding that agrees with every
+// row of a payload carrying one is refused by the reserve rule alone: the
+// same payload and binding without it match.
 TEST(ApprovedSendBinding, ReserveFundingBelongsToBalanceRouteBindings) {
     const ApprovalPayload funding = route_payload(250, 35, {400}, 115);
     const ApprovalEnvelope envelope = testing::sign_payload(testing::payload_json(funding));
@@ -418,8 +443,21 @@ TEST(ApprovedSendBinding, ReserveFundingBelongsToBalanceRouteBindings) {
                                        {"fundingFeeMaxSats", R"("40")"},
                                        {"totalDebitSats", R"("590")"}});
     EXPECT_EQ(outcome(match_binding_to_approval(object_text(mixed), envelope)), "balance_route");
+    // A route binding's members under the other kind: no recipient to pay.
     const Members noncustodial = edited(mixed, {{"kind", R"("noncustodial")"}});
     EXPECT_EQ(outcome(match_binding_to_approval(object_text(noncustodial), envelope)), kInvalid);
+
+    ApprovalPayload paying = funding;
+    paying.outputs.push_back({"recipient", "bc1qrecipient", 100});
+    paying.change->amount_sats -= 100;
+    const auto noncustodial_match = [](const ApprovalPayload& payload) {
+        return outcome(
+            match_binding_to_approval(testing::noncustodial_binding(payload, 1800000300),
+                                      testing::sign_payload(testing::payload_json(payload))));
+    };
+    EXPECT_EQ(noncustodial_match(paying), kMismatch);
+    paying.outputs.erase(paying.outputs.begin());
+    EXPECT_EQ(noncustodial_match(paying), "noncustodial");
 }
 
 TEST(ApprovedSendBinding, RefusesUnreadableInputsAsInvalidRequests) {

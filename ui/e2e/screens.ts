@@ -184,6 +184,8 @@ export const sendWorld = ({ native, service }: World) => {
           privateContributionSats: "0",
           mainnetContributionSats: "0",
           fundingFeeMaxSats: "0",
+          feeExemptionRevision: "1",
+          feeExempt: false,
           sufficient: true,
           requiresRouting: false,
           signerAvailable: true,

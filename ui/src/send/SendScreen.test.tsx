@@ -1,12 +1,16 @@
 // The authorisation dialog as the user meets it: the password leaves the
 // field the moment the confirm step starts, and a failed confirm shows its
-// text with the fields still empty.
+// text with the fields still empty. A refused payout's status view speaks
+// the user's language.
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
 import { LocaleProvider } from "../i18n";
+import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
+import { routeText } from "./routes/route-texts";
+import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { SendController, SendSnapshot } from "./send-controller";
-import { AuthoriseDialog } from "./SendScreen";
+import { AuthoriseDialog, StatusView } from "./SendScreen";
 
 function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>) {
   const storage = { getItem: () => "en-US", setItem: () => undefined };
@@ -47,5 +51,29 @@ describe("the authorisation dialog", () => {
     show({ dialog: { kind: "bitcoinClient", authenticator: "unknown", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() });
     expect(screen.getByRole("button", { name: "Authorize" })).toBeDisabled();
     expect(screen.getByText("Authenticator status is unavailable. Authorization is disabled.")).toBeInTheDocument();
+  });
+});
+
+describe("the status view of a funded route whose payout was refused", () => {
+  const route = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+  const snapshot = {
+    record: { walletId: "wallet-1", kind: "balanceRoute", operationId: ROUTE_ID },
+    route,
+    recordError: null,
+    statusMessage: ROUTE_TEXTS_EN.payoutRefused,
+    routeBusy: false,
+    unreadableStores: false,
+  } as unknown as SendSnapshot;
+
+  it.each(["en-US", "de", "ar"] as const)("says in %s what the user can do, never which member the check found changed", (locale) => {
+    const storage = { getItem: () => locale, setItem: () => undefined };
+    render(
+      <LocaleProvider storage={storage}>
+        <StatusView controller={{ recoveryOnly: false } as SendController} s={snapshot} />
+      </LocaleProvider>,
+    );
+    expect(screen.getByText(routeText(locale, "payoutRefused"))).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: routeText(locale, "continueOriginal") })).toBeEnabled();
+    expect(screen.getByRole("button", { name: routeText(locale, "cancelUnsigned") })).toBeEnabled();
   });
 });

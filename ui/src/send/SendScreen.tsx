@@ -48,7 +48,7 @@ import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
-import { routeText } from "./routes/route-texts";
+import { routeMessageText, routeText } from "./routes/route-texts";
 
 // A capped fee can be a small share of a large amount: up to four decimals, so
 // that a fee charged never reads as 0 %.
@@ -264,8 +264,6 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const isBitcoin = s.form.transferType === "bitcoin";
   const busy = s.previewBusy || s.maxBusy || s.submitting;
   const tier = controller.selectedTier;
-  // The selected tier's percent is the one its quote charges, as the preview will show it.
-  const tierPercent = controller.selectedTierPercent;
   const funds = s.funds !== null && s.funds.fingerprint === controller.fingerprint() ? s.funds : null;
   const prefix = isBitcoinNetwork(status?.configuredNetwork) ? NETWORK_FACTS[status.configuredNetwork].addressPrefix : "bitcoin";
   const placeholder = isBitcoin
@@ -433,7 +431,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
             <p className="text-sm text-fg-muted">
               {t("txTierSummary", {
                 name: tierNameText(tier.id, t),
-                percent: formatPercent(locale, tierPercent ?? tier.feePercent, CHARGED_PERCENT_DIGITS),
+                // The selected tier's percent is the one its quote charges, as the preview will show it.
+                percent: formatPercent(locale, controller.tierPercent(tier), CHARGED_PERCENT_DIGITS),
                 window: tierWindowText(tierWindow(tier), locale, t),
               })}
             </p>
@@ -450,7 +449,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
               >
                 <span className="block font-medium">{tierNameText(offered.id, t)}</span>
                 <span className="block text-xs">
-                  {formatPercent(locale, offered.id === tier?.id ? (tierPercent ?? offered.feePercent) : offered.feePercent, CHARGED_PERCENT_DIGITS)} · {tierWindowText(tierWindow(offered), locale, t)}
+                  {formatPercent(locale, controller.tierPercent(offered), CHARGED_PERCENT_DIGITS)} · {tierWindowText(tierWindow(offered), locale, t)}
                 </span>
               </button>
             ))}
@@ -765,11 +764,11 @@ function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; 
   );
 }
 
-function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+export function StatusView({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
   const { t, locale } = useSendTexts();
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
-  const message = stored === null ? t("txOriginalMustBeChecked") : sendMessageText(stored, locale);
+  const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
       <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">

@@ -35,6 +35,25 @@ describe("offered tiers", () => {
     ]);
   });
 
+  it.each([
+    ["above 100 %", 20_000],
+    ["negative", -1],
+    ["a fraction of a basis point", 99.5],
+    ["not a number", Number.NaN],
+  ])("leaves out a tier whose rate is %s, which could be no fee's ceiling", (_name, feeBps) => {
+    const rated = { ...policy, tiers: [...policy.tiers, { id: "standard", enabled: true, order: 0, feeBps }] };
+    expect(offeredTiers(rated).map((tier) => tier.id)).toEqual(["Custom", "express"]);
+    expect(offeredTiers({ ...rated, internalFeeEnabled: false }).map((tier) => tier.id)).toEqual(["Custom", "express"]);
+  });
+
+  it("offers the rates at either end of the range", () => {
+    const ends = { ...policy, tiers: [{ id: "free", enabled: true, order: 0, feeBps: 0 }, { id: "all", enabled: true, order: 1, feeBps: 10_000 }] };
+    expect(offeredTiers(ends).map((tier) => [tier.id, tier.feeBps])).toEqual([
+      ["free", 0],
+      ["all", 10_000],
+    ]);
+  });
+
   it("charges nothing when internal fees are off", () => {
     expect(offeredTiers({ ...policy, internalFeeEnabled: false }).map((tier) => tier.feePercent)).toEqual([0, 0]);
   });

@@ -1,6 +1,7 @@
 // The fee policy the Send screen offers: the service's published tiers, or
 // six built-in ones while no policy is known, with their names and windows.
 import { formatFiat } from "../payments/fiat";
+import { isFeeBps } from "./checks/sats";
 import type { FeePolicyReply, FeeTier } from "./send-api";
 
 export const BUILT_IN_TIER_IDS = ["economy", "standard", "enhanced", "priority", "accelerated", "express"] as const;
@@ -50,7 +51,9 @@ export function internalFeeEnabled(policy: FeePolicyReply | undefined): boolean 
 /**
  * The tiers offered: the policy's enabled tiers sorted by `order` (fees 0
  * when internal fees are off), or the built-in six without a policy. A tier
- * with neither id nor name cannot be selected and is left out.
+ * with neither id nor name cannot be selected, and one whose rate is not a
+ * whole number of basis points from 0 to 10000 cannot be a fee's ceiling:
+ * both are left out.
  */
 export function offeredTiers(policy: FeePolicyReply | undefined): readonly OfferedTier[] {
   if (policy === undefined) {
@@ -58,7 +61,7 @@ export function offeredTiers(policy: FeePolicyReply | undefined): readonly Offer
   }
   const charging = internalFeeEnabled(policy);
   return policy.tiers
-    .filter((tier) => tier.enabled && tierKey(tier) !== undefined)
+    .filter((tier) => tier.enabled && tierKey(tier) !== undefined && isFeeBps(tier.feeBps))
     .sort((a, b) => a.order - b.order)
     .map((tier) => {
       const feeBps = charging ? tier.feeBps : 0;

@@ -102,6 +102,8 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
       privateContributionSats: "0",
       mainnetContributionSats: "0",
       fundingFeeMaxSats: "0",
+      feeExemptionRevision: "1",
+      feeExempt: false,
       requiresRouting: false,
       sufficient: true,
       signerAvailable: true,
@@ -842,6 +844,8 @@ describe("every quote the preview receives, on every path", () => {
         privateContributionSats: "0",
         mainnetContributionSats: "0",
         fundingFeeMaxSats: "0",
+        feeExemptionRevision: "1",
+        feeExempt: false,
         requiresRouting: false,
       };
     }
@@ -1010,6 +1014,8 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
       mainnetContributionSats: "0",
       fundingFeeMaxSats: "0",
       ...(feeBps === undefined ? {} : { feeBps }),
+      feeExemptionRevision: "1",
+      feeExempt: false,
       sufficient: true,
       requiresRouting: false,
       signerAvailable: true,
@@ -1027,8 +1033,8 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
       feeBps: quote["feeBps"] ?? 100,
       selectedTierId: quote["tierId"],
       completionDelaySeconds: 86_400,
-      feeExemptionRevision: "1",
-      feeExempt: quote["feeBps"] === 0,
+      feeExemptionRevision: quote["feeExemptionRevision"],
+      feeExempt: quote["feeExempt"],
       feeRateGbpMinorPerBtc: "5000000",
       ...extra,
     };
@@ -1043,7 +1049,30 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     return { w, c };
   }
 
+  /** A sound quote of a route funded from Bitcoin alone, charging nothing. */
+  const fundedFromBitcoin: Answer = {
+    ...plainQuote(100, 0n),
+    direction: "MAINNET_TO_PRIVATE",
+    network: "regtest",
+    minerFeeSats: "500",
+    totalRequiredSats: "100500",
+    privateAvailableSats: "0",
+    confirmedClientSats: "100500",
+    combinedAvailableSats: "100500",
+    privateContributionSats: "0",
+    fundingFeeMaxSats: "500",
+    bridgeFundingMinimumSats: "294",
+    privateFeeBasisSats: "0",
+    mainnetRecipientSats: "100000",
+    serviceFeeCapSats: "100000000",
+    feeExemptionRevision: "1",
+    feeExempt: false,
+    jointFundingVersion: 1,
+    requiresRouting: true,
+  };
+
   const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
+  const UNVERIFIED = "The quoted amounts could not be verified.";
   const FEE_MISMATCH = "The service fee does not match the Private-funded amount. Request a fresh quote.";
   const PREVIEW_MISMATCH = "The private transfer preview does not match the quote. Review the payment again.";
   const sound = plainQuote(100, 1_000n);
@@ -1055,6 +1084,9 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     ["charges 1 % stating 0.5 %", plainQuote(50, 1_000n), FEE_MISMATCH],
     ["states a rate above the tier's", plainQuote(150, 1_500n), REQUEST_MISMATCH],
     ["charges more than the cap it names", plainQuote(100, 1_000n, { serviceFeeCapSats: "500" }), FEE_MISMATCH],
+    // Neither a plain transfer (held to the tier's fee) nor a route (reviewed and bound): no path may take it.
+    ["is a route's but does not say it is routed", { ...fundedFromBitcoin, requiresRouting: undefined }, UNVERIFIED],
+    ["does not say whether it is routed", plainQuote(100, 1_000n, { requiresRouting: undefined }), UNVERIFIED],
   ])("a quote that %s fails the funds check, and a preview asked anyway shows and signs nothing", async (_name, quote, reason) => {
     const { w, c } = await composed(quote);
     expect(c.snapshot().funds).toMatchObject({ state: "blocked", message: reason });
@@ -1067,13 +1099,20 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
   });
 
   it.each([
-    ["names another tier", restating(sound, { selectedTierId: "express" })],
-    ["states another rate", restating(sound, { feeBps: 5_000 })],
-    ["charges another fee", restating(sound, { serviceFeeSats: "50000", totalDeductedSats: "150000" })],
-    ["debits another total", restating(sound, { totalDeductedSats: "101001" })],
-    ["names another tier's delay", restating(sound, { completionDelaySeconds: 1_200 })],
-  ])("a transfer preview that %s is refused: nothing shown, authorised or signed", async (_name, preview) => {
-    const { w, c } = await composed(sound, preview);
+    ["names another tier", restating(sound, { selectedTierId: "express" }), sound],
+    ["states another rate", restating(sound, { feeBps: 5_000 }), sound],
+    ["charges another fee", restating(sound, { serviceFeeSats: "50000", totalDeductedSats: "150000" }), sound],
+    ["debits another total", restating(sound, { totalDeductedSats: "101001" }), sound],
+    ["names another tier's delay", restating(sound, { completionDelaySeconds: 1_200 }), sound],
+    ["claims a fee exemption the quote does not give", restating(sound, { feeExempt: true }), sound],
+    ["names another exemption revision", restating(sound, { feeExemptionRevision: "99" }), sound],
+    [
+      "states an exemption its quote never gave",
+      restating(sound),
+      plainQuote(100, 1_000n, { feeExemptionRevision: undefined, feeExempt: undefined }),
+    ],
+  ])("a transfer preview that %s is refused: nothing shown, authorised or signed", async (_name, preview, quote) => {
+    const { w, c } = await composed(quote, preview);
     expect(c.snapshot().funds?.state).toBe("ready");
     await c.preview();
     expect(c.snapshot().phase).toBe("compose");
@@ -1106,28 +1145,32 @@ describe("a plain private transfer, held to its quote and the chosen tier (1 %)"
     expect(w.toasts).toEqual([]);
   });
 
+  it.each([
+    ["charges internal fees", true],
+    ["charges no internal fees", false],
+  ])("a policy that %s: the preview and the intent take the tier's texts and the policy's fee switch, whatever the service's preview states", async (_name, charging) => {
+    const w = world();
+    const policy = w.routes.get("GET /api/fee-policy");
+    w.route("GET /api/fee-policy", (body, p) => ({ ...(policy?.(body, p) as Answer), internalFeeEnabled: charging }));
+    // With fees off the tier charges nothing, and so does the quote.
+    const quote = charging ? sound : plainQuote(0, 0n);
+    w.route("POST /api/balance-routing/preview", () => quote);
+    w.route("POST /api/transfers/preview", () =>
+      restating(quote, { tierName: "Express", estimatedWindow: "up to 20 minutes", timingText: "x", internalFeeEnabled: !charging }),
+    );
+    const c = await open(w);
+    await composePrivate(c);
+    await c.preview();
+    expect(w.toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ tierName: "Standard", estimatedWindow: "up to 1 day", timingText: "up to 1 day", internalFeeEnabled: charging });
+    await c.openDialog();
+    const sent = JSON.parse(posts(w, "/api/bitcoin/send-authorization/preview")[0]?.body ?? "{}") as { intent?: PrivateIntent };
+    expect(sent.intent).toMatchObject({ timingText: "up to 1 day", internalFeeEnabled: charging, feeExemptionRevision: "1", feeExempt: false });
+  });
+
   it("a private transfer funded from Bitcoin alone: the form shows the 0 % its route charges, not the tier's", async () => {
     const w = world({ privateBalance: "0" });
-    w.route("POST /api/balance-routing/preview", () => ({
-      ...plainQuote(100, 0n),
-      direction: "MAINNET_TO_PRIVATE",
-      network: "regtest",
-      minerFeeSats: "500",
-      totalRequiredSats: "100500",
-      privateAvailableSats: "0",
-      confirmedClientSats: "100500",
-      combinedAvailableSats: "100500",
-      privateContributionSats: "0",
-      fundingFeeMaxSats: "500",
-      bridgeFundingMinimumSats: "294",
-      privateFeeBasisSats: "0",
-      mainnetRecipientSats: "100000",
-      serviceFeeCapSats: "100000000",
-      feeExemptionRevision: "1",
-      feeExempt: false,
-      jointFundingVersion: 1,
-      requiresRouting: true,
-    }));
+    w.route("POST /api/balance-routing/preview", () => fundedFromBitcoin);
     const c = await open(w);
     await composePrivate(c);
     expect(c.snapshot().funds?.state).toBe("ready");

@@ -18,13 +18,14 @@ import { approvalStillMatches, recipientOutput } from "./checks/approval";
 import type { DialogMessage } from "./checks/dialog-text";
 import { dialogMessage } from "./checks/dialog-text";
 import { fundsCheckText, namesNoVerifiedOutputs } from "./checks/funds-text";
+import { isPlainPrivate } from "./checks/quote-check";
 import type { Receipt } from "./checks/receipt";
 import { originalBitcoinReceipt, settledForReceipt } from "./checks/receipt";
 import { decimalSats } from "./checks/sats";
 import type { ShortageKind } from "./checks/shortage";
 import { shortageKind } from "./checks/shortage";
 import type { OfferedTier } from "./fee-policy";
-import { offeredTiers, POLICY_MAX_AGE_MS, POLICY_REFRESH_MS, selectedTier } from "./fee-policy";
+import { internalFeeEnabled, offeredTiers, POLICY_MAX_AGE_MS, POLICY_REFRESH_MS, selectedTier } from "./fee-policy";
 import type { PaymentRequests } from "./payment-requests";
 import type { PaymentIdentity } from "./records/identity";
 import { sameIdentity } from "./records/identity";
@@ -39,6 +40,7 @@ import type { ResumedRoute } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
 import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
+import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
 import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
 import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
@@ -51,7 +53,8 @@ import { RouteWatch } from "./routes/route-watch";
 import { previewFailure, RecipientError } from "./preview/preview-failure";
 import type { PaymentRequest } from "./preview/quote-review";
 import { expectedNetwork, quoteReason, requireQuote, requireResumedRoute } from "./preview/quote-review";
-import { privatePreview, privateQuotePercent } from "./preview/private-preview";
+import { privatePreview } from "./preview/private-preview";
+import { quotePercent, routeQuotePercent, routeQuoteRate } from "./preview/fee-percent";
 import type { DirectContext, DirectSigningPorts } from "./authorisation/direct-signing";
 import { signDirect } from "./authorisation/direct-signing";
 import { isEntryMistake } from "./authorisation/entry-mistake";
@@ -371,19 +374,24 @@ export class SendController {
     return selectedTier(this.tiers, this.#state.form.feeTierId);
   }
 
-  /**
-   * The selected tier's fee percent as the form shows it: once the funds
-   * check holds a quote for the form as it is, the percent that quote's
-   * preview shows (what it charges), else the tier's own rate.
-   */
+  /** The selected tier's fee percent as the form shows it (see `tierPercent`); undefined without a tier. */
   get selectedTierPercent(): number | undefined {
     const tier = this.selectedTier;
+    return tier === undefined ? undefined : this.tierPercent(tier);
+  }
+
+  /**
+   * The fee percent the form shows for an offered tier: for the selected
+   * one, once the funds check holds a quote for the form as it is, the
+   * percent that quote's preview shows (what it charges); else the tier's
+   * own rate.
+   */
+  tierPercent(offered: OfferedTier): number {
     const funds = this.#state.funds;
-    if (tier === undefined || funds?.state !== "ready" || funds.quote === undefined || funds.fingerprint !== this.fingerprint()) {
-      return tier?.feePercent;
+    if (offered.id !== this.selectedTier?.id || funds?.state !== "ready" || funds.quote === undefined || funds.fingerprint !== this.fingerprint()) {
+      return offered.feePercent;
     }
-    const quote = funds.quote;
-    return quote.requiresRouting === false ? privateQuotePercent(quote, tier.feeBps) : chargedPercent(quote.serviceFeeSats, quoteFeeBps(quote.feeBps) ?? 0);
+    return quotePercent(funds.quote, offered.feeBps);
   }
 
   get clientSigning(): boolean {
@@ -612,16 +620,10 @@ export class SendController {
       async (record, generation, routes, walletId) => {
         // The route is checked on this network before anything is asked for it.
         const network = (this.#state.bitcoinStatus ?? (await this.#bitcoinStatusFresh(generation))).configuredNetwork;
+        // The route's figures, binding and network are checked there before it is shown.
         const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network));
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
-        // Its own figures must close and it must be on this service's network before it is shown.
-        requireResumedRoute(route, resumed.saved, {
-          recipient: route.destination ?? "",
-          amountSats: amount ?? 0n,
-          tierId: bindingText(resumed.saved.tierId) ?? "",
-          network,
-        });
         this.#resumed = resumed;
         this.#destinationGeneration += 1;
         this.#set({
@@ -1336,7 +1338,7 @@ export class SendController {
     );
     this.#checkDestination(destination);
     requireQuote(quote, this.#paymentRequest(quote, sats));
-    if (quote.requiresRouting) {
+    if (!isPlainPrivate(quote)) {
       await this.#previewRoute(generation, destination, session, quote);
       return;
     }
@@ -1351,7 +1353,14 @@ export class SendController {
       }),
     );
     this.#checkDestination(destination);
-    const preview = privatePreview(transfer, quote, recipient, version, tier);
+    const preview = privatePreview({
+      transfer,
+      quote,
+      recipient,
+      version,
+      tier,
+      internalFeeEnabled: internalFeeEnabled(s.policy ?? undefined),
+    });
     this.#keepTerms(preview, quote);
     this.#set({ preview, phase: "preview" });
   }
@@ -2129,9 +2138,11 @@ export class SendController {
       }
       this.#set({
         record,
-        statusMessage:
-          settling || refused
-            ? errorText(error)
+        // A refused payout says what the user can do, not which member the check found changed.
+        statusMessage: refused
+          ? ROUTE_TEXTS_EN.payoutRefused
+          : settling
+            ? STILL_SETTLING
             : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
       });
       return;
@@ -2431,16 +2442,6 @@ function privateCreditReceipt(route: Route, routeId: string): Receipt {
   };
 }
 
-/** A quote's fee rate in basis points, when it states one in range. */
-function quoteFeeBps(feeBps: number | undefined): number | undefined {
-  return feeBps !== undefined && Number.isInteger(feeBps) && feeBps >= 0 && feeBps <= 10_000 ? feeBps : undefined;
-}
-
-/** The percent shown beside a service fee: the quote's rate, and 0 when nothing is charged (an exempt or Bitcoin-funded amount). */
-function chargedPercent(serviceFeeSats: string, feeBps: number): number {
-  return decimalSats(serviceFeeSats) === 0n ? 0 : feeBps / 100;
-}
-
 /** The miner fee a route preview shows: a mixed route adds its funding fee allowance. */
 function routeMinerFee(direction: string | undefined, minerFeeSats: string | undefined, fundingFeeMaxSats: string | undefined): string {
   const miner = decimalSats(minerFeeSats) ?? 0n;
@@ -2451,7 +2452,7 @@ function routeMinerFee(direction: string | undefined, minerFeeSats: string | und
 function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): PreparedPreview {
   const q = reviewed.quote;
   // The percent the quote charged (an exempt route's is 0), never the tier's list price.
-  const feeBps = quoteFeeBps(q.feeBps) ?? 0;
+  const feeBps = routeQuoteRate(q);
   const window = tier === undefined ? "" : englishTierWindow(tier);
   return {
     kind: "balanceRoute",
@@ -2462,7 +2463,7 @@ function routePreview(reviewed: ReviewedRoute, tier: OfferedTier | undefined): P
     totalDeductedSats: q.totalRequiredSats,
     changeSats: null,
     feeBps,
-    feePercent: chargedPercent(q.serviceFeeSats, feeBps),
+    feePercent: routeQuotePercent(q),
     tierName: tier === undefined ? q.tierId : englishTierName(tier),
     selectedTierId: q.tierId,
     estimatedWindow: window,

@@ -12,15 +12,16 @@ import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
-import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
+import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
 import type { RouteTransport } from "./routes/route-api";
 import { routeApi } from "./routes/route-api";
 import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
 import { PREPARATION_NOT_CLOSED, STILL_SETTLING } from "./routes/route-chain";
-import { ORIGINAL_CHANGED } from "./routes/existing-routes";
-import { CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./routes/bindings";
+import { ORIGINAL_CHANGED, resumeRoute } from "./routes/existing-routes";
+import { fieldMismatch } from "./routes/bindings";
 import { gatedRouteDeps } from "./routes/route-gate";
+import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
 import { storeRouteRecords } from "./routes/route-records";
 import type { RouteSessionPort } from "./routes/route-session";
@@ -434,7 +435,12 @@ describe("an original route taken up again", () => {
       recorded: true,
       over: (_storage, walletId) => ({
         read: () => Promise.resolve(broken),
-        resume: () => Promise.resolve({ saved: { ...binding, walletId }, operation: broken, continuation: false, bridgeResume: true }),
+        // The session's own resume, over a service that answers the route with figures its binding repeats.
+        resume: (routeId, serverWalletId, network) => {
+          const scripted = scriptedRoutes();
+          scripted.on(`GET /balance-routing/${ROUTE_ID}`, { ...broken, authorizationBinding: bindingOf(broken, { walletId, policyVersion: "3" }) });
+          return resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeRouteNative()), routeId, serverWalletId, network);
+        },
       }),
     });
     await vi.advanceTimersByTimeAsync(5_000);
@@ -480,22 +486,23 @@ describe("a mixed payout after its bridge confirmed", () => {
   });
 
   // The service answers the route after its bridge with one member changed (the binding with it where both name it).
+  // Which member the check finds changed is the chain's own test; the user is told what they can do.
   type Change = (route: Record<string, unknown>, binding: Record<string, unknown>) => void;
-  const members: ReadonlyArray<[string, Change, string]> = [
-    ["another recipient", (r, b) => void (r.destination = b.recipient = OTHER_BCRT), fieldMismatch("recipient")],
-    ["another amount", (r, b) => void (r.amountSats = b.amountSats = "20001"), fieldMismatch("amountSats")],
-    ["a higher service fee", (r, b) => void (r.serviceFeeSats = b.serviceFeeSats = "150"), fieldMismatch("serviceFeeSats")],
-    ["a higher miner fee", (r, b) => void (r.minerFeeSats = b.maxFeeSats = "999"), fieldMismatch("maxFeeSats")],
-    ["a higher debit", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "99999"), fieldMismatch("totalDebitSats")],
-    ["another network", (r, b) => void (r.network = b.network = "signet"), fieldMismatch("network")],
-    ["another tier", (_r, b) => void (b.tierId = "express"), fieldMismatch("tierId")],
-    ["another policy version", (_r, b) => void (b.policyVersion = "99"), fieldMismatch("policyVersion")],
-    ["another private contribution", (r, b) => void (r.privateContributionSats = b.privateContributionSats = "9000"), fieldMismatch("privateContributionSats")],
-    ["a binding with an extra member", (_r, b) => void (b.note = "x"), CANONICAL_BINDING_CHANGED],
-    ["the route alone charging more", (r) => void (r.serviceFeeSats = "150"), REVIEWED_ROUTE_MISMATCH],
+  const members: ReadonlyArray<[string, Change]> = [
+    ["another recipient", (r, b) => void (r.destination = b.recipient = OTHER_BCRT)],
+    ["another amount", (r, b) => void (r.amountSats = b.amountSats = "20001")],
+    ["a higher service fee", (r, b) => void (r.serviceFeeSats = b.serviceFeeSats = "150")],
+    ["a higher miner fee", (r, b) => void (r.minerFeeSats = b.maxFeeSats = "999")],
+    ["a higher debit", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "99999")],
+    ["another network", (r, b) => void (r.network = b.network = "signet")],
+    ["another tier", (_r, b) => void (b.tierId = "express")],
+    ["another policy version", (_r, b) => void (b.policyVersion = "99")],
+    ["another private contribution", (r, b) => void (r.privateContributionSats = b.privateContributionSats = "9000")],
+    ["a binding with an extra member", (_r, b) => void (b.note = "x")],
+    ["the route alone charging more", (r) => void (r.serviceFeeSats = "150")],
   ];
 
-  it.each(members)("read with %s is refused before the dialog opens, and nothing is signed for it", async (_name, change, text) => {
+  it.each(members)("read with %s is refused before the dialog opens, and nothing is signed for it", async (_name, change) => {
     const { c, signing, storage, walletId, service } = await bridgedPayout((_method, path, reply) => {
       if (ROUTE_ANSWER.test(path) && reply.state === "RESERVE_WITHDRAWAL_PREPARED") {
         const route = structuredClone(reply);
@@ -507,7 +514,7 @@ describe("a mixed payout after its bridge confirmed", () => {
     const s = c.snapshot();
     expect(sendView(s, false)).toBe("status");
     expect(s.dialog).toBeNull();
-    expect(s.statusMessage).toBe(text);
+    expect(s.statusMessage).toBe(ROUTE_TEXTS_EN.payoutRefused);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(openPayoutChallenges(service)).toBe(0);
     await c.confirm("password", "", "");
@@ -523,7 +530,7 @@ describe("a mixed payout after its bridge confirmed", () => {
       }
       return reply;
     });
-    expect(c.snapshot()).toMatchObject({ dialog: null, statusMessage: fieldMismatch("recipient") });
+    expect(c.snapshot()).toMatchObject({ dialog: null, statusMessage: ROUTE_TEXTS_EN.payoutRefused });
     expect(openPayoutChallenges(service)).toBe(0);
     expect(signing).toEqual(["funding"]);
   });
@@ -568,10 +575,12 @@ function routeChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["serv
 
 describe("an original route of the development service taken up again", () => {
   it("shows the rate its own fee was charged at, and opens the dialog as it was", async () => {
-    const { c, toasts } = await unsignedOriginal();
+    const { c, toasts, service } = await unsignedOriginal();
     await c.resumeOriginal();
     // 50 sats on the 10,000 sats the private balance funds.
     expect(c.snapshot().preview).toMatchObject({ serviceFeeSats: "50", feeBps: 50, feePercent: 0.5, route: { resumed: true } });
+    // The challenge that confirmed the resume binding is not the dialog's, and is not left open.
+    expect(routeChallenges(service)).toBe(0);
     await c.openDialog();
     await vi.advanceTimersByTimeAsync(0);
     expect(toasts).toEqual([]);
@@ -668,6 +677,36 @@ describe("checking a route whose submission answer was lost", () => {
     expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(storage.readHistory(walletId)).toEqual([]);
+  });
+});
+
+describe("a new route's binding the service changes", () => {
+  const BINDING_PREVIEWS = ["/api/balance-routing/authorization/preview", "/api/bitcoin/send-authorization/preview"];
+  /** The challenges the service holds open for new routes' bindings. */
+  const newRouteChallenges = (service: Awaited<ReturnType<typeof serviceWorld>>["service"]) =>
+    [...service.payments.challenges.values()].filter((challenge) => challenge.kind === "balance_route").length;
+
+  it.each([
+    ["at review", BINDING_PREVIEWS[0], 0],
+    // The review's own challenge stays with the reviewed route.
+    ["at authorisation", BINDING_PREVIEWS[1], 1],
+  ])("%s is refused and the challenge opened for it cancelled", async (_name, changed, open) => {
+    const { c, toasts, service, walletId, signing } = await serviceWorld({
+      tamper: (method, path, reply) =>
+        method === "POST" && path === changed && reply.binding !== undefined
+          ? { ...reply, binding: { ...(reply.binding as Record<string, unknown>), amountSats: "20001" } }
+          : reply,
+    });
+    service.store.requireWallet(walletId).balances.privateSats = 5_000_000n;
+    c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog).toBeNull();
+    expect(toasts.at(-1)?.[1]).toBe(fieldMismatch("amountSats"));
+    expect(newRouteChallenges(service)).toBe(open);
+    expect(signing).toEqual([]);
   });
 });
 

@@ -230,6 +230,8 @@ describe("what the service proposes against what the user asked", () => {
     mainnetContributionSats: "0",
     fundingFeeMaxSats: "0",
     feeBps: 100,
+    feeExemptionRevision: "1",
+    feeExempt: false,
   };
   const asked = { recipient: "umbra1abc", amountSats: 1000n, tierId: "standard", network: "ombrevale-test" };
 
@@ -271,8 +273,20 @@ describe("what the service proposes against what the user asked", () => {
     ["another tier", { ...preview, selectedTierId: "express" }, false],
     ["another rate", { ...preview, feeBps: 5_000 }, false],
     ["a lower rate than quoted", { ...preview, feeBps: 0 }, false],
+    ["a fee exemption the quote does not give", { ...preview, feeExempt: true }, false],
+    ["another exemption revision", { ...preview, feeExemptionRevision: "99" }, false],
   ])("a transfer preview with %s matches: %s", (_name, candidate, matches) => {
     expect(transferPreviewMatchesQuote(candidate, quote, 100)).toEqual(matches ? { ok: true } : { ok: false, reason: PREVIEW_MISMATCH });
+  });
+
+  it.each<[string, Partial<RouteQuote>]>([
+    ["gives no exemption", { feeExemptionRevision: undefined, feeExempt: undefined }],
+    ["gives an exemption but no revision", { feeExemptionRevision: undefined }],
+    ["names a revision that is no revision", { feeExemptionRevision: "0" }],
+    ["names a revision but no exemption", { feeExempt: undefined }],
+  ])("a transfer preview stating an exemption never matches a quote that %s", (_name, change) => {
+    const revision = change.feeExemptionRevision ?? preview.feeExemptionRevision;
+    expect(transferPreviewMatchesQuote({ ...preview, feeExemptionRevision: revision }, { ...quote, ...change }, 100).ok).toBe(false);
   });
 
   it.each([

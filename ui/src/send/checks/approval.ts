@@ -134,7 +134,8 @@ export function recipientOutput(payload: ApprovalPayload): ApprovalOutput | unde
 /**
  * The approval's figures, when they close: the service fee equals its
  * output (0 without one) and the debit is recipient + service fee + miner
- * fee, which is all that leaves the wallet: every output and the miner fee.
+ * fee. That is all that leaves the wallet because `decodeApproval` admits
+ * no output but the one recipient and at most one service fee.
  */
 export function approvalEconomics(payload: ApprovalPayload): Checked<ApprovalEconomics> {
   const recipient = recipientOutput(payload);
@@ -147,12 +148,7 @@ export function approvalEconomics(payload: ApprovalPayload): Checked<ApprovalEco
   const serviceFeeSats = BigInt(payload.serviceFeeSats);
   const minerFeeSats = BigInt(payload.minerFeeSats);
   const totalDebitSats = BigInt(payload.totalDebitSats);
-  const leavingSats = payload.outputs.reduce((sum, output) => sum + BigInt(output.amountSats), minerFeeSats);
-  if (
-    serviceFeeSats !== BigInt(feeOutput?.amountSats ?? 0) ||
-    totalDebitSats !== recipientSats + serviceFeeSats + minerFeeSats ||
-    totalDebitSats !== leavingSats
-  ) {
+  if (serviceFeeSats !== BigInt(feeOutput?.amountSats ?? 0) || totalDebitSats !== recipientSats + serviceFeeSats + minerFeeSats) {
     return mismatch;
   }
   return {

@@ -102,6 +102,10 @@ describe("checkQuote", () => {
     ["a negative amount", { ...privateTransfer, amountSats: "-1" }, QUOTE_REASONS.amounts],
     ["an amount above the supply", { ...privateTransfer, totalRequiredSats: "2100000000000001" }, QUOTE_REASONS.amounts],
     ["a fractional amount", { ...privateTransfer, minerFeeSats: "0.5" }, QUOTE_REASONS.amounts],
+    // Whether a quote is routed decides its path and its fee rule; a quote that does not say cannot be held to either.
+    ["a route to a private address that does not say it is routed", { ...mainnetToPrivate, requiresRouting: undefined }, QUOTE_REASONS.amounts],
+    ["a private transfer that does not say it is not routed", { ...privateTransfer, requiresRouting: undefined }, QUOTE_REASONS.amounts],
+    ["a routing flag that is no boolean", { ...privateTransfer, requiresRouting: "false" as unknown as boolean }, QUOTE_REASONS.amounts],
     ["an amount of 0", { ...privateTransfer, amountSats: "0" }, QUOTE_REASONS.insufficient],
     ["a quote that is not sufficient", { ...privateTransfer, sufficient: false }, QUOTE_REASONS.insufficient],
     ["a quote that does not say it is sufficient", { ...privateTransfer, sufficient: undefined }, QUOTE_REASONS.insufficient],

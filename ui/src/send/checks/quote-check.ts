@@ -28,6 +28,16 @@ export const QUOTE_REASONS = {
 const PASS: CheckResult = { ok: true };
 const fail = (reason: string): CheckResult => ({ ok: false, reason });
 
+/**
+ * Whether a quote is for a plain private transfer, which stays in the
+ * private ledger, rather than a route. Every reader of the quote takes its
+ * path from this one answer; a quote whose requiresRouting is not a
+ * boolean fails the quote check, so the two paths never both apply.
+ */
+export function isPlainPrivate(quote: RouteQuote): boolean {
+  return quote.requiresRouting === false;
+}
+
 /** The amounts every quote carries, read exactly. */
 interface QuoteAmounts {
   readonly n: bigint;
@@ -161,13 +171,13 @@ function privateToMainnet(a: QuoteAmounts): CheckResult {
 
 function evaluate(quote: RouteQuote): CheckResult {
   const a = readAmounts(quote);
-  if (a === undefined) {
+  if (a === undefined || typeof quote.requiresRouting !== "boolean") {
     return fail(QUOTE_REASONS.amounts);
   }
   if (quote.sufficient !== true || !(a.n > 0n) || !(a.total > 0n)) {
     return fail(QUOTE_REASONS.insufficient);
   }
-  if (quote.requiresRouting === false) {
+  if (isPlainPrivate(quote)) {
     return a.miner === 0n && a.total === a.n + a.fee && a.priv >= a.total ? PASS : fail(QUOTE_REASONS.privateBalance);
   }
   if (quote.signerAvailable !== true) {

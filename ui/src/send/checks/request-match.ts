@@ -3,8 +3,9 @@
 // above the chosen tier's, is refused before anything is stored or signed.
 import { MAX_SUPPLY_SATS } from "../../payments/amounts";
 import type { RouteQuote, TransferPreview } from "../send-api";
+import { restatesFeeExemption } from "./fee-exemption";
 import type { CheckResult } from "./quote-check";
-import { QUOTE_REASONS } from "./quote-check";
+import { isPlainPrivate, QUOTE_REASONS } from "./quote-check";
 import { decimalSats, isFeeBps, serviceFeeFor } from "./sats";
 
 export const REQUEST_MISMATCH = "The quote does not match the requested transfer. Review the transfer again.";
@@ -46,7 +47,7 @@ export function quoteMatchesRequest(quote: RouteQuote, request: PaymentRequest):
   if (!matches) {
     return { ok: false, reason: REQUEST_MISMATCH };
   }
-  return quote.requiresRouting === false ? privateFeeWithinTier(quote, request) : { ok: true };
+  return isPlainPrivate(quote) ? privateFeeWithinTier(quote, request) : { ok: true };
 }
 
 /**
@@ -76,9 +77,10 @@ export function quotedRate(quote: RouteQuote, tierFeeBps: number): number {
 
 /**
  * A private transfer's preview against the route quote it follows: the same
- * amount, fee and debit, the quote's tier and the rate it was quoted at
- * (`tierFeeBps` where the quote states none), which the signed intent
- * carries.
+ * amount, fee and debit, the quote's tier, the rate it was quoted at
+ * (`tierFeeBps` where the quote states none) and the fee exemption it
+ * gives, all of which the signed intent carries. A preview always states an
+ * exemption, so a quote that gives none does not match it.
  */
 export function transferPreviewMatchesQuote(preview: TransferPreview, quote: RouteQuote, tierFeeBps: number): CheckResult {
   const matches =
@@ -87,6 +89,7 @@ export function transferPreviewMatchesQuote(preview: TransferPreview, quote: Rou
     preview.totalDeductedSats === quote.totalRequiredSats &&
     (preview.minerFeeSats ?? "0") === quote.minerFeeSats &&
     preview.feeBps === quotedRate(quote, tierFeeBps) &&
-    (preview.selectedTierId === undefined || preview.selectedTierId === quote.tierId);
+    (preview.selectedTierId === undefined || preview.selectedTierId === quote.tierId) &&
+    restatesFeeExemption(quote, preview);
   return matches ? { ok: true } : { ok: false, reason: PREVIEW_MISMATCH };
 }

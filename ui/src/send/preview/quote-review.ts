@@ -4,7 +4,7 @@
 // amount, tier and network). A route taken up again is held to its form the
 // same way.
 import { PRIVATE_NETWORK } from "../authorisation/private-intent";
-import { checkQuote } from "../checks/quote-check";
+import { checkQuote, isPlainPrivate } from "../checks/quote-check";
 import type { PaymentRequest } from "../checks/request-match";
 import { quoteMatchesRequest, REQUEST_MISMATCH } from "../checks/request-match";
 import { decimalSats } from "../checks/sats";
@@ -26,7 +26,7 @@ export function expectedNetwork(transferType: "private" | "bitcoin", quote: Rout
   if (transferType === "private" && quote.network === undefined) {
     return undefined;
   }
-  return transferType === "private" && quote.requiresRouting === false ? PRIVATE_NETWORK : (bitcoinNetwork ?? "");
+  return transferType === "private" && isPlainPrivate(quote) ? PRIVATE_NETWORK : (bitcoinNetwork ?? "");
 }
 
 /** The first reason a quote cannot be used for `request`, or undefined when it can. */

@@ -1,5 +1,6 @@
 // Route bindings: the one object the service, this interface and the native
 // core must agree on. Members are compared as JSON values with their types.
+import { restatesFeeExemption } from "../checks/fee-exemption";
 import type { Route, RouteBinding } from "./route-model";
 import { carriesSplit } from "./route-model";
 
@@ -195,8 +196,6 @@ export function proposeBinding({ quote, policyVersion, now, randomUUID }: Propos
   return freezeBinding(binding);
 }
 
-const REVISION = /^[1-9][0-9]*$/;
-
 /**
  * Reviews a compared binding against the quote it was proposed from; throws
  * the first rule that fails.
@@ -232,24 +231,7 @@ export function reviewAgainstQuote(binding: RouteBinding, quote: RouteQuoteTerms
 }
 
 function checkFeeExemption(binding: RouteBinding, quote: RouteQuoteTerms): void {
-  const absent = [quote.feeExemptionRevision, quote.feeExempt, binding.feeExemptionRevision, binding.feeExempt].every(
-    (value) => value === undefined,
-  );
-  if (absent) {
-    return;
-  }
-  const revision = quote.feeExemptionRevision;
-  const revisionText = typeof revision === "string" || typeof revision === "number" ? String(revision) : undefined;
-  const bindingRevision = binding.feeExemptionRevision;
-  const bindingText =
-    typeof bindingRevision === "string" || typeof bindingRevision === "number" ? String(bindingRevision) : undefined;
-  const holds =
-    revisionText !== undefined &&
-    REVISION.test(revisionText) &&
-    typeof quote.feeExempt === "boolean" &&
-    bindingText === revisionText &&
-    binding.feeExempt === quote.feeExempt;
-  if (!holds) {
+  if (!restatesFeeExemption(quote, binding)) {
     throw new Error(FEE_EXEMPTION_MISMATCH);
   }
 }

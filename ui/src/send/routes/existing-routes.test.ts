@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
 import { REQUEST_MISMATCH } from "../checks/request-match";
 import { ROUTE_FIGURES_UNVERIFIED } from "../preview/quote-review";
-import { CANONICAL_BINDING_CHANGED, fieldMismatch } from "./bindings";
+import { AUTHORIZED_DETAILS_UNVERIFIED, CANONICAL_BINDING_CHANGED, fieldMismatch } from "./bindings";
 import { POLICY_UNAVAILABLE } from "./route-chain";
 import type { Route } from "./route-model";
 import { RouteWatch } from "./route-watch";
@@ -45,6 +45,7 @@ function withBinding(route: Route): Route {
 }
 
 const echo = (body: { binding: Record<string, unknown> }) => ({ binding: body.binding, challengeId: "challenge-r" });
+const CANCEL_RESUME_CHALLENGE = "POST /bitcoin/send-authorization/challenge-r/cancel";
 
 /** A route funded from Bitcoin alone: nothing Private-funded, so no service fee. */
 const bitcoinFunded = (state: string) => sampleRoute("MAINNET_TO_PRIVATE", state, { serviceFeeSats: "0", totalDebitSats: "530" });
@@ -55,9 +56,12 @@ describe("resuming a route", () => {
     const route = withBinding(bitcoinFunded("FUNDING_PREPARED"));
     scripted.on(`GET ${ROUTE_PATH}`, route);
     scripted.on("POST /balance-routing/authorization/preview", echo);
+    // The challenge that confirmed the binding is not the dialog's: it is cancelled at once.
+    scripted.on(CANCEL_RESUME_CHALLENGE, {});
     const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
     const resumed = await resumeRoute(deps, ROUTE_ID, WALLET, "regtest");
     expect(resumed).toMatchObject({ continuation: false, bridgeResume: true });
+    expect(scripted.sent.at(-1)?.key).toBe(CANCEL_RESUME_CHALLENGE);
     expect(resumed.saved).not.toHaveProperty("customerPolicySha256");
     expect(resumed.saved).toMatchObject({ operationId: ROUTE_ID, expiresAt: "2026-12-14T20:15:00.000Z" });
 
@@ -75,9 +79,25 @@ describe("resuming a route", () => {
     scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on("POST /balance-routing/authorization/preview", echo);
+    scripted.on(CANCEL_RESUME_CHALLENGE, {});
     const resumed = await resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest");
     expect(resumed.continuation).toBe(true);
     expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
+    scripted.done();
+  });
+
+  it.each<[string, Partial<Route>, string]>([
+    // The route and its binding moved together: only the network check finds it.
+    ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), REQUEST_MISMATCH],
+    ["with a higher service fee", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
+  ])("checks a mixed route again as continued: one read back %s is refused before a binding is asked for", async (_name, change, text) => {
+    const scripted = scriptedRoutes();
+    const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
+    scripted.on(`GET ${ROUTE_PATH}`, route);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
     scripted.done();
   });
 
@@ -115,6 +135,15 @@ describe("resuming a route", () => {
     ["whose debit does not close", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { totalDebitSats: "551", authorization: POLICY })), ROUTE_FIGURES_UNVERIFIED],
     ["charging a fee on nothing Private-funded", withBinding(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_PREPARED")), ROUTE_FIGURES_UNVERIFIED],
     ["charging a fee above what it is charged on", withBinding(sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { serviceFeeSats: "501", totalDebitSats: "1031", authorization: POLICY })), ROUTE_FIGURES_UNVERIFIED],
+    // A mixed route's payout is continued at the service only once the route as first read passes.
+    ["at its bridge on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED", { network: "signet" })), REQUEST_MISMATCH],
+    [
+      "at its bridge whose binding names another wallet",
+      { ...sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"), authorizationBinding: { ...savedBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED")), walletId: "w2" } },
+      AUTHORIZED_DETAILS_UNVERIFIED,
+    ],
+    ["at its bridge without a binding", sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"), AUTHORIZED_DETAILS_UNVERIFIED],
+    ["at its bridge whose split does not close", withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED", { mainnetContributionSats: "249", totalDebitSats: "589" })), ROUTE_FIGURES_UNVERIFIED],
   ])("refuses a route %s before anything is asked for it", async (_name, route, text) => {
     const scripted = scriptedRoutes();
     scripted.on(`GET ${ROUTE_PATH}`, route);
@@ -130,6 +159,7 @@ describe("a resumed route read again at authorisation", () => {
     const scripted = scriptedRoutes();
     scripted.on(`GET ${ROUTE_PATH}`, route);
     scripted.on("POST /balance-routing/authorization/preview", echo);
+    scripted.on(CANCEL_RESUME_CHALLENGE, {});
     const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
     return { scripted, deps, taken: await resumeRoute(deps, ROUTE_ID, WALLET, "regtest") };
   }

@@ -47,46 +47,55 @@ async function freshBinding(deps: ResumeDeps, saved: RouteBinding, route: Route,
 /**
  * What a route must be before it is shown again or anything is asked for
  * it: its saved binding is this route's for this wallet, its figures close,
- * a rate can be read from its fee, and it is on `network`.
+ * a rate can be read from its fee, and it is on `network`. Answers that
+ * binding.
  */
-function requireTakenUp(route: Route, saved: RouteBinding | null | undefined, serverWalletId: string, network: string): void {
+function requireTakenUp(route: Route, serverWalletId: string, network: string): RouteBinding {
+  const saved = route.authorizationBinding;
   verifyRouteBinding(saved, route, serverWalletId);
-  requireResumedRoute(route, saved as RouteBinding, {
+  const binding = saved as RouteBinding;
+  requireResumedRoute(route, binding, {
     recipient: route.destination ?? "",
     amountSats: decimalSats(route.amountSats) ?? 0n,
-    tierId: bindingText(saved?.tierId) ?? "",
+    tierId: bindingText(binding.tierId) ?? "",
     network,
   });
   if (routeFeeBps(route) === undefined) {
     throw new QuoteRejected(ROUTE_FIGURES_UNVERIFIED);
   }
+  return binding;
 }
 
 /**
  * "Review and resume original payment": reads the route, checks that it may
  * be taken up, that its saved binding is this route's and that it is on the
- * configured `network`, and only then has the service confirm a resume
- * binding for it.
+ * configured `network` before anything is asked for it (a mixed route's
+ * payout is continued only then, and checked again as continued), and has
+ * the service confirm a resume binding for it. The challenge that confirms
+ * the binding is cancelled at once: "Authorise & Sign Transfer" asks for
+ * the dialog's own.
  */
 export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalletId: string, network: string): Promise<ResumedRoute> {
   let route = await deps.readRoute(routeId);
   if (routeIdOf(route) !== routeId || !isResumable(route)) {
     throw new Error(NOT_RESUMABLE);
   }
+  let saved = requireTakenUp(route, serverWalletId, network);
   const continuation = isContinuation(route);
   if (continuation && route.direction === "MIXED_TO_MAINNET") {
     const continued = await deps.api.continueRoute(routeId);
     route = mergeRoute(mergeRoute(route, continued), await deps.readRoute(routeId));
+    saved = requireTakenUp(route, serverWalletId, network);
   }
   if (continuation) {
     policyOf(route);
   }
-  const saved = route.authorizationBinding;
-  requireTakenUp(route, saved, serverWalletId, network);
-  const binding = await freshBinding(deps, saved as RouteBinding, route, continuation);
+  const binding = await freshBinding(deps, saved, route, continuation);
   const answer = await deps.api.authorizationPreview(binding);
+  const confirmed = await confirmedBinding(deps, binding, answer);
+  await deps.api.cancelChallenge(answer.challengeId).catch(() => undefined);
   return Object.freeze({
-    saved: await confirmedBinding(deps, binding, answer),
+    saved: confirmed,
     operation: route,
     continuation,
     bridgeResume: !continuation,

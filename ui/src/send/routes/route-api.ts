@@ -3,6 +3,7 @@
 import { z } from "zod";
 
 import { parseReply } from "../../api/reply-schema";
+import { SEND_PATHS } from "../send-api";
 import type { Route, RouteBinding } from "./route-model";
 import { routeBindingSchema, routeSchema, routeSegment } from "./route-model";
 
@@ -115,7 +116,7 @@ export function routeApi(send: RouteTransport) {
     },
     /** Cancels a send-authorisation challenge the service opened for a binding this side then refused. */
     async cancelChallenge(challengeId: string): Promise<void> {
-      await post(`/bitcoin/send-authorization/${encodeURIComponent(challengeId)}/cancel`, {});
+      await post(SEND_PATHS.cancelAuthorization(challengeId), {});
     },
     async submitBridge(approval: BridgeApproval, psbt: string, authorization: string): Promise<BridgeSubmission> {
       const target = "/bitcoin/noncustodial/submit";

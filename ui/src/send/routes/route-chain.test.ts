@@ -15,8 +15,8 @@ import {
   WALLET,
 } from "../../testing/route-fixtures";
 import type { RouteQuoteTerms } from "./bindings";
-import { AUTHORISATION_EXPIRED, CANONICAL_BINDING_CHANGED, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./bindings";
-import type { RouteContext, SignedRoute } from "./route-chain";
+import { AUTHORISATION_EXPIRED, CANONICAL_BINDING_CHANGED, FEE_EXEMPTION_MISMATCH, fieldMismatch, REVIEWED_ROUTE_MISMATCH } from "./bindings";
+import type { ReviewedRoute, RouteContext, SignedRoute } from "./route-chain";
 import {
   confirmExistingRoute,
   confirmNewRoute,
@@ -85,8 +85,9 @@ describe("a new route's review", () => {
 });
 
 describe("a new route's binding on every path, one member changed by the service", () => {
+  const FUNDED_FROM_BITCOIN: RouteQuoteTerms = { ...QUOTE, direction: "MAINNET_TO_PRIVATE", destination: "umbra1recipient", serviceFeeSats: "0", totalRequiredSats: "530", mainnetContributionSats: "500", fundingFeeMaxSats: "30", feeExemptionRevision: "1", feeExempt: false };
   const paths: ReadonlyArray<[string, RouteQuoteTerms]> = [
-    ["a private transfer funded from Bitcoin", { ...QUOTE, direction: "MAINNET_TO_PRIVATE", destination: "umbra1recipient", serviceFeeSats: "0", totalRequiredSats: "530", mainnetContributionSats: "500", fundingFeeMaxSats: "30", feeExemptionRevision: "1", feeExempt: false }],
+    ["a private transfer funded from Bitcoin", FUNDED_FROM_BITCOIN],
     ["a private-first payout", QUOTE],
     ["a mixed payout", { ...QUOTE, direction: "MIXED_TO_MAINNET", totalRequiredSats: "590", privateContributionSats: "300", mainnetContributionSats: "250", fundingFeeMaxSats: "40" }],
   ];
@@ -122,9 +123,47 @@ describe("a new route's binding on every path, one member changed by the service
       }));
       return openNewRoute(deps, reviewed, "7");
     })();
+    const cancelled = `POST /bitcoin/send-authorization/${stage === "review" ? "challenge-0" : "challenge-1"}/cancel`;
+    scripted.on(cancelled, {});
     await expect(opened).rejects.toThrow(fieldMismatch(member));
     expect(native.calls).toEqual([]);
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorize");
+    // The challenge the refused answer opened is cancelled.
+    scripted.done();
+  });
+
+  it.each([
+    [
+      "at review, an exemption revision the quote cannot give",
+      { ...FUNDED_FROM_BITCOIN, feeExemptionRevision: "0" },
+      (reviewed: ReviewedRoute) => reviewed,
+      "challenge-0",
+      FEE_EXEMPTION_MISMATCH,
+    ],
+    [
+      "at authorisation, a reviewed quote its binding no longer describes",
+      QUOTE,
+      (reviewed: ReviewedRoute) => ({ ...reviewed, quote: { ...reviewed.quote, amountSats: "501" } }),
+      "challenge-1",
+      REVIEWED_ROUTE_MISMATCH,
+    ],
+  ] as const)("an answer that restates the binding but fails its review %s has its challenge cancelled", async (_name, quote, held, challenge, text) => {
+    const scripted = scriptedRoutes();
+    const deps = chainDeps(scripted, fakeRecords(), fakeNative());
+    scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+      binding: issued(body.binding),
+      challengeId: "challenge-0",
+    }));
+    if (challenge === "challenge-1") {
+      scripted.on("POST /bitcoin/send-authorization/preview", (body: { binding: Record<string, unknown> }) => ({
+        binding: body.binding,
+        challengeId: "challenge-1",
+      }));
+    }
+    scripted.on(`POST /bitcoin/send-authorization/${challenge}/cancel`, {});
+    const opened = (async () => openNewRoute(deps, held(await reviewNewRoute(deps, quote, "7")), "7"))();
+    await expect(opened).rejects.toThrow(text);
+    scripted.done();
   });
 });
 

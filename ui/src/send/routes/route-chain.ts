@@ -103,8 +103,7 @@ export async function reviewNewRoute(
 ): Promise<ReviewedRoute> {
   const proposed = proposeBinding({ quote, policyVersion, now: deps.now(), randomUUID: deps.randomUUID });
   const answer = await deps.api.authorizationPreview(proposed);
-  const binding = compareBindings(proposed, answer.binding);
-  reviewAgainstQuote(binding, quote, policyVersion);
+  const binding = await confirmedBinding(deps, proposed, answer, (confirmed) => reviewAgainstQuote(confirmed, quote, policyVersion));
   return Object.freeze({ quote, policyVersion, binding });
 }
 
@@ -121,8 +120,9 @@ export async function openNewRoute(
     throw new Error(ROUTE_POLICY_VERSION_MISMATCH);
   }
   const answer = await deps.api.sendAuthorizationPreview(reviewed.binding, feePolicyVersion);
-  const binding = compareBindings(reviewed.binding, answer.binding);
-  reviewAgainstQuote(binding, reviewed.quote, reviewed.policyVersion);
+  const binding = await confirmedBinding(deps, reviewed.binding, answer, (confirmed) =>
+    reviewAgainstQuote(confirmed, reviewed.quote, reviewed.policyVersion),
+  );
   return Object.freeze({
     kind: "balanceRoute",
     binding,
@@ -452,17 +452,21 @@ async function pollRoute(
 }
 
 /**
- * The service's answer for a binding of an existing route, compared with
- * the binding asked for; the challenge it opened is cancelled when the
- * comparison fails, so none is left behind for a refused binding.
+ * The service's answer for a binding, compared with the binding asked for
+ * and then put to `review` (a new route's against its quote); the challenge
+ * the answer opened is cancelled when either fails, so none is left behind
+ * for a refused binding.
  */
 export async function confirmedBinding(
   deps: Pick<RouteChainDeps, "api">,
   binding: RouteBinding,
   answer: AuthorizationPreview,
+  review: (confirmed: RouteBinding) => void = () => undefined,
 ): Promise<RouteBinding> {
   try {
-    return compareBindings(binding, answer.binding);
+    const confirmed = compareBindings(binding, answer.binding);
+    review(confirmed);
+    return confirmed;
   } catch (error: unknown) {
     await deps.api.cancelChallenge(answer.challengeId).catch(() => undefined);
     throw error;

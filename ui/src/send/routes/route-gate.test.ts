@@ -36,6 +36,20 @@ describe("the access gate around a route's steps", () => {
     await expect(deps.api.continueRoute(ROUTE_ID)).rejects.toThrow(CLOSED);
   });
 
+  it.each([
+    ["a binding's review", "POST /balance-routing/authorization/preview", (deps: ReturnType<typeof gated>["deps"]) => deps.api.authorizationPreview({})],
+    ["the dialog's authorisation preview", "POST /bitcoin/send-authorization/preview", (deps: ReturnType<typeof gated>["deps"]) => deps.api.sendAuthorizationPreview({}, "7")],
+  ])("cancels the challenge of %s whose answer arrives after access was lost", async (_name, key, ask) => {
+    const { scripted, deps, close } = gated();
+    scripted.on(key, () => {
+      close();
+      return { binding: {}, challengeId: "challenge-late" };
+    });
+    scripted.on("POST /bitcoin/send-authorization/challenge-late/cancel", {});
+    await expect(ask(deps)).rejects.toThrow(CLOSED);
+    scripted.done();
+  });
+
   it("still reads and cancels a route without access", async () => {
     const { scripted, deps, close } = gated();
     close();

@@ -16,6 +16,28 @@ function guarded<A extends unknown[], R>(gate: AccessGate, call: (...args: A) =>
   };
 }
 
+/**
+ * A binding preview behind `gate`: an answer dropped because access was lost
+ * meanwhile has the challenge it opened cancelled, so none is left behind.
+ */
+function guardedPreview<A extends unknown[], R extends { readonly challengeId: string }>(
+  gate: AccessGate,
+  call: (...args: A) => Promise<R>,
+  cancel: (challengeId: string) => Promise<void>,
+): (...args: A) => Promise<R> {
+  return async (...args: A): Promise<R> => {
+    gate();
+    const answer = await call(...args);
+    try {
+      gate();
+    } catch (error: unknown) {
+      await cancel(answer.challengeId).catch(() => undefined);
+      throw error;
+    }
+    return answer;
+  };
+}
+
 /** `deps` with every request that authorises, creates, prepares, signs or submits a route behind `gate`. */
 export function gatedRouteDeps(deps: RouteChainDeps, gate: AccessGate): RouteChainDeps {
   const { api, native } = deps;
@@ -23,8 +45,8 @@ export function gatedRouteDeps(deps: RouteChainDeps, gate: AccessGate): RouteCha
     ...deps,
     api: Object.freeze({
       ...api,
-      authorizationPreview: guarded(gate, api.authorizationPreview),
-      sendAuthorizationPreview: guarded(gate, api.sendAuthorizationPreview),
+      authorizationPreview: guardedPreview(gate, api.authorizationPreview, api.cancelChallenge),
+      sendAuthorizationPreview: guardedPreview(gate, api.sendAuthorizationPreview, api.cancelChallenge),
       authorization: guarded(gate, api.authorization),
       authorize: guarded(gate, api.authorize),
       bridgePrepare: guarded(gate, api.bridgePrepare),

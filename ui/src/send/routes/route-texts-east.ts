@@ -82,6 +82,8 @@ export const hi: RouteTexts = {
   toastCannotResumeDefault: "मूल ऑपरेशन को फिर से जाँचें।",
   toastRemainsPending: "मूल भुगतान अभी लंबित है",
   toastRemainsPendingDefault: "दोबारा कोशिश करने से पहले मूल भुगतान जाँचें।",
+  payoutRefused:
+    "इस भुगतान के लिए पेश किया गया Bitcoin भुगतान वह नहीं है जिसकी आपने समीक्षा की थी, इसलिए उस पर कोई हस्ताक्षर नहीं किया गया। पहले से वित्तपोषित मूल भुगतान आरक्षित रहता है: इसे फिर से जाँचें या यहीं रद्द करें।",
 };
 
 export const ja: RouteTexts = {
@@ -165,6 +167,8 @@ export const ja: RouteTexts = {
   toastCannotResumeDefault: "元の操作をもう一度確認してください。",
   toastRemainsPending: "元の支払いは保留中のままです",
   toastRemainsPendingDefault: "再試行する前に元の支払いを確認してください。",
+  payoutRefused:
+    "この支払いに提示された最終的な Bitcoin 支払いは確認したものと異なるため、何も署名されていません。資金が入った元の支払いは確保されたままです。ここでもう一度確認するか、取り消してください。",
 };
 
 export const ko: RouteTexts = {
@@ -248,6 +252,8 @@ export const ko: RouteTexts = {
   toastCannotResumeDefault: "원래 작업을 다시 확인하세요.",
   toastRemainsPending: "원래 결제가 계속 대기 중입니다",
   toastRemainsPendingDefault: "다시 시도하기 전에 원래 결제를 확인하세요.",
+  payoutRefused:
+    "이 결제에 제시된 Bitcoin 지급이 검토하신 것과 달라 아무것도 서명되지 않았습니다. 자금이 들어간 원래 결제는 계속 예약되어 있습니다. 여기에서 다시 확인하거나 취소하세요.",
 };
 
 export const id: RouteTexts = {
@@ -331,6 +337,8 @@ export const id: RouteTexts = {
   toastCannotResumeDefault: "Periksa lagi operasi asli.",
   toastRemainsPending: "Pembayaran asli masih tertunda",
   toastRemainsPendingDefault: "Periksa pembayaran asli sebelum mencoba lagi.",
+  payoutRefused:
+    "Pembayaran Bitcoin yang ditawarkan untuk pembayaran ini bukan yang Anda tinjau, jadi tidak ada yang ditandatangani. Pembayaran asli yang sudah didanai tetap dicadangkan: periksa lagi atau batalkan di sini.",
 };
 
 export const vi: RouteTexts = {
@@ -414,6 +422,8 @@ export const vi: RouteTexts = {
   toastCannotResumeDefault: "Hãy kiểm tra lại thao tác gốc.",
   toastRemainsPending: "Khoản thanh toán gốc vẫn đang chờ",
   toastRemainsPendingDefault: "Hãy kiểm tra khoản thanh toán gốc trước khi thử lại.",
+  payoutRefused:
+    "Khoản chi trả Bitcoin được đề xuất cho khoản thanh toán này không phải khoản bạn đã xem lại, nên chưa có gì được ký. Khoản thanh toán gốc đã được cấp vốn vẫn được giữ lại: hãy kiểm tra lại hoặc hủy ngay tại đây.",
 };
 
 export const zhCN: RouteTexts = {
@@ -492,4 +502,6 @@ export const zhCN: RouteTexts = {
   toastCannotResumeDefault: "请再次检查原始操作。",
   toastRemainsPending: "原始付款仍在等待中",
   toastRemainsPendingDefault: "重试前请检查原始付款。",
+  payoutRefused:
+    "为此付款提供的最终 Bitcoin 付款与你审核的不一致，因此未签署任何内容。已注资的原始付款仍被保留：请在此重新检查或取消。",
 };

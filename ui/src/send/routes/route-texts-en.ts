@@ -81,6 +81,8 @@ export const ROUTE_TEXTS_EN = {
   toastCannotResumeDefault: "Check the original operation again.",
   toastRemainsPending: "Original payment remains pending",
   toastRemainsPendingDefault: "Check the original payment before retrying.",
+  payoutRefused:
+    "The Bitcoin payout offered for this payment is not the one you reviewed, so nothing was signed for it. The funded original payment stays reserved: check it again or cancel it here.",
 };
 
 export type RouteTextKey = keyof typeof ROUTE_TEXTS_EN;

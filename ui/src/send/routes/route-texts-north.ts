@@ -83,6 +83,8 @@ export const ptBR: RouteTexts = {
   toastCannotResumeDefault: "Verifique a operação original novamente.",
   toastRemainsPending: "O pagamento original continua pendente",
   toastRemainsPendingDefault: "Verifique o pagamento original antes de tentar novamente.",
+  payoutRefused:
+    "O pagamento final em Bitcoin oferecido para este pagamento não é o que você revisou, por isso nada foi assinado. O pagamento original, já financiado, continua reservado: verifique-o novamente ou cancele-o aqui.",
 };
 
 export const nl: RouteTexts = {
@@ -167,6 +169,8 @@ export const nl: RouteTexts = {
   toastCannotResumeDefault: "Controleer de oorspronkelijke bewerking opnieuw.",
   toastRemainsPending: "Oorspronkelijke betaling blijft in behandeling",
   toastRemainsPendingDefault: "Controleer de oorspronkelijke betaling voordat u het opnieuw probeert.",
+  payoutRefused:
+    "De Bitcoin-uitbetaling die voor deze betaling wordt aangeboden, is niet de uitbetaling die u hebt gecontroleerd; er is dus niets voor ondertekend. De al gefinancierde oorspronkelijke betaling blijft gereserveerd: controleer deze opnieuw of annuleer deze hier.",
 };
 
 export const pl: RouteTexts = {
@@ -251,6 +255,8 @@ export const pl: RouteTexts = {
   toastCannotResumeDefault: "Sprawdź ponownie pierwotną operację.",
   toastRemainsPending: "Pierwotna płatność nadal oczekuje",
   toastRemainsPendingDefault: "Sprawdź pierwotną płatność przed ponowną próbą.",
+  payoutRefused:
+    "Wypłata Bitcoin zaproponowana dla tej płatności nie jest tą, która została przejrzana, więc nic nie zostało podpisane. Sfinansowana już pierwotna płatność pozostaje zarezerwowana: sprawdź ją ponownie lub anuluj ją tutaj.",
 };
 
 export const ru: RouteTexts = {
@@ -335,6 +341,8 @@ export const ru: RouteTexts = {
   toastCannotResumeDefault: "Проверьте исходную операцию ещё раз.",
   toastRemainsPending: "Исходный платёж остаётся в ожидании",
   toastRemainsPendingDefault: "Проверьте исходный платёж, прежде чем повторять попытку.",
+  payoutRefused:
+    "Предложенная для этого платежа выплата Bitcoin — не та, которую вы проверили, поэтому ничего не подписано. Уже профинансированный исходный платёж остаётся зарезервированным: проверьте его снова или отмените здесь.",
 };
 
 export const tr: RouteTexts = {
@@ -418,4 +426,6 @@ export const tr: RouteTexts = {
   toastCannotResumeDefault: "Asıl işlemi yeniden kontrol edin.",
   toastRemainsPending: "Asıl ödeme beklemede kalıyor",
   toastRemainsPendingDefault: "Yeniden denemeden önce asıl ödemeyi kontrol edin.",
+  payoutRefused:
+    "Bu ödeme için sunulan Bitcoin ödemesi incelediğiniz ödeme değil; bu nedenle hiçbir şey imzalanmadı. Fonlanmış asıl ödeme ayrılmış olarak kalır: yeniden kontrol edin veya buradan iptal edin.",
 };

@@ -82,6 +82,8 @@ export const fa: RouteTexts = {
   toastCannotResumeDefault: "عملیات اصلی را دوباره بررسی کنید.",
   toastRemainsPending: "پرداخت اصلی همچنان در انتظار است",
   toastRemainsPendingDefault: "پیش از تلاش دوباره، پرداخت اصلی را بررسی کنید.",
+  payoutRefused:
+    "پرداخت Bitcoin پیشنهادشده برای این پرداخت همان چیزی نیست که بازبینی کردید، بنابراین چیزی امضا نشد. پرداخت اصلیِ تأمین‌شده همچنان رزرو شده است: آن را دوباره بررسی کنید یا همین‌جا لغو کنید.",
 };
 
 export const ar: RouteTexts = {
@@ -163,4 +165,6 @@ export const ar: RouteTexts = {
   toastCannotResumeDefault: "تحقّق من العملية الأصلية مرة أخرى.",
   toastRemainsPending: "لا تزال الدفعة الأصلية معلّقة",
   toastRemainsPendingDefault: "تحقّق من الدفعة الأصلية قبل إعادة المحاولة.",
+  payoutRefused:
+    "الدفعة النهائية عبر Bitcoin المعروضة لهذه الدفعة ليست التي راجعتها، لذا لم يُوقَّع عليها شيء. تبقى الدفعة الأصلية المموَّلة محجوزة: تحقّق منها مجددًا أو ألغِها من هنا.",
 };

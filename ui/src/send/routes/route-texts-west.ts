@@ -83,6 +83,8 @@ export const fr: RouteTexts = {
   toastCannotResumeDefault: "Vérifiez de nouveau l’opération d’origine.",
   toastRemainsPending: "Le paiement d’origine reste en attente",
   toastRemainsPendingDefault: "Vérifiez le paiement d’origine avant de réessayer.",
+  payoutRefused:
+    "Le versement Bitcoin proposé pour ce paiement n’est pas celui que vous avez vérifié : rien n’a donc été signé. Le paiement d’origine, déjà financé, reste réservé : vérifiez-le de nouveau ou annulez-le ici.",
 };
 
 export const de: RouteTexts = {
@@ -167,6 +169,8 @@ export const de: RouteTexts = {
   toastCannotResumeDefault: "Prüfen Sie den ursprünglichen Vorgang erneut.",
   toastRemainsPending: "Ursprüngliche Zahlung bleibt ausstehend",
   toastRemainsPendingDefault: "Prüfen Sie die ursprüngliche Zahlung, bevor Sie es erneut versuchen.",
+  payoutRefused:
+    "Die für diese Zahlung angebotene Bitcoin-Auszahlung ist nicht die, die Sie geprüft haben; daher wurde nichts dafür signiert. Die bereits finanzierte ursprüngliche Zahlung bleibt reserviert: Prüfen Sie sie erneut oder stornieren Sie sie hier.",
 };
 
 export const it: RouteTexts = {
@@ -251,6 +255,8 @@ export const it: RouteTexts = {
   toastCannotResumeDefault: "Verifica di nuovo l’operazione originale.",
   toastRemainsPending: "Il pagamento originale resta in sospeso",
   toastRemainsPendingDefault: "Verifica il pagamento originale prima di riprovare.",
+  payoutRefused:
+    "L’erogazione Bitcoin proposta per questo pagamento non è quella che hai verificato, quindi non è stato firmato nulla. Il pagamento originale, già finanziato, resta riservato: verificalo di nuovo o annullalo da qui.",
 };
 
 export const es: RouteTexts = {
@@ -335,4 +341,6 @@ export const es: RouteTexts = {
   toastCannotResumeDefault: "Vuelve a comprobar la operación original.",
   toastRemainsPending: "El pago original sigue pendiente",
   toastRemainsPendingDefault: "Comprueba el pago original antes de volver a intentarlo.",
+  payoutRefused:
+    "El desembolso en Bitcoin ofrecido para este pago no es el que revisaste, así que no se firmó nada. El pago original, ya financiado, sigue reservado: vuelve a comprobarlo o cancélalo desde aquí.",
 };

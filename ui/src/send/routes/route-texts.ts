@@ -38,6 +38,17 @@ export function routeText(locale: Locale, key: RouteTextKey, values?: Placeholde
   return fillPlaceholders(screenEntry(ROUTE_TEXTS, locale)[key], values);
 }
 
+// English text → key, for the route messages that travel as English status texts.
+const KEY_OF_ENGLISH: ReadonlyMap<string, RouteTextKey> = new Map(
+  (Object.entries(ROUTE_TEXTS_EN) as [RouteTextKey, string][]).map(([key, text]) => [text, key]),
+);
+
+/** A status text raised in English, in `locale` when it is one of the route texts; undefined otherwise. */
+export function routeMessageText(message: string, locale: Locale): string | undefined {
+  const key = KEY_OF_ENGLISH.get(message);
+  return key === undefined ? undefined : routeText(locale, key);
+}
+
 /** True in the English locales, where the route's own status message is shown as the service wrote it. */
 export function showsServiceStatusText(locale: Locale): boolean {
   return locale === "en-US" || locale === "en-CA";
