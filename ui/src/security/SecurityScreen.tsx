@@ -7,7 +7,7 @@ import { Link } from "wouter";
 import { secondFactorRequests } from "../api/second-factor-requests";
 import type { TotpStatusReply } from "../api/schemas/second-factor";
 import { inDesktopShell } from "../api/desktop-shell";
-import { describeRuntimeError } from "../api/runtime-error";
+import { failureText } from "../shared/outside-text";
 import type { SecurityKey } from "../i18n";
 import { useTranslation } from "../i18n";
 import { nativeWallet, type SecurityStatus } from "../native/native-wallet";
@@ -15,6 +15,7 @@ import { getDesktopSession } from "../session/service-session";
 import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
 import { useFlowTexts } from "./texts";
 import { CARD, ERROR_LINE, MUTED } from "./ui/styles";
+import { OutsideText } from "../shared/OutsideText";
 
 /** The maker's site; a followed link opens in the system browser. */
 export const MAKER_ADDRESS = "https://www.ombrevale.com/";
@@ -41,7 +42,7 @@ function usePosture(shell: boolean): Posture {
         native = await nativeWallet.status();
       } catch (error) {
         if (active) {
-          setPosture({ ...INITIAL, server: "nativeIpcFailure", error: describeRuntimeError(error) });
+          setPosture({ ...INITIAL, server: "nativeIpcFailure", error: failureText(error) });
         }
         return;
       }
@@ -60,7 +61,7 @@ function usePosture(shell: boolean): Posture {
         }
       } catch (error) {
         if (active) {
-          setPosture({ ...INITIAL, native, server: "authenticationFailed", error: describeRuntimeError(error) });
+          setPosture({ ...INITIAL, native, server: "authenticationFailed", error: failureText(error) });
         }
       }
     };
@@ -154,8 +155,8 @@ export function SecurityScreen() {
           />
         </dl>
         {posture.error === "" ? null : (
-          <p role="alert" className={ERROR_LINE} dir="auto">
-            {posture.error}
+          <p role="alert" className={ERROR_LINE}>
+            <OutsideText text={posture.error} />
           </p>
         )}
       </section>

@@ -10,6 +10,7 @@ import { APPROVALS_PAGE_SIZE, approvalSatsText, approvalTimeText, RecentApproval
 import { isBitcoinNetwork, NETWORK_FACTS } from "../payments/networks";
 import type { SendKey } from "./texts/send-texts";
 import { sendMessageText, useSendTexts } from "./texts/send-texts";
+import { withoutBidiControls } from "../shared/outside-text";
 
 const STATUS_KEYS: Readonly<Record<ApprovalRowStatus, SendKey>> = {
   broadcast: "txStatusBroadcast",
@@ -20,8 +21,9 @@ const STATUS_KEYS: Readonly<Record<ApprovalRowStatus, SendKey>> = {
   pending: "txStatusPending",
 };
 
+/** A member of the service's answer as shown: a text or number, without direction characters. */
 function text(value: unknown): string {
-  return typeof value === "string" || typeof value === "number" ? String(value) : "";
+  return typeof value === "string" || typeof value === "number" ? withoutBidiControls(String(value)) : "";
 }
 
 function useRecentApprovals(walletId: string): RecentApprovals {
@@ -95,7 +97,7 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
   const network = isBitcoinNetwork(s.network) ? NETWORK_FACTS[s.network].displayName : text(s.network);
   // Ids and addresses read left to right; times and amounts as the locale writes them.
   const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto"]> = [
-    ["txApprovalId", s.approvalId, "ltr"],
+    ["txApprovalId", text(s.approvalId), "ltr"],
     ["txRecipient", text(s.recipient), "ltr"],
     ["txRecipientAmountRow", sats(s.recipientAmountSats), "auto"],
     ["txTotalDebit", sats(s.totalDebitSats), "auto"],

@@ -6,6 +6,7 @@ import { useLocale } from "../i18n";
 import { UNKNOWN_VERSION } from "./update-checker";
 import { useUpdates } from "./update-context";
 import { updateStatusTexts, updateTexts } from "./update-texts";
+import { OutsideText } from "../shared/OutsideText";
 
 export const PRODUCT_NAME = "Ombrevale Wallet";
 export const PRODUCT_MAKER = "Fenn Moor Systems Ltd";
@@ -94,8 +95,8 @@ export function UpdatesScreen() {
             {texts.notes}
           </h2>
           {/* The release's notes, as text with their line breaks, in their own direction. */}
-          <p className="whitespace-pre-wrap" dir="auto">
-            {notes !== null && notes !== undefined && notes.trim() !== "" ? notes : texts.noNotes}
+          <p className="whitespace-pre-wrap">
+            {notes !== null && notes !== undefined && notes.trim() !== "" ? <OutsideText text={notes} /> : texts.noNotes}
           </p>
           <div className="flex flex-col items-start gap-2">
             <button

@@ -6,6 +6,7 @@ import { bitcoinNetworkName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText, showsServiceStatusText } from "./route-texts";
+import { withoutBidiControls } from "../../shared/outside-text";
 
 export interface RouteProgressViewProps {
   readonly progress: RouteProgress;
@@ -53,7 +54,7 @@ interface Row {
 
 function rows(progress: RouteProgress, sats: (value: bigint) => string): Row[] {
   const list: Row[] = [
-    { label: "rowRecipient", value: progress.destination, code: true },
+    { label: "rowRecipient", value: withoutBidiControls(progress.destination), code: true },
     { label: "rowRecipientAmount", value: sats(progress.amountSats) },
   ];
   // The split is shown only as the route reports it: a route without

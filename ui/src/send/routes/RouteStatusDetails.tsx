@@ -4,6 +4,7 @@ import { useLocale } from "../../i18n";
 import type { RouteStatusDetails as Details } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
+import { isolatedOutsideText } from "../../shared/outside-text";
 
 export interface RouteStatusDetailsProps {
   readonly details: Details;
@@ -24,7 +25,7 @@ export function RouteStatusDetails({ details, failedPreparation, continuation, b
     <div id="route-status-details" className="flex flex-col gap-2 text-fg">
       <p>{t("statusLine", { state: details.state })}</p>
       <p dir="auto" className="break-all">
-        {t("recipientLine", { recipient: details.destination })}
+        {t("recipientLine", { recipient: isolatedOutsideText(details.destination) })}
       </p>
       <p>{t("amountsLine", { amount: details.amountSats, total: details.totalDebitSats })}</p>
       {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: details.reservedPrivateSats })}</p>}

@@ -16,6 +16,7 @@ import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes 
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
 import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
+import { failureText } from "../../shared/outside-text";
 
 export const NOT_PREPARED_SAFELY = "The balance route could not be prepared safely. No funds were submitted.";
 export const POLICY_UNAVAILABLE = "The original customer policy is unavailable.";
@@ -297,7 +298,7 @@ async function newRouteFailure(
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
-          const text = error instanceof Error && error.message.trim() !== "" ? error.message : "Request a fresh preview.";
+          const text = error instanceof Error && failureText(error).trim() !== "" ? failureText(error) : "Request a fresh preview.";
           return { error, preparationClosed: text, renewIdentity: created === closed.id };
         }
       } catch {

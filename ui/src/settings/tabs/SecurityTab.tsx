@@ -168,6 +168,7 @@ export function SecurityTab({ walletId, saving }: { readonly walletId: string | 
         </select>
         {alert === "" ? null : (
           <p role="alert" className={ERROR_LINE}>
+            {/* eslint-disable-next-line outside-text/outside-text -- only the page's own texts are set here */}
             {alert}
           </p>
         )}

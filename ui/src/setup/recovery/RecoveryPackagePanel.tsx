@@ -5,7 +5,6 @@ import { copySecret } from "../../shared/secret-clipboard";
 import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 
-import { ApiRuntimeError } from "../../api/runtime-error";
 import { useLocale } from "../../i18n";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet } from "../../native/native-wallet";
@@ -20,10 +19,12 @@ import {
   type RecoveryPackageEntry,
   uploadRecoveryPackage,
 } from "./recovery-api";
+import { OutsideText } from "../../shared/OutsideText";
+import { failureText, isolatedOutsideText } from "../../shared/outside-text";
 
 /** A failure's own message when the script or the service raised it; a native refusal (plain text) gets the fallback. */
 export function scriptOrServiceMessage(failure: unknown, fallback: string): string {
-  return failure instanceof ApiRuntimeError || failure instanceof Error ? failure.message : fallback;
+  return failure instanceof Error ? failureText(failure) : fallback;
 }
 
 export function packageDate(createdAt: string): string {
@@ -243,7 +244,7 @@ export function RecoveryPackagePanel() {
             {packages.map((entry) => (
               <li key={entry.id} className="flex items-center justify-between gap-3 rounded-md border border-line bg-surface-raised px-3 py-2">
                 <button type="button" className={textButtonClass} onClick={() => void fetchPackage(entry)}>
-                  {packageDate(entry.createdAt)}
+                  <OutsideText text={packageDate(entry.createdAt)} />
                 </button>
                 <button type="button" className={secondaryButtonClass} onClick={() => setDeleting(entry)}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
@@ -256,8 +257,8 @@ export function RecoveryPackagePanel() {
       )}
       {packageText !== "" && <span hidden data-testid="recovery-package-loaded" />}
       {message !== "" && (
-        <p role="status" dir="auto" className="text-sm text-fg">
-          {message}
+        <p role="status" className="text-sm text-fg">
+          <OutsideText text={message} />
         </p>
       )}
 
@@ -272,7 +273,7 @@ export function RecoveryPackagePanel() {
       <ConfirmDialog
         open={deleting !== null}
         title={text("delete")}
-        message={text("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt) })}
+        message={text("deletePackageConfirmation", { date: deleting === null ? "" : isolatedOutsideText(packageDate(deleting.createdAt)) })}
         confirmLabel={text("delete")}
         cancelLabel={translate(locale, "cancel")}
         danger

@@ -6,13 +6,13 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../../i18n";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
+import { failureText } from "../../shared/outside-text";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
 import { resumeSetupViewAfterReset } from "../resume-view";
 import {
   dangerButtonClass,
   ErrorBox,
-  failureText,
   inputClass,
   primaryButtonClass,
   secondaryButtonClass,
