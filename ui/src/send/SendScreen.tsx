@@ -14,7 +14,7 @@ import { useAccess } from "../gates/access/access-context";
 import { satsToBtcText } from "../payments/amounts";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
-import { NETWORK_FACTS, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
+import { NETWORK_FACTS, addressNetworkName, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
 import { Modal } from "../security/ui/Modal";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -62,7 +62,7 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
       return t(message.key);
     case "otherNetwork":
       return formText(locale, "otherNetwork", {
-        network: NETWORK_FACTS[message.network].displayName,
+        network: addressNetworkName(message.network),
         configured: NETWORK_FACTS[message.configured].displayName,
       });
     case "aboveBalance":
@@ -215,7 +215,7 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
     case "receipt":
     {
       const receipt = s.urlReceipt ?? s.receipt;
-      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} />;
+      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} network={s.bitcoinStatus?.configuredNetwork} />;
     }
     case "form":
       return (
@@ -559,7 +559,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
       ? t("txRealBtcName", { network: networkName(preview.network) })
       : t("txTestNetworkName", { network: networkName(preview.network) })
     : t("txPrivateTransfer");
-  const split = route === undefined ? "" : fundingSentence(locale, route.split);
+  const split = route === undefined ? "" : fundingSentence(locale, route.split, bitcoinNetworkShortName(preview.network));
   const balances = useKnownBalances(controller.walletId);
   const remainingSats = remainingBitcoinSats(preview, balances.bitcoinSats);
   const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : t("txSatsAmount", { amount: remainingSats.toString() });
@@ -848,7 +848,16 @@ function receiptRouteWords(direction: string, t: SendTranslate): string {
   }
 }
 
-function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
+function ReceiptView({
+  controller,
+  receipt,
+  network,
+}: {
+  readonly controller: SendController;
+  readonly receipt: Receipt;
+  /** The configured Bitcoin network, when the service has said it. */
+  readonly network: string | undefined;
+}) {
   const { t } = useSendTexts();
   const external = receipt.direction !== "PRIVATE_TO_PRIVATE";
   const credit = receipt.direction === "MAINNET_TO_PRIVATE";
@@ -896,7 +905,7 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
           <Row label={t("txPrivateContribution")}>{t("txSatsAmount", { amount: receipt.privateContributionSats })}</Row>
         )}
         {receipt.mainnetContributionSats !== undefined && (
-          <Row label={t("txMainnetContribution")}>{t("txSatsAmount", { amount: receipt.mainnetContributionSats })}</Row>
+          <Row label={t("txMainnetContribution", { network: bitcoinNetworkShortName(network) })}>{t("txSatsAmount", { amount: receipt.mainnetContributionSats })}</Row>
         )}
         <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{t("txSatsAmount", { amount: receipt.totalDebitSats })}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>

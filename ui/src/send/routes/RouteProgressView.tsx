@@ -2,7 +2,7 @@
 // awaited, and the route's figures. Every text from the service is shown as text.
 import { useLocale } from "../../i18n";
 import { satsToBtcText } from "../../payments/amounts";
-import { bitcoinNetworkName } from "../../payments/networks";
+import { bitcoinNetworkName, bitcoinNetworkShortName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText, showsServiceStatusText } from "./route-texts";
@@ -126,7 +126,7 @@ export function RouteProgressView({
         <dd>{t(typeKey)}</dd>
         {rows(progress, sats).map((row) => (
           <div key={row.label} className="contents">
-            <dt className="text-fg-muted">{t(row.label)}</dt>
+            <dt className="text-fg-muted">{t(row.label, { network: bitcoinNetworkShortName(progress.network) })}</dt>
             <dd className="break-all" dir={row.code === true ? "ltr" : "auto"}>
               {row.value}
             </dd>

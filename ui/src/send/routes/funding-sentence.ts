@@ -3,13 +3,17 @@ import type { Locale } from "../../i18n";
 import type { FundingSplit } from "./route-rules";
 import { routeText } from "./route-texts";
 
-/** The sentence for `split`, or "" when the route shows none. */
-export function fundingSentence(locale: Locale, split: FundingSplit): string {
+/**
+ * The sentence for `split`, or "" when the route shows none. `network` is
+ * the Bitcoin network the route funds from, by its short name ("Mainnet",
+ * "Signet", "Regtest").
+ */
+export function fundingSentence(locale: Locale, split: FundingSplit, network: string): string {
   if (split.kind === "none") {
     return "";
   }
   if (split.kind === "mainnetOnly") {
-    return routeText(locale, "splitMainnetOnly");
+    return routeText(locale, "splitMainnetOnly", { network });
   }
   const uses = routeText(locale, "splitUses", {
     privateSats: split.privateSats.toString(),
@@ -17,6 +21,7 @@ export function fundingSentence(locale: Locale, split: FundingSplit): string {
     fundingFee: split.fundingFeeMaxSats.toString(),
     privateFunded: split.privateFundedSats.toString(),
     mainnetFunded: split.mainnetFundedSats.toString(),
+    network,
   });
   const tail =
     split.payoutFeeSats === undefined

@@ -46,10 +46,29 @@ describe("funding sentence", () => {
       privateFundedSats: 300n,
       mainnetFundedSats: 200n,
       payoutFeeSats: 30n,
-    });
+    }, "Mainnet");
     expect(sentence).toBe(
       "Uses 300 sats from Ombrevale Private and 250 sats from confirmed Mainnet, plus a Mainnet funding fee up to 40 sats. Of the recipient amount, 300 sats are Private-funded and 200 sats are Mainnet-funded. The service fee applies only to the Private-funded recipient amount. The recipient transaction's network fee is 30 sats.",
     );
-    expect(fundingSentence("en-US", { kind: "none" })).toBe("");
+    expect(fundingSentence("en-US", { kind: "none" }, "Mainnet")).toBe("");
+  });
+
+  it.each([
+    ["en-US", "Regtest", "The recipient amount is funded from Regtest. The Private service fee is zero. The Bitcoin funding network fee is shown below."],
+    ["de", "Signet", "Der Betrag für den Empfänger wird aus Signet finanziert. Die Private-Servicegebühr ist null. Die Netzwerkgebühr der Bitcoin-Finanzierung steht unten."],
+    ["tr", "Regtest", "Alıcı tutarı Regtest'ten fonlanır. Private hizmet ücreti sıfırdır. Bitcoin fonlama ağ ücreti aşağıda gösterilir."],
+  ] as const)("names the network a route funds from (%s, %s)", async (locale, network, sentence) => {
+    const { fundingSentence } = await import("./funding-sentence");
+    expect(fundingSentence(locale, { kind: "mainnetOnly" }, network)).toBe(sentence);
+  });
+
+  it("names the network in every locale's funding texts, never Mainnet by itself", () => {
+    for (const locale of SUPPORTED_LOCALES) {
+      for (const key of ["splitMainnetOnly", "splitUses", "rowMainnetContribution"] as const) {
+        const text = routeText(locale, key, { network: "Regtest" });
+        expect(text, `${locale} ${key}`).toContain("Regtest");
+        expect(text, `${locale} ${key}`).not.toContain("Mainnet");
+      }
+    }
   });
 });
