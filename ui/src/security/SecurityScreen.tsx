@@ -13,6 +13,7 @@ import { useTranslation } from "../i18n";
 import { nativeWallet, type SecurityStatus } from "../native/native-wallet";
 import { getDesktopSession } from "../session/service-session";
 import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
+import { verifiedAutoLock } from "./auto-lock-label";
 import { useFlowTexts } from "./texts";
 import { CARD, ERROR_LINE, MUTED } from "./ui/styles";
 import { OutsideText } from "../shared/OutsideText";
@@ -89,6 +90,7 @@ export function SecurityScreen() {
   const posture = usePosture(shell);
   const active = posture.native?.native_boundary === true;
   const notHere = t("notVerifiedHere");
+  const autoLock = verifiedAutoLock(posture.native);
 
   const boundaryTitle = active ? t("nativeBoundaryActive") : shell ? t("checkingNativeBoundary") : t("browserPreview");
   const boundaryText = active
@@ -198,7 +200,7 @@ export function SecurityScreen() {
               <span className="block text-sm font-medium">{t("automaticWalletLock")}</span>
               <span className={MUTED}>{t("automaticWalletLockDescription")}</span>
             </dt>
-            <dd className="text-sm">{notHere}</dd>
+            <dd className="text-sm">{autoLock === null ? notHere : t(autoLock)}</dd>
           </div>
           <div className="flex flex-wrap justify-between gap-2 py-2">
             <dt>

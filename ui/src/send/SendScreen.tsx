@@ -664,6 +664,8 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
     return null;
   }
   const known = dialog.authenticator === "on" || dialog.authenticator === "off";
+  // A refused password marks its own field, which names the message.
+  const wrongPassword = dialog.error?.key === "txIncorrectPassword";
   const submit = (event: FormEvent) => {
     event.preventDefault();
     // Taken out of the fields before the confirm step starts.
@@ -686,7 +688,17 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
           {t("txVaultPassword")}
         </label>
         {/* eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password */}
-        <input id="send-password" ref={password} type="password" autoComplete="off" autoFocus className={INPUT} disabled={dialog.busy} />
+        <input
+          id="send-password"
+          ref={password}
+          type="password"
+          autoComplete="off"
+          autoFocus
+          className={INPUT}
+          disabled={dialog.busy}
+          aria-invalid={wrongPassword}
+          aria-describedby={wrongPassword ? "send-dialog-error" : undefined}
+        />
         {dialog.authenticator === "on" && (
           <fieldset className="flex flex-col gap-2">
             <legend className="font-medium">{t("txAuthenticatorOrBackup")}</legend>
@@ -713,7 +725,7 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         )}
         {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
         {dialog.error !== null && (
-          <p role="alert" className={ERROR_LINE} dir="auto">
+          <p id="send-dialog-error" role="alert" className={ERROR_LINE} dir="auto">
             {dialogMessageText(dialog.error, t)}
           </p>
         )}

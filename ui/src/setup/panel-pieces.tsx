@@ -101,13 +101,13 @@ export function TextField(props: InputProps) {
   return <LabelledInput type="text" {...props} />;
 }
 
-/** The one error line of a panel: text from the core or the service, shown as text. */
-export function ErrorBox({ message }: { readonly message: string }) {
+/** The one error line of a panel: text from the core or the service, shown as text. `id` lets a field name it. */
+export function ErrorBox({ message, id }: { readonly message: string; readonly id?: string }) {
   if (message === "") {
     return null;
   }
   return (
-    <p role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
+    <p id={id} role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
       <OutsideText text={message} />
     </p>
   );

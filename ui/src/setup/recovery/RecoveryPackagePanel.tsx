@@ -234,7 +234,7 @@ export function RecoveryPackagePanel() {
         {text("decryptRestore")}
       </button>
       <p id="recovery-restore-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
-        {text("restoreUnderAuthorisation")}
+        {text("packageRestoreUnavailable")}
       </p>
 
       {packages.length > 0 && (
