@@ -687,12 +687,12 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         <label htmlFor="send-password" className="font-medium">
           {t("txVaultPassword")}
         </label>
-        {/* eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password */}
         <input
           id="send-password"
           ref={password}
           type="password"
           autoComplete="off"
+          // eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password
           autoFocus
           className={INPUT}
           disabled={dialog.busy}
