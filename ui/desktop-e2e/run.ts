@@ -21,6 +21,7 @@ import { overviewScenarios } from "./overview-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { routeScenarios } from "./route-scenarios";
 import { scenarios } from "./scenarios";
+import { screenTextScenarios } from "./screen-text-scenarios";
 import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
@@ -77,7 +78,15 @@ try {
     service,
     check,
   };
-  const all = [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...routeScenarios];
+  const all = [
+    ...scenarios,
+    ...settingsScenarios,
+    ...overviewScenarios,
+    ...renewalScenarios,
+    ...sendScenarios,
+    ...routeScenarios,
+    ...screenTextScenarios,
+  ];
   for (const scenario of shareOf(all, shard)) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;
