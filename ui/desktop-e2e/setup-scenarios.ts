@@ -348,6 +348,7 @@ export const setupScenarios: readonly Scenario[] = [
             "the saved backup's place",
           ).catch(() => "");
           context.check(told !== "", "setup: the panel says where the backup was saved", told);
+          await photograph(program, context, "export-saved");
           const mode = statSync(saved).mode & 0o777;
           context.check(mode === 0o600, "setup: the saved backup file has mode 0600", mode.toString(8));
           let opened = "";
