@@ -6,6 +6,7 @@ import { ListenerSet } from "../shared/listener-set";
 import type { IntervalTimers } from "../shared/timers";
 import type { PaymentRequests } from "./payment-requests";
 import type { ApprovalSummary } from "./send-api";
+import { failureText } from "../shared/outside-text";
 
 export const APPROVALS_REFRESH_MS = 5_000;
 export const APPROVALS_PAGE_SIZE = 5;
@@ -103,7 +104,7 @@ export class RecentApprovals {
       }
     } catch (error) {
       if (generation === this.#generation) {
-        const message = error instanceof Error ? error.message : "";
+        const message = error instanceof Error ? failureText(error) : "";
         this.#set({ rows: this.#state.rows, error: message === "" ? "Recent Bitcoin approvals are unavailable." : message });
       }
     }
