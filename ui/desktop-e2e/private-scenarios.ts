@@ -8,6 +8,7 @@
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 
+import { formatPercent, formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import { pickFirstContact, openSendPicker } from "./overview-scenarios";
@@ -28,6 +29,9 @@ const PRIVATE_FUNDS = 200_000n;
 /** 0.0005 BTC in the first tier offered, Economy at 0.5 %: a fee of 250 sats. */
 const AMOUNT = 50_000n;
 const FEE = 250n;
+// Amounts and percentages as the interface writes them in English, each isolated.
+const FEE_PERCENT = formatPercent("en-US", 0.5);
+const shownSats = (sats: bigint) => formatSats("en-US", sats);
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `private-${name}-dark.png`));
@@ -68,12 +72,12 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
     "the funds check",
   ).catch(() => bodyText(program));
   context.check(
-    checked.includes(`Total quoted debit: ${(AMOUNT + FEE).toString()} sats`),
+    checked.includes(`Total quoted debit: ${shownSats(AMOUNT + FEE)}`),
     `private ${label}: the funds check passes the service's quote`,
     checked.replace(/\s+/g, " ").slice(-500),
   );
   const tierLine = await program.inPage<string>('() => document.querySelector("form fieldset legend + p")?.textContent ?? ""');
-  context.check(tierLine.startsWith("Economy · 0.5% Fee"), `private ${label}: the form shows the fee the quote charges`, tierLine);
+  context.check(tierLine.startsWith(`Economy · ${FEE_PERCENT} Fee`), `private ${label}: the form shows the fee the quote charges`, tierLine);
   await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
   await photograph(program, context, `${label}-compose`);
 
@@ -81,7 +85,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   const previewed = await waitForText(program, "Ombrevale Private transfer", 30_000);
   const preview = (await bodyText(program)).replace(/\s+/g, " ");
   context.check(
-    previewed && preview.includes(recipient) && preview.includes("Ombrevale Service Fee (0.5%)") && preview.includes(`${FEE.toString()} sats`),
+    previewed && preview.includes(recipient) && preview.includes(`Ombrevale Service Fee (${FEE_PERCENT})`) && preview.includes(shownSats(FEE)),
     `private ${label}: the preview shows the recipient and the tier's fee`,
     preview.slice(-700),
   );
