@@ -6,7 +6,7 @@ import { ListenerSet } from "../shared/listener-set";
 import type { IntervalTimers } from "../shared/timers";
 import type { PaymentRequests } from "./payment-requests";
 import type { ApprovalSummary } from "./send-api";
-import { failureText } from "../shared/outside-text";
+import { failureText, withoutBidiControls } from "../shared/outside-text";
 
 export const APPROVALS_REFRESH_MS = 5_000;
 export const APPROVALS_PAGE_SIZE = 5;
@@ -119,7 +119,8 @@ export class RecentApprovals {
 /**
  * A time of an approval as the interface locale writes it (medium date,
  * short time, as the Overview does); Unix seconds and milliseconds and ISO
- * texts are read, anything else is shown as it came.
+ * texts are read, anything else is shown as it came, without direction
+ * characters (a written time keeps the formatter's own marks).
  */
 export function approvalTimeText(value: unknown, locale: string): string {
   let time = Number.NaN;
@@ -129,7 +130,7 @@ export function approvalTimeText(value: unknown, locale: string): string {
     time = Date.parse(value);
   }
   if (Number.isNaN(time)) {
-    return typeof value === "string" ? value : "";
+    return typeof value === "string" ? withoutBidiControls(value) : "";
   }
   return formatDateTime(locale, new Date(time), { dateStyle: "medium", timeStyle: "short" });
 }
