@@ -9,6 +9,8 @@ import testingLibrary from "eslint-plugin-testing-library";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
+import outsideText from "./eslint-rules/outside-text.js";
+
 // The native bridge is the one module that may touch the page API the
 // desktop program injects; the test fake is the one other that installs it.
 const bridgeModule = "src/native/native-wallet.ts";
@@ -134,6 +136,13 @@ export default tseslint.config(
   {
     files: ["**/*.test.{ts,tsx}"],
     ...testingLibrary.configs["flat/react"],
+  },
+  {
+    // Service and native texts reach the screen through one helper.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/shared/outside-text.ts", ...testSupport],
+    plugins: { "outside-text": outsideText },
+    rules: { "outside-text/outside-text": "error" },
   },
   {
     // The bridge owns the page API and the origin it is valid on.

@@ -169,6 +169,18 @@ std::string download_failed_payload(std::string_view cleaned_name) {
     return payload;
 }
 
+std::string download_saved_payload(std::string_view cleaned_name, std::string_view shown_path) {
+    std::string payload;
+    json::Writer(payload)
+        .begin_object()
+        .key("name")
+        .string(cleaned_name)
+        .key("path")
+        .string(shown_path)
+        .end_object();
+    return payload;
+}
+
 Expected<void, std::string> write_private_file(const std::filesystem::path& target,
                                                std::string_view bytes) {
     return replace_private(target, [&](int fd) -> std::string {

@@ -46,6 +46,17 @@ inline constexpr std::string_view kDownloadFailedEvent = "download-failed";
 // The event's payload: the cleaned file name as one JSON string.
 [[nodiscard]] std::string download_failed_payload(std::string_view cleaned_name);
 
+// The event that tells the application's page where a file it asked to save
+// was saved, so that it can say so. Its payload is download_saved_payload.
+inline constexpr std::string_view kDownloadSavedEvent = "download-saved";
+
+// The event's payload: one JSON object with "name", the cleaned file name the
+// page asked for (which the page matches with its own request), and "path",
+// where the file now is, as text for display (the user may have chosen
+// another name and folder).
+[[nodiscard]] std::string download_saved_payload(std::string_view cleaned_name,
+                                                 std::string_view shown_path);
+
 // Writes bytes to target as a file of mode 0600: into a fresh temporary file
 // beside it (created exclusively with mode 0600, under a short name of its
 // own, so a target name of the longest length still fits), flushed, then

@@ -232,6 +232,7 @@ Expected<std::filesystem::path, std::string> HeadlessApp::download(std::string_v
         (void)backend_->emit(kDownloadFailedEvent, download_failed_payload(name));
         return unexpected(written.error());
     }
+    (void)backend_->emit(kDownloadSavedEvent, download_saved_payload(name, target.string()));
     return target;
 }
 

@@ -68,8 +68,9 @@ class HeadlessApp {
     // The page at page_uri saves download_uri, whose content is bytes, under
     // the suggested name, by the GTK backend's rules (downloads.h): the
     // path written (mode 0600, the name cleaned), or the refusal's text. A
-    // download the page may make that cannot be written is also reported to
-    // the page, as kDownloadFailedEvent.
+    // saved file is also reported to the page, as kDownloadSavedEvent, and
+    // a download the page may make that cannot be written as
+    // kDownloadFailedEvent.
     [[nodiscard]] Expected<std::filesystem::path, std::string> download(
         std::string_view download_uri, std::string_view page_uri, std::string_view suggested_name,
         std::string_view bytes);

@@ -105,6 +105,14 @@ TEST(Downloads, SuggestedNamesAreCleaned) {
     }
 }
 
+TEST(Downloads, TheSavedEventNamesTheRequestedFileAndWhereItIs) {
+    EXPECT_EQ(download_saved_payload("a.json", "/home/u/a.json"),
+              R"({"name":"a.json","path":"/home/u/a.json"})");
+    // Both are texts the page reads as JSON, whatever they hold.
+    EXPECT_EQ(download_saved_payload("b\"c.json", "/tmp/x\ny\\z"),
+              R"({"name":"b\"c.json","path":"/tmp/x\ny\\z"})");
+}
+
 TEST(Downloads, FilesAreWrittenPrivateAndReplacedWhole) {
     test::TempDir dir;
     const fs::path target = dir / "backup.json";
@@ -161,12 +169,20 @@ TEST(Downloads, TheHeadlessBackendWritesAcceptedDownloadsIntoItsFolder) {
     EXPECT_EQ(read(*saved), "data");
     EXPECT_EQ(mode_of(*saved), 0600u);
 
+    // The page hears where the file it asked for was saved, under the name it asked for.
+    {
+        const auto events = app.emitted();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, "download-saved");
+        EXPECT_EQ(events[0].payload_json, download_saved_payload("_.a.json", saved->string()));
+    }
+
     auto refused = app.download("https://example.com/x", "app://localhost/", "x.json", "data");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "not a file of the application's page");
     EXPECT_FALSE(fs::exists(dir / "x.json"));
-    // Neither a refusal nor a saved file is a failure the page hears of.
-    EXPECT_TRUE(app.emitted().empty());
+    // A refusal is nothing the page hears of.
+    EXPECT_EQ(app.emitted().size(), 1u);
 
     // The longest name a folder takes still leaves room for the temporary
     // file the content is written to first.
@@ -175,7 +191,8 @@ TEST(Downloads, TheHeadlessBackendWritesAcceptedDownloadsIntoItsFolder) {
     ASSERT_TRUE(long_saved) << long_saved.error();
     EXPECT_EQ(long_saved->filename(), std::string(250, 'n') + ".json");
     EXPECT_EQ(read(*long_saved), "long");
-    EXPECT_TRUE(app.emitted().empty());
+    ASSERT_EQ(app.emitted().size(), 2u);
+    EXPECT_EQ(app.emitted()[1].name, "download-saved");
 
     // A file that cannot be written (a folder holds its name) is reported to
     // the page under its cleaned name.
@@ -184,9 +201,9 @@ TEST(Downloads, TheHeadlessBackendWritesAcceptedDownloadsIntoItsFolder) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(fs::is_directory(dir / "taken_.json"));
     const auto events = app.emitted();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].name, "download-failed");
-    EXPECT_EQ(events[0].payload_json, "\"taken_.json\"");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].name, "download-failed");
+    EXPECT_EQ(events[2].payload_json, "\"taken_.json\"");
 }
 
 }  // namespace

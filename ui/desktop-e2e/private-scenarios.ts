@@ -8,6 +8,7 @@
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 
+import { formatPercent, formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import { pickFirstContact, openSendPicker } from "./overview-scenarios";
@@ -28,12 +29,9 @@ const PRIVATE_FUNDS = 200_000n;
 /** 0.0005 BTC in the first tier offered, Economy at 0.5 %: a fee of 250 sats. */
 const AMOUNT = 50_000n;
 const FEE = 250n;
-
-/** Sats as the interface writes them in English: grouped, with their word. */
-const satsText = (sats: bigint) => `${sats.toLocaleString("en-US")} sats`;
-
-/** The page's text without the isolates that keep each amount in one piece in right-to-left text. */
-const shownText = (program: DesktopProgram) => bodyText(program).then((text) => text.replace(/[\u2066-\u2069]/gu, ""));
+// Amounts and percentages as the interface writes them in English, each isolated.
+const FEE_PERCENT = formatPercent("en-US", 0.5);
+const shownSats = (sats: bigint) => formatSats("en-US", sats);
 
 async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
   await screenshot(program, join(context.screenshots, `private-${name}-dark.png`));
@@ -69,25 +67,25 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   const amount = await visible(program, '//input[@id="send-amount"]', "the amount field");
   await amount.sendKeys("0.0005");
   const checked = await until(
-    () => shownText(program).then((text) => (text.includes("Current funds check passed") || text.includes("Retry funds and fees check") ? text : undefined)),
+    () => bodyText(program).then((text) => (text.includes("Current funds check passed") || text.includes("Retry funds and fees check") ? text : undefined)),
     30_000,
     "the funds check",
-  ).catch(() => shownText(program));
+  ).catch(() => bodyText(program));
   context.check(
-    checked.includes(`Total quoted debit: ${satsText(AMOUNT + FEE)}`),
+    checked.includes(`Total quoted debit: ${shownSats(AMOUNT + FEE)}`),
     `private ${label}: the funds check passes the service's quote`,
     checked.replace(/\s+/g, " ").slice(-500),
   );
-  const tierLine = (await program.inPage<string>('() => document.querySelector("form fieldset legend + p")?.textContent ?? ""')).replace(/[\u2066-\u2069]/gu, "");
-  context.check(tierLine.startsWith("Economy · 0.5% Fee"), `private ${label}: the form shows the fee the quote charges`, tierLine);
+  const tierLine = await program.inPage<string>('() => document.querySelector("form fieldset legend + p")?.textContent ?? ""');
+  context.check(tierLine.startsWith(`Economy · ${FEE_PERCENT} Fee`), `private ${label}: the form shows the fee the quote charges`, tierLine);
   await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
   await photograph(program, context, `${label}-compose`);
 
   await click(program, "Preview Transfer", 30_000);
   const previewed = await waitForText(program, "Ombrevale Private transfer", 30_000);
-  const preview = (await shownText(program)).replace(/\s+/g, " ");
+  const preview = (await bodyText(program)).replace(/\s+/g, " ");
   context.check(
-    previewed && preview.includes(recipient) && preview.includes("Ombrevale Service Fee (0.5%)") && preview.includes(satsText(FEE)),
+    previewed && preview.includes(recipient) && preview.includes(`Ombrevale Service Fee (${FEE_PERCENT})`) && preview.includes(shownSats(FEE)),
     `private ${label}: the preview shows the recipient and the tier's fee`,
     preview.slice(-700),
   );
@@ -128,14 +126,14 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   context.check(record === null, `private ${label}: the completed transfer is no longer the original payment`, String(record));
 
   await navigate(program, "/");
-  const shownLeft = satsText(left);
-  const overview = await until(() => shownText(program).then((text) => (text.includes(shownLeft) ? text : undefined)), 30_000, "the lower balance").catch(() =>
-    shownText(program),
+  const shownLeft = `${left.toLocaleString("en-US")} sats`;
+  const overview = await until(() => bodyText(program).then((text) => (text.includes(shownLeft) ? text : undefined)), 30_000, "the lower balance").catch(() =>
+    bodyText(program),
   );
   context.check(overview.includes(shownLeft), `private ${label}: the Overview shows the lower private balance`, overview.replace(/\s+/g, " ").slice(0, 500));
 
   const entry = await loggedEntry(program, "Private transfer sent").catch(() => "");
-  const row = (await logRow(program, "Private transfer sent")).replace(/[\u2066-\u2069]/gu, "");
+  const row = await logRow(program, "Private transfer sent");
   context.check(
     row.includes("-0.00050000 BTC") && entry.includes(recipient),
     `private ${label}: Activity lists the transfer with its amount and recipient`,

@@ -22,6 +22,7 @@ import { privateScenarios } from "./private-scenarios";
 import { renewalScenarios } from "./renewal-scenarios";
 import { routeScenarios } from "./route-scenarios";
 import { scenarios } from "./scenarios";
+import { screenTextScenarios } from "./screen-text-scenarios";
 import { sendScenarios } from "./send-scenarios";
 import { settingsScenarios } from "./settings-scenarios";
 import type { ScenarioContext } from "./scenarios";
@@ -78,7 +79,16 @@ try {
     service,
     check,
   };
-  const all = [...scenarios, ...settingsScenarios, ...overviewScenarios, ...renewalScenarios, ...sendScenarios, ...privateScenarios, ...routeScenarios];
+  const all = [
+    ...scenarios,
+    ...settingsScenarios,
+    ...overviewScenarios,
+    ...renewalScenarios,
+    ...sendScenarios,
+    ...privateScenarios,
+    ...routeScenarios,
+    ...screenTextScenarios,
+  ];
   for (const scenario of shareOf(all, shard)) {
     if (values.only.length > 0 && !values.only.includes(scenario.name)) {
       continue;

@@ -337,6 +337,18 @@ export const setupScenarios: readonly Scenario[] = [
           saved,
         );
         if (saved !== "") {
+          const told = await until(
+            () =>
+              program
+                .inPage<string>(
+                  `() => Array.from(document.querySelectorAll('section[aria-label="Export Portable Backup"] [role=status]')).map((e) => e.textContent).join(" | ")`,
+                )
+                .then((text) => (text.includes(saved) ? text : undefined)),
+            15_000,
+            "the saved backup's place",
+          ).catch(() => "");
+          context.check(told !== "", "setup: the panel says where the backup was saved", told);
+          await photograph(program, context, "export-saved");
           const mode = statSync(saved).mode & 0o777;
           context.check(mode === 0o600, "setup: the saved backup file has mode 0600", mode.toString(8));
           let opened = "";

@@ -1,5 +1,5 @@
 // Every screen of e2e/screens.ts, in the dark and the light theme, in English
-// and in Arabic (the light theme only where a signed-in wallet chose it), checked with axe-core: any contrast or ARIA fault of the
+// and in Arabic (the light theme as a wallet chose it, and as the screens before a sign-in keep it), checked with axe-core: any contrast or ARIA fault of the
 // WCAG 2.1 A and AA rules fails, and so does an amount whose figure and
 // currency come apart in right-to-left text, or a figure written in other
 // than Western digits. The screens that write amounts inside translated
@@ -190,8 +190,8 @@ const openScreenWorld = (variant: Variant, row: ScreenRow) =>
 
 describe.each(VARIANTS)("in the $name theme and language", (variant) => {
   // Each run has a browser context of its own, so runs overlap.
-  // Before a sign-in the interface is dark whatever the theme: the light runs take the signed-in screens.
-  const rows = SCREENS.filter((row) => variant.theme === "dark" || row.signedIn);
+  // Screens whose colours are their own are the same in every theme: the dark runs take them.
+  const rows = SCREENS.filter((row) => variant.theme === "dark" || row.ownColours !== true);
   it.concurrent.for(rows)("$name has no contrast or ARIA fault", async (row, { expect }) => {
     const world = await openScreenWorld(variant, row);
     try {

@@ -19,9 +19,12 @@ export interface ScreenRow {
   /**
    * The screen shows a fully signed-in wallet, so its theme and language are
    * the wallet's preferences: the run waits until they are applied. Screens
-   * before a sign-in are always dark, in the language kept on the computer.
+   * before a sign-in show the theme and language this computer last showed
+   * a wallet in (the run keeps its own there).
    */
   readonly signedIn: boolean;
+  /** The screen comes before the interface's themes (the boot screen, the start-up intro): its colours are its own. */
+  readonly ownColours?: true;
   /** Changes to the browser context (motion, user agent). */
   readonly context?: BrowserContextOptions;
   /** Scripts the program and the service, before the page opens. */
@@ -351,6 +354,7 @@ async function sendDialog(page: Page): Promise<void> {
 export const SCREENS: readonly ScreenRow[] = [
   {
     name: "boot-loading",
+    ownColours: true,
     path: "/",
     signedIn: false,
     // The application module never arrives: the boot screen stays.
@@ -359,6 +363,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "boot-failed",
+    ownColours: true,
     path: "/",
     signedIn: false,
     arrange: ({ page }) => page.route(APP_MODULE, (route) => route.abort()),
@@ -366,6 +371,7 @@ export const SCREENS: readonly ScreenRow[] = [
   },
   {
     name: "start-up-intro",
+    ownColours: true,
     path: "/",
     signedIn: false,
     context: { reducedMotion: "no-preference" },

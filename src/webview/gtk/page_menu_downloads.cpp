@@ -190,7 +190,9 @@ void on_finished(WebKitDownload* download, gpointer) {
         std::fprintf(stderr, "webview: download not saved: %s\n", copied.error().c_str());
         report_failure(*transfer);
     } else if (transfer->settings->saved) {
-        transfer->settings->saved(transfer->target.string());
+        char* shown = g_filename_display_name(transfer->target.c_str());
+        transfer->settings->saved(transfer->name, shown);
+        g_free(shown);
     }
     // The staged copy goes now, not when WebKit lets the download go.
     g_object_set_data(G_OBJECT(download), kTransferKey, nullptr);

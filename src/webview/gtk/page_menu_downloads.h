@@ -32,8 +32,9 @@ struct DownloadSettings {
     // Test builds and automated runs: accepted downloads are written into
     // this folder under their cleaned suggested name, without a dialog.
     std::optional<std::filesystem::path> folder;
-    // Test builds (may be empty): called with the path of every file saved.
-    std::function<void(const std::string&)> saved;
+    // Called on the main thread with the cleaned suggested name and the
+    // saved file's path (as UTF-8 text for display) when a file was saved.
+    std::function<void(const std::string& name, const std::string& path)> saved;
     // Called on the main thread, with the cleaned suggested name, when a
     // download the page may make was not saved (the user cancelling the
     // save dialog excepted), so that the page can say so.

@@ -92,9 +92,15 @@ export async function openWorld({ browser, origin, serviceOrigin, variant, conte
   await service.attach(context);
   const page = await context.newPage();
   await installFakePageApiInPage(page, native);
-  // The language this computer was last used in, as the locale provider keeps it.
-  await page.addInitScript((locale) => {
-    window.localStorage.setItem("ombrevale-locale", locale);
-  }, variant.locale);
+  // The language this computer was last used in, as the locale provider keeps
+  // it, and the theme and language a wallet was last shown in here, which
+  // the screens before a sign-in take.
+  await page.addInitScript(
+    ([locale, theme]) => {
+      window.localStorage.setItem("ombrevale-locale", locale);
+      window.localStorage.setItem("ombrevale.last-appearance.v1", JSON.stringify({ locale, theme }));
+    },
+    [variant.locale, variant.theme] as const,
+  );
   return { variant, context, page, native, service, origin };
 }

@@ -6,7 +6,8 @@ import { useEffect, useMemo, useState } from "react";
 import { Link } from "wouter";
 
 import { dateTimeFormat, formatCount, numberFormat, withSatsUnit } from "../i18n/numbers";
-import { describeRuntimeError } from "../api/runtime-error";
+import { failureText } from "../shared/outside-text";
+import { OutsideText } from "../shared/OutsideText";
 import type { GetActivitySort } from "../api/client/value-sets";
 import type { Locale } from "../i18n";
 import type { OverviewTranslate } from "../overview/overview-texts";
@@ -248,8 +249,8 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
 
       <section className={`${card} overflow-x-auto`} aria-label={t("title")}>
         {activity.isError ? (
-          <p role="alert" className="p-6 text-sm text-danger" dir="auto">
-            {describeRuntimeError(activity.error)}
+          <p role="alert" className="p-6 text-sm text-danger">
+            <OutsideText text={failureText(activity.error)} />
           </p>
         ) : activity.isPending ? (
           <p role="status" className="flex items-center justify-center gap-2 p-10 text-fg-muted">

@@ -17,6 +17,7 @@ import { pageTimers } from "../shared/timers";
 import type { ActivityTranslate } from "./activity-texts";
 import type { DescriptionPart } from "./entry-description";
 import { describeEntry } from "./entry-description";
+import { withoutBidiControls } from "../shared/outside-text";
 
 const COPIED_MS = 2000;
 
@@ -135,12 +136,12 @@ function EntryId({ id, t }: { readonly id: string; readonly t: ActivityTranslate
         dir="ltr"
       >
         {t("id")}
-        {id.slice(0, 12)}...
+        <OutsideText text={`${withoutBidiControls(id).slice(0, 12)}...`} />
       </button>
       {open && (
         <div className="flex flex-wrap items-center gap-2 rounded-lg border border-line bg-surface-raised p-2">
           <code className="break-all font-mono text-xs" dir="ltr">
-            {id}
+            <OutsideText text={id} />
           </code>
           <CopyButton text={id} t={t} />
         </div>

@@ -16,6 +16,7 @@ import { pageProgressDeps } from "./progress-page-env";
 import { progressStateText } from "./progress-state-name";
 import type { ProgressDeps, ProgressEntry, ProgressSnapshot } from "./progress-tracker";
 import { PaymentsProgressTracker } from "./progress-tracker";
+import { OutsideText } from "../shared/OutsideText";
 
 export const PROGRESS_PAGE_SIZE = 3;
 
@@ -149,7 +150,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
         <div id="payments-in-progress-body" className="flex flex-col gap-3 border-t border-line p-4">
           {historyError !== null && (
             <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger" lang="en" dir="ltr">
-              {historyError}
+              <OutsideText text={historyError} />
             </p>
           )}
           {shown.length > 0 && (

@@ -8,6 +8,7 @@ import { JUDGEMENT_TEXTS, judgeStatus } from "../send/records/judgement";
 import { ListenerSet } from "../shared/listener-set";
 import type { IntervalTimers } from "../shared/timers";
 import { every } from "../shared/timers";
+import { failureText } from "../shared/outside-text";
 
 export const PROGRESS_PERIOD_MS = 15_000;
 export const PROGRESS_READS_AT_ONCE = 4;
@@ -131,7 +132,7 @@ export class PaymentsProgressTracker {
       history = this.#deps.readHistory(this.#deps.walletId);
     } catch (error: unknown) {
       this.#reading = null;
-      const historyError = error instanceof Error ? error.message : String(error);
+      const historyError = failureText(error);
       this.#set({ entries: [], roundFailed: true, historyError, reading: false });
       return;
     }

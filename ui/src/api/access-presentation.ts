@@ -2,6 +2,7 @@ import { ACCESS_TEXTS_EN, type AccessTextKey } from "./access-texts";
 import { ApiError } from "./custom-fetch-errors";
 import { ApiRuntimeError } from "./runtime-error";
 import { serviceErrorCode } from "./service-code";
+import { failureText } from "../shared/outside-text";
 
 export type AccessBodyKey = "serviceBody" | "regionBody" | "connectionBody" | "authBody";
 export type AccessTitleKey = "serviceTitle" | "regionTitle" | "connectionTitle" | "authTitle";
@@ -85,10 +86,7 @@ function isNetworkFailureOrAbort(error: unknown): boolean {
 }
 
 function messageOf(error: unknown): string | undefined {
-  if (typeof error === "string") {
-    return error;
-  }
-  return error instanceof Error || error instanceof DOMException ? error.message : undefined;
+  return typeof error === "string" || error instanceof Error || error instanceof DOMException ? failureText(error) : undefined;
 }
 
 /** The access screens' body key for a failure; the first rule that matches decides. */

@@ -8,11 +8,11 @@ import { subscribeRejectedApiSession } from "./rejected-session";
 import {
   ApiRuntimeError,
   type ApiRuntimeErrorKind,
-  describeRuntimeError,
   isRejectedApiSession,
   SERVICE_UNAVAILABLE_MESSAGE,
 } from "./runtime-error";
 import { SERVICE_ORIGIN } from "./service-origin";
+import { failureText } from "../shared/outside-text";
 
 const service = installScriptedFetch();
 
@@ -102,7 +102,7 @@ describe("apiRequest replies", () => {
     expect(error.details.status).toBe(c.reply.status);
     if (c.message !== undefined) {
       expect(error.message).toBe(c.message);
-      expect(describeRuntimeError(error)).toBe(c.message);
+      expect(failureText(error)).toBe(c.message);
     }
     expect(error.code).toBe(c.code);
     if (c.contentType !== undefined) {

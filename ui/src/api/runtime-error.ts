@@ -1,4 +1,3 @@
-import { withoutBidiControls } from "../shared/outside-text";
 import { defineHidden } from "./hidden-member";
 
 export type ApiRuntimeErrorKind =
@@ -87,12 +86,4 @@ export function isRejectedSessionPayload(payload: unknown): boolean {
 
 export function isRejectedApiSession(error: unknown): boolean {
   return error instanceof ApiRuntimeError && isRejectedSessionPayload(error.details.payload);
-}
-
-/** The text a caller shows for a failure: its message, or the value as text. */
-export function describeRuntimeError(error: unknown): string {
-  // Browsers make DOMException an Error; some test environments do not.
-  const text = error instanceof Error || error instanceof DOMException ? error.message : String(error);
-  // The text may be the service's own: shown without direction controls.
-  return withoutBidiControls(text);
 }

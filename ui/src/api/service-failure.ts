@@ -1,6 +1,7 @@
 import { ApiError, MissingBearerTokenError, ResponseParseError } from "./custom-fetch-errors";
 import { ReplyShapeError } from "./reply-schema";
-import { ApiRuntimeError, describeRuntimeError, isRejectedSessionPayload } from "./runtime-error";
+import { failureText } from "../shared/outside-text";
+import { ApiRuntimeError, isRejectedSessionPayload } from "./runtime-error";
 import { serviceErrorCode } from "./service-code";
 
 /**
@@ -86,16 +87,16 @@ export function toServiceFailure(error: unknown): ServiceFailure {
     return fromApiError(error);
   }
   if (error instanceof ReplyShapeError) {
-    return { tag: "unexpected-content", message: error.message };
+    return { tag: "unexpected-content", message: failureText(error) };
   }
   if (error instanceof ResponseParseError) {
-    return { tag: "unexpected-content", message: error.message, status: error.status };
+    return { tag: "unexpected-content", message: failureText(error), status: error.status };
   }
   if (error instanceof MissingBearerTokenError) {
-    return { tag: "no-session", message: error.message };
+    return { tag: "no-session", message: failureText(error) };
   }
   if (isTransportFailure(error)) {
-    return { tag: "unreachable", message: describeRuntimeError(error) };
+    return { tag: "unreachable", message: failureText(error) };
   }
-  return { tag: "other", message: describeRuntimeError(error) };
+  return { tag: "other", message: failureText(error) };
 }

@@ -14,7 +14,7 @@ import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { BookState } from "./book-state";
 import type { Contact, ContactDraft } from "./contact-rules";
 import type { FieldProblem } from "./contact-rules";
-import { addOrEdit, draftProblems, editorNetworks, MAX_ADDRESS_LENGTH, MAX_NAME_UNITS, searchContacts } from "./contact-rules";
+import { addOrEdit, draftProblems, editorNetworks, MAX_ADDRESS_LENGTH, MAX_NAME_UNITS, newContactDraft, searchContacts } from "./contact-rules";
 import type { ContactsKey } from "./contacts-texts";
 import { contactsText } from "./contacts-texts";
 import { pageBookService } from "./page-book-service";
@@ -24,7 +24,6 @@ const field = "w-full rounded-lg border border-line bg-surface-raised px-3 py-2 
 const secondary = "inline-flex items-center gap-1.5 rounded-lg border border-line bg-surface-raised px-3 py-1.5 text-sm hover:border-accent disabled:opacity-50";
 const primary = "inline-flex items-center gap-1.5 rounded-lg bg-button px-3 py-1.5 text-sm text-on-button hover:bg-button-hover disabled:opacity-50";
 
-const EMPTY_DRAFT: ContactDraft = { name: "", privateAddress: "", bitcoinAddress: "", network: "mainnet" };
 
 type Text = (key: ContactsKey, values?: PlaceholderValues) => string;
 
@@ -354,7 +353,7 @@ function BookPanel({ serverWalletId }: { readonly serverWalletId: string }) {
           disabled={!ready}
           onClick={() => {
             setSaved(false);
-            setEditing({ id: undefined, initial: EMPTY_DRAFT, opener: focusedControl() });
+            setEditing({ id: undefined, initial: newContactDraft(configuredNetwork), opener: focusedControl() });
           }}
         >
           <Plus aria-hidden="true" className="h-4 w-4" />

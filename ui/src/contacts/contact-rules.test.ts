@@ -2,7 +2,18 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { Contact, ContactDraft } from "./contact-rules";
-import { addOrEdit, addressFor, ContactError, draftProblems, editorNetworks, normaliseContact, normalises, saveAddress, searchContacts } from "./contact-rules";
+import {
+  addOrEdit,
+  addressFor,
+  ContactError,
+  draftProblems,
+  editorNetworks,
+  newContactDraft,
+  normaliseContact,
+  normalises,
+  saveAddress,
+  searchContacts,
+} from "./contact-rules";
 import { CONTACTS_TEXTS } from "./contacts-texts";
 
 const umbra = (fill: number) => encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(fill))], "bech32m");
@@ -162,6 +173,24 @@ describe("the editor's networks", () => {
     ["a service on a network the book does not know", "testnet", "mainnet", ["mainnet"]],
   ] as const)("%s", (_name, configured, current, offered) => {
     expect(editorNetworks(configured, current)).toEqual(offered);
+  });
+
+  it.each([
+    ["a regtest service", "regtest", "regtest"],
+    ["a signet service", "signet", "signet"],
+    ["a mainnet service", "mainnet", "mainnet"],
+    ["a service not yet known", undefined, "mainnet"],
+    ["a network the book does not know", "testnet", "mainnet"],
+  ] as const)("a new contact starts on the configured network: %s", (_name, configured, network) => {
+    const start = newContactDraft(configured);
+    expect(start.network).toBe(network);
+    expect(editorNetworks(configured, start.network)).toContain(network);
+  });
+
+  it("takes a regtest wallet's bcrt1 address as typed into a new contact", () => {
+    const bcrt = encodeBech32("bcrt", [0, ...bytesToWords(new Uint8Array(20).fill(6))], "bech32");
+    const contact = normaliseContact({ ...newContactDraft("regtest"), name: "Node", bitcoinAddress: bcrt });
+    expect(contact).toMatchObject({ network: "regtest", bitcoinAddress: bcrt });
   });
 });
 

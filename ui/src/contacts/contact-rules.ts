@@ -216,3 +216,12 @@ export function draftProblems(draft: ContactDraft): DraftProblems {
 export function editorNetworks(configured: string | undefined, current: string): BitcoinNetwork[] {
   return BITCOIN_NETWORKS.filter((network) => network === "mainnet" || network === configured || network === current);
 }
+
+/**
+ * The editor's start for a new contact: empty, on the network the wallet
+ * service is configured for (so a regtest wallet's bcrt1 address is taken
+ * as typed), Bitcoin Mainnet while that is not known.
+ */
+export function newContactDraft(configured: string | undefined): ContactDraft {
+  return { name: "", privateAddress: "", bitcoinAddress: "", network: isBitcoinNetwork(configured) ? configured : "mainnet" };
+}

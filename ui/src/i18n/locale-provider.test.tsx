@@ -137,6 +137,27 @@ describe("LocaleProvider", () => {
     expect(context(seen).locale).toBe("es");
   });
 
+  it.each([
+    ["no stored choice: the language last used here", null, "ar", "ar"],
+    ["a stored choice wins", "fr", "ar", "fr"],
+    ["an unsupported stored choice reads en-US", "klingon", "ar", "en-US"],
+    ["nothing stored or used", null, null, "en-US"],
+  ] as const)("without a signed-in wallet, %s", (_case, stored, lastUsedLocale, shown) => {
+    if (stored !== null) {
+      localStorage.setItem(LOCALE_STORAGE_KEY, stored);
+    }
+    const { seen } = renderProvider({ lastUsedLocale });
+    expect(seen.locales).toEqual([shown]);
+  });
+
+  it("returns to the language last used here when the wallet signs out, without storing a choice", () => {
+    const { seen, update } = renderProvider({ walletId: "w", preferenceLanguage: "de", lastUsedLocale: "de" });
+    expect(context(seen).locale).toBe("de");
+    update({ walletId: null, lastUsedLocale: "de" });
+    expect(context(seen).locale).toBe("de");
+    expect(localStorage.getItem(LOCALE_STORAGE_KEY)).toBeNull();
+  });
+
   it("looks up global texts plainly and settings texts through the translating hook", () => {
     localStorage.setItem(LOCALE_STORAGE_KEY, "ru");
     const { seen } = renderProvider();

@@ -10,7 +10,7 @@ import type { Locale } from "./locales";
 import { directionOf, isLocale } from "./locales";
 import type { LocaleStorage } from "./stored-locale";
 import { pageStorage } from "../storage/page-storage";
-import { readStoredLocale, writeStoredLocale } from "./stored-locale";
+import { readSignedOutLocale, writeStoredLocale } from "./stored-locale";
 
 export interface LocaleProviderProps {
   readonly children?: ReactNode;
@@ -23,6 +23,11 @@ export interface LocaleProviderProps {
   readonly preferenceLanguage?: unknown;
   /** Where the user's choice is kept; the page's local storage by default. */
   readonly storage?: LocaleStorage | null;
+  /**
+   * The locale this computer last showed a signed-in wallet in: shown
+   * without a signed-in wallet when the user has stored no choice.
+   */
+  readonly lastUsedLocale?: Locale | null;
 }
 
 interface Choice {
@@ -44,12 +49,13 @@ export function LocaleProvider({
   walletId = null,
   preferenceLanguage,
   storage,
+  lastUsedLocale = null,
 }: LocaleProviderProps) {
   const store = storage === undefined ? pageStorage() : storage;
   const preference = walletId !== null && isLocale(preferenceLanguage) ? preferenceLanguage : null;
 
   const [choice, setChoice] = useState<Choice>(() => ({
-    locale: preference ?? readStoredLocale(store),
+    locale: preference ?? readSignedOutLocale(store, lastUsedLocale),
     walletId,
     preference,
   }));
@@ -59,7 +65,7 @@ export function LocaleProvider({
   let current = choice;
   if (walletId !== choice.walletId || preference !== choice.preference) {
     const walletChanged = walletId !== choice.walletId;
-    let locale = walletChanged ? readStoredLocale(store) : choice.locale;
+    let locale = walletChanged ? readSignedOutLocale(store, lastUsedLocale) : choice.locale;
     if (preference !== null && (walletChanged || preference !== choice.preference)) {
       locale = preference;
     }

@@ -19,6 +19,20 @@ export function readStoredLocale(storage: LocaleStorage | null): Locale {
 }
 
 /**
+ * The locale to show without a signed-in wallet: the stored choice when one
+ * is stored (an unsupported one counts as en-US, as above); with none, the
+ * locale this computer last showed a signed-in wallet in, `lastUsed`, so
+ * that the lock screens speak the language the user left them in.
+ */
+export function readSignedOutLocale(storage: LocaleStorage | null, lastUsed: Locale | null): Locale {
+  const value = new GuardedStorage(storage).read(LOCALE_STORAGE_KEY);
+  if (value === null) {
+    return lastUsed ?? DEFAULT_LOCALE;
+  }
+  return isLocale(value) ? value : DEFAULT_LOCALE;
+}
+
+/**
  * Stores `locale` as the user's choice. A refusing storage (private mode, a
  * full quota) keeps the previous choice: the new one holds for this page only.
  */

@@ -14,6 +14,8 @@ export const SECURITY_CHANGE_EVENT = "native-security-change";
 
 /** The program's word that a file the page asked to save was not saved; its payload is the file's name. */
 export const DOWNLOAD_FAILED_EVENT = "download-failed";
+/** The program's word of where a file the page asked it to save was saved: {name, path}. */
+export const DOWNLOAD_SAVED_EVENT = "download-saved";
 
 /** What the program says when the wallet's security state changes under the page. */
 export type SecurityChange = "LOCKED" | "SECURITY_HOLD" | "IDLE_LOCKED";
@@ -439,17 +441,24 @@ export function invokeNative<C extends NativeCommand>(
   return api.invoke(command, args);
 }
 
-// Subscribes handler to the program's event with a string payload; the
-// common part of the two subscriptions below.
-async function onProgramEvent(event: string, handler: (payload: string) => void): Promise<() => void> {
+const textPayload = (payload: unknown): string | undefined => (typeof payload === "string" ? payload : undefined);
+
+// Subscribes handler to the program's event, given the payloads `read`
+// accepts (others are dropped); the common part of the subscriptions below.
+async function onProgramEvent<T>(
+  event: string,
+  read: (payload: unknown) => T | undefined,
+  handler: (payload: T) => void,
+): Promise<() => void> {
   const api = desktopPageApi();
   if (!api) {
     return () => {};
   }
   let active = true;
   const unlisten = await api.listen(event, (payload) => {
-    if (active && typeof payload === "string") {
-      handler(payload);
+    const accepted = active ? read(payload) : undefined;
+    if (accepted !== undefined) {
+      handler(accepted);
     }
   });
   return () => {
@@ -472,7 +481,7 @@ async function onProgramEvent(event: string, handler: (payload: string) => void)
  * arrives.
  */
 export function onSecurityChange(handler: (payload: SecurityChange) => void): Promise<() => void> {
-  return onProgramEvent(SECURITY_CHANGE_EVENT, (payload) => handler(payload as SecurityChange));
+  return onProgramEvent(SECURITY_CHANGE_EVENT, textPayload, (payload) => handler(payload as SecurityChange));
 }
 
 /**
@@ -481,7 +490,29 @@ export function onSecurityChange(handler: (payload: SecurityChange) => void): Pr
  * onSecurityChange does.
  */
 export function onDownloadFailed(handler: (fileName: string) => void): Promise<() => void> {
-  return onProgramEvent(DOWNLOAD_FAILED_EVENT, handler);
+  return onProgramEvent(DOWNLOAD_FAILED_EVENT, textPayload, handler);
+}
+
+/** A file the program saved for the page: the name the page asked for, and where it is now. */
+export interface SavedDownload {
+  readonly name: string;
+  readonly path: string;
+}
+
+function savedDownloadPayload(payload: unknown): SavedDownload | undefined {
+  if (typeof payload !== "object" || payload === null) {
+    return undefined;
+  }
+  const { name, path } = payload as Record<string, unknown>;
+  return typeof name === "string" && typeof path === "string" ? { name, path } : undefined;
+}
+
+/**
+ * Subscribes handler to the program's word that a download was saved.
+ * Settles and unsubscribes as onSecurityChange does.
+ */
+export function onDownloadSaved(handler: (saved: SavedDownload) => void): Promise<() => void> {
+  return onProgramEvent(DOWNLOAD_SAVED_EVENT, savedDownloadPayload, handler);
 }
 
 /**

@@ -26,8 +26,13 @@ export function entryStatusText(entry: ActivityEntry, o: OverviewTranslate): { t
   return { text: typeof status.label === "string" ? o(status.label) : status.label.raw, tone: status.tone };
 }
 
+/** A status label; it may be the service's own word, so it is shown as an outside text. */
 export function StatusBadge({ text, tone }: { readonly text: string; readonly tone: StatusTone }) {
-  return <span className={`rounded-full border px-2 py-0.5 text-xs font-medium ${TONE_CLASSES[tone]}`}>{text}</span>;
+  return (
+    <span className={`rounded-full border px-2 py-0.5 text-xs font-medium ${TONE_CLASSES[tone]}`}>
+      <OutsideText text={text} />
+    </span>
+  );
 }
 
 function formatDate(createdAt: string | undefined, locale: Locale): string {

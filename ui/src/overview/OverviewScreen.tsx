@@ -17,12 +17,13 @@ import type { OverviewTranslate } from "./overview-texts";
 import { useOverviewTexts } from "./overview-texts";
 import { activityQueryOptions, walletSummaryQueryOptions } from "./service-reads";
 import type { WalletSummary } from "./service-reads";
+import { withoutBidiControls } from "../shared/outside-text";
 
 const card = "rounded-xl border border-line bg-surface p-5";
 
 /** The network's name: the first word of the summary's network text, "Bitcoin" when there is none. */
 export function networkWord(network: string | undefined): string {
-  return network?.trim().split(/\s+/)[0] || "Bitcoin";
+  return withoutBidiControls(network ?? "").trim().split(/\s+/)[0] || "Bitcoin";
 }
 
 function reload(): void {

@@ -41,8 +41,14 @@ describe("activity rows", () => {
     expect(entryStatus(row)).toEqual({ label, tone });
   });
 
-  it("shows the key itself for an unknown status", () => {
-    expect(entryStatus(entry({ status: "mystery" }))).toEqual({ label: { raw: "txStatusMystery" }, tone: "pending" });
+  it.each([
+    ["a plain word", "mystery", "txStatusMystery"],
+    ["an override before it", "\u202Eheld for review", "txStatusHeld for review"],
+    ["a right-to-left mark before figures", "\u200F1 000 000", "txStatus1 000 000"],
+    ["a known status behind a mark", "\u200Ecompleted", undefined],
+  ])("an unknown status shows the key itself: %s", (_name, status, raw) => {
+    const shown = entryStatus(entry({ status }));
+    expect(shown.label).toEqual(raw === undefined ? "completed" : { raw });
   });
 
   it.each([

@@ -2,6 +2,7 @@
 import { formatBtc, formatBtcNumber } from "../i18n/numbers";
 import { parseSatsText } from "../payments/amounts";
 import type { ActivityEntry } from "./service-reads";
+import { withoutBidiControls } from "../shared/outside-text";
 
 export type StatusTone = "neutral" | "pending" | "success" | "danger";
 
@@ -103,6 +104,11 @@ const STATUS_BY_TEXT: Readonly<Record<string, StatusKey>> = {
   "awaiting bitcoin confirmation": "awaitingConfirmation",
 };
 
+/**
+ * The entry's status label and tone. An unknown status shows "txStatus" and
+ * the status as sent (its direction characters removed first, so that the
+ * capital falls on its first letter); the badge isolates it.
+ */
 export function entryStatus(entry: ActivityEntry): EntryStatus {
   if (isBalanceRoute(entry)) {
     const route = ROUTE_STATES[(entry.authoritativeStatus ?? "").toUpperCase()];
@@ -110,7 +116,7 @@ export function entryStatus(entry: ActivityEntry): EntryStatus {
       return { label: route[0], tone: route[1] };
     }
   }
-  const status = (entry.status ?? "").toLowerCase();
+  const status = withoutBidiControls(entry.status ?? "").toLowerCase();
   const tone: StatusTone = SUCCESS.has(status) ? "success" : DANGER.has(status) ? "danger" : "pending";
   const key = STATUS_BY_TEXT[status];
   const capitalised = status.charAt(0).toUpperCase() + status.slice(1);

@@ -35,3 +35,12 @@ export function bitcoinNetworkName(network: unknown): string {
 export function bitcoinNetworkShortName(network: unknown): string {
   return isBitcoinNetwork(network) && network !== "mainnet" ? NETWORK_FACTS[network].displayName : "Mainnet";
 }
+
+/**
+ * Where an address that `network`'s rules accept may belong, for a sentence
+ * that names it: a tb1 address (and a base58 test address) serves testnet as
+ * well as signet, so both are named.
+ */
+export function addressNetworkName(network: BitcoinNetwork): string {
+  return network === "signet" ? "Testnet/Signet" : NETWORK_FACTS[network].displayName;
+}

@@ -3,6 +3,8 @@ import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { WalletPreferences } from "../api/client/wallet-preferences";
+import { LocaleProvider } from "../i18n";
+import { LAST_APPEARANCE_KEY } from "./last-appearance";
 import { walletPreferencesQueryKey } from "./preferences-key";
 import { themeOf } from "./read-as";
 import { applyTheme, resolveTheme, SYSTEM_DARK_QUERY } from "./theme";
@@ -39,6 +41,7 @@ beforeEach(() => {
   identity.current = null;
   root.className = "";
   root.style.colorScheme = "";
+  localStorage.clear();
 });
 
 afterEach(() => {
@@ -109,4 +112,42 @@ describe("ThemeProvider", () => {
     view.unmount();
     expect(system.listeners.size).toBe(0);
   });
+
+  it.each([
+    ["the light theme last shown here", '{"locale":"de","theme":"light"}', false, "light"],
+    ["the system theme last shown here, on a light system", '{"locale":"de","theme":"system"}', false, "light"],
+    ["nothing stored", null, false, "dark"],
+    ["a record that cannot be read", "{", false, "dark"],
+  ] as const)("without a signed-in wallet shows %s", (_case, stored, systemDark, shown) => {
+    fakeColorScheme(systemDark);
+    if (stored !== null) {
+      localStorage.setItem(LAST_APPEARANCE_KEY, stored);
+    }
+    renderWith(undefined);
+    expect(root).toHaveClass(shown);
+  });
+
+  it("keeps the theme and language a signed-in wallet is shown in, and nothing while none is", () => {
+    fakeColorScheme(true);
+    const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
+    const storage = { getItem: () => null, setItem: () => undefined };
+    const show = () =>
+      render(
+        <QueryClientProvider client={client}>
+          <LocaleProvider storage={storage} walletId={identity.current} preferenceLanguage="pl">
+            <ThemeProvider>
+              <p>page</p>
+            </ThemeProvider>
+          </LocaleProvider>
+        </QueryClientProvider>,
+      );
+    show().unmount();
+    expect(localStorage.getItem(LAST_APPEARANCE_KEY)).toBeNull();
+
+    identity.current = "w-1";
+    client.setQueryData(walletPreferencesQueryKey("w-1"), { theme: "light", language: "pl" });
+    show();
+    expect(JSON.parse(localStorage.getItem(LAST_APPEARANCE_KEY) ?? "null")).toEqual({ locale: "pl", theme: "light" });
+  });
 });
+

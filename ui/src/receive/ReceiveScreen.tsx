@@ -5,7 +5,8 @@ import { Bitcoin, Eye, Shield } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { inDesktopShell } from "../api/desktop-shell";
-import { describeRuntimeError } from "../api/runtime-error";
+import { failureText, isolatedOutsideText } from "../shared/outside-text";
+import { OutsideText } from "../shared/OutsideText";
 import { translate } from "../i18n";
 import { nativeWallet } from "../native/native-wallet";
 import type { PublicWalletInfo } from "../native/native-wallet";
@@ -16,7 +17,7 @@ import { isWatchOnly, useLocalWallet } from "../wallet/local-wallet";
 import { CopyButton } from "./CopyButton";
 import { QrImage, QrPlaceholder } from "./QrImage";
 import type { ReceiveDependencies } from "./receive-address";
-import { AccountNetworkMismatchError, InvalidServiceAddressError, loadReceiveAddresses } from "./receive-address";
+import { InvalidServiceAddressError, loadReceiveAddresses } from "./receive-address";
 import type { ReceiveModeResult } from "./receive-mode";
 import { addressPrefix, chainName, clientReceivingEnabled, receiveMode, watchAddressSlot } from "./receive-mode";
 import type { BitcoinStatus } from "./receive-reads";
@@ -35,16 +36,13 @@ function errorText(error: unknown, o: OverviewTranslate, chain: string): string 
   if (error instanceof InvalidServiceAddressError) {
     return o("invalidServiceAddress", { chain });
   }
-  if (error instanceof AccountNetworkMismatchError) {
-    return error.message;
-  }
-  const text = describeRuntimeError(error);
+  const text = failureText(error);
   return text === "" ? o("createFailed") : text;
 }
 
 function chainLabel(status: BitcoinStatus | undefined, o: OverviewTranslate): string | undefined {
   const name = chainName(status?.chain);
-  return name === undefined ? status?.chain : o(name);
+  return name === undefined ? (status?.chain === undefined ? undefined : isolatedOutsideText(status.chain)) : o(name);
 }
 
 interface AddressState {
@@ -171,7 +169,7 @@ export function ReceiveScreen() {
   const chain = chainLabel(status, o);
   const prefix = addressPrefix(status?.chain);
   const clientOwned = clientReceivingEnabled(status);
-  const statusError = statusQuery.isError ? describeRuntimeError(statusQuery.error) : undefined;
+  const statusError = statusQuery.isError ? failureText(statusQuery.error) : undefined;
   const error = state.error ?? statusError;
 
   return (
@@ -243,7 +241,7 @@ export function ReceiveScreen() {
           </div>
           {error !== undefined && (
             <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger">
-              {error}
+              <OutsideText text={error} />
             </p>
           )}
           <p className="text-xs text-fg-muted">{o("networkNote", { chain: chain ?? "", prefix })}</p>

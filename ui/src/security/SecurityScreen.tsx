@@ -7,14 +7,16 @@ import { Link } from "wouter";
 import { secondFactorRequests } from "../api/second-factor-requests";
 import type { TotpStatusReply } from "../api/schemas/second-factor";
 import { inDesktopShell } from "../api/desktop-shell";
-import { describeRuntimeError } from "../api/runtime-error";
+import { failureText } from "../shared/outside-text";
 import type { SecurityKey } from "../i18n";
 import { useTranslation } from "../i18n";
 import { nativeWallet, type SecurityStatus } from "../native/native-wallet";
 import { getDesktopSession } from "../session/service-session";
 import { AUTHENTICATOR_SETUP_PATH, WALLET_SETUP_PATH } from "../shell/routes";
+import { verifiedAutoLock } from "./auto-lock-label";
 import { useFlowTexts } from "./texts";
 import { CARD, ERROR_LINE, MUTED } from "./ui/styles";
+import { OutsideText } from "../shared/OutsideText";
 
 /** The maker's site; a followed link opens in the system browser. */
 export const MAKER_ADDRESS = "https://www.ombrevale.com/";
@@ -41,7 +43,7 @@ function usePosture(shell: boolean): Posture {
         native = await nativeWallet.status();
       } catch (error) {
         if (active) {
-          setPosture({ ...INITIAL, server: "nativeIpcFailure", error: describeRuntimeError(error) });
+          setPosture({ ...INITIAL, server: "nativeIpcFailure", error: failureText(error) });
         }
         return;
       }
@@ -60,7 +62,7 @@ function usePosture(shell: boolean): Posture {
         }
       } catch (error) {
         if (active) {
-          setPosture({ ...INITIAL, native, server: "authenticationFailed", error: describeRuntimeError(error) });
+          setPosture({ ...INITIAL, native, server: "authenticationFailed", error: failureText(error) });
         }
       }
     };
@@ -88,6 +90,7 @@ export function SecurityScreen() {
   const posture = usePosture(shell);
   const active = posture.native?.native_boundary === true;
   const notHere = t("notVerifiedHere");
+  const autoLock = verifiedAutoLock(posture.native);
 
   const boundaryTitle = active ? t("nativeBoundaryActive") : shell ? t("checkingNativeBoundary") : t("browserPreview");
   const boundaryText = active
@@ -154,8 +157,8 @@ export function SecurityScreen() {
           />
         </dl>
         {posture.error === "" ? null : (
-          <p role="alert" className={ERROR_LINE} dir="auto">
-            {posture.error}
+          <p role="alert" className={ERROR_LINE}>
+            <OutsideText text={posture.error} />
           </p>
         )}
       </section>
@@ -197,7 +200,7 @@ export function SecurityScreen() {
               <span className="block text-sm font-medium">{t("automaticWalletLock")}</span>
               <span className={MUTED}>{t("automaticWalletLockDescription")}</span>
             </dt>
-            <dd className="text-sm">{notHere}</dd>
+            <dd className="text-sm">{autoLock === null ? notHere : t(autoLock)}</dd>
           </div>
           <div className="flex flex-wrap justify-between gap-2 py-2">
             <dt>

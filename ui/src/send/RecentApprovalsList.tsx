@@ -11,6 +11,7 @@ import { APPROVALS_PAGE_SIZE, approvalSatsText, approvalTimeText, RecentApproval
 import { isBitcoinNetwork, NETWORK_FACTS } from "../payments/networks";
 import type { SendKey } from "./texts/send-texts";
 import { sendMessageText, useSendTexts } from "./texts/send-texts";
+import { withoutBidiControls } from "../shared/outside-text";
 
 const STATUS_KEYS: Readonly<Record<ApprovalRowStatus, SendKey>> = {
   broadcast: "txStatusBroadcast",
@@ -21,8 +22,9 @@ const STATUS_KEYS: Readonly<Record<ApprovalRowStatus, SendKey>> = {
   pending: "txStatusPending",
 };
 
+/** A member of the service's answer as shown: a text or number, without direction characters. */
 function text(value: unknown): string {
-  return typeof value === "string" || typeof value === "number" ? String(value) : "";
+  return typeof value === "string" || typeof value === "number" ? withoutBidiControls(String(value)) : "";
 }
 
 function useRecentApprovals(walletId: string): RecentApprovals {
@@ -94,7 +96,7 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
   // Ids and addresses read left to right; times as the locale writes them;
   // amounts, isolated already, stand on the page's side.
   const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto" | undefined]> = [
-    ["txApprovalId", s.approvalId, "ltr"],
+    ["txApprovalId", text(s.approvalId), "ltr"],
     ["txRecipient", text(s.recipient), "ltr"],
     ["txRecipientAmountRow", sats(s.recipientAmountSats), undefined],
     ["txTotalDebit", sats(s.totalDebitSats), undefined],

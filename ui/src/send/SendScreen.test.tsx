@@ -47,6 +47,21 @@ describe("the authorisation dialog", () => {
     expect(screen.getByLabelText("Vault Password")).toHaveValue("");
   });
 
+  it.each([
+    ["a refused password marks the password field and names the message", { key: "txIncorrectPassword" }, true],
+    ["a rejected authenticator code leaves the password field as it is", { key: "txInvalidAuthenticator" }, false],
+    ["no message", null, false],
+  ] as const)("%s", (_case, error, marked) => {
+    show({ dialog: { kind: "bitcoinClient", authenticator: "on", busy: false, error } }, { confirm: vi.fn(), closeDialog: vi.fn() });
+    const password = screen.getByLabelText("Vault Password");
+    expect(password).toHaveAttribute("aria-invalid", String(marked));
+    if (marked) {
+      expect(password).toHaveAccessibleDescription("Incorrect vault password.");
+    } else {
+      expect(password).not.toHaveAttribute("aria-describedby");
+    }
+  });
+
   it("keeps Authorize disabled while the authenticator status is unknown", () => {
     show({ dialog: { kind: "bitcoinClient", authenticator: "unknown", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() });
     expect(screen.getByRole("button", { name: "Authorize" })).toBeDisabled();

@@ -16,7 +16,7 @@ import { useAccess } from "../gates/access/access-context";
 import { notationExamples } from "../payments/btc-text";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
-import { NETWORK_FACTS, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
+import { NETWORK_FACTS, addressNetworkName, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
 import { CARD, ERROR_LINE, INFO_LINE, INPUT, MUTED, PRIMARY_BUTTON, SECONDARY_BUTTON, WARNING_LINE } from "../security/ui/styles";
 import { Modal } from "../security/ui/Modal";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -69,7 +69,7 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
       return t(message.key);
     case "otherNetwork":
       return formText(locale, "otherNetwork", {
-        network: NETWORK_FACTS[message.network].displayName,
+        network: addressNetworkName(message.network),
         configured: NETWORK_FACTS[message.configured].displayName,
       });
     case "aboveBalance":
@@ -226,7 +226,7 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
     case "receipt":
     {
       const receipt = s.urlReceipt ?? s.receipt;
-      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} />;
+      return receipt === null ? null : <ReceiptView controller={controller} receipt={receipt} network={s.bitcoinStatus?.configuredNetwork} />;
     }
     case "form":
       return (
@@ -574,7 +574,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
       ? t("txRealBtcName", { network: networkName(preview.network) })
       : t("txTestNetworkName", { network: networkName(preview.network) })
     : t("txPrivateTransfer");
-  const split = route === undefined ? "" : fundingSentence(locale, route.split);
+  const split = route === undefined ? "" : fundingSentence(locale, route.split, bitcoinNetworkShortName(preview.network));
   const balances = useKnownBalances(controller.walletId);
   const remainingSats = remainingBitcoinSats(preview, balances.bitcoinSats);
   const remaining = remainingSats === undefined ? t("txCalculatedAfterSettlement") : formatSats(locale, remainingSats);
@@ -679,6 +679,8 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
     return null;
   }
   const known = dialog.authenticator === "on" || dialog.authenticator === "off";
+  // A refused password marks its own field, which names the message.
+  const wrongPassword = dialog.error?.key === "txIncorrectPassword";
   const submit = (event: FormEvent) => {
     event.preventDefault();
     // Taken out of the fields before the confirm step starts.
@@ -700,8 +702,18 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         <label htmlFor="send-password" className="font-medium">
           {t("txVaultPassword")}
         </label>
-        {/* eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password */}
-        <input id="send-password" ref={password} type="password" autoComplete="off" autoFocus className={INPUT} disabled={dialog.busy} />
+        <input
+          id="send-password"
+          ref={password}
+          type="password"
+          autoComplete="off"
+          // eslint-disable-next-line jsx-a11y/no-autofocus -- the dialog exists to take this password
+          autoFocus
+          className={INPUT}
+          disabled={dialog.busy}
+          aria-invalid={wrongPassword}
+          aria-describedby={wrongPassword ? "send-dialog-error" : undefined}
+        />
         {dialog.authenticator === "on" && (
           <fieldset className="flex flex-col gap-2">
             <legend className="font-medium">{t("txAuthenticatorOrBackup")}</legend>
@@ -728,7 +740,7 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         )}
         {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
         {dialog.error !== null && (
-          <p role="alert" className={ERROR_LINE} dir="auto">
+          <p id="send-dialog-error" role="alert" className={ERROR_LINE} dir="auto">
             {dialogMessageText(dialog.error, t)}
           </p>
         )}
@@ -859,7 +871,16 @@ function receiptRouteWords(direction: string, t: SendTranslate): string {
   }
 }
 
-function ReceiptView({ controller, receipt }: { readonly controller: SendController; readonly receipt: Receipt }) {
+function ReceiptView({
+  controller,
+  receipt,
+  network,
+}: {
+  readonly controller: SendController;
+  readonly receipt: Receipt;
+  /** The configured Bitcoin network, when the service has said it. */
+  readonly network: string | undefined;
+}) {
   const { t, locale } = useSendTexts();
   const external = receipt.direction !== "PRIVATE_TO_PRIVATE";
   const credit = receipt.direction === "MAINNET_TO_PRIVATE";
@@ -909,7 +930,7 @@ function ReceiptView({ controller, receipt }: { readonly controller: SendControl
           <Row label={t("txPrivateContribution")}>{formatSats(locale, receipt.privateContributionSats)}</Row>
         )}
         {receipt.mainnetContributionSats !== undefined && (
-          <Row label={t("txMainnetContribution")}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
+          <Row label={t("txMainnetContribution", { network: bitcoinNetworkShortName(network) })}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
         )}
         <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{formatSats(locale, receipt.totalDebitSats)}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>

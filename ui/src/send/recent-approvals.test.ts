@@ -24,6 +24,7 @@ describe("recent approvals in the interface locale", () => {
     expect(approvalTimeText(ms, "en-US")).toBe(expected("en-US"));
     expect(approvalTimeText(Math.floor(ms / 1000), "en-US")).toBe(expected("en-US", new Date(Math.floor(ms / 1000) * 1000)));
     expect(approvalTimeText("soon", "en-US")).toBe("soon");
+    expect(approvalTimeText("\u202Esoon\u200F", "en-US")).toBe("soon");
     expect(approvalTimeText(undefined, "en-US")).toBe("");
   });
 

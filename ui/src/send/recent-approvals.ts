@@ -6,6 +6,7 @@ import { ListenerSet } from "../shared/listener-set";
 import type { IntervalTimers } from "../shared/timers";
 import type { PaymentRequests } from "./payment-requests";
 import type { ApprovalSummary } from "./send-api";
+import { failureText, withoutBidiControls } from "../shared/outside-text";
 
 export const APPROVALS_REFRESH_MS = 5_000;
 export const APPROVALS_PAGE_SIZE = 5;
@@ -103,7 +104,7 @@ export class RecentApprovals {
       }
     } catch (error) {
       if (generation === this.#generation) {
-        const message = error instanceof Error ? error.message : "";
+        const message = error instanceof Error ? failureText(error) : "";
         this.#set({ rows: this.#state.rows, error: message === "" ? "Recent Bitcoin approvals are unavailable." : message });
       }
     }
@@ -118,7 +119,8 @@ export class RecentApprovals {
 /**
  * A time of an approval as the interface locale writes it (medium date,
  * short time, as the Overview does); Unix seconds and milliseconds and ISO
- * texts are read, anything else is shown as it came.
+ * texts are read, anything else is shown as it came, without direction
+ * characters (a written time keeps the formatter's own marks).
  */
 export function approvalTimeText(value: unknown, locale: string): string {
   let time = Number.NaN;
@@ -128,7 +130,7 @@ export function approvalTimeText(value: unknown, locale: string): string {
     time = Date.parse(value);
   }
   if (Number.isNaN(time)) {
-    return typeof value === "string" ? value : "";
+    return typeof value === "string" ? withoutBidiControls(value) : "";
   }
   return formatDateTime(locale, new Date(time), { dateStyle: "medium", timeStyle: "short" });
 }

@@ -1,8 +1,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { WalletPreferences } from "../api/client/wallet-preferences";
+import { ApiRuntimeError } from "../api/runtime-error";
 import type * as NativeWalletModule from "../native/native-wallet";
 import { SettingsScreen } from "./SettingsScreen";
 
@@ -89,4 +90,20 @@ describe("Settings", () => {
     expect(state.save).toHaveBeenCalledWith({ preferredFiat: "EUR" });
     expect(screen.getByRole("alert")).toHaveTextContent("Wallet session changed; preference save cancelled.");
   });
+
+  it.each([
+    ["a right-to-left override", "Theme \u202Edevas ton\u202C: try again", "Theme devas ton: try again"],
+    ["a right-to-left mark before figures", "Limit \u200F1 000 000 reached", "Limit 1 000 000 reached"],
+    ["an empty message", "", "Unable to save preferences."],
+  ])("shows the service's refusal as typed, isolated: %s", async (_case, refusal, shown) => {
+    state.preferences = { preferredFiat: "USD" };
+    state.loaded = true;
+    state.save = vi.fn(() => Promise.reject(new ApiRuntimeError("REQUEST_REJECTED", refusal, { endpoint: "/api/wallet/preferences" })));
+    show();
+    fireEvent.change(screen.getByLabelText("Preferred Currency"), { target: { value: "EUR" } });
+    await act(() => Promise.resolve());
+    expect(screen.getByRole("alert").textContent).toBe(shown);
+    expect(within(screen.getByRole("alert")).getByText(shown)).toHaveAttribute("dir", "ltr");
+  });
 });
+

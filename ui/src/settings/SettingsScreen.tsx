@@ -21,6 +21,8 @@ import { NotificationsTab } from "./tabs/NotificationsTab";
 import { ProfileTab, WalletManagementCard } from "./tabs/ProfileTab";
 import { SecurityTab } from "./tabs/SecurityTab";
 import { SETTINGS_TABS, type SettingsTab, tabForKey } from "./tabs";
+import { OutsideText } from "../shared/OutsideText";
+import { failureText } from "../shared/outside-text";
 
 const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), a[href], [tabindex]:not([tabindex='-1'])";
 
@@ -95,7 +97,7 @@ function SettingsPage({ walletId }: { readonly walletId: string | null }) {
         return true;
       } catch (error) {
         if (ticket === latest.current) {
-          const message = error instanceof Error && error.message !== "" ? error.message : t("preferencesSaveFailed");
+          const message = failureText(error) || t("preferencesSaveFailed");
           setAlert(message);
           toasts.show({ title: t("preferenceNotSaved"), description: message });
         }
@@ -147,7 +149,7 @@ function SettingsPage({ walletId }: { readonly walletId: string | null }) {
         ) : null}
         {alert === "" ? null : (
           <p role="alert" className={ERROR_LINE}>
-            {alert}
+            <OutsideText text={alert} />
           </p>
         )}
       </header>

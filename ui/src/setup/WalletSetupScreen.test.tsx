@@ -187,6 +187,33 @@ describe("the wallet list", () => {
     expect(resetDesktopSession).toHaveBeenCalled();
   });
 
+  it.each([
+    ["a wrong password marks the field and names the message", "vault authentication failed", "Incorrect vault password.", true],
+    ["another refusal leaves the field unmarked", "security hold is active", "security hold is active", false],
+  ])("an unlock refused: %s", async (_case, refusal, shown, marked) => {
+    await openList(1);
+    fake.handle("unlock_wallet", () => {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+      throw refusal;
+    });
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    const field = screen.getByPlaceholderText("Vault Password");
+    expect(field).toHaveAttribute("aria-invalid", "false");
+    await userEvent.type(field, PASSWORD);
+    await userEvent.click(screen.getByRole("button", { name: "Unlock Wallet" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(shown);
+    expect(field).toHaveAttribute("aria-invalid", String(marked));
+    if (marked) {
+      expect(field).toHaveAccessibleDescription(shown);
+    } else {
+      expect(field).not.toHaveAttribute("aria-describedby");
+    }
+    // Closing the card forgets the refusal.
+    await userEvent.click(screen.getByRole("button", { name: "Close" }));
+    await userEvent.click(screen.getByRole("button", { name: "Open Wallet" }));
+    expect(screen.getByPlaceholderText("Vault Password")).toHaveAttribute("aria-invalid", "false");
+  });
+
   it("keeps an unverified full wallet from removal and export", async () => {
     await openList(1, () => ({ backup_verified: false }));
     active = wallets[0] ?? null;

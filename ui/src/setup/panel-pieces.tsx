@@ -6,6 +6,7 @@ import type { ComponentPropsWithoutRef, ReactNode } from "react";
 import { useId } from "react";
 
 import { fieldDirection } from "../shared/field-direction";
+import { OutsideText } from "../shared/OutsideText";
 
 export const MAX_WALLET_NAME_UNITS = 64;
 
@@ -100,14 +101,14 @@ export function TextField(props: InputProps) {
   return <LabelledInput type="text" {...props} />;
 }
 
-/** The one error line of a panel: text from the core or the service, shown as text. */
-export function ErrorBox({ message }: { readonly message: string }) {
+/** The one error line of a panel: text from the core or the service, shown as text. `id` lets a field name it. */
+export function ErrorBox({ message, id }: { readonly message: string; readonly id?: string }) {
   if (message === "") {
     return null;
   }
   return (
-    <p role="alert" dir="auto" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
-      {message}
+    <p id={id} role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
+      <OutsideText text={message} />
     </p>
   );
 }
@@ -138,12 +139,4 @@ export function Divider({ text }: { readonly text: string }) {
       <span className="h-px flex-1 bg-line" />
     </div>
   );
-}
-
-/** The text of a failure, whatever was thrown: the core refuses with plain strings. */
-export function failureText(error: unknown): string {
-  if (error instanceof Error) {
-    return error.message;
-  }
-  return typeof error === "string" ? error : String(error);
 }

@@ -1,6 +1,7 @@
 /* eslint-disable testing-library/no-node-access -- the style sheet keys on the layout's data attribute and classes */
 import { QueryClient } from "@tanstack/react-query";
 import { act, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import type { ComponentType, ReactNode } from "react";
 import { lazy, useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -149,6 +150,16 @@ describe("the application root", () => {
     expect(layout()).not.toBeNull();
     expect(screen.getByRole("heading", { name: "404 Page Not Found" })).toBeInTheDocument();
     expect(screen.getByText("Did you forget to add the page to the router?")).toBeInTheDocument();
+  });
+
+  it("takes the keyboard from Skip to content into the not-found page, which leads back to the Overview", async () => {
+    renderApp("/no-such-page");
+    await userEvent.click(screen.getByRole("link", { name: "Skip to content" }));
+    expect(document.activeElement).toBe(document.getElementById("main-content"));
+    await userEvent.tab();
+    expect(document.activeElement).toBe(screen.getByRole("link", { name: "Back to Overview" }));
+    await userEvent.click(screen.getByRole("link", { name: "Back to Overview" }));
+    expect(window.location.pathname).toBe("/");
   });
 
   it("keeps a failing page inside the page area, and recovers on another path", () => {

@@ -9,7 +9,9 @@ import { Router } from "wouter";
 import { useGetWalletPreferences } from "../api/client/wallet-preferences";
 import { createQueryClient } from "../api/query-client";
 import { LocaleProvider } from "../i18n";
+import { readLastAppearance } from "../preferences/last-appearance";
 import { ThemeProvider } from "../preferences/theme-provider";
+import { pageStorage } from "../storage/page-storage";
 import type { DesktopSession } from "../session/service-session";
 import { isSessionRenewal, subscribeDesktopSession } from "../session/service-session";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
@@ -31,7 +33,7 @@ function WalletLocaleProvider({ children }: { readonly children?: ReactNode }) {
   const preferences = useGetWalletPreferences(walletId);
   const language = (preferences.data as { readonly language?: unknown } | undefined)?.language;
   return (
-    <LocaleProvider walletId={walletId} preferenceLanguage={language}>
+    <LocaleProvider walletId={walletId} preferenceLanguage={language} lastUsedLocale={readLastAppearance(pageStorage()).locale}>
       {children}
     </LocaleProvider>
   );

@@ -2,6 +2,7 @@
 import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import type { PlaceholderValues, SettingsKey } from "../i18n";
 import { formatPercent } from "../i18n/numbers";
+import { withoutBidiControls } from "../shared/outside-text";
 
 export type BannerStatus =
   | { readonly phase: "loading" }
@@ -75,7 +76,7 @@ export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean, l
   if (configured !== "mainnet" || chain !== "mainnet") {
     return {
       key: "bitcoinNonProduction",
-      values: { configured: String(configured), connected: String(chain) },
+      values: { configured: withoutBidiControls(String(configured)), connected: withoutBidiControls(String(chain)) },
     };
   }
   // Not reached while the quiet case above holds; kept so the order reads as the rules do.

@@ -8,6 +8,7 @@ import type { GlobalKey } from "../i18n";
 import { useLocale } from "../i18n";
 import { updatesTitle, useUpdateAvailable, useUpdates } from "../updates";
 import { UNKNOWN_VERSION } from "../updates/update-checker";
+import { shellTexts } from "./shell-texts";
 
 interface Entry {
   readonly path: string;
@@ -32,6 +33,7 @@ export function Sidebar() {
   const updateAvailable = useUpdateAvailable();
   // The program's own version, as the Updates screen reads it.
   const { installed } = useUpdates();
+  const footer = shellTexts(locale);
 
   return (
     <aside className="kel-neon-sidebar flex w-64 shrink-0 flex-col border-e border-line">
@@ -66,15 +68,15 @@ export function Sidebar() {
       </nav>
       <div className="px-6 py-6 text-xs text-fg-muted">
         <p>
-          <span lang="en" dir="ltr">
-            {installed === UNKNOWN_VERSION ? "System Core" : `System Core v${installed}`}
-          </span>
+          {footer.systemCore}
+          {installed === UNKNOWN_VERSION ? null : (
+            <>
+              {" "}
+              <bdi dir="ltr">{`v${installed}`}</bdi>
+            </>
+          )}
         </p>
-        <p>
-          <span lang="en" dir="ltr">
-            Encrypted Connection
-          </span>
-        </p>
+        <p>{footer.encryptedConnection}</p>
       </div>
     </aside>
   );

@@ -6,6 +6,7 @@ import { useLocale } from "../i18n";
 import { UNKNOWN_VERSION } from "./update-checker";
 import { useUpdates } from "./update-context";
 import { updateStatusTexts, updateTexts } from "./update-texts";
+import { outsideDirection, withoutBidiControls } from "../shared/outside-text";
 
 export const PRODUCT_NAME = "Ombrevale Wallet";
 export const PRODUCT_MAKER = "Fenn Moor Systems Ltd";
@@ -22,6 +23,8 @@ export function UpdatesScreen() {
 
   const availableText = current ? status.upToDate : (available?.version ?? UNKNOWN_VERSION);
   const notes = available?.notes;
+  const bareNotes = notes === null || notes === undefined ? "" : withoutBidiControls(notes);
+  const shownNotes = bareNotes.trim() === "" ? null : bareNotes;
 
   return (
     <div className="flex flex-col gap-6">
@@ -93,9 +96,9 @@ export function UpdatesScreen() {
           <h2 id="ombrevale-update-notes" className="text-lg font-semibold">
             {texts.notes}
           </h2>
-          {/* The release's notes, as text with their line breaks, in their own direction. */}
-          <p className="whitespace-pre-wrap" dir="auto">
-            {notes !== null && notes !== undefined && notes.trim() !== "" ? notes : texts.noNotes}
+          {/* The release's notes, as text with their line breaks, without direction characters, in their own direction. */}
+          <p className="whitespace-pre-wrap" dir={shownNotes === null ? undefined : outsideDirection(shownNotes)}>
+            {shownNotes ?? texts.noNotes}
           </p>
           <div className="flex flex-col items-start gap-2">
             <button

@@ -4,7 +4,7 @@
 // Every check carries a generation; an answer that arrives after a newer
 // check started, or for a sign-in the gate no longer holds, is dropped.
 import { accessPresentationKey, bodyKeyForServiceCode } from "../../api/access-presentation";
-import { describeRuntimeError } from "../../api/runtime-error";
+import { failureText } from "../../shared/outside-text";
 import type { AccessTextKey } from "../../api/access-texts";
 import { subscribeRejectedApiSession } from "../../api/rejected-session";
 import type { Locale } from "../../i18n/locales";
@@ -524,7 +524,7 @@ export class AccessGateController {
         () =>
           work().catch((error: unknown) => {
             // The program refuses with plain strings; they travel on as errors with that text.
-            throw error instanceof Error ? error : new Error(describeRuntimeError(error));
+            throw error instanceof Error ? error : new Error(failureText(error));
           }),
       );
       if (!current()) {

@@ -4,7 +4,7 @@
 // newer one replaced, or one for another path, is dropped.
 import { accessPresentationKey } from "../../api/access-presentation";
 import type { AccessTextKey } from "../../api/access-texts";
-import { describeRuntimeError } from "../../api/runtime-error";
+import { failureText } from "../../shared/outside-text";
 import type { PublicWalletInfo, SecurityStatus } from "../../native/native-wallet";
 import { serviceErrorCode } from "../../api/service-code";
 import type { GateSessionPort } from "../session-port";
@@ -114,7 +114,7 @@ function signInFailure(error: unknown, isHold: (error: unknown) => boolean): Out
   if (isHold(error)) {
     return { ...found, phase: "security-hold" };
   }
-  const text = describeRuntimeError(error);
+  const text = failureText(error);
   if (text.trim().toLowerCase().includes("wallet is locked")) {
     return { ...found, phase: "unlock-required" };
   }
@@ -229,7 +229,7 @@ export class WalletGateController {
         native: true,
         hasWallets: false,
         phase: "authentication-failed",
-        authError: describeRuntimeError(error),
+        authError: failureText(error),
         presentationKey: accessPresentationKey(error),
       };
     }

@@ -35,6 +35,7 @@ import { BackupCodeList } from "./BackupCodeList";
 import { enrolmentIdentity, type EnrolmentIdentity, sameEnrolmentIdentity } from "./enrolment-identity";
 import { FACTOR_REQUIRED_CODES, failureDetail } from "./panel-failure";
 import { QrCode } from "../ui/QrCode";
+import { OutsideText } from "../../shared/OutsideText";
 
 export interface AuthenticatorPanelProps {
   /** The route asked for enrolment ("/wallet-setup/authenticator"). */
@@ -374,7 +375,7 @@ export function AuthenticatorPanel({ explicitEnrollment, onComplete, onLockAndRe
 
   const errorLine = error === "" ? null : (
     <p role="alert" className={ERROR_LINE}>
-      {error}
+      <OutsideText text={error} />
     </p>
   );
   const lockButton = (

@@ -26,6 +26,8 @@ import {
 } from "./authenticator-codes";
 import { BackupCodeList } from "./BackupCodeList";
 import { CodePrompt, type CodeRequest } from "./CodePrompt";
+import { OutsideText } from "../../shared/OutsideText";
+import { failureText } from "../../shared/outside-text";
 
 type Action = "rotate" | "regenerate" | "disable";
 
@@ -66,7 +68,7 @@ export function AuthenticatorSection() {
       }
     } catch (error) {
       if (alive.current) {
-        setFailure(error instanceof Error && error.message !== "" ? error.message : t("authenticatorEnrollmentUnavailable"));
+        setFailure(failureText(error) || t("authenticatorEnrollmentUnavailable"));
       }
     } finally {
       if (alive.current) {
@@ -192,7 +194,7 @@ export function AuthenticatorSection() {
   const failureLine =
     failure === "" ? null : (
       <p role="alert" className={ERROR_LINE}>
-        {failure}
+        <OutsideText text={failure} />
       </p>
     );
 

@@ -1,4 +1,5 @@
 // What the authorisation dialog says about a failure of authorising or signing.
+import { failureText } from "../../shared/outside-text";
 
 /** The codes the native core answers approved Bitcoin signing with. */
 export const SEND_CODES = [
@@ -22,7 +23,7 @@ function errorText(error: unknown): string {
   if (typeof error === "string") {
     return error;
   }
-  return error instanceof Error ? error.message : "";
+  return error instanceof Error ? failureText(error) : "";
 }
 
 /** The SEND code an error is: its text (a string, or an error's message) equals one exactly. */

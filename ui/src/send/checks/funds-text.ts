@@ -2,6 +2,7 @@
 // English in every locale, like the service messages they stand for.
 import { ApiRuntimeError, textMember } from "../../api/runtime-error";
 import { QuoteCheckError } from "./quote-error";
+import { failureText } from "../../shared/outside-text";
 
 export const FUNDS_CODE_TEXTS: Readonly<Record<string, string>> = {
   SEND_INSUFFICIENT_FUNDS:
@@ -91,9 +92,9 @@ function statusText(status: number | undefined): string {
  */
 export function serviceMessage(error: unknown): string {
   if (error instanceof ApiRuntimeError) {
-    return textMember(error.details.payload, "error") ?? error.message;
+    return failureText(textMember(error.details.payload, "error") ?? error);
   }
-  return error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  return error instanceof Error || typeof error === "string" ? failureText(error) : "";
 }
 
 /** The failure of a funds check whose session is not this wallet's or lacks its second factor. */
@@ -104,7 +105,7 @@ export function sessionCheckError(endpoint: string): ApiRuntimeError {
 /** The funds-check text of a failure, by the first rule that applies. */
 export function fundsCheckText(error: unknown): string {
   if (error instanceof QuoteCheckError) {
-    return error.message;
+    return failureText(error);
   }
   if (!(error instanceof ApiRuntimeError)) {
     return FUNDS_TEXTS.notService;

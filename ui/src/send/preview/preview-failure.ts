@@ -6,6 +6,7 @@ import { ApiRuntimeError } from "../../api/runtime-error";
 import { fundsCheckText } from "../checks/funds-text";
 import type { ShortageKind } from "../checks/shortage";
 import { shortageKind } from "../checks/shortage";
+import { failureText } from "../../shared/outside-text";
 
 /** A failure whose text belongs on the recipient field. */
 export class RecipientError extends Error {
@@ -53,16 +54,16 @@ function messageOf(error: unknown): string {
   if (typeof error === "string") {
     return error;
   }
-  return error instanceof Error ? error.message : "";
+  return error instanceof Error ? failureText(error) : "";
 }
 
 /** What the screen shows for a failed preview, by the first rule that applies. */
 export function previewFailure(error: unknown): PreviewFailure {
   if (error instanceof RecipientError) {
-    return { kind: "recipient", message: error.message };
+    return { kind: "recipient", message: failureText(error) };
   }
   if (error instanceof ShortageError) {
-    return { kind: "shortage", message: error.message, shortage: error.kind };
+    return { kind: "shortage", message: failureText(error), shortage: error.kind };
   }
   const message = messageOf(error);
   if (error instanceof QuoteRejected) {

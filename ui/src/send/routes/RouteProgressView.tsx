@@ -2,10 +2,11 @@
 // awaited, and the route's figures. Every text from the service is shown as text.
 import { useLocale } from "../../i18n";
 import { formatBtc, formatSats } from "../../i18n/numbers";
-import { bitcoinNetworkName } from "../../payments/networks";
+import { bitcoinNetworkName, bitcoinNetworkShortName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText, showsServiceStatusText } from "./route-texts";
+import { withoutBidiControls } from "../../shared/outside-text";
 
 export interface RouteProgressViewProps {
   readonly progress: RouteProgress;
@@ -53,7 +54,7 @@ interface Row {
 
 function rows(progress: RouteProgress, sats: (value: bigint) => string): Row[] {
   const list: Row[] = [
-    { label: "rowRecipient", value: progress.destination, code: true },
+    { label: "rowRecipient", value: withoutBidiControls(progress.destination), code: true },
     { label: "rowRecipientAmount", value: sats(progress.amountSats) },
   ];
   // The split is shown only as the route reports it: a route without
@@ -123,7 +124,7 @@ export function RouteProgressView({
         <dd>{t(typeKey)}</dd>
         {rows(progress, sats).map((row) => (
           <div key={row.label} className="contents">
-            <dt className="text-fg-muted">{t(row.label)}</dt>
+            <dt className="text-fg-muted">{t(row.label, { network: bitcoinNetworkShortName(progress.network) })}</dt>
             <dd className="break-all" dir={row.code === true ? "ltr" : undefined}>
               {row.value}
             </dd>

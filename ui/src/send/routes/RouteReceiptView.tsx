@@ -5,6 +5,7 @@ import { formatSats } from "../../i18n/numbers";
 import type { RouteWithdrawalReceipt } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
+import { withoutBidiControls } from "../../shared/outside-text";
 
 export interface RouteReceiptViewProps {
   readonly receipt: RouteWithdrawalReceipt;
@@ -20,7 +21,7 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
   const sats = (value: bigint) => formatSats(locale, value);
   const rows: readonly { label: RouteTextKey; value: string; code?: boolean }[] = [
-    { label: "rowRecipient", value: receipt.recipient, code: true },
+    { label: "rowRecipient", value: withoutBidiControls(receipt.recipient), code: true },
     { label: "rowRecipientAmount", value: sats(receipt.amountSats) },
     { label: "receiptServiceFee", value: sats(receipt.serviceFeeSats) },
     { label: "receiptNetworkFees", value: sats(receipt.networkFeeLimitSats) },

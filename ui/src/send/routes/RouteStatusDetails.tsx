@@ -6,6 +6,7 @@ import { formatSats } from "../../i18n/numbers";
 import type { RouteStatusDetails as Details } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
+import { isolatedOutsideText } from "../../shared/outside-text";
 
 export interface RouteStatusDetailsProps {
   readonly details: Details;
@@ -26,7 +27,7 @@ export function RouteStatusDetails({ details, failedPreparation, continuation, b
     <div id="route-status-details" className="flex flex-col gap-2 text-fg">
       <p>{t("statusLine", { state: progressStateText(details.state, locale) })}</p>
       <p dir="auto" className="break-all">
-        {t("recipientLine", { recipient: details.destination })}
+        {t("recipientLine", { recipient: isolatedOutsideText(details.destination) })}
       </p>
       <p>{t("amountsLine", { amount: formatSats(locale, details.amountSats), total: formatSats(locale, details.totalDebitSats) })}</p>
       {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: formatSats(locale, details.reservedPrivateSats) })}</p>}

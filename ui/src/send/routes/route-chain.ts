@@ -22,6 +22,7 @@ import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
+import { failureText } from "../../shared/outside-text";
 
 export const NOT_PREPARED_SAFELY = "The balance route could not be prepared safely. No funds were submitted.";
 export const POLICY_UNAVAILABLE = "The original customer policy is unavailable.";
@@ -303,7 +304,7 @@ async function newRouteFailure(
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
-          const text = error instanceof Error && error.message.trim() !== "" ? error.message : "Request a fresh preview.";
+          const text = error instanceof Error && failureText(error).trim() !== "" ? failureText(error) : "Request a fresh preview.";
           return { error, preparationClosed: text, renewIdentity: created === closed.id };
         }
       } catch {
@@ -496,7 +497,7 @@ function requireReviewedPayout(operation: Route, saved: RouteBinding, reviewed: 
   try {
     requireSameTerms(reviewed.binding, saved, RENEWED_MEMBERS);
   } catch (error: unknown) {
-    throw new PayoutRefused(error instanceof Error ? error.message : REVIEWED_ROUTE_MISMATCH);
+    throw new PayoutRefused(error instanceof Error ? failureText(error) : REVIEWED_ROUTE_MISMATCH);
   }
   const walletId = reviewed.binding.walletId;
   if (
@@ -535,7 +536,7 @@ async function continuationContext(deps: RouteChainDeps, routeId: string, bridge
   });
   const preview = await deps.api.authorizationPreview(binding);
   const answer = await confirmedBinding(deps, binding, preview).catch((error: unknown) => {
-    throw new PayoutRefused(error instanceof Error ? error.message : REVIEWED_ROUTE_MISMATCH);
+    throw new PayoutRefused(error instanceof Error ? failureText(error) : REVIEWED_ROUTE_MISMATCH);
   });
   return Object.freeze({
     kind: "balanceRoute",

@@ -21,7 +21,7 @@ export const ROUTE_TEXTS_EN = {
   rowTransferType: "Transfer type",
   rowRecipientAmount: "Recipient amount",
   rowPrivateContribution: "Private contribution",
-  rowMainnetContribution: "Mainnet contribution",
+  rowMainnetContribution: "{network} contribution",
   rowServiceFee: "Ombrevale service fee",
   rowFundingNetworkFee: "Bitcoin funding network fee",
   rowPayoutNetworkFee: "Bitcoin payout network fee",
@@ -70,9 +70,9 @@ export const ROUTE_TEXTS_EN = {
   timingOriginal: "Original operation",
   backToOriginal: "Back to original payment",
   splitMainnetOnly:
-    "The recipient amount is funded from Mainnet. The Private service fee is zero. The Bitcoin funding network fee is shown below.",
+    "The recipient amount is funded from {network}. The Private service fee is zero. The Bitcoin funding network fee is shown below.",
   splitUses:
-    "Uses {privateSats} from Ombrevale Private and {mainnetSats} from confirmed Mainnet, plus a Mainnet funding fee up to {fundingFee}. Of the recipient amount, {privateFunded} are Private-funded and {mainnetFunded} are Mainnet-funded. The service fee applies only to the Private-funded recipient amount.",
+    "Uses {privateSats} from Ombrevale Private and {mainnetSats} from confirmed {network}, plus a {network} funding fee up to {fundingFee}. Of the recipient amount, {privateFunded} are Private-funded and {mainnetFunded} are {network}-funded. The service fee applies only to the Private-funded recipient amount.",
   splitPayoutFee: "The recipient transaction's network fee is {fee}.",
   splitDelivery: "Delivery follows funding confirmation and the selected Private settlement tier.",
   toastNotPrepared: "Payment was not prepared",

@@ -23,7 +23,7 @@ export const fr: RouteTexts = {
   rowTransferType: "Type de transfert",
   rowRecipientAmount: "Montant reçu par le destinataire",
   rowPrivateContribution: "Contribution Private",
-  rowMainnetContribution: "Contribution Mainnet",
+  rowMainnetContribution: "Contribution {network}",
   rowServiceFee: "Frais de service Ombrevale",
   rowFundingNetworkFee: "Frais de réseau du financement Bitcoin",
   rowPayoutNetworkFee: "Frais de réseau du paiement Bitcoin",
@@ -72,9 +72,9 @@ export const fr: RouteTexts = {
   timingOriginal: "Opération d’origine",
   backToOriginal: "Retour au paiement d’origine",
   splitMainnetOnly:
-    "Le montant du destinataire est financé depuis Mainnet. Les frais de service Private sont nuls. Les frais de réseau du financement Bitcoin sont indiqués ci-dessous.",
+    "Le montant du destinataire est financé depuis {network}. Les frais de service Private sont nuls. Les frais de réseau du financement Bitcoin sont indiqués ci-dessous.",
   splitUses:
-    "Utilise {privateSats} d’Ombrevale Private et {mainnetSats} de Mainnet confirmés, plus des frais de financement Mainnet jusqu’à {fundingFee}. Sur le montant du destinataire, {privateFunded} sont financés par Private et {mainnetFunded} par Mainnet. Les frais de service ne s’appliquent qu’à la part financée par Private.",
+    "Utilise {privateSats} d’Ombrevale Private et {mainnetSats} de {network} confirmés, plus des frais de financement {network} jusqu’à {fundingFee}. Sur le montant du destinataire, {privateFunded} sont financés par Private et {mainnetFunded} par {network}. Les frais de service ne s’appliquent qu’à la part financée par Private.",
   splitPayoutFee: "Les frais de réseau de la transaction du destinataire sont de {fee}.",
   splitDelivery: "La livraison suit la confirmation du financement et le niveau de règlement Private choisi.",
   toastNotPrepared: "Le paiement n’a pas été préparé",
@@ -109,7 +109,7 @@ export const de: RouteTexts = {
   rowTransferType: "Überweisungsart",
   rowRecipientAmount: "Betrag für den Empfänger",
   rowPrivateContribution: "Private-Anteil",
-  rowMainnetContribution: "Mainnet-Anteil",
+  rowMainnetContribution: "{network}-Anteil",
   rowServiceFee: "Ombrevale-Servicegebühr",
   rowFundingNetworkFee: "Netzwerkgebühr der Bitcoin-Finanzierung",
   rowPayoutNetworkFee: "Netzwerkgebühr der Bitcoin-Auszahlung",
@@ -158,9 +158,9 @@ export const de: RouteTexts = {
   timingOriginal: "Ursprünglicher Vorgang",
   backToOriginal: "Zurück zur ursprünglichen Zahlung",
   splitMainnetOnly:
-    "Der Betrag für den Empfänger wird aus Mainnet finanziert. Die Private-Servicegebühr ist null. Die Netzwerkgebühr der Bitcoin-Finanzierung steht unten.",
+    "Der Betrag für den Empfänger wird aus {network} finanziert. Die Private-Servicegebühr ist null. Die Netzwerkgebühr der Bitcoin-Finanzierung steht unten.",
   splitUses:
-    "Verwendet {privateSats} aus Ombrevale Private und {mainnetSats} aus bestätigtem Mainnet, zuzüglich einer Mainnet-Finanzierungsgebühr von bis zu {fundingFee}. Vom Empfängerbetrag sind {privateFunded} aus Private und {mainnetFunded} aus Mainnet finanziert. Die Servicegebühr gilt nur für den aus Private finanzierten Empfängerbetrag.",
+    "Verwendet {privateSats} aus Ombrevale Private und {mainnetSats} aus bestätigtem {network}, zuzüglich einer {network}-Finanzierungsgebühr von bis zu {fundingFee}. Vom Empfängerbetrag sind {privateFunded} aus Private und {mainnetFunded} aus {network} finanziert. Die Servicegebühr gilt nur für den aus Private finanzierten Empfängerbetrag.",
   splitPayoutFee: "Die Netzwerkgebühr der Empfängertransaktion beträgt {fee}.",
   splitDelivery: "Die Zustellung folgt der Bestätigung der Finanzierung und der gewählten Private-Abwicklungsstufe.",
   toastNotPrepared: "Zahlung wurde nicht vorbereitet",
@@ -195,7 +195,7 @@ export const it: RouteTexts = {
   rowTransferType: "Tipo di trasferimento",
   rowRecipientAmount: "Importo per il destinatario",
   rowPrivateContribution: "Contributo Private",
-  rowMainnetContribution: "Contributo Mainnet",
+  rowMainnetContribution: "Contributo {network}",
   rowServiceFee: "Commissione di servizio Ombrevale",
   rowFundingNetworkFee: "Commissione di rete del finanziamento Bitcoin",
   rowPayoutNetworkFee: "Commissione di rete del pagamento Bitcoin",
@@ -244,9 +244,9 @@ export const it: RouteTexts = {
   timingOriginal: "Operazione originale",
   backToOriginal: "Torna al pagamento originale",
   splitMainnetOnly:
-    "L’importo del destinatario è finanziato da Mainnet. La commissione di servizio Private è zero. La commissione di rete del finanziamento Bitcoin è indicata sotto.",
+    "L’importo del destinatario è finanziato da {network}. La commissione di servizio Private è zero. La commissione di rete del finanziamento Bitcoin è indicata sotto.",
   splitUses:
-    "Usa {privateSats} da Ombrevale Private e {mainnetSats} da Mainnet confermato, più una commissione di finanziamento Mainnet fino a {fundingFee}. Dell’importo del destinatario, {privateFunded} sono finanziati da Private e {mainnetFunded} da Mainnet. La commissione di servizio si applica solo alla parte finanziata da Private.",
+    "Usa {privateSats} da Ombrevale Private e {mainnetSats} da {network} confermato, più una commissione di finanziamento {network} fino a {fundingFee}. Dell’importo del destinatario, {privateFunded} sono finanziati da Private e {mainnetFunded} da {network}. La commissione di servizio si applica solo alla parte finanziata da Private.",
   splitPayoutFee: "La commissione di rete della transazione del destinatario è di {fee}.",
   splitDelivery: "La consegna segue la conferma del finanziamento e il livello di regolamento Private scelto.",
   toastNotPrepared: "Il pagamento non è stato preparato",
@@ -281,7 +281,7 @@ export const es: RouteTexts = {
   rowTransferType: "Tipo de transferencia",
   rowRecipientAmount: "Importe para el destinatario",
   rowPrivateContribution: "Aportación de Private",
-  rowMainnetContribution: "Aportación de Mainnet",
+  rowMainnetContribution: "Aportación de {network}",
   rowServiceFee: "Comisión de servicio de Ombrevale",
   rowFundingNetworkFee: "Comisión de red de la financiación de Bitcoin",
   rowPayoutNetworkFee: "Comisión de red del pago de Bitcoin",
@@ -330,9 +330,9 @@ export const es: RouteTexts = {
   timingOriginal: "Operación original",
   backToOriginal: "Volver al pago original",
   splitMainnetOnly:
-    "El importe del destinatario se financia desde Mainnet. La comisión de servicio de Private es cero. La comisión de red de la financiación de Bitcoin se muestra abajo.",
+    "El importe del destinatario se financia desde {network}. La comisión de servicio de Private es cero. La comisión de red de la financiación de Bitcoin se muestra abajo.",
   splitUses:
-    "Usa {privateSats} de Ombrevale Private y {mainnetSats} de Mainnet confirmado, más una comisión de financiación de Mainnet de hasta {fundingFee}. Del importe del destinatario, {privateFunded} se financian con Private y {mainnetFunded} con Mainnet. La comisión de servicio solo se aplica a la parte financiada con Private.",
+    "Usa {privateSats} de Ombrevale Private y {mainnetSats} de {network} confirmado, más una comisión de financiación de {network} de hasta {fundingFee}. Del importe del destinatario, {privateFunded} se financian con Private y {mainnetFunded} con {network}. La comisión de servicio solo se aplica a la parte financiada con Private.",
   splitPayoutFee: "La comisión de red de la transacción del destinatario es de {fee}.",
   splitDelivery: "La entrega sigue a la confirmación de la financiación y al nivel de liquidación de Private elegido.",
   toastNotPrepared: "El pago no se preparó",

@@ -47,20 +47,51 @@ describe("funding sentence", () => {
       privateFundedSats: 300n,
       mainnetFundedSats: 200n,
       payoutFeeSats: 30n,
-    });
+    }, "Mainnet");
     expect(sentence.replace(/[\u2066-\u2069]/gu, "")).toBe(
       "Uses 300 sats from Ombrevale Private and 250 sats from confirmed Mainnet, plus a Mainnet funding fee up to 40 sats. Of the recipient amount, 300 sats are Private-funded and 200 sats are Mainnet-funded. The service fee applies only to the Private-funded recipient amount. The recipient transaction's network fee is 30 sats.",
     );
     // Each amount is one isolated unit, so that right to left it keeps its order.
     expect(sentence).toContain(`from Ombrevale Private and ${formatSats("en-US", 250n)} from`);
-    expect(fundingSentence("en-US", { kind: "none" })).toBe("");
+    expect(fundingSentence("en-US", { kind: "none" }, "Mainnet")).toBe("");
+  });
+
+  it.each([
+    ["en-US", "Regtest", "The recipient amount is funded from Regtest. The Private service fee is zero. The Bitcoin funding network fee is shown below."],
+    ["de", "Signet", "Der Betrag für den Empfänger wird aus Signet finanziert. Die Private-Servicegebühr ist null. Die Netzwerkgebühr der Bitcoin-Finanzierung steht unten."],
+    ["tr", "Regtest", "Alıcı tutarı Regtest'ten fonlanır. Private hizmet ücreti sıfırdır. Bitcoin fonlama ağ ücreti aşağıda gösterilir."],
+  ] as const)("names the network a route funds from (%s, %s)", async (locale, network, sentence) => {
+    const { fundingSentence } = await import("./funding-sentence");
+    expect(fundingSentence(locale, { kind: "mainnetOnly" }, network)).toBe(sentence);
+  });
+
+  it("names the network in every locale's funding texts, never Mainnet by itself", () => {
+    for (const locale of SUPPORTED_LOCALES) {
+      for (const key of ["splitMainnetOnly", "splitUses", "rowMainnetContribution"] as const) {
+        const text = routeText(locale, key, { network: "Regtest" });
+        expect(text, `${locale} ${key}`).toContain("Regtest");
+        expect(text, `${locale} ${key}`).not.toContain("Mainnet");
+      }
+    }
   });
 
   it("writes the split in the locale's words for sats", async () => {
     const { fundingSentence } = await import("./funding-sentence");
     const split = { kind: "split", privateSats: 300_000n, mainnetSats: 250n, fundingFeeMaxSats: 40n, privateFundedSats: 300n, mainnetFundedSats: 200n, payoutFeeSats: undefined } as const;
-    expect(fundingSentence("de", split)).toContain(formatSats("de", 300_000n));
-    expect(fundingSentence("ar", split)).toContain(formatSats("ar", 300_000n));
-    expect(fundingSentence("ar", split)).not.toMatch(/\bsats\b/u);
+    expect(fundingSentence("de", split, "Signet")).toContain(formatSats("de", 300_000n));
+    expect(fundingSentence("ar", split, "Regtest")).toContain(formatSats("ar", 300_000n));
+    expect(fundingSentence("ar", split, "Regtest")).not.toMatch(/\bsats\b/u);
+  });
+
+  it.each(SUPPORTED_LOCALES)("%s names the network beside the formatted amounts, every placeholder filled", async (locale) => {
+    const { fundingSentence } = await import("./funding-sentence");
+    const split = { kind: "split", privateSats: 300_000n, mainnetSats: 250n, fundingFeeMaxSats: 40n, privateFundedSats: 300n, mainnetFundedSats: 200n, payoutFeeSats: 30n } as const;
+    const sentence = fundingSentence(locale, split, "Signet");
+    expect(sentence).toContain("Signet");
+    expect(sentence).not.toContain("Mainnet");
+    expect(sentence).not.toMatch(/[{}]/u);
+    for (const sats of [300_000n, 250n, 40n, 300n, 200n, 30n]) {
+      expect(sentence).toContain(formatSats(locale, sats));
+    }
   });
 });

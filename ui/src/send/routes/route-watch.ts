@@ -5,6 +5,7 @@ import type { IntervalTimers } from "../../shared/timers";
 import { every } from "../../shared/timers";
 import type { Route } from "./route-model";
 import { routeIdOf } from "./route-model";
+import { failureText } from "../../shared/outside-text";
 
 export const WATCH_INTERVAL_MS = 5000;
 export const IDENTITY_CHANGED = "The original payment identity changed.";
@@ -86,7 +87,7 @@ export class RouteWatch {
       await this.#check(record, generation);
     } catch (error: unknown) {
       if (generation === this.#generation && record.kind === "route" && this.#current(record)) {
-        this.#ports.fail(error instanceof Error && error.message !== "" ? error.message : CHECK_FAILED);
+        this.#ports.fail((error instanceof Error && failureText(error)) || CHECK_FAILED);
       }
     } finally {
       this.#running = false;

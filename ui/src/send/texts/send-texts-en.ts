@@ -226,7 +226,7 @@ export const englishSend = {
   txNetworkFeeReported: "Bitcoin network fee (reported)",
   txNetworkFee: "Bitcoin network fee",
   txPrivateContribution: "Private contribution",
-  txMainnetContribution: "Mainnet contribution",
+  txMainnetContribution: "{network} contribution",
   txMaximumDebit: "Maximum authorised debit",
   txTotalDebit: "Total debit",
   txRouteReference: "Route reference",

@@ -7,6 +7,7 @@ import { serviceErrorCode } from "../../api/service-code";
 import type { AutoLockPolicy } from "../../native/native-wallet";
 import { factorMembers } from "../../security/authenticator/authenticator-codes";
 import type { DesktopSession } from "../../session/service-session";
+import { failureText } from "../../shared/outside-text";
 
 export const CHALLENGE_TIMEOUT_MS = 10_000;
 export const PROOF_REJECTED_WARNING = "[AUTO_LOCK_DEV] native password proof rejected";
@@ -61,7 +62,7 @@ export type NeverOutcome =
   | { readonly kind: "failed"; readonly refusal: NativeRefusal };
 
 function refusalOf(error: unknown): NativeRefusal {
-  const text = typeof error === "string" ? error : error instanceof Error ? error.message : "";
+  const text = typeof error === "string" || error instanceof Error ? failureText(error) : "";
   return text === "AUTO_LOCK_PASSWORD_INCORRECT" ? "password" : text === "AUTO_LOCK_SECURITY_HOLD" ? "hold" : null;
 }
 

@@ -308,6 +308,7 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
         ) : null}
         {error === "" ? null : (
           <p role="alert" className={ERROR_LINE}>
+            {/* eslint-disable-next-line outside-text/outside-text -- only the dialog's own texts are set here */}
             {error}
           </p>
         )}

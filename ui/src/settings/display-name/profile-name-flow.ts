@@ -7,6 +7,7 @@ import type { DesktopSession } from "../../session/service-session";
 import { factorMembers } from "../../security/authenticator/authenticator-codes";
 import { untilAborted } from "../../shared/time-limit";
 import { isSynchronisedRevision, isValidDisplayName, nameCommitment, newNameSalt } from "./name-rule";
+import { failureText } from "../../shared/outside-text";
 
 export const PROFILE_PASSWORD_INCORRECT = "PROFILE_PASSWORD_INCORRECT";
 export const ATTEMPT_TIMEOUT_MS = 15_000;
@@ -55,7 +56,7 @@ export type AttemptOutcome =
 class StaleAttempt extends Error {}
 
 function errorText(error: unknown): string {
-  return typeof error === "string" ? error : error instanceof Error ? error.message : "";
+  return typeof error === "string" || error instanceof Error ? failureText(error) : "";
 }
 
 /**

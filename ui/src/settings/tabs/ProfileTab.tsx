@@ -10,6 +10,7 @@ import { CARD, DANGER_BUTTON, ERROR_LINE, INPUT, MUTED } from "../../security/ui
 import { DisplayNameField } from "../display-name/DisplayNameField";
 import { removeActiveWallet } from "../lock-wallet";
 import type { PreferenceSaving } from "../SettingsScreen";
+import { withoutBidiControls } from "../../shared/outside-text";
 
 export const OFFERED_CURRENCIES: readonly WalletPreferencesPreferredFiat[] = [
   "EUR", "USD", "JPY", "CNY", "CAD", "CHF", "AUD", "INR", "BRL", "NZD", "SGD", "KRW",
@@ -29,12 +30,12 @@ export function ProfileTab({ walletId, saving }: { readonly walletId: string | n
         <h2 className="text-lg font-semibold">{t("walletProfile")}</h2>
         <p className={MUTED}>{t("walletProfileDescription")}</p>
       </header>
-      <DisplayNameField walletId={walletId} label={t("displayName")} fallback={summary?.walletName ?? t("desktopWallet")} />
+      <DisplayNameField walletId={walletId} label={t("displayName")} fallback={withoutBidiControls(summary?.walletName ?? t("desktopWallet"))} />
       <div className="flex flex-col gap-2">
         <label htmlFor={idId} className="text-sm font-medium">
           {t("internalId")}
         </label>
-        <input id={idId} readOnly dir="ltr" className={`${INPUT} font-mono text-sm`} value={summary?.walletId ?? t("unlockDesktopWallet")} />
+        <input id={idId} readOnly dir="ltr" className={`${INPUT} font-mono text-sm`} value={withoutBidiControls(summary?.walletId ?? t("unlockDesktopWallet"))} />
       </div>
       <div className="flex flex-col gap-2">
         <label htmlFor={currencyId} className="text-sm font-medium">

@@ -8,6 +8,7 @@ import type { SecurityKey } from "../../i18n";
 import { useTranslation } from "../../i18n";
 import { type AutoLockPolicy, nativeWallet } from "../../native/native-wallet";
 import { autoLockOf } from "../../preferences/read-as";
+import { AUTO_LOCK_LABELS } from "../../security/auto-lock-label";
 import { AuthenticatorSection } from "../../security/authenticator/AuthenticatorSection";
 import { ERROR_LINE, INPUT, MUTED, SECONDARY_BUTTON } from "../../security/ui/styles";
 import { useFlowTexts } from "../../security/texts";
@@ -19,12 +20,9 @@ import { changeTimedAutoLock, type TimedPolicy } from "../auto-lock/timed-change
 import { lockNow } from "../lock-wallet";
 import type { PreferenceSaving } from "../SettingsScreen";
 
-const POLICIES: ReadonlyArray<readonly [AutoLockPolicy, SecurityKey]> = [
-  ["never", "autoLockNever"],
-  ["15m", "autoLock15m"],
-  ["30m", "autoLock30m"],
-  ["1h", "autoLock1h"],
-];
+const POLICIES: ReadonlyArray<readonly [AutoLockPolicy, SecurityKey]> = (["never", "15m", "30m", "1h"] as const).map(
+  (policy) => [policy, AUTO_LOCK_LABELS[policy]] as const,
+);
 
 /** What the list shows: the native policy last read, else the saved choice with "never" as "15m". */
 export function shownAutoLock(native: AutoLockPolicy | null, saved: AutoLockPolicy | null): AutoLockPolicy {
@@ -168,6 +166,7 @@ export function SecurityTab({ walletId, saving }: { readonly walletId: string | 
         </select>
         {alert === "" ? null : (
           <p role="alert" className={ERROR_LINE}>
+            {/* eslint-disable-next-line outside-text/outside-text -- only the page's own texts are set here */}
             {alert}
           </p>
         )}

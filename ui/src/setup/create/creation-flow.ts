@@ -4,7 +4,7 @@
 import { ListenerSet } from "../../shared/listener-set";
 import type { TimeoutTimers } from "../../shared/timers";
 import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet";
-import { failureText } from "../panel-pieces";
+import { failureText } from "../../shared/outside-text";
 import { isNewPasswordReady } from "../password/password-rules";
 
 export const SLOW_CREATION_MS = 30_000;

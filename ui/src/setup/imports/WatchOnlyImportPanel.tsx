@@ -8,7 +8,8 @@ import { useLocale } from "../../i18n";
 import { nativeWallet } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
 import { fieldDirection } from "../../shared/field-direction";
-import { ErrorBox, failureText, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
+import { failureText } from "../../shared/outside-text";
+import { ErrorBox, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 
 export type SourceFormat = "address" | "xpub" | "descriptor";

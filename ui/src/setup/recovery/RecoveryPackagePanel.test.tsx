@@ -6,7 +6,9 @@ import type * as SessionModule from "../../session/service-session";
 import { recordAuditEvent } from "../../session/service-session";
 import type { FakePageApi } from "../../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../../testing/fake-page-api";
-import { deleteRecoveryPackage, listRecoveryPackages, uploadRecoveryPackage } from "./recovery-api";
+import { ApiRuntimeError } from "../../api/runtime-error";
+import { formatDateTime } from "../../i18n/numbers";
+import { deleteRecoveryPackage, fetchRecoveryPackage, listRecoveryPackages, uploadRecoveryPackage } from "./recovery-api";
 import type * as RecoveryApi from "./recovery-api";
 import { packageDate, RecoveryPackagePanel } from "./RecoveryPackagePanel";
 
@@ -115,4 +117,29 @@ describe("recovery packages", () => {
     await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Delete" }));
     await waitFor(() => expect(deleteRecoveryPackage).toHaveBeenCalledWith("token-1", "p/1"));
   });
+
+  it("writes a package's date with the formatter's own marks kept; a date it cannot read is the service's text, without direction characters, isolated", () => {
+    const at = "2026-01-15T12:00:00.000Z";
+    const written = formatDateTime("ar", new Date(at), { dateStyle: "medium", timeStyle: "short" });
+    // Arabic dates carry right-to-left marks between their figures.
+    expect(written).toContain("\u200F");
+    expect(packageDate(at, "ar")).toBe(written);
+    expect(packageDate("\u202Enot a date", "ar")).toBe("\u2066not a date\u2069");
+  });
+
+  it.each([
+    ["a right-to-left override", "Package \u202Edeniaw dleh\u202C until 22:00"],
+    ["a right-to-left mark before figures", "Package \u200F1 000 000 is held"],
+  ])("shows the service's fetch refusal as typed (%s), isolated; an odd date as sent", async (_case, refusal) => {
+    vi.mocked(listRecoveryPackages).mockResolvedValue([{ id: "p1", createdAt: "\u202Enot a date" }]);
+    vi.mocked(fetchRecoveryPackage).mockRejectedValueOnce(new ApiRuntimeError("REQUEST_REJECTED", refusal, { endpoint: "/auth/recovery-packages/p1" }));
+    render(<RecoveryPackagePanel />);
+    const row = await screen.findByRole("button", { name: "not a date" });
+    await userEvent.click(row);
+    const shown = refusal.replace(/[\u200f\u202c\u202e]/gu, "");
+    const line = await screen.findByText(shown);
+    expect(line.tagName).toBe("BDI");
+    expect(line).toHaveAttribute("dir", "ltr");
+  });
 });
+

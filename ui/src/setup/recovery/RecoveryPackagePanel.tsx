@@ -6,7 +6,6 @@ import { secretCopyTexts } from "../../shared/secret-copy-texts";
 import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 
-import { ApiRuntimeError } from "../../api/runtime-error";
 import { useLocale } from "../../i18n";
 import { formatDateTime } from "../../i18n/numbers";
 import { translate } from "../../i18n/use-translation";
@@ -22,16 +21,33 @@ import {
   type RecoveryPackageEntry,
   uploadRecoveryPackage,
 } from "./recovery-api";
+import { OutsideText } from "../../shared/OutsideText";
+import { failureText, isolatedOutsideText } from "../../shared/outside-text";
 
 /** A failure's own message when the script or the service raised it; a native refusal (plain text) gets the fallback. */
 export function scriptOrServiceMessage(failure: unknown, fallback: string): string {
-  return failure instanceof ApiRuntimeError || failure instanceof Error ? failure.message : fallback;
+  return failure instanceof Error ? failureText(failure) : fallback;
 }
 
-/** A package's time in the interface locale; a time that cannot be read is shown as it came. */
-export function packageDate(createdAt: string, locale: string): string {
+/** A package's time in the interface locale, or undefined when it cannot be read as a time. */
+function readablePackageDate(createdAt: string, locale: string): string | undefined {
   const date = new Date(createdAt);
-  return Number.isNaN(date.getTime()) ? createdAt : formatDateTime(locale, date, { dateStyle: "medium", timeStyle: "short" });
+  return Number.isNaN(date.getTime()) ? undefined : formatDateTime(locale, date, { dateStyle: "medium", timeStyle: "short" });
+}
+
+/**
+ * A package's time for a sentence: in the interface locale (the formatter's
+ * own marks kept), or, when it cannot be read, the service's text as it came,
+ * without direction characters and isolated.
+ */
+export function packageDate(createdAt: string, locale: string): string {
+  return readablePackageDate(createdAt, locale) ?? isolatedOutsideText(createdAt);
+}
+
+/** A package's time on its own: as `packageDate` says it, the service's unreadable text through `OutsideText`. */
+function PackageDate({ createdAt, locale }: { readonly createdAt: string; readonly locale: string }) {
+  const readable = readablePackageDate(createdAt, locale);
+  return readable === undefined ? <OutsideText text={createdAt} /> : <>{readable}</>;
 }
 
 export function RecoveryPackagePanel() {
@@ -249,7 +265,7 @@ export function RecoveryPackagePanel() {
         {text("decryptRestore")}
       </button>
       <p id="recovery-restore-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
-        {text("restoreUnderAuthorisation")}
+        {text("packageRestoreUnavailable")}
       </p>
 
       {packages.length > 0 && (
@@ -259,7 +275,7 @@ export function RecoveryPackagePanel() {
             {packages.map((entry) => (
               <li key={entry.id} className="flex items-center justify-between gap-3 rounded-md border border-line bg-surface-raised px-3 py-2">
                 <button type="button" className={textButtonClass} onClick={() => void fetchPackage(entry)}>
-                  {packageDate(entry.createdAt, locale)}
+                  <PackageDate createdAt={entry.createdAt} locale={locale} />
                 </button>
                 <button type="button" className={secondaryButtonClass} onClick={() => setDeleting(entry)}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
@@ -272,8 +288,8 @@ export function RecoveryPackagePanel() {
       )}
       {packageText !== "" && <span hidden data-testid="recovery-package-loaded" />}
       {message !== "" && (
-        <p role="status" dir="auto" className="text-sm text-fg">
-          {message}
+        <p role="status" className="text-sm text-fg">
+          <OutsideText text={message} />
         </p>
       )}
 

@@ -7,7 +7,7 @@
 import { serviceErrorCode } from "../../api/service-code";
 import { ListenerSet } from "../../shared/listener-set";
 import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
-import { failureText } from "../panel-pieces";
+import { failureText } from "../../shared/outside-text";
 import { isNewPasswordReady } from "../password/password-rules";
 import { NOT_AUTHORISED, type RestoreAuthorizationReply, type RestoreFactor } from "./restore-api";
 

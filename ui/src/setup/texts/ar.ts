@@ -78,7 +78,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   importedBackup: "نسخة احتياطية مستوردة",
   failedReadBackup: "تعذّرت قراءة ملف النسخة الاحتياطية",
   importBackup: "استيراد نسخة احتياطية",
-  importBackupDescription: "أضف هنا محفظة للمراقبة فقط. تُستعاد ملفات النسخ الاحتياطية المشفّرة بعبارة الاستعادة الخاصة بها من «استعادة المحفظة».",
+  importBackupDescription: "أضف هنا محفظة للمراقبة فقط. لا يقرأ هذا البرنامج ملفات النسخ الاحتياطية: تُستعاد المحفظة بعبارة الاستعادة الخاصة بها من «استعادة المحفظة».",
   backupFile: "ملف النسخة الاحتياطية",
   selectBackup: "اختر ملف نسخة احتياطية ‎.json",
   backupPassword: "كلمة مرور النسخة الاحتياطية",
@@ -115,6 +115,9 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   contactsNotRemoved: "أُزيلت «{{name}}»، لكن تعذّر حذف جهات اتصالها من هذا الحاسوب: {{reason}}",
   renameHint: "افتح قفل محفظتك واستخدم الإعدادات لتغيير اسمها.",
   backupNotSaved: "تعذّر حفظ ملف النسخة الاحتياطية. حاول مرة أخرى واختر مجلدًا آخر.",
+  backupSaved: "حُفظت النسخة الاحتياطية المشفّرة في {{path}}.",
+  packageRestoreUnavailable:
+    "لا يقرأ هذا البرنامج حِزم الاستعادة ولا ملفات النسخ الاحتياطية. تُستعاد المحفظة بعبارة الاستعادة الخاصة بها، في النموذج أعلاه.",
   // The user profile the removal confirmation names, by platform.
   userProfileWindows: "ملف تعريف Windows هذا",
   userProfileLinux: "حساب مستخدم Linux هذا",

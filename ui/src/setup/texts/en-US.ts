@@ -79,7 +79,7 @@ export const setupEnglish = {
   importedBackup: "Imported Backup",
   failedReadBackup: "Failed to read backup file",
   importBackup: "Import Backup",
-  importBackupDescription: "Add a watch-only wallet here. Encrypted backup files are restored with their recovery phrase under Restore Wallet.",
+  importBackupDescription: "Add a watch-only wallet here. This program does not read backup files: a wallet is restored from its recovery phrase under Restore Wallet.",
   backupFile: "Backup File",
   selectBackup: "Select .json backup file",
   backupPassword: "Backup Password",
@@ -120,6 +120,9 @@ export const setupEnglish = {
   contactsNotRemoved: "“{{name}}” was removed, but its contacts could not be deleted from this computer: {{reason}}",
   renameHint: "Unlock your wallet and use Settings to change its name.",
   backupNotSaved: "The backup file could not be saved. Try again and choose another folder.",
+  backupSaved: "Encrypted backup saved to {{path}}.",
+  packageRestoreUnavailable:
+    "This program cannot read a recovery package or a backup file. The wallet is restored from its recovery phrase, in the form above.",
   // The user profile the removal confirmation names, by platform.
   userProfileWindows: "this Windows profile",
   userProfileLinux: "this Linux user account",

@@ -16,7 +16,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Restaurer un portefeuille",
     restoreWalletDescription: "Restaurez votre portefeuille localement à l’aide de votre phrase de récupération de 24 mots.",
     importBackup: "Importer une sauvegarde",
-    importBackupDescription: "Ajoutez ici un portefeuille en surveillance seule. Les fichiers de sauvegarde chiffrés se restaurent avec leur phrase de récupération, sous Restaurer le portefeuille.",
+    importBackupDescription: "Ajoutez ici un portefeuille en surveillance seule. Ce programme ne lit pas les fichiers de sauvegarde : un portefeuille se restaure à partir de sa phrase de récupération, sous Restaurer le portefeuille.",
     localWallets: "Portefeuilles locaux",
     active: "Actif",
     watchOnly: "Consultation seule",
@@ -54,6 +54,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "« {{name}} » a été retiré, mais ses contacts n’ont pas pu être supprimés de cet ordinateur : {{reason}}",
     renameHint: "Déverrouillez votre portefeuille et utilisez les Paramètres pour changer son nom.",
     backupNotSaved: "Le fichier de sauvegarde n’a pas pu être enregistré. Réessayez en choisissant un autre dossier.",
+    backupSaved: "Sauvegarde chiffrée enregistrée dans {{path}}.",
+    packageRestoreUnavailable:
+      "Ce programme ne lit ni les paquets de récupération ni les fichiers de sauvegarde. Le portefeuille se restaure à partir de sa phrase de récupération, dans le formulaire ci-dessus.",
     removeWalletConfirmation: "Retirer « {{name}} » de {{profile}} ? Ses contacts enregistrés sur cet ordinateur sont supprimés avec lui et ne reviennent pas lors d’une restauration. L’historique sur le serveur est conservé. Ne continuez qu’après avoir vérifié la sauvegarde de récupération.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "ce profil Windows",
@@ -74,7 +77,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Wallet wiederherstellen",
     restoreWalletDescription: "Stellen Sie Ihr Wallet lokal mit Ihrer 24-Wörter-Wiederherstellungsphrase wieder her.",
     importBackup: "Sicherung importieren",
-    importBackupDescription: "Hier eine Nur-Beobachten-Wallet hinzufügen. Verschlüsselte Sicherungsdateien werden mit ihrer Wiederherstellungsphrase unter „Wallet wiederherstellen“ wiederhergestellt.",
+    importBackupDescription: "Hier eine Nur-Beobachten-Wallet hinzufügen. Dieses Programm liest keine Sicherungsdateien: Eine Wallet wird mit ihrer Wiederherstellungsphrase unter „Wallet wiederherstellen“ wiederhergestellt.",
     localWallets: "Lokale Wallets",
     active: "Aktiv",
     watchOnly: "Nur beobachten",
@@ -112,6 +115,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "„{{name}}“ wurde entfernt, aber seine Kontakte konnten nicht von diesem Computer gelöscht werden: {{reason}}",
     renameHint: "Entsperren Sie Ihr Wallet und ändern Sie seinen Namen in den Einstellungen.",
     backupNotSaved: "Die Sicherungsdatei konnte nicht gespeichert werden. Versuchen Sie es erneut und wählen Sie einen anderen Ordner.",
+    backupSaved: "Verschlüsselte Sicherung gespeichert unter {{path}}.",
+    packageRestoreUnavailable:
+      "Dieses Programm liest weder Wiederherstellungspakete noch Sicherungsdateien. Die Wallet wird mit ihrer Wiederherstellungsphrase im Formular oben wiederhergestellt.",
     removeWalletConfirmation: "„{{name}}“ aus {{profile}} entfernen? Seine auf diesem Computer gespeicherten Kontakte werden mit ihm gelöscht und kehren auch bei einer Wiederherstellung nicht zurück. Der Verlauf auf dem Server bleibt erhalten. Fahren Sie erst fort, nachdem Sie die Wiederherstellungssicherung geprüft haben.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "diesem Windows-Profil",
@@ -127,7 +133,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Ripristina wallet",
     restoreWalletDescription: "Ripristina il tuo wallet localmente con la frase di recupero di 24 parole.",
     importBackup: "Importa backup",
-    importBackupDescription: "Aggiungi qui un wallet di sola osservazione. I file di backup cifrati si ripristinano con la loro frase di recupero, in Ripristina wallet.",
+    importBackupDescription: "Aggiungi qui un wallet di sola osservazione. Questo programma non legge i file di backup: un wallet si ripristina dalla sua frase di recupero, in Ripristina wallet.",
     localWallets: "Wallet locali",
     active: "Attivo",
     watchOnly: "Sola osservazione",
@@ -165,6 +171,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "«{{name}}» è stato rimosso, ma non è stato possibile eliminare i suoi contatti da questo computer: {{reason}}",
     renameHint: "Sblocca il wallet e usa le Impostazioni per cambiarne il nome.",
     backupNotSaved: "Impossibile salvare il file di backup. Riprova scegliendo un’altra cartella.",
+    backupSaved: "Backup cifrato salvato in {{path}}.",
+    packageRestoreUnavailable:
+      "Questo programma non legge pacchetti di recupero né file di backup. Il wallet si ripristina dalla sua frase di recupero, nel modulo qui sopra.",
     removeWalletConfirmation: "Rimuovere «{{name}}» da {{profile}}? I suoi contatti salvati su questo computer vengono eliminati insieme al wallet e non tornano con un ripristino. La cronologia sul server resta. Continua solo dopo aver verificato il backup di recupero.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "questo profilo Windows",
@@ -180,7 +189,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Restaurar monedero",
     restoreWalletDescription: "Restaura tu monedero localmente con tu frase de recuperación de 24 palabras.",
     importBackup: "Importar copia de seguridad",
-    importBackupDescription: "Añade aquí un monedero de solo observación. Los archivos de copia cifrados se restauran con su frase de recuperación, en Restaurar monedero.",
+    importBackupDescription: "Añade aquí un monedero de solo observación. Este programa no lee archivos de copia de seguridad: un monedero se restaura con su frase de recuperación, en Restaurar monedero.",
     localWallets: "Monederos locales",
     active: "Activo",
     watchOnly: "Solo lectura",
@@ -218,6 +227,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "«{{name}}» se quitó, pero no se pudieron eliminar sus contactos de este equipo: {{reason}}",
     renameHint: "Desbloquea tu monedero y usa Ajustes para cambiar su nombre.",
     backupNotSaved: "No se pudo guardar el archivo de la copia de seguridad. Inténtalo de nuevo y elige otra carpeta.",
+    backupSaved: "Copia de seguridad cifrada guardada en {{path}}.",
+    packageRestoreUnavailable:
+      "Este programa no lee paquetes de recuperación ni archivos de copia de seguridad. El monedero se restaura con su frase de recuperación, en el formulario de arriba.",
     removeWalletConfirmation: "¿Quitar «{{name}}» de {{profile}}? Sus contactos guardados en este equipo se eliminan con él y no vuelven con una restauración. El historial del servidor se conserva. Continúa solo después de verificar la copia de recuperación.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "este perfil de Windows",
@@ -233,7 +245,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Restaurar carteira",
     restoreWalletDescription: "Restaure sua carteira localmente com sua frase de recuperação de 24 palavras.",
     importBackup: "Importar backup",
-    importBackupDescription: "Adicione aqui uma carteira somente de observação. Arquivos de backup criptografados são restaurados com a frase de recuperação, em Restaurar carteira.",
+    importBackupDescription: "Adicione aqui uma carteira somente de observação. Este programa não lê arquivos de backup: uma carteira é restaurada pela frase de recuperação, em Restaurar carteira.",
     localWallets: "Carteiras locais",
     active: "Ativa",
     watchOnly: "Somente leitura",
@@ -271,6 +283,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}” foi removida, mas não foi possível excluir os contatos dela deste computador: {{reason}}",
     renameHint: "Desbloqueie sua carteira e use as Configurações para mudar o nome dela.",
     backupNotSaved: "Não foi possível salvar o arquivo de backup. Tente novamente e escolha outra pasta.",
+    backupSaved: "Backup criptografado salvo em {{path}}.",
+    packageRestoreUnavailable:
+      "Este programa não lê pacotes de recuperação nem arquivos de backup. A carteira é restaurada pela frase de recuperação, no formulário acima.",
     removeWalletConfirmation: "Remover “{{name}}” deste {{profile}}? Os contatos dela salvos neste computador são excluídos junto com ela e não voltam com uma restauração. O histórico no servidor permanece. Continue somente após verificar o backup de recuperação.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "perfil do Windows",
@@ -286,7 +301,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Восстановить кошелёк",
     restoreWalletDescription: "Восстановите кошелёк локально по фразе восстановления из 24 слов.",
     importBackup: "Импорт резервной копии",
-    importBackupDescription: "Здесь можно добавить кошелёк только для наблюдения. Зашифрованные резервные копии восстанавливаются по фразе восстановления в разделе «Восстановить кошелёк».",
+    importBackupDescription: "Здесь можно добавить кошелёк только для наблюдения. Эта программа не читает файлы резервных копий: кошелёк восстанавливается по фразе восстановления в разделе «Восстановить кошелёк».",
     localWallets: "Локальные кошельки",
     active: "Активный",
     watchOnly: "Только просмотр",
@@ -324,6 +339,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "«{{name}}» удалён, но его контакты не удалось удалить с этого компьютера: {{reason}}",
     renameHint: "Разблокируйте кошелёк и измените его название в настройках.",
     backupNotSaved: "Не удалось сохранить файл резервной копии. Попробуйте ещё раз и выберите другую папку.",
+    backupSaved: "Зашифрованная резервная копия сохранена: {{path}}.",
+    packageRestoreUnavailable:
+      "Эта программа не читает пакеты восстановления и файлы резервных копий. Кошелёк восстанавливается по фразе восстановления — в форме выше.",
     removeWalletConfirmation: "Удалить «{{name}}» из {{profile}}? Его контакты, сохранённые на этом компьютере, удаляются вместе с ним и не вернутся при восстановлении. История на сервере сохранится. Продолжайте только после проверки резервной копии для восстановления.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "этого профиля Windows",
@@ -339,7 +357,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "वॉलेट पुनर्स्थापित करें",
     restoreWalletDescription: "अपने 24 शब्दों वाले रिकवरी वाक्यांश से वॉलेट को स्थानीय रूप से पुनर्स्थापित करें।",
     importBackup: "बैकअप आयात करें",
-    importBackupDescription: "यहाँ केवल-निगरानी वॉलेट जोड़ें। एन्क्रिप्टेड बैकअप फ़ाइलें “वॉलेट पुनर्स्थापित करें” में उनके रिकवरी वाक्यांश से पुनर्स्थापित होती हैं।",
+    importBackupDescription: "यहाँ केवल-निगरानी वॉलेट जोड़ें। यह प्रोग्राम बैकअप फ़ाइलें नहीं पढ़ता: वॉलेट “वॉलेट पुनर्स्थापित करें” में उसके रिकवरी वाक्यांश से पुनर्स्थापित होता है।",
     localWallets: "स्थानीय वॉलेट",
     active: "सक्रिय",
     watchOnly: "केवल निगरानी",
@@ -377,6 +395,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}” हटा दिया गया, लेकिन इसके संपर्क इस कंप्यूटर से नहीं हटाए जा सके: {{reason}}",
     renameHint: "अपना वॉलेट अनलॉक करें और उसका नाम बदलने के लिए सेटिंग्स का उपयोग करें।",
     backupNotSaved: "बैकअप फ़ाइल सहेजी नहीं जा सकी। फिर से प्रयास करें और कोई दूसरा फ़ोल्डर चुनें।",
+    backupSaved: "एन्क्रिप्टेड बैकअप {{path}} में सहेजा गया।",
+    packageRestoreUnavailable:
+      "यह प्रोग्राम रिकवरी पैकेज या बैकअप फ़ाइलें नहीं पढ़ता। वॉलेट उसके रिकवरी वाक्यांश से, ऊपर दिए फ़ॉर्म में, पुनर्स्थापित होता है।",
     removeWalletConfirmation: "“{{name}}” को {{profile}} से हटाएँ? इस कंप्यूटर पर सहेजे गए इसके संपर्क भी इसके साथ हट जाएँगे और रीस्टोर करने पर वापस नहीं आएँगे। सर्वर का इतिहास बना रहेगा। रिकवरी बैकअप सत्यापित करने के बाद ही जारी रखें।",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "इस Windows प्रोफ़ाइल",
@@ -392,7 +413,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "ウォレットを復元",
     restoreWalletDescription: "24語のリカバリーフレーズを使ってウォレットをローカルに復元します。",
     importBackup: "バックアップを読み込む",
-    importBackupDescription: "ここでは監視専用ウォレットを追加します。暗号化されたバックアップファイルは、「ウォレットを復元」でリカバリーフレーズから復元します。",
+    importBackupDescription: "ここでは監視専用ウォレットを追加します。このプログラムはバックアップファイルを読み込みません。ウォレットは「ウォレットを復元」でリカバリーフレーズから復元します。",
     localWallets: "ローカルウォレット",
     active: "使用中",
     watchOnly: "監視専用",
@@ -430,6 +451,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "「{{name}}」は削除されましたが、このコンピューターから連絡先を削除できませんでした: {{reason}}",
     renameHint: "ウォレットのロックを解除し、設定で名前を変更してください。",
     backupNotSaved: "バックアップファイルを保存できませんでした。別のフォルダーを選んで、もう一度お試しください。",
+    backupSaved: "暗号化バックアップを {{path}} に保存しました。",
+    packageRestoreUnavailable:
+      "このプログラムはリカバリーパッケージもバックアップファイルも読み込みません。ウォレットは上のフォームでリカバリーフレーズから復元します。",
     removeWalletConfirmation: "「{{name}}」を{{profile}}から削除しますか？このコンピューターに保存された連絡先も一緒に削除され、復元しても戻りません。サーバー上の履歴は残ります。復元用バックアップを確認してから続行してください。",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "この Windows プロファイル",
@@ -444,7 +468,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "지갑 복원",
     restoreWalletDescription: "24단어 복구 문구로 지갑을 로컬에 복원합니다.",
     importBackup: "백업 가져오기",
-    importBackupDescription: "여기서 보기 전용 지갑을 추가합니다. 암호화된 백업 파일은 ‘지갑 복원’에서 복구 문구로 복원합니다.",
+    importBackupDescription: "여기서 보기 전용 지갑을 추가합니다. 이 프로그램은 백업 파일을 읽지 않습니다. 지갑은 ‘지갑 복원’에서 복구 문구로 복원합니다.",
     localWallets: "로컬 지갑",
     active: "사용 중",
     watchOnly: "조회 전용",
@@ -480,6 +504,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}”은(는) 제거되었지만 이 컴퓨터에서 연락처를 삭제하지 못했습니다: {{reason}}",
     renameHint: "지갑 잠금을 해제한 뒤 설정에서 이름을 변경하세요.",
     backupNotSaved: "백업 파일을 저장하지 못했습니다. 다른 폴더를 선택해 다시 시도하세요.",
+    backupSaved: "암호화된 백업을 {{path}}에 저장했습니다.",
+    packageRestoreUnavailable:
+      "이 프로그램은 복구 패키지나 백업 파일을 읽지 않습니다. 지갑은 위 양식에서 복구 문구로 복원합니다.",
     removeWalletConfirmation: "{{profile}}에서 “{{name}}”을(를) 제거할까요? 이 컴퓨터에 저장된 연락처도 함께 삭제되며 복원해도 돌아오지 않습니다. 서버 기록은 유지됩니다. 복구 백업을 확인한 뒤에만 계속하세요.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "이 Windows 프로필",
@@ -495,7 +522,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Pulihkan Dompet",
     restoreWalletDescription: "Pulihkan dompet Anda secara lokal dengan frasa pemulihan 24 kata.",
     importBackup: "Impor Cadangan",
-    importBackupDescription: "Tambahkan dompet pantau-saja di sini. Berkas cadangan terenkripsi dipulihkan dengan frasa pemulihannya di Pulihkan Dompet.",
+    importBackupDescription: "Tambahkan dompet pantau-saja di sini. Program ini tidak membaca berkas cadangan: dompet dipulihkan dengan frasa pemulihannya di Pulihkan Dompet.",
     localWallets: "Dompet Lokal",
     active: "Aktif",
     watchOnly: "Hanya Pantau",
@@ -533,6 +560,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}” telah dihapus, tetapi kontaknya tidak dapat dihapus dari komputer ini: {{reason}}",
     renameHint: "Buka kunci dompet Anda dan gunakan Pengaturan untuk mengubah namanya.",
     backupNotSaved: "File cadangan tidak dapat disimpan. Coba lagi dan pilih folder lain.",
+    backupSaved: "Cadangan terenkripsi disimpan di {{path}}.",
+    packageRestoreUnavailable:
+      "Program ini tidak membaca paket pemulihan maupun berkas cadangan. Dompet dipulihkan dengan frasa pemulihannya, pada formulir di atas.",
     removeWalletConfirmation: "Hapus “{{name}}” dari {{profile}}? Kontaknya yang tersimpan di komputer ini ikut dihapus dan tidak kembali saat dipulihkan. Riwayat di server tetap ada. Lanjutkan hanya setelah memverifikasi cadangan pemulihan.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "profil Windows ini",
@@ -548,7 +578,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Khôi phục ví",
     restoreWalletDescription: "Khôi phục ví cục bộ bằng cụm từ khôi phục 24 từ của bạn.",
     importBackup: "Nhập bản sao lưu",
-    importBackupDescription: "Thêm ví chỉ theo dõi tại đây. Tệp sao lưu đã mã hóa được khôi phục bằng cụm từ khôi phục trong mục Khôi phục ví.",
+    importBackupDescription: "Thêm ví chỉ theo dõi tại đây. Chương trình này không đọc tệp sao lưu: ví được khôi phục bằng cụm từ khôi phục trong mục Khôi phục ví.",
     localWallets: "Ví cục bộ",
     active: "Đang dùng",
     watchOnly: "Chỉ theo dõi",
@@ -586,6 +616,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "Đã xóa “{{name}}”, nhưng không thể xóa danh bạ của ví khỏi máy tính này: {{reason}}",
     renameHint: "Mở khóa ví và dùng Cài đặt để đổi tên ví.",
     backupNotSaved: "Không thể lưu tệp sao lưu. Hãy thử lại và chọn một thư mục khác.",
+    backupSaved: "Đã lưu bản sao lưu mã hóa vào {{path}}.",
+    packageRestoreUnavailable:
+      "Chương trình này không đọc gói khôi phục hay tệp sao lưu. Ví được khôi phục bằng cụm từ khôi phục, trong biểu mẫu ở trên.",
     removeWalletConfirmation: "Xóa “{{name}}” khỏi {{profile}}? Danh bạ của ví được lưu trên máy tính này cũng bị xóa theo và không quay lại khi khôi phục. Lịch sử trên máy chủ vẫn được giữ. Chỉ tiếp tục sau khi đã kiểm tra bản sao lưu khôi phục.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "hồ sơ Windows này",
@@ -601,7 +634,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Cüzdanı Geri Yükle",
     restoreWalletDescription: "Cüzdanınızı 24 kelimelik kurtarma ifadenizle yerel olarak geri yükleyin.",
     importBackup: "Yedeği İçe Aktar",
-    importBackupDescription: "Buradan yalnızca izleme cüzdanı ekleyin. Şifreli yedek dosyaları, Cüzdanı Geri Yükle bölümünde kurtarma ifadesiyle geri yüklenir.",
+    importBackupDescription: "Buradan yalnızca izleme cüzdanı ekleyin. Bu program yedek dosyalarını okumaz: cüzdan, Cüzdanı Geri Yükle bölümünde kurtarma ifadesiyle geri yüklenir.",
     localWallets: "Yerel Cüzdanlar",
     active: "Etkin",
     watchOnly: "Yalnızca İzleme",
@@ -639,6 +672,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}” kaldırıldı, ancak kişileri bu bilgisayardan silinemedi: {{reason}}",
     renameHint: "Cüzdanınızın kilidini açın ve adını değiştirmek için Ayarlar'ı kullanın.",
     backupNotSaved: "Yedek dosyası kaydedilemedi. Tekrar deneyin ve başka bir klasör seçin.",
+    backupSaved: "Şifreli yedek kaydedildi: {{path}}.",
+    packageRestoreUnavailable:
+      "Bu program kurtarma paketlerini veya yedek dosyalarını okumaz. Cüzdan, yukarıdaki formda kurtarma ifadesiyle geri yüklenir.",
     removeWalletConfirmation: "“{{name}}” {{profile}} kaldırılsın mı? Bu bilgisayarda kayıtlı kişileri de onunla birlikte silinir ve geri yüklemede geri gelmez. Sunucudaki geçmiş korunur. Yalnızca kurtarma yedeğini doğruladıktan sonra devam edin.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "bu Windows profilinden",
@@ -654,7 +690,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Wallet herstellen",
     restoreWalletDescription: "Herstel je wallet lokaal met je herstelzin van 24 woorden.",
     importBackup: "Back-up importeren",
-    importBackupDescription: "Voeg hier een alleen-bekijken-wallet toe. Versleutelde back-upbestanden herstel je met hun herstelzin onder Wallet herstellen.",
+    importBackupDescription: "Voeg hier een alleen-bekijken-wallet toe. Dit programma leest geen back-upbestanden: een wallet herstel je met de herstelzin onder Wallet herstellen.",
     localWallets: "Lokale wallets",
     active: "Actief",
     watchOnly: "Alleen bekijken",
@@ -692,6 +728,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "“{{name}}” is verwijderd, maar de contacten ervan konden niet van deze computer worden verwijderd: {{reason}}",
     renameHint: "Ontgrendel je wallet en wijzig de naam via Instellingen.",
     backupNotSaved: "Het back-upbestand kon niet worden opgeslagen. Probeer het opnieuw en kies een andere map.",
+    backupSaved: "Versleutelde back-up opgeslagen in {{path}}.",
+    packageRestoreUnavailable:
+      "Dit programma leest geen herstelpakketten of back-upbestanden. De wallet herstel je met de herstelzin, in het formulier hierboven.",
     removeWalletConfirmation: "“{{name}}” verwijderen uit {{profile}}? De contacten die op deze computer bij deze wallet zijn opgeslagen, worden mee verwijderd en komen bij een herstel niet terug. De geschiedenis op de server blijft bewaard. Ga pas verder nadat je de herstelback-up hebt gecontroleerd.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "dit Windows-profiel",
@@ -707,7 +746,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "Przywróć portfel",
     restoreWalletDescription: "Przywróć portfel lokalnie za pomocą 24-wyrazowej frazy odzyskiwania.",
     importBackup: "Importuj kopię zapasową",
-    importBackupDescription: "Tutaj dodasz portfel tylko do obserwacji. Zaszyfrowane pliki kopii przywraca się frazą odzyskiwania w sekcji Przywróć portfel.",
+    importBackupDescription: "Tutaj dodasz portfel tylko do obserwacji. Ten program nie odczytuje plików kopii zapasowej: portfel przywraca się frazą odzyskiwania w sekcji Przywróć portfel.",
     localWallets: "Portfele lokalne",
     active: "Aktywny",
     watchOnly: "Tylko podgląd",
@@ -745,6 +784,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "Usunięto „{{name}}”, ale nie udało się usunąć jego kontaktów z tego komputera: {{reason}}",
     renameHint: "Odblokuj portfel i zmień jego nazwę w Ustawieniach.",
     backupNotSaved: "Nie udało się zapisać pliku kopii zapasowej. Spróbuj ponownie i wybierz inny folder.",
+    backupSaved: "Zaszyfrowaną kopię zapasową zapisano w {{path}}.",
+    packageRestoreUnavailable:
+      "Ten program nie odczytuje pakietów odzyskiwania ani plików kopii zapasowej. Portfel przywraca się frazą odzyskiwania w formularzu powyżej.",
     removeWalletConfirmation: "Usunąć „{{name}}” z {{profile}}? Jego kontakty zapisane na tym komputerze zostaną usunięte razem z nim i nie wrócą po przywróceniu. Historia na serwerze pozostanie. Kontynuuj dopiero po sprawdzeniu kopii odzyskiwania.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "tego profilu Windows",
@@ -759,7 +801,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "بازیابی کیف پول",
     restoreWalletDescription: "کیف پول خود را با عبارت بازیابی 24 کلمه‌ای به‌صورت محلی بازیابی کنید.",
     importBackup: "وارد کردن پشتیبان",
-    importBackupDescription: "در اینجا کیف پول فقط‌مشاهده اضافه کنید. پرونده‌های پشتیبان رمزگذاری‌شده با عبارت بازیابی‌شان در بخش «بازیابی کیف پول» بازیابی می‌شوند.",
+    importBackupDescription: "در اینجا کیف پول فقط‌مشاهده اضافه کنید. این برنامه پرونده‌های پشتیبان را نمی‌خواند: کیف پول با عبارت بازیابی‌اش در بخش «بازیابی کیف پول» بازیابی می‌شود.",
     localWallets: "کیف پول‌های محلی",
     active: "فعال",
     watchOnly: "فقط مشاهده",
@@ -793,6 +835,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "«{{name}}» حذف شد، اما مخاطبانش از این رایانه حذف نشدند: {{reason}}",
     renameHint: "قفل کیف پول خود را باز کنید و برای تغییر نامش از تنظیمات استفاده کنید.",
     backupNotSaved: "فایل پشتیبان ذخیره نشد. دوباره تلاش کنید و پوشهٔ دیگری را انتخاب کنید.",
+    backupSaved: "پشتیبان رمزگذاری‌شده در {{path}} ذخیره شد.",
+    packageRestoreUnavailable:
+      "این برنامه بستهٔ بازیابی یا پروندهٔ پشتیبان را نمی‌خواند. کیف پول با عبارت بازیابی‌اش، در فرم بالا، بازیابی می‌شود.",
     removeWalletConfirmation: "«{{name}}» از {{profile}} حذف شود؟ مخاطبان ذخیره‌شدهٔ آن روی این رایانه هم همراهش حذف می‌شوند و با بازیابی برنمی‌گردند. سابقه روی سرور باقی می‌ماند. فقط پس از بررسی پشتیبان بازیابی ادامه دهید.",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "این نمایه Windows",
@@ -807,7 +852,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     restoreWallet: "恢复钱包",
     restoreWalletDescription: "使用 24 个单词的恢复短语在本地恢复钱包。",
     importBackup: "导入备份",
-    importBackupDescription: "在此添加仅观察钱包。加密备份文件请在“恢复钱包”中用其恢复短语恢复。",
+    importBackupDescription: "在此添加仅观察钱包。本程序不读取备份文件：请在“恢复钱包”中用恢复短语恢复钱包。",
     localWallets: "本地钱包",
     active: "当前",
     watchOnly: "仅观察",
@@ -840,6 +885,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     contactsNotRemoved: "已移除“{{name}}”，但无法从这台电脑删除其联系人：{{reason}}",
     renameHint: "请解锁钱包，并在“设置”中更改其名称。",
     backupNotSaved: "无法保存备份文件。请重试并选择其他文件夹。",
+    backupSaved: "加密备份已保存到 {{path}}。",
+    packageRestoreUnavailable:
+      "本程序不读取恢复包或备份文件。请在上方表单中用恢复短语恢复钱包。",
     removeWalletConfirmation: "要从{{profile}}中移除“{{name}}”吗？保存在这台电脑上的联系人会一并删除，恢复钱包后也不会回来。服务器上的历史记录会保留。请先验证恢复备份再继续。",
     // The user profile the removal confirmation names, by platform.
     userProfileWindows: "此 Windows 配置文件",

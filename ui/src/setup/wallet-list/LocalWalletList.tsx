@@ -6,13 +6,13 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../../i18n";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
+import { failureText } from "../../shared/outside-text";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
 import { resumeSetupViewAfterReset } from "../resume-view";
 import {
   dangerButtonClass,
   ErrorBox,
-  failureText,
   inputClass,
   primaryButtonClass,
   secondaryButtonClass,
@@ -24,6 +24,7 @@ import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
 import { currentUserProfileKey } from "./user-profile";
 import { type SetupKey, setupText } from "../texts/setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
+import { dialogMessage } from "../../send/checks/dialog-text";
 import { vaultFailureText } from "./vault-failure-text";
 import { removeWallet } from "./wallet-removal";
 import { ordinal, pageWindow, WALLETS_PER_PAGE } from "./wallet-list-paging";
@@ -40,6 +41,15 @@ export interface LocalWalletListProps {
 
 type Passwords = Readonly<Record<string, string>>;
 
+/** A password field of one wallet's card. */
+interface CardField {
+  readonly walletId: string;
+  readonly field: "unlock" | "removal";
+}
+
+const sameField = (a: CardField | null, b: CardField) => a !== null && a.walletId === b.walletId && a.field === b.field;
+const cardErrorId = (walletId: string) => `wallet-card-error-${walletId}`;
+
 export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged, manageWalletId }: LocalWalletListProps) {
   const { locale } = useLocale();
   const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
@@ -52,6 +62,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const [managed, setManaged] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  // The password field whose password the core refused, which names the error.
+  const [refused, setRefused] = useState<CardField | null>(null);
   const [removing, setRemoving] = useState<PublicWalletInfo | null>(null);
   const mounted = useRef(true);
   const managementShown = useRef(false);
@@ -113,20 +125,25 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
 
   const actionFailureText = (failure: unknown) => vaultFailureText(failure, locale);
 
-  /** Runs one action under the list's busy flag; its failure becomes the error text. */
-  const act = async (clearError: boolean, action: () => Promise<void>) => {
+  /**
+   * Runs one action under the list's busy flag; its failure becomes the error
+   * text, and a refused password marks `field`, the field it was typed in.
+   */
+  const act = async (clearError: boolean, action: () => Promise<void>, field?: CardField) => {
     if (busy) {
       return;
     }
     setBusy(true);
     if (clearError) {
       setError("");
+      setRefused(null);
     }
     try {
       await action();
     } catch (failure) {
       if (mounted.current) {
         setError(actionFailureText(failure));
+        setRefused(field !== undefined && dialogMessage(failure).key === "txIncorrectPassword" ? field : null);
       }
     } finally {
       if (mounted.current) {
@@ -147,7 +164,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       resetDesktopSession();
       await refresh();
       await onUnlocked();
-    });
+    }, { walletId: wallet.wallet_id, field: "unlock" });
 
   const openMonitoring = (wallet: PublicWalletInfo) =>
     act(true, async () => {
@@ -181,7 +198,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
         // The wallet went; what it left behind is reported, not hidden.
         throw new Error(text("contactsNotRemoved", { name: wallet.wallet_name, reason: failureText(outcome.failure) }));
       }
-    });
+    }, { walletId: wallet.wallet_id, field: "removal" });
 
   const enterCockpit = () =>
     act(false, async () => {
@@ -302,6 +319,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                     setOpened(isOpen ? null : wallet.wallet_id);
                     setManaged(null);
                     setError("");
+                    setRefused(null);
                   }}
                 >
                   {isOpen ? text("closeWallet") : text("openWallet")}
@@ -350,6 +368,10 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                         placeholder={text("vaultPassword")}
                         value={unlockPassword}
                         disabled={busy}
+                        aria-invalid={sameField(refused, { walletId: wallet.wallet_id, field: "unlock" })}
+                        aria-describedby={
+                          sameField(refused, { walletId: wallet.wallet_id, field: "unlock" }) ? cardErrorId(wallet.wallet_id) : undefined
+                        }
                         onChange={(event) => {
                           const value = event.target.value;
                           setUnlockPasswords((all) => ({ ...all, [wallet.wallet_id]: value }));
@@ -395,6 +417,12 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                             placeholder={text("removePasswordPlaceholder")}
                             value={removalPassword}
                             disabled={busy}
+                            aria-invalid={sameField(refused, { walletId: wallet.wallet_id, field: "removal" })}
+                            aria-describedby={
+                              sameField(refused, { walletId: wallet.wallet_id, field: "removal" })
+                                ? cardErrorId(wallet.wallet_id)
+                                : undefined
+                            }
                             onChange={(event) => {
                               const value = event.target.value;
                               setRemovalPasswords((all) => ({ ...all, [wallet.wallet_id]: value }));
@@ -422,7 +450,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
                     </div>
                   )}
-                  <ErrorBox message={error} />
+                  <ErrorBox message={error} id={cardErrorId(wallet.wallet_id)} />
                 </div>
               )}
             </li>

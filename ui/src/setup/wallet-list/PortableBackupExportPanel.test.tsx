@@ -1,6 +1,7 @@
 // The portable backup export: the keys leave only with the vault password,
 // every password is emptied as the command starts, a refusal is shown as the
-// program words it, and a save the program could not make is told.
+// program words it, and where the file was saved, or that it could not be,
+// is told.
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -108,10 +109,30 @@ describe("the portable backup export", () => {
     );
   });
 
+  it("says where the program saved this panel's backup, the path isolated and without direction characters", async () => {
+    fake.handle("export_portable_backup", () => '{"version":1}');
+    const fields = showPanel();
+    await waitFor(() => expect(fake.listenerCount("download-saved")).toBe(1));
+    await fill(fields, VAULT_PASSWORD);
+    await userEvent.click(fields.button);
+    await waitFor(() => expect(saved).toHaveLength(1));
+    // Another file's save, or a payload of another shape, is not this panel's.
+    await fake.emit("download-saved", { name: "another.json", path: "/home/u/another.json" });
+    await fake.emit("download-saved", saved[0]);
+    expect(screen.queryByText(/saved to/)).toBeNull();
+
+    await fake.emit("download-saved", { name: saved[0], path: "/home/u/Backups/\u202Enosj.pukcab" });
+    const notice = await screen.findByText(/saved to/);
+    expect(notice.textContent).toBe("Encrypted backup saved to \u2066/home/u/Backups/nosj.pukcab\u2069.");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   it("stops listening when it is removed", async () => {
     const { unmount } = render(<PortableBackupExportPanel wallet={walletInfo()} />);
     await waitFor(() => expect(fake.listenerCount("download-failed")).toBe(1));
+    await waitFor(() => expect(fake.listenerCount("download-saved")).toBe(1));
     unmount();
     await waitFor(() => expect(fake.listenerCount("download-failed")).toBe(0));
+    await waitFor(() => expect(fake.listenerCount("download-saved")).toBe(0));
   });
 });

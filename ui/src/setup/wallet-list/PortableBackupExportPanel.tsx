@@ -7,12 +7,13 @@ import { useEffect, useRef, useState } from "react";
 
 import { useLocale } from "../../i18n";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
-import { ErrorBox, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
+import { isolatedOutsideText } from "../../shared/outside-text";
+import { ErrorBox, NoticeBox, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
 import { isNewPasswordReady, isPasswordPolicySatisfied } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { setupText } from "../texts/setup-texts";
 import { backupFileName } from "./backup-file-name";
-import { downloadText, watchDownloadFailures } from "./download";
+import { downloadText, watchDownloadFailures, watchDownloadSaves } from "./download";
 import { vaultFailureText } from "./vault-failure-text";
 
 export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicWalletInfo }) {
@@ -22,6 +23,8 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
   const [vaultPassword, setVaultPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  // Where the program saved the last backup, as it reports it.
+  const [savedPath, setSavedPath] = useState("");
   // The file this panel last asked the program to save.
   const savingName = useRef<string | null>(null);
 
@@ -35,6 +38,16 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
       }),
     [locale],
   );
+  useEffect(
+    () =>
+      watchDownloadSaves((saved) => {
+        if (saved.name === savingName.current) {
+          savingName.current = null;
+          setSavedPath(saved.path);
+        }
+      }),
+    [],
+  );
 
   const exportBackup = async () => {
     if (busy || !isPasswordPolicySatisfied(password) || vaultPassword === "") {
@@ -46,6 +59,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
     }
     setBusy(true);
     setError("");
+    setSavedPath("");
     savingName.current = null;
     const exporting = nativeWallet.exportPortableBackup(password, confirmation, vaultPassword);
     setPassword("");
@@ -65,6 +79,9 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
     <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface-raised p-4" aria-label={setupText(locale, "exportPortableBackup")}>
       <h4 className="font-semibold">{setupText(locale, "exportPortableBackup")}</h4>
       <ErrorBox message={error} />
+      {savedPath === "" ? null : (
+        <NoticeBox tone="success">{setupText(locale, "backupSaved", { path: isolatedOutsideText(savedPath) })}</NoticeBox>
+      )}
       <PasswordField
         label={setupText(locale, "vaultPassword")}
         hiddenLabel

@@ -1,7 +1,7 @@
 // Saves generated text as a file through the page's download of a blob: the
-// desktop program asks where to save it, and tells the page when a save
-// failed.
-import { onDownloadFailed } from "../../native/native-wallet";
+// desktop program asks where to save it, and tells the page where the file
+// was saved or that a save failed.
+import { onDownloadFailed, onDownloadSaved, type SavedDownload } from "../../native/native-wallet";
 import { pageTimers } from "../../shared/timers";
 import { cleanDownloadName } from "./download-name";
 
@@ -27,16 +27,16 @@ export function downloadText(text: string, fileName: string, mediaType: string):
 }
 
 /**
- * Calls handler with the name of every file the program could not save,
- * until the returned function is called (also when that comes before the
- * subscription is in place). A refused subscription leaves nothing to stop.
+ * Keeps a subscription to one of the program's download words until the
+ * returned function is called (also when that comes before the subscription
+ * is in place). A refused subscription leaves nothing to stop.
  */
-export function watchDownloadFailures(handler: (fileName: string) => void): () => void {
+function watch<T>(subscribe: (handler: (payload: T) => void) => Promise<() => void>, handler: (payload: T) => void): () => void {
   let stopped = false;
   let unsubscribe: (() => void) | undefined;
-  onDownloadFailed((fileName) => {
+  subscribe((payload) => {
     if (!stopped) {
-      handler(fileName);
+      handler(payload);
     }
   }).then(
     (stop) => {
@@ -52,4 +52,14 @@ export function watchDownloadFailures(handler: (fileName: string) => void): () =
     stopped = true;
     unsubscribe?.();
   };
+}
+
+/** Calls handler with the name of every file the program could not save, until the returned function is called. */
+export function watchDownloadFailures(handler: (fileName: string) => void): () => void {
+  return watch(onDownloadFailed, handler);
+}
+
+/** Calls handler with every file the program saved (the name asked for, where it is), until the returned function is called. */
+export function watchDownloadSaves(handler: (saved: SavedDownload) => void): () => void {
+  return watch(onDownloadSaved, handler);
 }

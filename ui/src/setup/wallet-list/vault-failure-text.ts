@@ -4,7 +4,7 @@
 import type { Locale } from "../../i18n";
 import { dialogMessage } from "../../send/checks/dialog-text";
 import { sendText } from "../../send/texts/send-texts";
-import { failureText } from "../panel-pieces";
+import { failureText } from "../../shared/outside-text";
 
 export function vaultFailureText(failure: unknown, locale: Locale): string {
   return dialogMessage(failure).key === "txIncorrectPassword" ? sendText(locale, "txIncorrectPassword") : failureText(failure);

@@ -196,7 +196,7 @@ export const sendAr: SendTexts = {
   txNetworkFeeReported: "رسوم شبكة بيتكوين (المُبلَّغ عنها)",
   txNetworkFee: "رسوم شبكة بيتكوين",
   txPrivateContribution: "مساهمة Private",
-  txMainnetContribution: "مساهمة Mainnet",
+  txMainnetContribution: "مساهمة {network}",
   txMaximumDebit: "الحد الأقصى المفوَّض للخصم",
   txTotalDebit: "إجمالي الخصم",
   txRouteReference: "مرجع المسار",

@@ -196,7 +196,7 @@ export const sendDe: SendTexts = {
   txNetworkFeeReported: "Bitcoin-Netzwerkgebühr (gemeldet)",
   txNetworkFee: "Bitcoin-Netzwerkgebühr",
   txPrivateContribution: "Private-Anteil",
-  txMainnetContribution: "Mainnet-Anteil",
+  txMainnetContribution: "{network}-Anteil",
   txMaximumDebit: "Maximal autorisierte Belastung",
   txTotalDebit: "Gesamtbelastung",
   txRouteReference: "Routenreferenz",

@@ -196,7 +196,7 @@ export const sendEs: SendTexts = {
   txNetworkFeeReported: "Comisión de la red Bitcoin (informada)",
   txNetworkFee: "Comisión de la red Bitcoin",
   txPrivateContribution: "Aportación Private",
-  txMainnetContribution: "Aportación Mainnet",
+  txMainnetContribution: "Aportación {network}",
   txMaximumDebit: "Cargo máximo autorizado",
   txTotalDebit: "Cargo total",
   txRouteReference: "Referencia de la ruta",

@@ -196,7 +196,7 @@ export const sendFa: SendTexts = {
   txNetworkFeeReported: "کارمزد شبکهٔ بیت‌کوین (گزارش‌شده)",
   txNetworkFee: "کارمزد شبکهٔ بیت‌کوین",
   txPrivateContribution: "سهم Private",
-  txMainnetContribution: "سهم Mainnet",
+  txMainnetContribution: "سهم {network}",
   txMaximumDebit: "حداکثر برداشت مجاز",
   txTotalDebit: "کل برداشت",
   txRouteReference: "شناسهٔ مسیر",

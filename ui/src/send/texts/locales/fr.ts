@@ -196,7 +196,7 @@ export const sendFr: SendTexts = {
   txNetworkFeeReported: "Frais du réseau Bitcoin (déclarés)",
   txNetworkFee: "Frais du réseau Bitcoin",
   txPrivateContribution: "Contribution Private",
-  txMainnetContribution: "Contribution Mainnet",
+  txMainnetContribution: "Contribution {network}",
   txMaximumDebit: "Débit maximal autorisé",
   txTotalDebit: "Débit total",
   txRouteReference: "Référence de l’acheminement",

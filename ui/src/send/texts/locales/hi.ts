@@ -196,7 +196,7 @@ export const sendHi: SendTexts = {
   txNetworkFeeReported: "बिटकॉइन नेटवर्क शुल्क (रिपोर्ट किया गया)",
   txNetworkFee: "बिटकॉइन नेटवर्क शुल्क",
   txPrivateContribution: "Private योगदान",
-  txMainnetContribution: "Mainnet योगदान",
+  txMainnetContribution: "{network} योगदान",
   txMaximumDebit: "अधिकतम अधिकृत कटौती",
   txTotalDebit: "कुल कटौती",
   txRouteReference: "रूट संदर्भ",

@@ -196,7 +196,7 @@ export const sendIt: SendTexts = {
   txNetworkFeeReported: "Commissione di rete Bitcoin (dichiarata)",
   txNetworkFee: "Commissione di rete Bitcoin",
   txPrivateContribution: "Contributo Private",
-  txMainnetContribution: "Contributo Mainnet",
+  txMainnetContribution: "Contributo {network}",
   txMaximumDebit: "Addebito massimo autorizzato",
   txTotalDebit: "Addebito totale",
   txRouteReference: "Riferimento del percorso",

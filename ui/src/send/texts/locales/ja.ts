@@ -196,7 +196,7 @@ export const sendJa: SendTexts = {
   txNetworkFeeReported: "ビットコインネットワーク手数料（報告値）",
   txNetworkFee: "ビットコインネットワーク手数料",
   txPrivateContribution: "Private からの拠出",
-  txMainnetContribution: "Mainnet からの拠出",
+  txMainnetContribution: "{network} からの拠出",
   txMaximumDebit: "承認済みの最大引き落とし額",
   txTotalDebit: "引き落とし合計",
   txRouteReference: "経路の参照番号",

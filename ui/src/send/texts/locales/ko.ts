@@ -196,7 +196,7 @@ export const sendKo: SendTexts = {
   txNetworkFeeReported: "비트코인 네트워크 수수료(보고됨)",
   txNetworkFee: "비트코인 네트워크 수수료",
   txPrivateContribution: "Private 부담분",
-  txMainnetContribution: "Mainnet 부담분",
+  txMainnetContribution: "{network} 부담분",
   txMaximumDebit: "승인된 최대 출금액",
   txTotalDebit: "총 출금액",
   txRouteReference: "경로 참조 번호",

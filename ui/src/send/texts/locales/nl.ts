@@ -196,7 +196,7 @@ export const sendNl: SendTexts = {
   txNetworkFeeReported: "Bitcoin-netwerkkosten (gemeld)",
   txNetworkFee: "Bitcoin-netwerkkosten",
   txPrivateContribution: "Private-bijdrage",
-  txMainnetContribution: "Mainnet-bijdrage",
+  txMainnetContribution: "{network}-bijdrage",
   txMaximumDebit: "Maximaal geautoriseerde afschrijving",
   txTotalDebit: "Totale afschrijving",
   txRouteReference: "Routereferentie",

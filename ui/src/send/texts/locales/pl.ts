@@ -196,7 +196,7 @@ export const sendPl: SendTexts = {
   txNetworkFeeReported: "Opłata sieci Bitcoin (zgłoszona)",
   txNetworkFee: "Opłata sieci Bitcoin",
   txPrivateContribution: "Udział Private",
-  txMainnetContribution: "Udział Mainnet",
+  txMainnetContribution: "Udział {network}",
   txMaximumDebit: "Maksymalne autoryzowane obciążenie",
   txTotalDebit: "Łączne obciążenie",
   txRouteReference: "Identyfikator trasy",

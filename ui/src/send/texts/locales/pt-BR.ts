@@ -196,7 +196,7 @@ export const sendPtBr: SendTexts = {
   txNetworkFeeReported: "Taxa da rede Bitcoin (informada)",
   txNetworkFee: "Taxa da rede Bitcoin",
   txPrivateContribution: "Contribuição Private",
-  txMainnetContribution: "Contribuição Mainnet",
+  txMainnetContribution: "Contribuição {network}",
   txMaximumDebit: "Débito máximo autorizado",
   txTotalDebit: "Débito total",
   txRouteReference: "Referência da rota",

@@ -196,7 +196,7 @@ export const sendRu: SendTexts = {
   txNetworkFeeReported: "Комиссия сети Биткойн (по данным)",
   txNetworkFee: "Комиссия сети Биткойн",
   txPrivateContribution: "Доля Private",
-  txMainnetContribution: "Доля Mainnet",
+  txMainnetContribution: "Доля {network}",
   txMaximumDebit: "Максимальное разрешённое списание",
   txTotalDebit: "Всего списано",
   txRouteReference: "Идентификатор маршрута",

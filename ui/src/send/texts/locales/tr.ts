@@ -196,7 +196,7 @@ export const sendTr: SendTexts = {
   txNetworkFeeReported: "Bitcoin ağ ücreti (bildirilen)",
   txNetworkFee: "Bitcoin ağ ücreti",
   txPrivateContribution: "Private katkısı",
-  txMainnetContribution: "Mainnet katkısı",
+  txMainnetContribution: "{network} katkısı",
   txMaximumDebit: "Yetkilendirilen en yüksek kesinti",
   txTotalDebit: "Toplam kesinti",
   txRouteReference: "Yol referansı",

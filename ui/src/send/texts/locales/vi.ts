@@ -196,7 +196,7 @@ export const sendVi: SendTexts = {
   txNetworkFeeReported: "Phí mạng Bitcoin (được báo cáo)",
   txNetworkFee: "Phí mạng Bitcoin",
   txPrivateContribution: "Phần đóng góp Private",
-  txMainnetContribution: "Phần đóng góp Mainnet",
+  txMainnetContribution: "Phần đóng góp {network}",
   txMaximumDebit: "Mức trừ tối đa được ủy quyền",
   txTotalDebit: "Tổng số tiền bị trừ",
   txRouteReference: "Mã tham chiếu lộ trình",

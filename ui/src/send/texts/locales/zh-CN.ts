@@ -196,7 +196,7 @@ export const sendZhCn: SendTexts = {
   txNetworkFeeReported: "比特币网络费（报告值）",
   txNetworkFee: "比特币网络费",
   txPrivateContribution: "Private 出资",
-  txMainnetContribution: "Mainnet 出资",
+  txMainnetContribution: "{network} 出资",
   txMaximumDebit: "已授权的最大扣款",
   txTotalDebit: "扣款总额",
   txRouteReference: "路由编号",
