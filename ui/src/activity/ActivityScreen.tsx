@@ -145,7 +145,7 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
   };
   const settled = useSettledFilters(filters, search);
   const now = useMemo(() => new Date(), [settled.filters.datePreset, settled.filters.customDateFrom, settled.filters.customDateTo]); // eslint-disable-line react-hooks/exhaustive-deps
-  const params = activityParams({ filters: settled.filters, search: settled.search, sort, rows, page, now });
+  const params = activityParams({ filters: settled.filters, search: settled.search, sort, rows, page, now, locale });
   const activity = useQuery(activityQueryOptions(walletId, params));
   const total = activity.data?.total ?? 0;
 
@@ -155,7 +155,7 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
     }
   }, [activity.data, rows]);
 
-  const chips = filterChips(filters);
+  const chips = filterChips(filters, locale);
   const searching = search.trim() !== "";
   const clearFilters = () => update({ filters: { ...DEFAULT_FILTERS, amountUnit: filters.amountUnit }, search: "" });
   const entries = activity.data === undefined ? [] : shownRows(activity.data.items, rows, page);

@@ -1,6 +1,7 @@
 // The activity log's filter state and what it turns into: the service query,
 // the count of active filters and the removable chips.
 import type { GetActivityParams } from "../api/client/activity";
+import type { Locale } from "../i18n";
 import type { GetActivitySort } from "../api/client/value-sets";
 import type { DatePreset, RowsPerPage } from "./activity-query";
 import { amountFieldSats, pagingFor, presetRange } from "./activity-query";
@@ -61,8 +62,8 @@ export const DEFAULT_FILTERS: ActivityFilters = {
 };
 
 /** The amount members of the query, each only when its field holds a usable amount. */
-export function amountParams(filters: ActivityFilters): { amountSats?: string; minAmountSats?: string; maxAmountSats?: string } {
-  const sats = (text: string) => amountFieldSats(text.trim(), filters.amountUnit)?.toString();
+export function amountParams(filters: ActivityFilters, locale: Locale): { amountSats?: string; minAmountSats?: string; maxAmountSats?: string } {
+  const sats = (text: string) => amountFieldSats(text.trim(), filters.amountUnit, locale)?.toString();
   const exact = sats(filters.amountExact);
   const min = sats(filters.amountMin);
   const max = sats(filters.amountMax);
@@ -87,10 +88,12 @@ export interface QueryInputs {
   readonly rows: RowsPerPage;
   readonly page: number;
   readonly now: Date;
+  /** The interface locale, in which BTC amounts are typed. */
+  readonly locale: Locale;
 }
 
 /** The service query of a page of the log, its members in the order they are sent, each only when set. */
-export function activityParams({ filters, search, sort, rows, page, now }: QueryInputs): GetActivityParams {
+export function activityParams({ filters, search, sort, rows, page, now, locale }: QueryInputs): GetActivityParams {
   const paging = pagingFor(rows, page);
   const range = presetRange(filters.datePreset, now, {
     from: filters.customDateFrom || undefined,
@@ -106,7 +109,7 @@ export function activityParams({ filters, search, sort, rows, page, now }: Query
     transactionSearch: text(filters.transactionSearch),
     from: range.from,
     to: range.to,
-    ...amountParams(filters),
+    ...amountParams(filters, locale),
     type: filters.type ?? undefined,
     status: filters.status ?? undefined,
   };
@@ -123,12 +126,12 @@ export type FilterChip =
   | { readonly kind: "transaction"; readonly value: string };
 
 /** The chips of the active filters, in the panel's order. */
-export function filterChips(filters: ActivityFilters): FilterChip[] {
+export function filterChips(filters: ActivityFilters, locale: Locale): FilterChip[] {
   const chips: FilterChip[] = [];
   if (filters.datePreset !== "allTime") {
     chips.push({ kind: "date", preset: filters.datePreset, from: filters.customDateFrom, to: filters.customDateTo });
   }
-  const amounts = amountParams(filters);
+  const amounts = amountParams(filters, locale);
   if (filters.amountType === "exact" && amounts.amountSats) {
     chips.push({ kind: "amount", amountType: "exact", values: [amounts.amountSats] });
   } else if (filters.amountType === "min" && amounts.minAmountSats) {

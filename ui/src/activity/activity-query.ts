@@ -1,6 +1,8 @@
 // The activity log's query: paging over the service's pages, date presets in
 // the local time zone and amount fields in sats or BTC.
+import type { Locale } from "../i18n";
 import { btcTextToSats } from "../payments/amounts";
+import { readBtcText } from "../payments/btc-text";
 
 export const ROWS_PER_PAGE = [5, 10, 25, 50, 100] as const;
 export type RowsPerPage = (typeof ROWS_PER_PAGE)[number];
@@ -103,11 +105,21 @@ export function presetRange(preset: DatePreset, now: Date, custom: { from?: stri
   }
 }
 
-/** Satoshis of an amount field in its unit; undefined (counts as empty) for anything else. */
-export function amountFieldSats(text: string, unit: "sats" | "BTC"): bigint | undefined {
+/**
+ * Satoshis of an amount field in its unit; undefined (counts as empty) for
+ * anything else. BTC is read as every BTC field reads it in `locale` (its
+ * decimal separator or ".", never grouping), so "2.500" in German is no
+ * amount rather than 2.5 BTC.
+ */
+export function amountFieldSats(typed: string, unit: "sats" | "BTC", locale: Locale): bigint | undefined {
   if (unit === "sats") {
-    return /^\d{1,16}$/.test(text) ? BigInt(text) : undefined;
+    return /^\d{1,16}$/.test(typed) ? BigInt(typed) : undefined;
   }
+  const reading = readBtcText(typed, locale);
+  if (reading.kind !== "amount") {
+    return undefined;
+  }
+  const text = reading.amount;
   if (!/^(?:\d+(?:\.\d{0,8})?|\.\d{1,8})$/.test(text)) {
     return undefined;
   }

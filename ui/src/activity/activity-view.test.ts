@@ -27,7 +27,7 @@ describe("the activity query", () => {
       type: "incoming",
       status: "completed",
     };
-    const params = activityParams({ ...base, filters, search: " rent ", sort: "highest", rows: 10, page: 7 });
+    const params = activityParams({ ...base, filters, search: " rent ", sort: "highest", rows: 10, page: 7, locale: "en-US" });
     expect(Object.keys(params)).toEqual([
       "sort",
       "page",
@@ -50,7 +50,7 @@ describe("the activity query", () => {
     ["max", { amountMax: "900", amountMin: "5" }, { maxAmountSats: "900" }],
     ["any", { amountExact: "7" }, {}],
   ] as const)("the %s amount sends only its own usable field", (amountType, fields, expected) => {
-    const params = activityParams({ ...base, filters: { ...DEFAULT_FILTERS, amountType, ...fields } });
+    const params = activityParams({ ...base, filters: { ...DEFAULT_FILTERS, amountType, ...fields }, locale: "en-US" });
     expect(params).toEqual({ sort: "newest", page: 1, pageSize: 25, ...expected });
   });
 
@@ -64,15 +64,15 @@ describe("the activity query", () => {
       status: "failed",
       walletSearch: "  ",
     };
-    const chips = filterChips(filters);
+    const chips = filterChips(filters, "en-US");
     expect(chips).toEqual([
       { kind: "date", preset: "custom", from: "", to: "2027-02-01" },
       { kind: "amount", amountType: "range", values: ["...", "900"] },
       { kind: "status", value: "failed" },
     ]);
     const [, amount] = chips;
-    expect(amount && filterChips(withoutChip(filters, amount)).map((chip) => chip.kind)).toEqual(["date", "status"]);
-    expect(filterChips(DEFAULT_FILTERS)).toEqual([]);
+    expect(amount && filterChips(withoutChip(filters, amount), "en-US").map((chip) => chip.kind)).toEqual(["date", "status"]);
+    expect(filterChips(DEFAULT_FILTERS, "en-US")).toEqual([]);
   });
 });
 

@@ -53,15 +53,24 @@ describe("date presets in the local time zone", () => {
 
 describe("amount fields", () => {
   it.each([
-    ["1500", "sats", 1500n],
-    ["1.5", "sats", undefined],
-    ["0.00000001", "BTC", 1n],
-    [".5", "BTC", 50_000_000n],
-    ["1.", "BTC", 100_000_000n],
-    [".", "BTC", undefined],
-    ["0.000000001", "BTC", undefined],
-  ] as const)("%s in %s", (text, unit, sats) => {
-    expect(amountFieldSats(text, unit)).toBe(sats);
+    ["1500", "sats", "en-US", 1500n],
+    ["1.5", "sats", "en-US", undefined],
+    ["0.00000001", "BTC", "en-US", 1n],
+    [".5", "BTC", "en-US", 50_000_000n],
+    ["1.", "BTC", "en-US", 100_000_000n],
+    [".", "BTC", "en-US", undefined],
+    ["0.000000001", "BTC", "en-US", undefined],
+    ["1,5", "BTC", "en-US", undefined],
+    // German writes the decimal comma, and "." may group thousands: a text
+    // that could be either is no amount rather than the wrong one.
+    ["2,5", "BTC", "de", 250_000_000n],
+    ["2.5", "BTC", "de", 250_000_000n],
+    ["2.500", "BTC", "de", undefined],
+    ["1.234,5", "BTC", "de", undefined],
+    ["0,001", "BTC", "de", 100_000n],
+    ["٠٫٥", "BTC", "ar", 50_000_000n],
+  ] as const)("%s in %s (%s)", (text, unit, locale, sats) => {
+    expect(amountFieldSats(text, unit, locale)).toBe(sats);
   });
 });
 

@@ -791,8 +791,8 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
         {message}
       </p>
       {s.record !== null && (
-        <p className="break-all font-mono text-sm" dir="ltr">
-          {t("txOperation", { id: s.record.operationId })}
+        <p className="break-all font-mono text-sm">
+          {t("txOperation", { id: ltrIsolate(s.record.operationId) })}
         </p>
       )}
       {s.record?.kind === "balanceRoute" && s.route !== null && (
