@@ -13,6 +13,10 @@ if (typeof document !== "undefined") {
   // than the usual second to show what a test waits for. Only a failing wait
   // is longer for it.
   configure({ asyncUtilTimeout: 10_000 });
+  // The simulated document lays nothing out and cannot scroll. A screen that
+  // scrolls a panel into view a moment after showing it would, on a busy
+  // machine, do so before its test has ended and fail the run.
+  Element.prototype.scrollIntoView = () => undefined;
   // After every other hook of the test, even one that failed: a failing
   // after-each hook skips the hooks after it, and the next test would find
   // this test's screen still in the document.
