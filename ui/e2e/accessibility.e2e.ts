@@ -88,8 +88,27 @@ async function axeRun(page: Page, context: AxeContext, options: Record<string, u
   );
 }
 
+/**
+ * Waits until every animation and transition on the page that ends has
+ * ended (a spinner's never does). A colour read in the middle of a fade is
+ * lighter or darker than the one the user reads, and how far a fade has got
+ * when axe looks depends on how busy the machine is.
+ */
+async function atRest(page: Page): Promise<void> {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        // One whose element leaves the page is cancelled: nothing left to read.
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ),
+  );
+}
+
 /** What axe found, one line per fault and element, so a failure names them. */
 async function faults(page: Page): Promise<string[]> {
+  await atRest(page);
   // The start page forbids pinch zoom: the program zooms through its interface scale.
   const found = await axeRun(page, undefined, {
     runOnly: { type: "tag", values: WCAG_TAGS },
