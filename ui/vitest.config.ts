@@ -5,9 +5,10 @@ import { defineConfig, mergeConfig } from "vitest/config";
 import viteConfig from "./vite.config";
 
 const unitOptions = {
-  // Beside builds on a busy machine a component test can take more than
-  // the usual five seconds.
-  testTimeout: 30_000,
+  // A limit for a test that hangs, not a measure of speed: beside the builds
+  // on a busy machine the longest component test takes 15 s, and twice as
+  // long again when the machine is busier still.
+  testTimeout: 60_000,
   setupFiles: ["./src/testing/setup.ts"],
   restoreMocks: true,
   unstubGlobals: true,

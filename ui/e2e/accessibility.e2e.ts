@@ -93,16 +93,18 @@ async function axeRun(page: Page, context: AxeContext, options: Record<string, u
 }
 
 /**
- * Waits until every animation that ends has ended: text that fades in is
- * measured at its final colour, not part-way on a machine too busy to have
- * finished the fade (endless ones, such as a spinner, are left running).
+ * Waits until every animation and transition on the page that ends has
+ * ended (a spinner's never does). A colour read in the middle of a fade is
+ * lighter or darker than the one the user reads, and how far a fade has got
+ * when axe looks depends on how busy the machine is.
  */
-async function animationsSettled(page: Page): Promise<void> {
+async function atRest(page: Page): Promise<void> {
   await page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
         .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        // One whose element leaves the page is cancelled: nothing left to read.
         .map((animation) => animation.finished.catch(() => undefined)),
     ),
   );
@@ -110,6 +112,7 @@ async function animationsSettled(page: Page): Promise<void> {
 
 /** What axe found, one line per fault and element, so a failure names them. */
 async function faults(page: Page): Promise<string[]> {
+  await atRest(page);
   // The start page forbids pinch zoom: the program zooms through its interface scale.
   const found = await axeRun(page, undefined, {
     runOnly: { type: "tag", values: WCAG_TAGS },
@@ -182,7 +185,6 @@ async function reachScreen(world: World, row: ScreenRow): Promise<void> {
     );
   }
   await world.page.evaluate(() => document.fonts.ready);
-  await animationsSettled(world.page);
 }
 
 const openScreenWorld = (variant: Variant, row: ScreenRow) =>

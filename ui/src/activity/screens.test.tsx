@@ -1,10 +1,10 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { LocaleProvider } from "../i18n";
 import type { PublicWalletInfo } from "../native/native-wallet";
+import { createTestQueryClient } from "../testing/query-client";
 import { installScriptedFetch, jsonReply } from "../testing/scripted-fetch";
 import { ActivityScreen } from "./ActivityScreen";
 import { AnalyticsScreen } from "./AnalyticsScreen";
@@ -24,13 +24,8 @@ vi.mock("../session/service-session", () => ({
 const service = installScriptedFetch();
 
 function show(element: ReactNode) {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const storage = { getItem: () => "en-US", setItem: () => undefined };
-  return render(
-    <LocaleProvider storage={storage}>
-      <QueryClientProvider client={client}>{element}</QueryClientProvider>
-    </LocaleProvider>,
-  );
+  return render(<LocaleProvider storage={storage}>{element}</LocaleProvider>, { wrapper: createTestQueryClient().wrapper });
 }
 
 const entry = (n: number) => ({
@@ -61,6 +56,10 @@ beforeEach(() => {
   local.info = { wallet_kind: "full", capabilities: {} } as PublicWalletInfo;
 });
 
+afterEach(() => {
+  vi.useRealTimers();
+});
+
 describe("the activity log", () => {
   it("cuts 10 rows out of 50-entry service pages: page 7 asks for page 2 and shows its 11th to 20th", async () => {
     expectReads();
@@ -82,6 +81,20 @@ describe("the activity log", () => {
     expect(await screen.findByText("Showing 61–70 of 120")).toBeInTheDocument();
     const rows = within(screen.getByRole("table")).getAllByRole("button", { expanded: false });
     expect(rows.map((row) => row.textContent)).toEqual(Array.from({ length: 10 }, (_, i) => `Entry ${String(61 + i)}`));
+  });
+
+  it("reads the shown page again every 5 s", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    expectReads();
+    service.expect("GET", "/api/activity?sort=newest&page=1&pageSize=25", servicePage(1, 25, 30));
+    show(<ActivityScreen />);
+    expect(await screen.findByText("Showing 1–25 of 30")).toBeInTheDocument();
+
+    service.expect("GET", "/api/activity?sort=newest&page=1&pageSize=25", servicePage(1, 25, 31));
+    await act(() => vi.advanceTimersByTimeAsync(4999));
+    expect(service.sent.filter((request) => request.url.startsWith("/api/activity"))).toHaveLength(1);
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(await screen.findByText("Showing 1–25 of 31")).toBeInTheDocument();
   });
 
   it("expands a row to its labelled description and id, rendered as text", async () => {
@@ -169,7 +182,7 @@ describe("activity analytics", () => {
       service.expect("GET", "/api/activity?page=2&pageSize=100&sort=newest", again);
     }
     show(<AnalyticsScreen />);
-    expect(await screen.findByRole("button", { name: "Reconnect" }, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByRole("button", { name: "Reconnect" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Earlier" })).toBeDisabled();
   });
 });

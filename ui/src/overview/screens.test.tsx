@@ -1,4 +1,3 @@
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
@@ -7,6 +6,7 @@ import type { Locale } from "../i18n";
 import { LocaleProvider } from "../i18n";
 import type { PublicWalletInfo } from "../native/native-wallet";
 import { ReceiveScreen } from "../receive/ReceiveScreen";
+import { createTestQueryClient } from "../testing/query-client";
 import { installScriptedFetch, jsonReply } from "../testing/scripted-fetch";
 import { OverviewScreen } from "./OverviewScreen";
 
@@ -25,13 +25,8 @@ vi.mock("../session/service-session", () => ({ getDesktopSession: () => Promise.
 const service = installScriptedFetch();
 
 function show(element: ReactNode, locale: Locale = "en-US") {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false, refetchInterval: false } } });
   const storage = { getItem: () => locale, setItem: () => undefined };
-  return render(
-    <LocaleProvider storage={storage}>
-      <QueryClientProvider client={client}>{element}</QueryClientProvider>
-    </LocaleProvider>,
-  );
+  return render(<LocaleProvider storage={storage}>{element}</LocaleProvider>, { wrapper: createTestQueryClient().wrapper });
 }
 
 const fullWallet = { wallet_kind: "full", ombrevale_address: "umbra1own", capabilities: {} } as PublicWalletInfo;

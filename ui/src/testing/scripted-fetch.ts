@@ -1,7 +1,7 @@
 // A stand-in for the page's fetch that answers only the requests a test
 // announced, in order. Any other request fails the test, even when the code
 // under test swallows the rejection it receives.
-import { afterEach, beforeEach, vi } from "vitest";
+import { beforeEach, onTestFinished, vi } from "vitest";
 
 export interface ScriptedReply {
   readonly status?: number;
@@ -126,15 +126,16 @@ export function installScriptedFetch(): ScriptedFetch {
     sent = [];
     unexpected = [];
     vi.stubGlobal("fetch", vi.fn(fake));
-  });
-
-  afterEach(() => {
-    const pending = expectations.map((e) => `${e.method} ${e.url}`);
-    if (unexpected.length > 0 || pending.length > 0) {
-      throw new Error(
-        `scripted fetch: unexpected [${unexpected.join(", ")}], never sent [${pending.join(", ")}]`,
-      );
-    }
+    // Checked once the test has finished, not in an after-each hook: a
+    // failing hook would skip the file's own after-each hooks.
+    onTestFinished(() => {
+      const pending = expectations.map((e) => `${e.method} ${e.url}`);
+      if (unexpected.length > 0 || pending.length > 0) {
+        throw new Error(
+          `scripted fetch: unexpected [${unexpected.join(", ")}], never sent [${pending.join(", ")}]`,
+        );
+      }
+    });
   });
 
   return scripted;

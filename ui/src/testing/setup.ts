@@ -1,4 +1,8 @@
-import { afterEach } from "vitest";
+import { beforeEach, onTestFinished } from "vitest";
+
+import { installTestQueryTimers } from "./query-timers";
+
+installTestQueryTimers();
 
 // Only a test file with a simulated document renders: files of plain logic
 // skip loading the testing library (a third of their start-up).
@@ -9,7 +13,16 @@ if (typeof document !== "undefined") {
   // than the usual second to show what a test waits for. Only a failing wait
   // is longer for it.
   configure({ asyncUtilTimeout: 10_000 });
-  afterEach(() => {
-    cleanup();
+  // The simulated document lays nothing out and cannot scroll. A screen that
+  // scrolls a panel into view a moment after showing it would, on a busy
+  // machine, do so before its test has ended and fail the run.
+  Element.prototype.scrollIntoView = () => undefined;
+  // After every other hook of the test, even one that failed: a failing
+  // after-each hook skips the hooks after it, and the next test would find
+  // this test's screen still in the document.
+  beforeEach(() => {
+    onTestFinished(() => {
+      cleanup();
+    });
   });
 }

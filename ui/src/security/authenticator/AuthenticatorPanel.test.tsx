@@ -68,8 +68,6 @@ beforeEach(() => {
   mocks.getDesktopSession.mockResolvedValue(session);
   mocks.totpStatus.mockResolvedValue({ enabled: false, available: true });
   localStorage.clear();
-  // jsdom has no layout, so no scrolling.
-  Element.prototype.scrollIntoView = vi.fn();
 });
 
 afterEach(() => {
