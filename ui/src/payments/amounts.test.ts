@@ -86,6 +86,10 @@ describe("the Send form's validator", () => {
     ["no recipient", { recipient: "" }, T.recipientRequired],
     ["a right-to-left mark", { recipient: "bc1\u200fq" }, T.bidiControls],
     ["an isolate", { recipient: "\u2067bc1q" }, T.bidiControls],
+    ["an override", { recipient: "bc1q\u202e" }, T.bidiControls],
+    ["the Arabic letter mark", { recipient: "bc1\u061cq" }, T.bidiControls],
+    ["a deprecated format character", { recipient: "bc1\u206fq" }, T.bidiControls],
+    ["a joiner is no direction character", { recipient: "bc1\u200dq" }, undefined],
   ])("%s", (_name, change, message) => {
     const result = schema.safeParse({ ...base, ...change });
     expect(result.success ? undefined : result.error.issues[0]?.message).toBe(message);
