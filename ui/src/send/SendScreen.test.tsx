@@ -69,6 +69,33 @@ describe("the authorisation dialog", () => {
   });
 });
 
+// Sentences built from a payment's state or id stay in English in every
+// locale: the line says so, so that it is read and drawn as English.
+describe("the status line's language", () => {
+  const ENGLISH = "Original status: \u2066queued\u2069. No replacement has been submitted.";
+  it.each([
+    ["an English sentence in Arabic", "ar", ENGLISH, ENGLISH, "en"],
+    ["an English sentence in English", "en-US", ENGLISH, ENGLISH, "en"],
+    ["a text the dictionary holds, in Arabic", "ar", ROUTE_TEXTS_EN.payoutRefused, routeText("ar", "payoutRefused"), null],
+  ] as const)("%s", (_case, locale, message, shown, lang) => {
+    const storage = { getItem: () => locale, setItem: () => undefined };
+    const snapshot = {
+      record: { walletId: "wallet-1", kind: "private", operationId: ROUTE_ID },
+      route: null,
+      recordError: null,
+      statusMessage: message,
+      unreadableStores: false,
+    } as unknown as SendSnapshot;
+    render(
+      <LocaleProvider storage={storage}>
+        <StatusView controller={{ recoveryOnly: false } as SendController} s={snapshot} />
+      </LocaleProvider>,
+    );
+    const line = screen.getByText(shown);
+    expect(line.getAttribute("lang")).toBe(lang);
+  });
+});
+
 describe("the status view of a funded route whose payout was refused", () => {
   const route = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
   const snapshot = {

@@ -781,13 +781,16 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
   const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
+  // A message no dictionary holds stays in English (one built from the
+  // payment's state or id, a check's reason, the service's own words).
+  const english = stored !== null && message === stored;
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
       <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">
         <TriangleAlert aria-hidden="true" className="h-5 w-5 text-warning" />
         {t("txVerifyOriginal")}
       </h2>
-      <p className={WARNING_LINE} dir="auto">
+      <p className={WARNING_LINE} dir="auto" lang={english ? "en" : undefined}>
         {message}
       </p>
       {s.record !== null && (
