@@ -132,6 +132,22 @@ export function formatPercent(locale: string, percent: number, digits: PercentDi
   return ltrIsolate(text);
 }
 
+// Intl writes at most 20 decimals in every engine the interface runs in.
+const MAX_PERCENT_DECIMALS = 20;
+
+/**
+ * A share of a whole (`percent` of it, 0.5 for half a percent) with at most
+ * `maximumDecimals` decimals, or as many more as it takes for a share above
+ * zero not to read as 0 %. Isolated, as `formatPercent` writes it.
+ */
+export function formatShare(locale: string, percent: number, maximumDecimals: number): string {
+  let decimals = maximumDecimals;
+  while (percent > 0 && decimals < MAX_PERCENT_DECIMALS && Math.round(percent * 10 ** decimals) === 0) {
+    decimals += 1;
+  }
+  return formatPercent(locale, percent, { minimum: 0, maximum: decimals });
+}
+
 /** A point in time as `options` ask, in the interface locale. */
 export function formatDateTime(locale: string, time: Date | number, options: Intl.DateTimeFormatOptions): string {
   return dateTimeFormat(locale, options).format(time);

@@ -10,7 +10,8 @@ import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
 import { routeText } from "./routes/route-texts";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { SendController, SendSnapshot } from "./send-controller";
-import { AuthoriseDialog, StatusView } from "./SendScreen";
+import type { Receipt } from "./checks/receipt";
+import { AuthoriseDialog, ReceiptView, StatusView } from "./SendScreen";
 
 function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>) {
   const storage = { getItem: () => "en-US", setItem: () => undefined };
@@ -117,5 +118,53 @@ describe("the status view of a funded route whose payout was refused", () => {
     expect(screen.getByText(routeText(locale, "payoutRefused"))).toBeInTheDocument();
     expect(screen.getByRole("button", { name: routeText(locale, "continueOriginal") })).toBeEnabled();
     expect(screen.getByRole("button", { name: routeText(locale, "cancelUnsigned") })).toBeEnabled();
+  });
+});
+
+describe("the receipt", () => {
+  const receipt: Receipt = {
+    direction: "PRIVATE_TO_PRIVATE",
+    amountSats: "100000000",
+    recipient: "umbra1recipient",
+    serviceFeeSats: "1200",
+    networkFeeSats: "0",
+    totalDebitSats: "100001200",
+    feePercent: 1,
+    status: "queued",
+    reference: ROUTE_ID,
+    txid: null,
+  };
+
+  function showReceipt(shown: Receipt, network?: string) {
+    const storage = { getItem: () => "en-US", setItem: () => undefined };
+    render(
+      <LocaleProvider storage={storage}>
+        <ReceiptView controller={{} as SendController} receipt={shown} network={network} />
+      </LocaleProvider>,
+    );
+  }
+
+  const seen = (text: string | null) => (text ?? "").replace(/[\u2066-\u2069]/gu, "");
+
+  // Two decimals as a rule; a capped fee that is a small share of a large
+  // amount gets the decimals it needs, so that a fee charged never reads 0.
+  it.each([
+    ["a whole percent", 1, "Ombrevale service fee / 1.00%"],
+    ["half a percent", 0.5, "Ombrevale service fee / 0.50%"],
+    ["a capped fee", 0.0012, "Ombrevale service fee / 0.0012%"],
+  ])("writes the fee percent of %s", (_case, feePercent, label) => {
+    showReceipt({ ...receipt, feePercent });
+    expect(screen.getByText((_content, element) => element?.tagName === "DT" && seen(element.textContent) === label)).toBeInTheDocument();
+  });
+
+  // The contribution is named after the configured network, and by the
+  // neutral word while the service has not said which one it is.
+  it.each([
+    ["regtest", "Regtest contribution"],
+    ["mainnet", "Mainnet contribution"],
+    [undefined, "Bitcoin contribution"],
+  ])("names the Bitcoin contribution on %s", (network, label) => {
+    showReceipt({ ...receipt, direction: "MAINNET_TO_PRIVATE", mainnetContributionSats: "5000", privateContributionSats: "0" }, network);
+    expect(screen.getByText(label)).toBeInTheDocument();
   });
 });

@@ -49,10 +49,12 @@ import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
 import { routeMessageText, routeText } from "./routes/route-texts";
+import { overviewText } from "../overview/overview-texts";
 
 // A capped fee can be a small share of a large amount: up to four decimals, so
-// that a fee charged never reads as 0 %.
+// that a fee charged never reads as 0 %. The receipt writes two at least.
 const CHARGED_PERCENT_DIGITS: PercentDigits = { minimum: 0, maximum: 4 };
+const RECEIPT_PERCENT_DIGITS: PercentDigits = { ...CHARGED_PERCENT_DIGITS, minimum: 2 };
 
 const choice =
   "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
@@ -874,7 +876,7 @@ function receiptRouteWords(direction: string, t: SendTranslate): string {
   }
 }
 
-function ReceiptView({
+export function ReceiptView({
   controller,
   receipt,
   network,
@@ -900,6 +902,8 @@ function ReceiptView({
       : t("txPrivateSubmitted");
   const maximum = receipt.authorisedMaximum === true;
   const amount = decimalSats(receipt.amountSats);
+  // Until the service names the configured network, the contribution is named by the neutral word.
+  const contributionNetwork = isBitcoinNetwork(network) ? bitcoinNetworkShortName(network) : overviewText(locale, "bitcoin");
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-receipt">
       <p className="text-sm uppercase text-fg-muted">{t("txTransferReceipt")}</p>
@@ -925,7 +929,7 @@ function ReceiptView({
         </Row>
         <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
         <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{formatSats(locale, receipt.amountSats)}</Row>
-        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, { minimum: 2, maximum: 2 })}`}>
+        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, RECEIPT_PERCENT_DIGITS)}`}>
           {formatSats(locale, receipt.serviceFeeSats)}
         </Row>
         {external && <Row label={maximum ? t("txNetworkFeeReported") : t("txNetworkFee")}>{formatSats(locale, receipt.networkFeeSats)}</Row>}
@@ -933,7 +937,7 @@ function ReceiptView({
           <Row label={t("txPrivateContribution")}>{formatSats(locale, receipt.privateContributionSats)}</Row>
         )}
         {receipt.mainnetContributionSats !== undefined && (
-          <Row label={t("txMainnetContribution", { network: bitcoinNetworkShortName(network) })}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
+          <Row label={t("txMainnetContribution", { network: contributionNetwork })}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
         )}
         <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{formatSats(locale, receipt.totalDebitSats)}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>
