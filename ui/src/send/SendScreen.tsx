@@ -496,7 +496,7 @@ function FeeCapLine({ capGbpMinor, currency: entered }: { readonly capGbpMinor: 
   const rates = useRates();
   const currency = entered === "BTC" ? rates.preferredCurrency : entered;
   const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
-  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount: ltrIsolate(amount) })}</p>;
+  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
 }
 
 const FUNDS_LINE_ID = "send-funds-line";
