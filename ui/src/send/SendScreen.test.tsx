@@ -94,6 +94,13 @@ describe("the status line's language", () => {
     );
     const line = screen.getByText(shown);
     expect(line.getAttribute("lang")).toBe(lang);
+    // The operation's label in the page's font and direction, the id isolated in its own.
+    const id = screen.getByText(ROUTE_ID);
+    expect(id.tagName).toBe("BDI");
+    expect(id).toHaveAttribute("dir", "ltr");
+    expect(id).toHaveClass("font-mono");
+    expect(id.parentElement).not.toHaveClass("font-mono");
+    expect(id.parentElement).not.toHaveAttribute("dir");
   });
 });
 

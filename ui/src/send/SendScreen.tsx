@@ -6,7 +6,6 @@ import type { ComponentProps, FormEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
-import { ltrIsolate } from "../i18n/bidi";
 import { formatBtc, formatDateTime, formatPercent, formatSats } from "../i18n/numbers";
 import type { PercentDigits } from "../i18n/numbers";
 import { inDesktopShell } from "../api/desktop-shell";
@@ -39,6 +38,7 @@ import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
 import { feeCapText, tierWindow } from "./fee-policy";
 import type { Locale } from "../i18n";
+import { aroundPlaceholder } from "../i18n";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
@@ -796,9 +796,7 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
         {message}
       </p>
       {s.record !== null && (
-        <p className="break-all font-mono text-sm">
-          {t("txOperation", { id: ltrIsolate(s.record.operationId) })}
-        </p>
+        <OperationLine label={t("txOperation")} id={s.record.operationId} />
       )}
       {s.record?.kind === "balanceRoute" && s.route !== null && (
         <RouteStatusDetails
@@ -841,6 +839,20 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
       </div>
       <p className={MUTED}>{t("txTimeoutNotice")}</p>
     </section>
+  );
+}
+
+/** "Operation: " and the id: the label in the page's font and direction, the id isolated in its own. */
+function OperationLine({ label, id }: { readonly label: string; readonly id: string }) {
+  const [before, after] = aroundPlaceholder(label, "id");
+  return (
+    <p className="text-sm">
+      {before}
+      <bdi dir="ltr" className="break-all font-mono">
+        {id}
+      </bdi>
+      {after}
+    </p>
   );
 }
 
