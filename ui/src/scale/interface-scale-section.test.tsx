@@ -64,11 +64,11 @@ const slider = () => screen.getByRole("slider");
 /** A percentage as it reads, without the isolate around it. */
 const seen = (text: string | null | undefined) => (text ?? "").replace(/[\u2066\u2069]/gu, "");
 /** The value the section shows beside its label. */
-const shownValue = () => seen(document.querySelector(".kel-scale-value")?.textContent);
+const shownValue = () => seen(screen.getByText(/\d/, { selector: ".kel-scale-value" }).textContent);
 /** The scale the slider announces. */
 const announced = () => seen(slider().getAttribute("aria-valuetext"));
 /** The marks under the slider, left to right. */
-const marks = () => Array.from(document.querySelectorAll(".kel-scale-slider + div > span"), (mark) => seen(mark.textContent));
+const marks = () => screen.getAllByText(/\d/, { selector: ".kel-scale-slider + div > span" }).map((mark) => seen(mark.textContent));
 
 async function flush(): Promise<void> {
   await act(async () => {

@@ -2,12 +2,13 @@
 // field the moment the confirm step starts, and a failed confirm shows its
 // text with the fields still empty. A refused payout's status view speaks
 // the user's language.
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
-import { LocaleProvider } from "../i18n";
+import { aroundPlaceholder, LocaleProvider } from "../i18n";
 import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
 import { routeText } from "./routes/route-texts";
+import { sendText } from "./texts/send-texts";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { SendController, SendSnapshot } from "./send-controller";
 import type { Receipt } from "./checks/receipt";
@@ -95,12 +96,14 @@ describe("the status line's language", () => {
     const line = screen.getByText(shown);
     expect(line.getAttribute("lang")).toBe(lang);
     // The operation's label in the page's font and direction, the id isolated in its own.
-    const id = screen.getByText(ROUTE_ID);
+    const [label] = aroundPlaceholder(sendText(locale, "txOperation"), "id");
+    const operation = screen.getByText(label.trim(), { exact: false });
+    expect(operation).not.toHaveClass("font-mono");
+    expect(operation).not.toHaveAttribute("dir");
+    const id = within(operation).getByText(ROUTE_ID);
     expect(id.tagName).toBe("BDI");
     expect(id).toHaveAttribute("dir", "ltr");
     expect(id).toHaveClass("font-mono");
-    expect(id.parentElement).not.toHaveClass("font-mono");
-    expect(id.parentElement).not.toHaveAttribute("dir");
   });
 });
 

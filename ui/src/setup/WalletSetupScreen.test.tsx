@@ -255,7 +255,7 @@ describe("the wallet list", () => {
     await openList(1, () => ({ wallet_kind: "watch_only", wallet_name: name }));
     const heading = await screen.findByRole("heading", { level: 3 });
     expect(heading).toHaveTextContent(shown);
-    expect(heading.querySelector("bdi")).toHaveAttribute("dir", direction);
+    expect(within(heading).getByText(shown)).toHaveAttribute("dir", direction);
     expect(heading).toHaveAttribute("title", shown);
     await userEvent.click(screen.getByRole("button", { name: "Open Wallet" }));
     await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));

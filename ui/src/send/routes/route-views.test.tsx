@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
 import { LOCALE_STORAGE_KEY, LocaleProvider } from "../../i18n";
@@ -122,10 +122,11 @@ describe("the route views' address and id cells", () => {
       </LocaleProvider>,
     );
     for (const value of ["bcrt1qrecipient", TXID]) {
-      const isolated = screen.getByText(value);
+      const cell = screen.getAllByRole("definition").find((definition) => within(definition).queryByText(value) !== null);
+      expect(cell).not.toHaveAttribute("dir");
+      const isolated = within(cell as HTMLElement).getByText(value);
       expect(isolated.tagName).toBe("BDI");
       expect(isolated).toHaveAttribute("dir", "ltr");
-      expect(isolated.closest("dd")).not.toHaveAttribute("dir");
     }
   });
 });
