@@ -24,8 +24,8 @@ constexpr std::size_t kMaxExtensionBytes = 32;
 
 bool replaced_in_names(char32_t c) {
     return c == '/' || c == '\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
-           c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+           c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x206F);
 }
 
 // The longest start of text of at most `limit` bytes that ends on a

@@ -85,6 +85,13 @@ TEST(Downloads, SuggestedNamesAreCleaned) {
          "d\xE2\x80\xA8"
          "e",
          "a_b_c_d_e"},
+        // The Arabic letter mark and the deprecated format characters, as
+        // the interface refuses them anywhere.
+        {"a\xD8\x9C"
+         "b\xE2\x81\xAA"
+         "c\xE2\x81\xAF"
+         "d",
+         "a_b_c_d"},
         // Over 255 bytes: cut to 255 on a character boundary, the extension
         // kept whole.
         {a254 + "\xC3\xA9\xC3\xA9", a254},

@@ -128,15 +128,12 @@ function EntryId({ id, t }: { readonly id: string; readonly t: ActivityTranslate
   const [open, setOpen] = useState(false);
   return (
     <div className="flex flex-col items-start gap-2">
-      <button
-        type="button"
-        aria-expanded={open}
-        onClick={() => setOpen((was) => !was)}
-        className="font-mono text-xs text-fg-muted hover:text-fg"
-        dir="ltr"
-      >
+      {/* The label in the page's font and direction; the id isolated in its own. */}
+      <button type="button" aria-expanded={open} onClick={() => setOpen((was) => !was)} className="text-xs text-fg-muted hover:text-fg">
         {t("id")}
-        <OutsideText text={`${withoutBidiControls(id).slice(0, 12)}...`} />
+        <span className="font-mono">
+          <OutsideText text={`${withoutBidiControls(id).slice(0, 12)}...`} />
+        </span>
       </button>
       {open && (
         <div className="flex flex-wrap items-center gap-2 rounded-lg border border-line bg-surface-raised p-2">

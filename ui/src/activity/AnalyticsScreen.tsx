@@ -5,7 +5,7 @@ import { ArrowLeft, ChevronLeft, ChevronRight, RefreshCw, TriangleAlert } from "
 import { useMemo, useState } from "react";
 import { Link } from "wouter";
 
-import { formatPercent, numberFormat } from "../i18n/numbers";
+import { formatShare, numberFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
 import { directionOf } from "../i18n";
 import { useOverviewTexts } from "../overview/overview-texts";
@@ -58,7 +58,7 @@ function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly
           <li key={category} className="flex items-center gap-2 text-sm">
             <Swatch colour={CATEGORY_COLOURS[category]} />
             <span>{t(key)}</span>
-            <span className="ms-auto text-fg-muted">{formatPercent(locale, (sats / totals.sent) * 100, { minimum: 0, maximum: 1 })}</span>
+            <span className="ms-auto text-fg-muted">{formatShare(locale, (sats / totals.sent) * 100, 1)}</span>
             <span className="font-mono">{btcOf(sats, locale)}</span>
           </li>
         ))}

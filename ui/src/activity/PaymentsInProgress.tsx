@@ -56,8 +56,10 @@ function EntryCard({ entry, locale, t }: { readonly entry: ProgressEntry; readon
         </p>
         <dl className="text-sm">
           <dt className="text-fg-muted">{t("paymentReference")}</dt>
-          <dd className="break-all font-mono" dir="ltr">
-            {entry.identity.operationId}
+          <dd>
+            <bdi dir="ltr" className="break-all font-mono">
+              {entry.identity.operationId}
+            </bdi>
           </dd>
         </dl>
         {entry.state === "BROADCAST" && <p className="text-sm text-info">{t("awaitingSettlement")}</p>}

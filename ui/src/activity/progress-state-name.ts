@@ -3,7 +3,7 @@
 import type { Locale } from "../i18n";
 import type { StatusKey } from "../overview/activity-row";
 import { overviewText } from "../overview/overview-texts";
-import { withoutBidiControls } from "../shared/outside-text";
+import { isolatedOutsideText } from "../shared/outside-text";
 import { activityText } from "./activity-texts";
 
 export type ProgressStateName =
@@ -55,7 +55,7 @@ export function progressStateName(state: string | null): ProgressStateName {
   return Object.hasOwn(NAMES, state.toLowerCase()) ? (NAMES[state.toLowerCase()] as ProgressStateName) : { kind: "text", text: state };
 }
 
-/** The name of `state` in `locale`: its label, or the state as received without direction controls. */
+/** The name of `state` in `locale`: its label, or the state as received, without direction controls and isolated. */
 export function progressStateText(state: string | null, locale: Locale): string {
   const name = progressStateName(state);
   switch (name.kind) {
@@ -64,6 +64,6 @@ export function progressStateText(state: string | null, locale: Locale): string 
     case "own":
       return activityText(locale, name.key);
     case "text":
-      return withoutBidiControls(name.text);
+      return isolatedOutsideText(name.text);
   }
 }

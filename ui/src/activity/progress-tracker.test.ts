@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import type { PaymentIdentity } from "../send/records/identity";
 import type { StatusAnswer } from "../send/records/judgement";
-import { progressStateName } from "./progress-state-name";
+import { progressStateName, progressStateText } from "./progress-state-name";
 import type { ProgressDeps } from "./progress-tracker";
 import { outcomeOf, PaymentsProgressTracker, PROGRESS_PERIOD_MS } from "./progress-tracker";
 
@@ -59,6 +59,16 @@ describe("state names", () => {
     [null, { kind: "own", key: "statusUnavailable" }],
   ] as const)("%s", (state, expected) => {
     expect(progressStateName(state)).toEqual(expected);
+  });
+
+  // A state as received sits in sentences ("Status: {state}"): without its
+  // direction characters and isolated in its own direction.
+  it.each([
+    ["a known state by its label", "FUNDING_PREPARED", "en-US", "Awaiting signature"],
+    ["an unknown state with an override", "PAR\u202EKED", "en-US", "\u2066PARKED\u2069"],
+    ["an unknown right-to-left state", "\u200Eمعلق", "ar", "\u2067معلق\u2069"],
+  ] as const)("writes %s", (_case, state, locale, shown) => {
+    expect(progressStateText(state, locale)).toBe(shown);
   });
 });
 

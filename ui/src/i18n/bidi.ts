@@ -1,10 +1,54 @@
-// Figures that read left to right (amounts with their currency, BTC and sats
-// figures) inside text of either direction. The isolate keeps the figure one
-// unit: in Arabic "US$ 97,500.00" would otherwise come apart into "$US".
+// The characters that set the direction text is shown in: the isolates the
+// interface wraps around what it places in a sentence, and the direction
+// characters it never lets in from outside.
+
+// The embedding, override and isolate controls, the direction marks (U+200E,
+// U+200F and the Arabic letter mark U+061C) and the deprecated U+206A–U+206F:
+// any of them can make an address, an amount or a file name read otherwise
+// than it is written (a U+202E reverses what follows; a U+200F before
+// "1 000 000" shows "000 000 1").
+const DIRECTION_CHARACTER_CLASS = "[\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069\\u206a-\\u206f]";
+const DIRECTION_CHARACTER = new RegExp(DIRECTION_CHARACTER_CLASS, "u");
+const DIRECTION_CHARACTERS = new RegExp(DIRECTION_CHARACTER_CLASS, "gu");
+
+/** True when `text` holds any direction character. */
+export function hasBidiControl(text: string): boolean {
+  return DIRECTION_CHARACTER.test(text);
+}
+
+/** `text` without its direction characters; every other character kept. */
+export function withoutBidiControls(text: string): string {
+  return text.replace(DIRECTION_CHARACTERS, "");
+}
+
 const LEFT_TO_RIGHT_ISOLATE = "\u2066";
+const RIGHT_TO_LEFT_ISOLATE = "\u2067";
+const FIRST_STRONG_ISOLATE = "\u2068";
 const POP_DIRECTIONAL_ISOLATE = "\u2069";
 
-/** `text` as one left-to-right unit wherever it is placed; "" stays "". */
+function isolated(isolate: string, text: string): string {
+  return text === "" ? "" : `${isolate}${text}${POP_DIRECTIONAL_ISOLATE}`;
+}
+
+/**
+ * `text` as one left-to-right unit wherever it is placed: figures with their
+ * currency, ids, addresses. In Arabic "US$ 97,500.00" would otherwise come
+ * apart into "$US". "" stays "".
+ */
 export function ltrIsolate(text: string): string {
-  return text === "" ? "" : `${LEFT_TO_RIGHT_ISOLATE}${text}${POP_DIRECTIONAL_ISOLATE}`;
+  return isolated(LEFT_TO_RIGHT_ISOLATE, text);
+}
+
+/** `text` as one right-to-left unit wherever it is placed. "" stays "". */
+export function rtlIsolate(text: string): string {
+  return isolated(RIGHT_TO_LEFT_ISOLATE, text);
+}
+
+/**
+ * `text` as one unit in the direction of its first letter: an amount with a
+ * Latin unit reads left to right, one with an Arabic-script unit right to
+ * left, the figure first in the reading order either way. "" stays "".
+ */
+export function firstStrongIsolate(text: string): string {
+  return isolated(FIRST_STRONG_ISOLATE, text);
 }

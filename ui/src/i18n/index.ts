@@ -14,7 +14,7 @@ export { LocaleProvider } from "./locale-provider";
 export type { Direction, Locale } from "./locales";
 export { DEFAULT_LOCALE, directionOf, isLocale, SUPPORTED_LOCALES } from "./locales";
 export type { PlaceholderValues } from "./placeholders";
-export { fillPlaceholders } from "./placeholders";
+export { aroundPlaceholder, fillPlaceholders } from "./placeholders";
 export type { ScreenDictionary, ScreenLookupOptions } from "./screen-dictionary";
 export { screenEntry } from "./screen-dictionary";
 export { LOCALE_STORAGE_KEY } from "./stored-locale";

@@ -14,6 +14,7 @@ import {
   formatDateTime,
   formatPercent,
   formatSats,
+  formatShare,
   numberFormat,
   withSatsUnit,
 } from "./numbers";
@@ -113,6 +114,21 @@ describe("amounts, percentages and dates in the interface locale", () => {
     const text = formatDateTime(locale, new Date("2026-01-02T10:00:00Z"), { dateStyle: "medium", timeZone: "UTC" });
     expect(text).toContain("2026");
     expect(text).not.toMatch(NON_WESTERN_DIGIT);
+  });
+});
+
+describe("formatShare", () => {
+  // At most the decimals asked for, but a share above zero never reads 0 %.
+  it.each([
+    ["a share as asked", 12.345, "en-US", "12.3%"],
+    ["a whole share", 100, "en-US", "100%"],
+    ["nothing is 0", 0, "en-US", "0%"],
+    ["a small share takes one more decimal", 0.04, "en-US", "0.04%"],
+    ["a share that rounds up needs none", 0.05, "en-US", "0.1%"],
+    ["a tiny share, to its first digit", 0.000123, "de", "0,0001\u00a0%"],
+    ["one satoshi of the whole supply", 100 / 2_100_000_000_000_000, "en-US", "0.00000000000005%"],
+  ])("%s", (_case, percent, locale, text) => {
+    expect(seen(formatShare(locale, percent, 1))).toBe(text);
   });
 });
 

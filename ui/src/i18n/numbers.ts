@@ -11,16 +11,10 @@
 // Amounts come back isolated: a figure with its unit is one unit of text
 // wherever it is placed, so that in right-to-left text "0.05 BTC" never
 // reads "BTC 0.05" nor "500,000 sats" "sats 500,000".
-import { ltrIsolate } from "./bidi";
+import { firstStrongIsolate, ltrIsolate } from "./bidi";
 import type { Locale } from "./locales";
 
 const LOCALE_EXTENSION = "-u-ca-gregory-nu-latn";
-
-// A first-strong isolate takes the direction of its first letter: an amount
-// with a Latin unit reads left to right, one with an Arabic-script unit
-// right to left, the figure first in the reading order either way.
-const FIRST_STRONG_ISOLATE = "\u2068";
-const POP_DIRECTIONAL_ISOLATE = "\u2069";
 
 /** The locale tag Intl is given: `locale` with Western digits and the Gregorian calendar. */
 function intlLocale(locale: string): string {
@@ -40,11 +34,6 @@ export function dateTimeFormat(locale: string, options?: Intl.DateTimeFormatOpti
 /** A whole number (or bigint) grouped as `locale` groups it. */
 export function formatCount(locale: string, value: number | bigint): string {
   return numberFormat(locale).format(value);
-}
-
-/** A number with exactly `decimals` decimals in the locale's way, grouped. */
-export function formatDecimal(locale: string, value: number, decimals: number): string {
-  return numberFormat(locale, { minimumFractionDigits: decimals, maximumFractionDigits: decimals }).format(value);
 }
 
 export interface Separators {
@@ -119,7 +108,7 @@ export function satsUnit(locale: string): string {
  * own; right to left, a range reads from its first figure.
  */
 export function withSatsUnit(locale: string, figures: string): string {
-  return `${FIRST_STRONG_ISOLATE}${figures} ${satsUnit(locale)}${POP_DIRECTIONAL_ISOLATE}`;
+  return firstStrongIsolate(`${figures} ${satsUnit(locale)}`);
 }
 
 /** "500,000 sats" in the locale's grouping and word; a text that is no whole number is shown as it is, isolated. */
@@ -141,6 +130,22 @@ export function formatPercent(locale: string, percent: number, digits: PercentDi
     maximumFractionDigits: digits.maximum,
   }).format(percent / 100);
   return ltrIsolate(text);
+}
+
+// Intl writes at most 20 decimals in every engine the interface runs in.
+const MAX_PERCENT_DECIMALS = 20;
+
+/**
+ * A share of a whole (`percent` of it, 0.5 for half a percent) with at most
+ * `maximumDecimals` decimals, or as many more as it takes for a share above
+ * zero not to read as 0 %. Isolated, as `formatPercent` writes it.
+ */
+export function formatShare(locale: string, percent: number, maximumDecimals: number): string {
+  let decimals = maximumDecimals;
+  while (percent > 0 && decimals < MAX_PERCENT_DECIMALS && Math.round(percent * 10 ** decimals) === 0) {
+    decimals += 1;
+  }
+  return formatPercent(locale, percent, { minimum: 0, maximum: decimals });
 }
 
 /** A point in time as `options` ask, in the interface locale. */

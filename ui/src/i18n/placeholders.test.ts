@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { fillPlaceholders, placeholderNames } from "./placeholders";
+import { aroundPlaceholder, fillPlaceholders, placeholderNames } from "./placeholders";
 
 describe("fillPlaceholders", () => {
   it.each([
@@ -18,5 +18,16 @@ describe("fillPlaceholders", () => {
 describe("placeholderNames", () => {
   it("lists each name once, sorted", () => {
     expect(placeholderNames("{b} {a} {b} {} {1x}")).toEqual(["a", "b"]);
+  });
+});
+
+describe("aroundPlaceholder", () => {
+  it.each([
+    ["a label before its value", "Operation: {id}", ["Operation: ", ""]],
+    ["text on both sides", "العملية {id} معلقة", ["العملية ", " معلقة"]],
+    ["the first occurrence", "{id} and {id}", ["", " and {id}"]],
+    ["no placeholder", "Operation", ["Operation", ""]],
+  ] as const)("cuts %s", (_case, text, parts) => {
+    expect(aroundPlaceholder(text, "id")).toEqual(parts);
   });
 });

@@ -27,3 +27,14 @@ export function placeholderNames(text: string): string[] {
   }
   return [...names].sort();
 }
+
+/**
+ * `text` cut at its first "{name}": what comes before it and after it, for
+ * a value shown as an element of its own (an id in its own font). Without
+ * the placeholder, the whole text comes before.
+ */
+export function aroundPlaceholder(text: string, name: string): readonly [string, string] {
+  const placeholder = `{${name}}`;
+  const at = text.indexOf(placeholder);
+  return at < 0 ? [text, ""] : [text.slice(0, at), text.slice(at + placeholder.length)];
+}

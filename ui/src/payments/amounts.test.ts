@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { btcTextToSats, fiatMinorToSats, INVALID_CONVERSION, satsToBtcText, satsToFiatMinor } from "./amounts";
-import { formatFiat, GROUPING_ERROR, parseFiatText } from "./fiat";
+import { fiatFieldText, formatFiat, GROUPING_ERROR, parseFiatText } from "./fiat";
 import { ENGLISH_SEND_FORM_TEXTS as T, sendFormSchema } from "./send-form-schema";
 
 describe("BTC texts and satoshis", () => {
@@ -67,10 +67,14 @@ describe("fiat texts", () => {
     expect(parseFiatText(text, locale, currency)).toEqual(expected);
   });
 
-  it("format minor units with the currency's decimals", () => {
-    expect(formatFiat(123_456n, "en-US", "USD")).toBe("$1,234.56");
-    expect(formatFiat(1000n, "en-US", "JPY")).toBe("¥1,000");
-    expect(formatFiat(123_456n, "en-US", "USD", false)).toBe("1234.56");
+  // For display isolated as one unit; for the amount field the number alone.
+  it.each([
+    ["en-US", "USD", 123_456n, "\u2066$1,234.56\u2069", "1234.56"],
+    ["en-US", "JPY", 1000n, "\u2066¥1,000\u2069", "1000"],
+    ["de", "EUR", 123_456n, "\u20661.234,56\u00a0€\u2069", "1234,56"],
+  ] as const)("format minor units in %s %s with the currency's decimals", (locale, currency, minor, shown, field) => {
+    expect(formatFiat(minor, locale, currency)).toBe(shown);
+    expect(fiatFieldText(minor, locale, currency)).toBe(field);
   });
 });
 
@@ -86,6 +90,10 @@ describe("the Send form's validator", () => {
     ["no recipient", { recipient: "" }, T.recipientRequired],
     ["a right-to-left mark", { recipient: "bc1\u200fq" }, T.bidiControls],
     ["an isolate", { recipient: "\u2067bc1q" }, T.bidiControls],
+    ["an override", { recipient: "bc1q\u202e" }, T.bidiControls],
+    ["the Arabic letter mark", { recipient: "bc1\u061cq" }, T.bidiControls],
+    ["a deprecated format character", { recipient: "bc1\u206fq" }, T.bidiControls],
+    ["a joiner is no direction character", { recipient: "bc1\u200dq" }, undefined],
   ])("%s", (_name, change, message) => {
     const result = schema.safeParse({ ...base, ...change });
     expect(result.success ? undefined : result.error.issues[0]?.message).toBe(message);

@@ -6,6 +6,7 @@
 // text that groups its digits or has two separators is refused rather than
 // guessed at: German "2.500" could be 2.5 or 2,500 BTC.
 import type { Locale } from "../i18n";
+import { withoutBidiControls } from "../i18n/bidi";
 import { formatBtcFigure, localeSeparators } from "../i18n/numbers";
 import { BTC_AMOUNT_PATTERN } from "./amounts";
 
@@ -15,8 +16,10 @@ export type BtcReading =
   /** Grouping or more than one separator: the field says how to write the amount. */
   | { readonly kind: "notation" };
 
-// Persian and Arabic-Indic digits read as the digits they are.
-const EASTERN_DIGITS = /[\u06f0-\u06f9\u0660-\u0669]/gu;
+// Arabic-Indic, Persian and Devanagari digits read as the digits they are
+// (full-width ones become ASCII digits by compatibility normalisation).
+const DIGIT_ZEROS = [0x0660, 0x06f0, 0x0966] as const;
+const SCRIPT_DIGITS = /[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/gu;
 
 // The Arabic decimal separator a Persian or Arabic keyboard types.
 const ARABIC_DECIMAL = /\u066b/gu;
@@ -25,13 +28,25 @@ const ARABIC_DECIMAL = /\u066b/gu;
 // Arabic thousands separator and every kind of space.
 const SEPARATOR = /[.,'\u2019\u066c\s\u00a0\u202f]/gu;
 
-function asciiDigits(text: string): string {
-  return text.replace(EASTERN_DIGITS, (digit) => String((digit.codePointAt(0) ?? 0) % 16)).replace(ARABIC_DECIMAL, ".");
+function asciiDigit(digit: string): string {
+  const code = digit.codePointAt(0) ?? 0;
+  const zero = DIGIT_ZEROS.find((start) => code >= start && code <= start + 9) ?? code;
+  return String(code - zero);
+}
+
+/**
+ * The typed text as plain ASCII figures: without direction characters (a
+ * pasted amount often brings a mark along), compatibility-normalised
+ * ("０．５" is "0.5"), other scripts' digits and the Arabic decimal
+ * separator written as ASCII.
+ */
+function asciiFigures(typed: string): string {
+  return withoutBidiControls(typed).normalize("NFKC").trim().replace(SCRIPT_DIGITS, asciiDigit).replace(ARABIC_DECIMAL, ".");
 }
 
 /** What the text typed into a BTC field says, in `locale`. */
 export function readBtcText(typed: string, locale: Locale): BtcReading {
-  const text = asciiDigits(typed.trim());
+  const text = asciiFigures(typed);
   const separators = text.match(SEPARATOR) ?? [];
   if (separators.length === 0) {
     return { kind: "amount", amount: text };

@@ -1,5 +1,4 @@
 // The fiat value under an amount, in the preferred currency, or why there is none.
-import { ltrIsolate } from "../i18n/bidi";
 import { satsToFiatMinor } from "./amounts";
 import { formatFiat } from "./fiat";
 import type { RatesView } from "./rates";
@@ -14,5 +13,5 @@ export function fiatLineText(sats: bigint, rates: RatesView, locale: string): st
   }
   const magnitude = sats < 0n ? -sats : sats;
   const minor = satsToFiatMinor(magnitude, BigInt(rate.rateMinorPerBtc));
-  return ltrIsolate(formatFiat(sats < 0n ? -minor : minor, locale, rate.currency));
+  return formatFiat(sats < 0n ? -minor : minor, locale, rate.currency);
 }

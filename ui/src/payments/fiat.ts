@@ -1,4 +1,5 @@
 // Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
+import { ltrIsolate } from "../i18n/bidi";
 import { localeSeparators, numberFormat } from "../i18n/numbers";
 
 export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly error: string };
@@ -66,16 +67,29 @@ function minorToDecimal(minor: bigint, digits: number): string {
   return digits === 0 ? `${sign}${whole}` : `${sign}${whole}.${(magnitude % scale).toString().padStart(digits, "0")}`;
 }
 
-/** Minor units in the locale's currency style with exactly the currency's decimals. */
-export function formatFiat(minor: bigint, locale: string, currency: string, grouping = true): string {
+function fiatText(minor: bigint, locale: string, currency: string, style: "currency" | "decimal"): string {
   const digits = currencyDigits(currency);
   // Intl takes a decimal string exactly, so large amounts keep every digit.
   const value = minorToDecimal(minor, digits) as unknown as number;
   return numberFormat(locale, {
-    style: grouping ? "currency" : "decimal",
+    style,
     currency,
     minimumFractionDigits: digits,
     maximumFractionDigits: digits,
-    useGrouping: grouping,
+    useGrouping: style === "currency",
   }).format(value);
+}
+
+/**
+ * Minor units in the locale's currency style with exactly the currency's
+ * decimals, isolated as one unit: in Arabic "US$ 97,500.00" would otherwise
+ * come apart into "$US" wherever it is placed.
+ */
+export function formatFiat(minor: bigint, locale: string, currency: string): string {
+  return ltrIsolate(fiatText(minor, locale, currency, "currency"));
+}
+
+/** The same amount as the amount field takes it: the number alone, with the currency's decimals, ungrouped. */
+export function fiatFieldText(minor: bigint, locale: string, currency: string): string {
+  return fiatText(minor, locale, currency, "decimal");
 }

@@ -1,6 +1,7 @@
 // The Send form's validator, with the texts the caller's dictionary gives.
 import { z } from "zod";
 
+import { hasBidiControl } from "../i18n/bidi";
 import { BTC_AMOUNT_PATTERN, btcTextToSats, MAX_SUPPLY_SATS } from "./amounts";
 
 export interface SendFormTexts {
@@ -19,9 +20,6 @@ export const ENGLISH_SEND_FORM_TEXTS: SendFormTexts = {
   bidiControls: "Destination contains unsupported bidirectional control characters.",
 };
 
-/** Characters that could make a destination read differently in right-to-left text. */
-export const BIDI_CONTROLS = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069\u206a-\u206f]/u;
-
 export function sendFormSchema(texts: SendFormTexts) {
   return z.object({
     transferType: z.enum(["private", "bitcoin"]),
@@ -33,7 +31,8 @@ export function sendFormSchema(texts: SendFormTexts) {
     recipient: z
       .string()
       .min(1, texts.recipientRequired)
-      .refine((text) => !BIDI_CONTROLS.test(text), texts.bidiControls),
+      // A direction character could make the destination read otherwise than it is.
+      .refine((text) => !hasBidiControl(text), texts.bidiControls),
     feeTierId: z.string().optional(),
   });
 }

@@ -61,8 +61,14 @@ function renderSection(own: InterfaceScaler, locale = "en-US") {
 }
 
 const slider = () => screen.getByRole("slider");
+/** A percentage as it reads, without the isolate around it. */
+const seen = (text: string | null | undefined) => (text ?? "").replace(/[\u2066\u2069]/gu, "");
 /** The value the section shows beside its label. */
-const shownValue = () => screen.getByText(/^\d+%$/, { selector: ".kel-scale-value" }).textContent;
+const shownValue = () => seen(screen.getByText(/\d/, { selector: ".kel-scale-value" }).textContent);
+/** The scale the slider announces. */
+const announced = () => seen(slider().getAttribute("aria-valuetext"));
+/** The marks under the slider, left to right. */
+const marks = () => screen.getAllByText(/\d/, { selector: ".kel-scale-slider + div > span" }).map((mark) => seen(mark.textContent));
 
 async function flush(): Promise<void> {
   await act(async () => {
@@ -89,7 +95,7 @@ describe("InterfaceScaleSection", () => {
     }
     // The shown value follows the slider at once, before any answer.
     expect(shownValue()).toBe("125%");
-    expect(slider()).toHaveAttribute("aria-valuetext", "125%");
+    expect(announced()).toBe("125%");
 
     const order: (number | undefined)[] = [];
     for (let step = 0; step < 5; step += 1) {
@@ -167,8 +173,19 @@ describe("InterfaceScaleSection", () => {
     expect(screen.getByRole("button", { name: "Reset to default" })).toBeDisabled();
     expect(screen.getByText(UNAVAILABLE)).toBeInTheDocument();
     expect(shownValue()).toBe("100%");
-    expect(screen.getByText("75%")).toBeInTheDocument();
-    expect(screen.getByText("125%")).toBeInTheDocument();
+    expect(marks()).toEqual(["75%", "100%", "125%"]);
+  });
+
+  // The scale is a percentage like any other: written as the locale writes one.
+  it.each([
+    ["de", "100\u00a0%", ["75\u00a0%", "100\u00a0%", "125\u00a0%"]],
+    ["tr", "%100", ["%75", "%100", "%125"]],
+    ["ar", "100\u200e%\u200e", ["75\u200e%\u200e", "100\u200e%\u200e", "125\u200e%\u200e"]],
+  ] as const)("writes the scale as %s writes a percentage", (locale, shown, written) => {
+    renderSection(scaler(), locale);
+    expect(shownValue()).toBe(shown);
+    expect(announced()).toBe(shown);
+    expect(marks()).toEqual(written);
   });
 
   it("names its slider and speaks the user's language", () => {

@@ -4,6 +4,7 @@ import type { ChangeEvent } from "react";
 import { useEffect, useRef, useState } from "react";
 
 import { useLocale } from "../i18n";
+import { formatPercent } from "../i18n/numbers";
 import type { InterfaceScaler, ScaleAnswer } from "./interface-scaler";
 import { interfaceScale } from "./interface-scaler";
 import { scaleTexts } from "./scale-texts";
@@ -28,6 +29,9 @@ interface SectionState {
 }
 
 const MARKS = [MIN_INTERFACE_SCALE, DEFAULT_INTERFACE_SCALE, MAX_INTERFACE_SCALE];
+
+/** A scale as the locale writes a percentage: "125 %" in German, "%125" in Turkish. */
+const scaleText = (locale: string, scale: number) => formatPercent(locale, scale, { minimum: 0, maximum: 0 });
 
 export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScaleSectionProps) {
   const { locale } = useLocale();
@@ -90,7 +94,7 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
           <p className="text-sm text-fg-muted">{texts.description}</p>
         </div>
         <span className="kel-scale-value font-semibold tabular-nums" dir="ltr">
-          {`${state.shown}%`}
+          {scaleText(locale, state.shown)}
         </span>
       </div>
       <input
@@ -103,13 +107,13 @@ export function InterfaceScaleSection({ scaler = interfaceScale }: InterfaceScal
         max={MAX_INTERFACE_SCALE}
         step={INTERFACE_SCALE_STEP}
         value={state.shown}
-        aria-valuetext={`${state.shown}%`}
+        aria-valuetext={scaleText(locale, state.shown)}
         disabled={disabled}
         onChange={onSlide}
       />
       <div className="flex justify-between text-xs text-fg-muted" dir="ltr" aria-hidden="true">
         {MARKS.map((mark) => (
-          <span key={mark}>{`${mark}%`}</span>
+          <span key={mark}>{scaleText(locale, mark)}</span>
         ))}
       </div>
       <div className="flex items-center justify-between gap-4">

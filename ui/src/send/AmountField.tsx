@@ -7,7 +7,7 @@ import { useLocale } from "../i18n";
 import { formatBtc, formatDateTime, formatSats } from "../i18n/numbers";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
 import { readBtcText, typedFromBtc } from "../payments/btc-text";
-import { formatFiat, parseFiatText } from "../payments/fiat";
+import { fiatFieldText, parseFiatText } from "../payments/fiat";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import type { MarketRate } from "../payments/rates";
@@ -86,7 +86,7 @@ export function AmountField({ amount, btc, onAmount, currency, onCurrency, messa
     }
     const sats = btcTextToSats(amount);
     const nextRate = rates.rateFor(next);
-    setFiatText(sats !== undefined && usable(nextRate) ? formatFiat(satsToFiatMinor(sats, BigInt(nextRate.rateMinorPerBtc)), locale, next, false) : "");
+    setFiatText(sats !== undefined && usable(nextRate) ? fiatFieldText(satsToFiatMinor(sats, BigInt(nextRate.rateMinorPerBtc)), locale, next) : "");
   };
 
   const typeFiat = (text: string) => {

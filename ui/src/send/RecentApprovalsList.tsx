@@ -93,18 +93,19 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
   const sats = (value: unknown) => approvalSatsText(value, locale);
   const when = (value: unknown) => approvalTimeText(value, locale);
   const network = isBitcoinNetwork(s.network) ? NETWORK_FACTS[s.network].displayName : text(s.network);
-  // Ids and addresses read left to right; times as the locale writes them;
-  // amounts, isolated already, stand on the page's side.
-  const details: ReadonlyArray<readonly [SendKey, string, "ltr" | "auto" | undefined]> = [
-    ["txApprovalId", text(s.approvalId), "ltr"],
-    ["txRecipient", text(s.recipient), "ltr"],
+  // Every cell stands on the page's side; inside it, ids and addresses are
+  // isolated left to right in the code font, network names and times in
+  // their own direction, and amounts come isolated already.
+  const details: ReadonlyArray<readonly [SendKey, string, "code" | "auto" | undefined]> = [
+    ["txApprovalId", text(s.approvalId), "code"],
+    ["txRecipient", text(s.recipient), "code"],
     ["txRecipientAmountRow", sats(s.recipientAmountSats), undefined],
     ["txTotalDebit", sats(s.totalDebitSats), undefined],
     ["txServiceFeeRow", sats(s.serviceFeeSats), undefined],
     ["txNetworkFee", sats(s.minerFeeSats), undefined],
     ["txChange", sats(s.changeSats), undefined],
-    ["txNetwork", network, "ltr"],
-    ["txBitcoinTxid", row.txid ?? "", "ltr"],
+    ["txNetwork", network, "auto"],
+    ["txBitcoinTxid", row.txid ?? "", "code"],
     ["txCreated", when(s.createdAt), "auto"],
     ["txUpdated", when(s.updatedAt), "auto"],
     ["txApprovalExpiresRow", when(s.expiresAt), "auto"],
@@ -123,12 +124,20 @@ function ApprovalItem({ row, statusText }: { readonly row: ApprovalRow; readonly
       </div>
       {row.state === "REJECTED" && <p className="mt-2 text-sm text-danger">{t("txApprovalRejected")}</p>}
       {open && (
-        <dl className="mt-2 grid gap-1 text-sm sm:grid-cols-[auto_1fr]">
-          {details.map(([key, value, direction]) => (
+        <dl className="mt-2 grid gap-x-6 gap-y-1 text-sm sm:grid-cols-[auto_1fr]">
+          {details.map(([key, value, kind]) => (
             <div key={key} className="contents">
               <dt className="text-fg-muted">{t(key)}</dt>
-              <dd className={direction === "ltr" ? "break-all font-mono" : ""} dir={direction}>
-                {value}
+              <dd>
+                {kind === "code" ? (
+                  <bdi dir="ltr" className="break-all font-mono">
+                    {value}
+                  </bdi>
+                ) : kind === "auto" ? (
+                  <bdi>{value}</bdi>
+                ) : (
+                  value
+                )}
               </dd>
             </div>
           ))}

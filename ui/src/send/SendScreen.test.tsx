@@ -2,15 +2,17 @@
 // field the moment the confirm step starts, and a failed confirm shows its
 // text with the fields still empty. A refused payout's status view speaks
 // the user's language.
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
-import { LocaleProvider } from "../i18n";
+import { aroundPlaceholder, LocaleProvider } from "../i18n";
 import { ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
 import { routeText } from "./routes/route-texts";
+import { sendText } from "./texts/send-texts";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { SendController, SendSnapshot } from "./send-controller";
-import { AuthoriseDialog, StatusView } from "./SendScreen";
+import type { Receipt } from "./checks/receipt";
+import { AuthoriseDialog, ReceiptView, StatusView } from "./SendScreen";
 
 function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>) {
   const storage = { getItem: () => "en-US", setItem: () => undefined };
@@ -69,6 +71,42 @@ describe("the authorisation dialog", () => {
   });
 });
 
+// Sentences built from a payment's state or id stay in English in every
+// locale: the line says so, so that it is read and drawn as English.
+describe("the status line's language", () => {
+  const ENGLISH = "Original status: \u2066queued\u2069. No replacement has been submitted.";
+  it.each([
+    ["an English sentence in Arabic", "ar", ENGLISH, ENGLISH, "en"],
+    ["an English sentence in English", "en-US", ENGLISH, ENGLISH, "en"],
+    ["a text the dictionary holds, in Arabic", "ar", ROUTE_TEXTS_EN.payoutRefused, routeText("ar", "payoutRefused"), null],
+  ] as const)("%s", (_case, locale, message, shown, lang) => {
+    const storage = { getItem: () => locale, setItem: () => undefined };
+    const snapshot = {
+      record: { walletId: "wallet-1", kind: "private", operationId: ROUTE_ID },
+      route: null,
+      recordError: null,
+      statusMessage: message,
+      unreadableStores: false,
+    } as unknown as SendSnapshot;
+    render(
+      <LocaleProvider storage={storage}>
+        <StatusView controller={{ recoveryOnly: false } as SendController} s={snapshot} />
+      </LocaleProvider>,
+    );
+    const line = screen.getByText(shown);
+    expect(line.getAttribute("lang")).toBe(lang);
+    // The operation's label in the page's font and direction, the id isolated in its own.
+    const [label] = aroundPlaceholder(sendText(locale, "txOperation"), "id");
+    const operation = screen.getByText(label.trim(), { exact: false });
+    expect(operation).not.toHaveClass("font-mono");
+    expect(operation).not.toHaveAttribute("dir");
+    const id = within(operation).getByText(ROUTE_ID);
+    expect(id.tagName).toBe("BDI");
+    expect(id).toHaveAttribute("dir", "ltr");
+    expect(id).toHaveClass("font-mono");
+  });
+});
+
 describe("the status view of a funded route whose payout was refused", () => {
   const route = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
   const snapshot = {
@@ -90,5 +128,53 @@ describe("the status view of a funded route whose payout was refused", () => {
     expect(screen.getByText(routeText(locale, "payoutRefused"))).toBeInTheDocument();
     expect(screen.getByRole("button", { name: routeText(locale, "continueOriginal") })).toBeEnabled();
     expect(screen.getByRole("button", { name: routeText(locale, "cancelUnsigned") })).toBeEnabled();
+  });
+});
+
+describe("the receipt", () => {
+  const receipt: Receipt = {
+    direction: "PRIVATE_TO_PRIVATE",
+    amountSats: "100000000",
+    recipient: "umbra1recipient",
+    serviceFeeSats: "1200",
+    networkFeeSats: "0",
+    totalDebitSats: "100001200",
+    feePercent: 1,
+    status: "queued",
+    reference: ROUTE_ID,
+    txid: null,
+  };
+
+  function showReceipt(shown: Receipt, network?: string) {
+    const storage = { getItem: () => "en-US", setItem: () => undefined };
+    render(
+      <LocaleProvider storage={storage}>
+        <ReceiptView controller={{} as SendController} receipt={shown} network={network} />
+      </LocaleProvider>,
+    );
+  }
+
+  const seen = (text: string | null) => (text ?? "").replace(/[\u2066-\u2069]/gu, "");
+
+  // Two decimals as a rule; a capped fee that is a small share of a large
+  // amount gets the decimals it needs, so that a fee charged never reads 0.
+  it.each([
+    ["a whole percent", 1, "Ombrevale service fee / 1.00%"],
+    ["half a percent", 0.5, "Ombrevale service fee / 0.50%"],
+    ["a capped fee", 0.0012, "Ombrevale service fee / 0.0012%"],
+  ])("writes the fee percent of %s", (_case, feePercent, label) => {
+    showReceipt({ ...receipt, feePercent });
+    expect(screen.getByText((_content, element) => element?.tagName === "DT" && seen(element.textContent) === label)).toBeInTheDocument();
+  });
+
+  // The contribution is named after the configured network, and by the
+  // neutral word while the service has not said which one it is.
+  it.each([
+    ["regtest", "Regtest contribution"],
+    ["mainnet", "Mainnet contribution"],
+    [undefined, "Bitcoin contribution"],
+  ])("names the Bitcoin contribution on %s", (network, label) => {
+    showReceipt({ ...receipt, direction: "MAINNET_TO_PRIVATE", mainnetContributionSats: "5000", privateContributionSats: "0" }, network);
+    expect(screen.getByText(label)).toBeInTheDocument();
   });
 });

@@ -6,7 +6,6 @@ import type { ComponentProps, FormEvent, ReactNode } from "react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Link, useLocation, useSearch } from "wouter";
 
-import { ltrIsolate } from "../i18n/bidi";
 import { formatBtc, formatDateTime, formatPercent, formatSats } from "../i18n/numbers";
 import type { PercentDigits } from "../i18n/numbers";
 import { inDesktopShell } from "../api/desktop-shell";
@@ -39,6 +38,7 @@ import type { ScreenHooks } from "./send-page-env";
 import type { DialogMessage } from "./checks/dialog-text";
 import { feeCapText, tierWindow } from "./fee-policy";
 import type { Locale } from "../i18n";
+import { aroundPlaceholder } from "../i18n";
 import type { SendTranslate } from "./texts/send-texts";
 import { sendMessageText, tierNameText, tierWindowText, useSendTexts } from "./texts/send-texts";
 import { sendView } from "./send-view";
@@ -49,10 +49,12 @@ import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
 import { routeMessageText, routeText } from "./routes/route-texts";
+import { overviewText } from "../overview/overview-texts";
 
 // A capped fee can be a small share of a large amount: up to four decimals, so
-// that a fee charged never reads as 0 %.
+// that a fee charged never reads as 0 %. The receipt writes two at least.
 const CHARGED_PERCENT_DIGITS: PercentDigits = { minimum: 0, maximum: 4 };
+const RECEIPT_PERCENT_DIGITS: PercentDigits = { ...CHARGED_PERCENT_DIGITS, minimum: 2 };
 
 const choice =
   "flex w-full flex-col gap-1 rounded-lg border p-3 text-start disabled:opacity-50 aria-pressed:border-accent aria-pressed:bg-surface-raised";
@@ -494,7 +496,7 @@ function FeeCapLine({ capGbpMinor, currency: entered }: { readonly capGbpMinor: 
   const rates = useRates();
   const currency = entered === "BTC" ? rates.preferredCurrency : entered;
   const amount = feeCapText(capGbpMinor, rates.rateFor("GBP")?.rateMinorPerBtc, rates.rateFor(currency)?.rateMinorPerBtc, currency, locale);
-  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount: ltrIsolate(amount) })}</p>;
+  return amount === undefined ? null : <p className="text-xs text-fg-muted">{t("txFeeCap", { amount })}</p>;
 }
 
 const FUNDS_LINE_ID = "send-funds-line";
@@ -781,19 +783,20 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
   const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
+  // A message no dictionary holds stays in English (one built from the
+  // payment's state or id, a check's reason, the service's own words).
+  const english = stored !== null && message === stored;
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-status">
       <h2 id="send-status" className="flex items-center gap-2 text-xl font-semibold">
         <TriangleAlert aria-hidden="true" className="h-5 w-5 text-warning" />
         {t("txVerifyOriginal")}
       </h2>
-      <p className={WARNING_LINE} dir="auto">
+      <p className={WARNING_LINE} dir="auto" lang={english ? "en" : undefined}>
         {message}
       </p>
       {s.record !== null && (
-        <p className="break-all font-mono text-sm">
-          {t("txOperation", { id: ltrIsolate(s.record.operationId) })}
-        </p>
+        <OperationLine label={t("txOperation")} id={s.record.operationId} />
       )}
       {s.record?.kind === "balanceRoute" && s.route !== null && (
         <RouteStatusDetails
@@ -839,6 +842,20 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
   );
 }
 
+/** "Operation: " and the id: the label in the page's font and direction, the id isolated in its own. */
+function OperationLine({ label, id }: { readonly label: string; readonly id: string }) {
+  const [before, after] = aroundPlaceholder(label, "id");
+  return (
+    <p className="text-sm">
+      {before}
+      <bdi dir="ltr" className="break-all font-mono">
+        {id}
+      </bdi>
+      {after}
+    </p>
+  );
+}
+
 function receiptHeading(receipt: Receipt, done: boolean, t: SendTranslate): string {
   if (done) {
     return t("txTransferSuccessful");
@@ -871,7 +888,7 @@ function receiptRouteWords(direction: string, t: SendTranslate): string {
   }
 }
 
-function ReceiptView({
+export function ReceiptView({
   controller,
   receipt,
   network,
@@ -897,6 +914,8 @@ function ReceiptView({
       : t("txPrivateSubmitted");
   const maximum = receipt.authorisedMaximum === true;
   const amount = decimalSats(receipt.amountSats);
+  // Until the service names the configured network, the contribution is named by the neutral word.
+  const contributionNetwork = isBitcoinNetwork(network) ? bitcoinNetworkShortName(network) : overviewText(locale, "bitcoin");
   return (
     <section className={`${CARD} flex flex-col gap-4`} aria-labelledby="send-receipt">
       <p className="text-sm uppercase text-fg-muted">{t("txTransferReceipt")}</p>
@@ -922,7 +941,7 @@ function ReceiptView({
         </Row>
         <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
         <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{formatSats(locale, receipt.amountSats)}</Row>
-        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, { minimum: 2, maximum: 2 })}`}>
+        <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, RECEIPT_PERCENT_DIGITS)}`}>
           {formatSats(locale, receipt.serviceFeeSats)}
         </Row>
         {external && <Row label={maximum ? t("txNetworkFeeReported") : t("txNetworkFee")}>{formatSats(locale, receipt.networkFeeSats)}</Row>}
@@ -930,7 +949,7 @@ function ReceiptView({
           <Row label={t("txPrivateContribution")}>{formatSats(locale, receipt.privateContributionSats)}</Row>
         )}
         {receipt.mainnetContributionSats !== undefined && (
-          <Row label={t("txMainnetContribution", { network: bitcoinNetworkShortName(network) })}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
+          <Row label={t("txMainnetContribution", { network: contributionNetwork })}>{formatSats(locale, receipt.mainnetContributionSats)}</Row>
         )}
         <Row label={maximum ? t("txMaximumDebit") : t("txTotalDebit")}>{formatSats(locale, receipt.totalDebitSats)}</Row>
         <Row label={external ? t("txRouteReference") : t("txTransactionReference")}>

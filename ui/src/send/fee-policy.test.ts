@@ -113,7 +113,7 @@ describe("the internal fee cap", () => {
     [1, "200", "101", "USD", 1n, "$0.01"],
   ])("a cap of %i pence at GBP %s and %s %s is %s minor units", (cap, gbp, rate, currency, minor, text) => {
     expect(feeCapMinor(cap, gbp, rate)).toBe(minor);
-    expect(feeCapText(cap, gbp, rate, currency, "en-US")).toBe(text);
+    expect(feeCapText(cap, gbp, rate, currency, "en-US")).toBe(`\u2066${text}\u2069`);
   });
 
   it("is unknown without both rates or with a zero GBP rate", () => {

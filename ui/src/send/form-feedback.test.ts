@@ -106,6 +106,19 @@ describe("BTC amounts typed in the interface locale", () => {
     ["fa", "\u06f0\u066b\u06f0\u06f0\u06f1", amount("0.001")],
     ["fa", "\u06f1\u066c\u06f2\u06f5\u06f0", NOTATION],
     ["fa", "0.001", amount("0.001")],
+    // A pasted amount brings its direction marks along; they are no part of it.
+    ["en-US", "\u200e0.5", amount("0.5")],
+    ["ar", "\u200f0.5\u200f", amount("0.5")],
+    ["de", "\u20660,5\u2069", amount("0.5")],
+    ["en-US", "0.\u202e5", amount("0.5")],
+    // Full-width digits and separators, as a Japanese or Chinese keyboard types them.
+    ["ja", "０．５", amount("0.5")],
+    ["zh-CN", "１２", amount("12")],
+    ["de", "０，５", amount("0.5")],
+    ["ja", "１，０００", NOTATION],
+    // Devanagari digits.
+    ["hi", "\u0966.\u096b", amount("0.5")],
+    ["hi", "\u0967\u0968\u0969\u096a\u096f", amount("12349")],
     // The form's rules judge what is no grouping fault.
     ["en-US", "1e-4", amount("1e-4")],
     ["de", "-0,5", amount("-0.5")],

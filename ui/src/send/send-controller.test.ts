@@ -457,6 +457,56 @@ describe("the authorisation dialog", () => {
   });
 });
 
+// The desktop program refuses with plain strings; whichever line shows one,
+// its direction characters are gone and the dialog's rules read the rest.
+describe("a refusal string from the desktop program with direction characters", () => {
+  const OVERRIDE = "wallet is \u202Edekcol";
+  const SHOWN = "wallet is dekcol";
+
+  it.each([
+    ["shown as it reads", OVERRIDE, { key: "raw", text: SHOWN }],
+    ["a wrong password behind a mark", "vault authentication\u200F failed", { key: "txIncorrectPassword" }],
+    ["a code behind a mark", "\u200ESEND_LOCAL_SIGNING_FAILED", { key: "txAuthUnavailableCode", code: "SEND_LOCAL_SIGNING_FAILED" }],
+  ])("in the authorisation dialog: %s", async (_case, refusal, message) => {
+    const w = world();
+    const c = await open(w);
+    await reviewPrivate(c);
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    w.native.authorizeSend.mockImplementationOnce(() => Promise.reject(refusal));
+    await c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog?.error).toEqual(message);
+  });
+
+  it("in the preview's toast", async () => {
+    const w = world({ privateBalance: "0" });
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    w.native.publicBitcoinAccount.mockImplementationOnce(() => Promise.reject(OVERRIDE));
+    const c = await open(w);
+    await reviewBitcoin(c).catch(() => undefined);
+    expect(w.toasts).toEqual([["Preview Failed", SHOWN]]);
+  });
+
+  it("in the status line of an original payment's check", async () => {
+    const w = world();
+    const id = "20000000-0000-4000-8000-000000000002";
+    w.store.set(`ombrevale.pending-send.v1.${WALLET}`, JSON.stringify({ walletId: WALLET, kind: "private", operationId: id }));
+    const { pagePaymentRequests } = await import("./payment-requests");
+    const c = new SendController(
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+      { ...w.env, requests: pagePaymentRequests, readWithSession: () => Promise.reject(OVERRIDE) },
+      { walletId: WALLET, recoveryOnly: true, query: {} },
+    );
+    controllers.push(c);
+    c.start();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.checkOriginal();
+    expect(c.snapshot().statusMessage).toBe(SHOWN);
+  });
+});
+
 describe("security events", () => {
   it("between signing and submission sends nothing", async () => {
     const w = world();
@@ -695,7 +745,7 @@ describe("recovery-only mode", () => {
     w.route(`GET /api/transfers/${id}/status`, () => ({ paymentIntentId: id, status: "queued" }));
     const c = await open(w, true);
     await c.checkOriginal();
-    expect(c.snapshot().statusMessage).toMatch(/^Original status: queued\. No replacement has been submitted/);
+    expect(c.snapshot().statusMessage).toMatch(/^Original status: \u2066queued\u2069\. No replacement has been submitted/);
     await c.preview();
     expect(posts(w, "/api/balance-routing/preview")).toHaveLength(0);
   });

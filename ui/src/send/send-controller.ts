@@ -34,7 +34,7 @@ import { acceptanceFailure, judgeStatus } from "./records/judgement";
 import { checkPresentation } from "./records/presentation";
 import type { OriginalPaymentStore } from "./records/store";
 import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferSubmission } from "./send-api";
-import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, errorText, policyVersionOf } from "./send-rules";
+import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { ResumedRoute } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
@@ -60,6 +60,8 @@ import { signDirect } from "./authorisation/direct-signing";
 import { isEntryMistake } from "./authorisation/entry-mistake";
 import type { PrivateIntent } from "./authorisation/private-intent";
 import { bindingMatchesIntent, privateIntent } from "./authorisation/private-intent";
+import { failureText } from "../shared/outside-text";
+import { ltrIsolate } from "../i18n/bidi";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
 export const FUNDS_CHECK_REPEAT_MS = 30_000;
@@ -432,7 +434,7 @@ export class SendController {
         this.#recordFromUrl = record !== null && this.#options.query.payment !== undefined;
         this.#set({ record });
       } catch (error) {
-        this.#set({ recordError: errorText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
+        this.#set({ recordError: failureText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
       }
     }
     const generation = this.#generation;
@@ -610,7 +612,7 @@ export class SendController {
       this.#env.storage.moveToHistory(identity, answer);
       this.#succeed(null, receipt);
     } catch (error) {
-      this.#set({ route, statusMessage: errorText(error) });
+      this.#set({ route, statusMessage: failureText(error) });
     }
   }
 
@@ -687,7 +689,7 @@ export class SendController {
       await action(record, generation, this.#routesFor(session), session.walletId);
     } catch (error) {
       if (generation === this.#generation) {
-        const text = errorText(error);
+        const text = failureText(error);
         this.#env.toast(failure[0], text === "" ? failure[1] : text);
       }
     } finally {
@@ -800,7 +802,7 @@ export class SendController {
       const record = this.#env.storage.readRecord(walletId);
       this.#set({ record, recordError: null, unreadableStores: false });
     } catch (error) {
-      this.#set({ recordError: errorText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
+      this.#set({ recordError: failureText(error), unreadableStores: this.#env.storage.unreadableStores(walletId).length > 0 });
     }
   }
 
@@ -1115,7 +1117,7 @@ export class SendController {
       if (!current()) {
         return;
       }
-      const message = errorText(error);
+      const message = failureText(error);
       const code = error instanceof ApiRuntimeError ? error.code : undefined;
       const text = namesNoVerifiedOutputs(error) ? T.noVerifiedOutputs : fundsCheckText(error);
       this.#blockFunds(fingerprint, text, shortageKind(code, message));
@@ -1616,7 +1618,7 @@ export class SendController {
         return;
       }
       this.#context = null;
-      const text = errorText(error);
+      const text = failureText(error);
       this.#env.toast("Authorisation Unavailable", text === "" ? "The transfer could not be prepared safely." : text);
       const route = this.#state.preview?.route;
       if (route !== undefined && !route.resumed && route.direction !== "MAINNET_TO_PRIVATE") {
@@ -2130,7 +2132,7 @@ export class SendController {
       record = identity;
     }
     if (record !== null) {
-      const settling = errorText(error) === STILL_SETTLING;
+      const settling = failureText(error) === STILL_SETTLING;
       const refused = error instanceof PayoutRefused;
       if (refused) {
         // The funding went through; nothing is left to resubmit, and the payout was never signed.
@@ -2148,7 +2150,7 @@ export class SendController {
       return;
     }
     await this.#cancelAuthorization();
-    const text = errorText(error);
+    const text = failureText(error);
     if (text.includes("ERR_TRANSFER_POLICY_CHANGED")) {
       this.#set({ preview: null, phase: "compose" });
       void this.#fetchPolicy();
@@ -2256,13 +2258,13 @@ export class SendController {
         return;
       }
       this.#set({
-        statusMessage: `Original status: ${judgement.state}. No replacement has been submitted. After restart or vault lock, keep this operation reference for safe recovery: ${record.operationId}.`,
+        statusMessage: `Original status: ${ltrIsolate(judgement.state)}. No replacement has been submitted. After restart or vault lock, keep this operation reference for safe recovery: ${ltrIsolate(record.operationId)}.`,
       });
     } catch (error) {
       if (generation !== this.#generation) {
         return;
       }
-      const text = errorText(error);
+      const text = failureText(error);
       this.#set({
         statusMessage: text === "" ? "Unable to verify the original payment. Authenticate the wallet again, then check this same operation." : text,
       });
@@ -2301,7 +2303,7 @@ export class SendController {
       if (generation !== this.#generation) {
         return;
       }
-      const text = errorText(error);
+      const text = failureText(error);
       this.#set({ statusMessage: text });
       this.#env.toast("Original payment retained", text);
     }

@@ -674,7 +674,7 @@ describe("checking a route whose submission answer was lost", () => {
     expect(s.receipt).toBeNull();
     expect(s.phase).not.toBe("success");
     expect(sendView(s, false)).toBe("routeProgress");
-    expect(s.statusMessage).toMatch(/^Original status: [A-Z_]+\. The original operation is still pending/);
+    expect(s.statusMessage).toMatch(/^Original status: \u2066[A-Z_]+\u2069\. The original operation is still pending/);
     expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
     expect(storage.readHistory(walletId)).toEqual([]);
   });

@@ -9,14 +9,6 @@ import { feePolicyVersion } from "./checks/policy-version";
 import type { OfferedTier } from "./fee-policy";
 import { builtInTierName, tierWindow } from "./fee-policy";
 import type { PreparedApproval } from "./send-api";
-import { failureText } from "../shared/outside-text";
-
-export function errorText(error: unknown): string {
-  if (typeof error === "string") {
-    return error;
-  }
-  return error instanceof Error ? failureText(error) : "";
-}
 
 function orThrow<T>(checked: { readonly ok: true; readonly value: T } | { readonly ok: false; readonly error: string }): T {
   if (!checked.ok) {

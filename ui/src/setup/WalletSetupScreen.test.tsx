@@ -238,11 +238,29 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
     const dialog = await screen.findByRole("alertdialog");
     expect(dialog).toHaveTextContent(
-      "Remove “Wallet 2” from this Linux user account? Its contacts saved on this computer are deleted with it and do not come back with a restore.",
+      "Remove “\u2066Wallet 2\u2069” from this Linux user account? Its contacts saved on this computer are deleted with it and do not come back with a restore.",
     );
     await userEvent.click(within(dialog).getByRole("button", { name: "Remove wallet" }));
     await waitFor(() => expect(fake.argsOf("remove_local_wallet")).toEqual([{ walletId: "w2", password: "" }]));
     expect(await screen.findByRole("heading", { level: 2, name: /1–1 \/ 1 Local Wallets/ })).toBeInTheDocument();
+  });
+
+  // A wallet's name is the user's text as the program keeps it: shown
+  // without direction characters, in its own direction, in the card's
+  // heading and inside the removal question.
+  it.each([
+    ["an override", "Sav\u202Eings", "Savings", "ltr", "“\u2066Savings\u2069”"],
+    ["a right-to-left name after a mark", "\u200Eمدخرات", "مدخرات", "rtl", "“\u2067مدخرات\u2069”"],
+  ] as const)("shows a wallet name with %s as it reads", async (_case, name, shown, direction, quoted) => {
+    await openList(1, () => ({ wallet_kind: "watch_only", wallet_name: name }));
+    const heading = await screen.findByRole("heading", { level: 3 });
+    expect(heading).toHaveTextContent(shown);
+    expect(within(heading).getByText(shown)).toHaveAttribute("dir", direction);
+    expect(heading).toHaveAttribute("title", shown);
+    await userEvent.click(screen.getByRole("button", { name: "Open Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
+    expect(await screen.findByRole("alertdialog")).toHaveTextContent(quoted);
   });
 
   // The program removes the wallet from the vault before its contacts: a
@@ -251,19 +269,27 @@ describe("the wallet list", () => {
     [
       "the wallet went but its contacts did not",
       true,
-      "“Wallet 1” was removed, but its contacts could not be deleted from this computer: storage error: Resource temporarily unavailable (os error 11)",
+      "storage error: Resource temporarily unavailable (os error 11)",
+      "“\u2066Wallet 1\u2069” was removed, but its contacts could not be deleted from this computer: \u2066storage error: Resource temporarily unavailable (os error 11)\u2069",
     ],
-    ["the program refused", false, "Incorrect vault password."],
-  ] as const)("a removal that answers a failure: %s", async (_, went, shown) => {
+    [
+      // The name and the reason each keep their own direction, whatever they hold.
+      "the wallet went, and the reason holds direction characters",
+      true,
+      "\u200Fstorage \u202Eerror",
+      "“\u2066Wallet 1\u2069” was removed, but its contacts could not be deleted from this computer: \u2066storage error\u2069",
+    ],
+    ["the program refused", false, "vault authentication failed", "Incorrect vault password."],
+  ] as const)("a removal that answers a failure: %s", async (_, went, refusal, shown) => {
     await openList(2);
     fake.handle("remove_local_wallet", (args) => {
       if (went) {
         wallets = wallets.filter((w) => w.wallet_id !== (args as { walletId: string }).walletId);
         // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
-        throw "storage error: Resource temporarily unavailable (os error 11)";
+        throw refusal;
       }
       // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
-      throw "vault authentication failed";
+      throw refusal;
     });
     await userEvent.click((await screen.findAllByRole("button", { name: "Open Wallet" }))[0] as HTMLElement);
     await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));

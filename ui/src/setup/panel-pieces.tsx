@@ -102,13 +102,20 @@ export function TextField(props: InputProps) {
 }
 
 /** The one error line of a panel: text from the core or the service, shown as text. `id` lets a field name it. */
-export function ErrorBox({ message, id }: { readonly message: string; readonly id?: string }) {
+/**
+ * What an error box says: the text of a failure (a service or native text,
+ * shown isolated in its own direction; "" for none), or a sentence of ours
+ * whose outside parts are already isolated, shown as it is.
+ */
+export type ErrorMessage = string | { readonly sentence: string };
+
+export function ErrorBox({ message, id }: { readonly message: ErrorMessage; readonly id?: string }) {
   if (message === "") {
     return null;
   }
   return (
     <p id={id} role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
-      <OutsideText text={message} />
+      {typeof message === "string" ? <OutsideText text={message} /> : message.sentence}
     </p>
   );
 }

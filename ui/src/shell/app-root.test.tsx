@@ -238,6 +238,6 @@ describe("the main layout", () => {
   it("warns in a strip when the Bitcoin network is not production", async () => {
     bitcoinStatus = { available: true, configuredNetwork: "regtest", chain: "regtest", chainCurrent: true, verificationProgress: 1 };
     renderApp("/");
-    expect(await screen.findByText(/^Non-production Bitcoin network: configured regtest, connected regtest\./)).toBeInTheDocument();
+    expect(await screen.findByText(/^Non-production Bitcoin network: configured \u2066regtest\u2069, connected \u2066regtest\u2069\./)).toBeInTheDocument();
   });
 });

@@ -2,7 +2,7 @@
 import type { BitcoinOperationalStatus } from "../api/client/bitcoin-status";
 import type { PlaceholderValues, SettingsKey } from "../i18n";
 import { formatPercent } from "../i18n/numbers";
-import { withoutBidiControls } from "../shared/outside-text";
+import { isolatedOutsideText } from "../shared/outside-text";
 
 export type BannerStatus =
   | { readonly phase: "loading" }
@@ -29,10 +29,23 @@ function asStatus(data: unknown): Status | undefined {
   return typeof data === "object" && data !== null && !Array.isArray(data) ? data : undefined;
 }
 
-/** Verification progress as a percentage with two decimals, as `locale` writes percentages. */
+/**
+ * Verification progress as a percentage with two decimals, as `locale` writes
+ * percentages, rounded down: a node still verifying never reads 100.00 %.
+ */
 function progressText(status: Status, locale: string): string {
-  const progress = typeof status.verificationProgress === "number" ? status.verificationProgress : 0;
-  return formatPercent(locale, Number.isFinite(progress) ? progress * 100 : 0, { minimum: 2, maximum: 2 });
+  const progress = typeof status.verificationProgress === "number" && Number.isFinite(status.verificationProgress) ? status.verificationProgress : 0;
+  // Millionths first, so that a fraction binary cannot hold exactly (0.29)
+  // is not taken down a step (28.99).
+  const hundredths = Math.floor(Math.round(progress * 1_000_000) / 100);
+  return formatPercent(locale, hundredths / 100, { minimum: 2, maximum: 2 });
+}
+
+// A network the service names, isolated in the sentence; one it does not
+// name at all shows as a dash rather than as the word "undefined".
+function networkText(network: unknown): string {
+  const text = typeof network === "string" || typeof network === "number" ? isolatedOutsideText(String(network)) : "";
+  return text === "" ? "—" : text;
 }
 
 /**
@@ -76,7 +89,7 @@ export function bitcoinBannerText(read: BannerStatus, inDesktopShell: boolean, l
   if (configured !== "mainnet" || chain !== "mainnet") {
     return {
       key: "bitcoinNonProduction",
-      values: { configured: withoutBidiControls(String(configured)), connected: withoutBidiControls(String(chain)) },
+      values: { configured: networkText(configured), connected: networkText(chain) },
     };
   }
   // Not reached while the quiet case above holds; kept so the order reads as the rules do.

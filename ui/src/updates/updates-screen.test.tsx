@@ -84,6 +84,18 @@ describe("UpdatesScreen", () => {
     expect(screen.getByText("Release notes are not available.")).toBeInTheDocument();
   });
 
+  it.each([
+    ["an override is dropped", "Fixes \u202Eexe.gpj", "Fixes exe.gpj", "ltr"],
+    ["right-to-left notes read right to left", "\u200Eإصلاحات", "إصلاحات", "rtl"],
+    ["figures read left to right", "\u200F1 000 000", "1 000 000", "ltr"],
+  ] as const)("shows notes isolated in their own direction: %s", async (_case, notes, shown, direction) => {
+    await showScreen(() => ({ version: "1.1.0", notes }));
+    const section = screen.getByRole("region", { name: "What's included" });
+    const text = within(section).getByText(shown);
+    expect(text.tagName).toBe("BDI");
+    expect(text).toHaveAttribute("dir", direction);
+  });
+
   it("says when the installed version is the latest", async () => {
     await showScreen();
     expect(tile("Available version")).toBe("Up to date");

@@ -6,7 +6,8 @@ import { useLocale } from "../i18n";
 import { UNKNOWN_VERSION } from "./update-checker";
 import { useUpdates } from "./update-context";
 import { updateStatusTexts, updateTexts } from "./update-texts";
-import { outsideDirection, withoutBidiControls } from "../shared/outside-text";
+import { withoutBidiControls } from "../shared/outside-text";
+import { OutsideText } from "../shared/OutsideText";
 
 export const PRODUCT_NAME = "Ombrevale Wallet";
 export const PRODUCT_MAKER = "Fenn Moor Systems Ltd";
@@ -96,10 +97,8 @@ export function UpdatesScreen() {
           <h2 id="ombrevale-update-notes" className="text-lg font-semibold">
             {texts.notes}
           </h2>
-          {/* The release's notes, as text with their line breaks, without direction characters, in their own direction. */}
-          <p className="whitespace-pre-wrap" dir={shownNotes === null ? undefined : outsideDirection(shownNotes)}>
-            {shownNotes ?? texts.noNotes}
-          </p>
+          {/* The release's notes, as text with their line breaks. */}
+          <p className="whitespace-pre-wrap">{shownNotes === null ? texts.noNotes : <OutsideText text={shownNotes} />}</p>
           <div className="flex flex-col items-start gap-2">
             <button
               type="button"

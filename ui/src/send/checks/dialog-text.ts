@@ -19,16 +19,15 @@ export const SEND_CODES = [
 ] as const;
 export type SendCode = (typeof SEND_CODES)[number];
 
-function errorText(error: unknown): string {
-  if (typeof error === "string") {
-    return error;
-  }
-  return error instanceof Error ? failureText(error) : "";
+// A refusal's text as the dialog reads it, without direction characters; a
+// thrown value that is neither a text nor an error has none.
+function refusalText(error: unknown): string {
+  return typeof error === "string" || error instanceof Error ? failureText(error) : "";
 }
 
 /** The SEND code an error is: its text (a string, or an error's message) equals one exactly. */
 export function sendCodeOf(error: unknown): SendCode | undefined {
-  const text = errorText(error);
+  const text = refusalText(error);
   return SEND_CODES.find((code) => code === text);
 }
 
@@ -47,7 +46,7 @@ export function dialogMessage(error: unknown): DialogMessage {
   if (code !== undefined) {
     return { key: "txAuthUnavailableCode", code };
   }
-  const text = errorText(error);
+  const text = refusalText(error);
   const lower = text.toLowerCase();
   if (lower.includes("vault authentication failed")) {
     return { key: "txIncorrectPassword" };

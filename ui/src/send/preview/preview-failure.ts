@@ -50,13 +50,6 @@ export type PreviewFailure =
    */
   | { readonly kind: "toast"; readonly text: string; readonly blocksFunds: boolean; readonly recipientMessage?: string };
 
-function messageOf(error: unknown): string {
-  if (typeof error === "string") {
-    return error;
-  }
-  return error instanceof Error ? failureText(error) : "";
-}
-
 /** What the screen shows for a failed preview, by the first rule that applies. */
 export function previewFailure(error: unknown): PreviewFailure {
   if (error instanceof RecipientError) {
@@ -65,7 +58,7 @@ export function previewFailure(error: unknown): PreviewFailure {
   if (error instanceof ShortageError) {
     return { kind: "shortage", message: failureText(error), shortage: error.kind };
   }
-  const message = messageOf(error);
+  const message = failureText(error);
   if (error instanceof QuoteRejected) {
     return { kind: "toast", text: message === "" ? PREVIEW_REJECTED : message, blocksFunds: false };
   }

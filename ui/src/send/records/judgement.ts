@@ -1,5 +1,6 @@
 // How the service's account of an original payment is judged, and when the
 // payment may leave the Send screen for the history.
+import { ltrIsolate } from "../../i18n/bidi";
 import type { PaymentIdentity, PaymentKind } from "./identity";
 
 export const ROUTE_STATES = [
@@ -102,9 +103,9 @@ function openMessage(state: string): string {
     return JUDGEMENT_TEXTS.notFound;
   }
   if (state === "FAILED" || state === "FROZEN" || state === "CONFLICTED") {
-    return `Original status: ${state}. Completion or safe release has not been established. Keep this reference and contact support for an authoritative review; do not send a replacement.`;
+    return `Original status: ${ltrIsolate(state)}. Completion or safe release has not been established. Keep this reference and contact support for an authoritative review; do not send a replacement.`;
   }
-  return `Original status: ${state}. The original operation is still pending. Nothing new was submitted. Check again after it progresses; do not send a replacement.`;
+  return `Original status: ${ltrIsolate(state)}. The original operation is still pending. Nothing new was submitted. Check again after it progresses; do not send a replacement.`;
 }
 
 /** The judgement of a status answer for the identity it was read for. */
@@ -125,7 +126,7 @@ export function judgeStatus(identity: PaymentIdentity, answer: StatusAnswer): Ju
       state,
       verified: true,
       outcome: "completed",
-      message: `Original payment ${operationId}: ${state}. It completed. Do not repeat it. Check Activity for its original outcome.`,
+      message: `Original payment ${ltrIsolate(operationId)}: ${ltrIsolate(state)}. It completed. Do not repeat it. Check Activity for its original outcome.`,
     };
   }
   const closed =
@@ -135,7 +136,7 @@ export function judgeStatus(identity: PaymentIdentity, answer: StatusAnswer): Ju
       state,
       verified: true,
       outcome: "closed",
-      message: `Original payment ${operationId}: ${state}. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
+      message: `Original payment ${ltrIsolate(operationId)}: ${ltrIsolate(state)}. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
     };
   }
   return unverified(openMessage(state), state);

@@ -62,28 +62,28 @@ describe("judgeStatus", () => {
       bitcoinId,
       { approvalId: ID, state: "CONFLICTED" },
       false,
-      "Original status: CONFLICTED. Completion or safe release has not been established. Keep this reference and contact support for an authoritative review; do not send a replacement.",
+      "Original status: \u2066CONFLICTED\u2069. Completion or safe release has not been established. Keep this reference and contact support for an authoritative review; do not send a replacement.",
     ],
     [
       "a route still funding",
       routeId,
       { routeId: ID, state: "FUNDING_BROADCAST" },
       false,
-      "Original status: FUNDING_BROADCAST. The original operation is still pending. Nothing new was submitted. Check again after it progresses; do not send a replacement.",
+      "Original status: \u2066FUNDING_BROADCAST\u2069. The original operation is still pending. Nothing new was submitted. Check again after it progresses; do not send a replacement.",
     ],
     [
       "a completed transfer",
       privateId,
       { paymentIntentId: ID, status: "completed" },
       true,
-      `Original payment ${ID}: completed. It completed. Do not repeat it. Check Activity for its original outcome.`,
+      `Original payment \u2066${ID}\u2069: \u2066completed\u2069. It completed. Do not repeat it. Check Activity for its original outcome.`,
     ],
     [
       "a rejected approval",
       bitcoinId,
       { approvalId: ID, state: "REJECTED" },
       true,
-      `Original payment ${ID}: REJECTED. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
+      `Original payment \u2066${ID}\u2069: \u2066REJECTED\u2069. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
     ],
   ])("judges %s", (_name, identity: PaymentIdentity, answer: StatusAnswer, verified, message) => {
     const judgement = judgeStatus(identity, answer);

@@ -125,8 +125,15 @@ export function RouteProgressView({
         {rows(progress, sats).map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label, { network: bitcoinNetworkShortName(progress.network) })}</dt>
-            <dd className="break-all" dir={row.code === true ? "ltr" : undefined}>
-              {row.value}
+            {/* The cell stands on the page's side; an address or id inside it reads left to right. */}
+            <dd>
+              {row.code === true ? (
+                <bdi dir="ltr" className="break-all">
+                  {row.value}
+                </bdi>
+              ) : (
+                row.value
+              )}
             </dd>
           </div>
         ))}

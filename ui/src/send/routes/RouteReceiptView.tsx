@@ -2,6 +2,7 @@
 // from a route whose figures add up (`routeWithdrawalReceipt`).
 import { useLocale } from "../../i18n";
 import { formatSats } from "../../i18n/numbers";
+import { bitcoinNetworkName } from "../../payments/networks";
 import type { RouteWithdrawalReceipt } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
@@ -26,7 +27,7 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
     { label: "receiptServiceFee", value: sats(receipt.serviceFeeSats) },
     { label: "receiptNetworkFees", value: sats(receipt.networkFeeLimitSats) },
     { label: "receiptTotalDebit", value: sats(receipt.totalDebitLimitSats) },
-    { label: "receiptNetwork", value: receipt.network, code: true },
+    { label: "receiptNetwork", value: bitcoinNetworkName(receipt.network) },
     { label: "receiptTxid", value: receipt.txid, code: true },
     { label: "receiptOperation", value: receipt.operationId, code: true },
   ];
@@ -43,8 +44,15 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
         {rows.map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label)}</dt>
-            <dd className="break-all" dir={row.code === true ? "ltr" : undefined}>
-              {row.value}
+            {/* The cell stands on the page's side; an address or id inside it reads left to right. */}
+            <dd>
+              {row.code === true ? (
+                <bdi dir="ltr" className="break-all">
+                  {row.value}
+                </bdi>
+              ) : (
+                row.value
+              )}
             </dd>
           </div>
         ))}

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
 import { LOCALE_STORAGE_KEY, LocaleProvider } from "../../i18n";
@@ -58,6 +58,8 @@ describe("route receipt and status details", () => {
     const handlers = { onCheck: vi.fn(), onViewActivity: vi.fn(), onSendAnother: vi.fn(), onDone: vi.fn() };
     const { rerender } = render(<RouteReceiptView receipt={receipt} checking={false} {...handlers} />);
     expect(screen.getByRole("heading", { name: "Bitcoin payment broadcast — awaiting confirmation" })).toBeTruthy();
+    // The network by its name, never as the service spells it.
+    expect(screen.getByText("Bitcoin network").nextElementSibling?.textContent).toBe("Regtest");
     fireEvent.click(screen.getByRole("button", { name: "Check confirmation" }));
     expect(handlers.onCheck).toHaveBeenCalledOnce();
     rerender(<RouteReceiptView receipt={{ ...receipt, confirmed: true }} checking={false} {...handlers} />);
@@ -98,5 +100,33 @@ describe("route receipt and status details", () => {
     }
     expect(text).toContain(formatSats(locale, 500_000n));
     expect(text).toContain(formatSats(locale, 300_000n));
+  });
+});
+
+// In right-to-left pages every cell stands on the page's side with its
+// neighbours; an address or id inside it reads left to right.
+describe("the route views' address and id cells", () => {
+  it.each(["progress", "receipt"] as const)("in the %s view, in Arabic", async (view) => {
+    const { RouteReceiptView } = await import("./RouteReceiptView");
+    const { routeWithdrawalReceipt } = await import("./route-rules");
+    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_BROADCAST", { reserveWithdrawalTxid: TXID });
+    const receipt = routeWithdrawalReceipt(route, { walletId: "wallet-1", kind: "balanceRoute", operationId: String(route.id) });
+    const progress = routeProgress(sampleRoute("MIXED_TO_MAINNET", "FUNDING_BROADCAST", { fundingTxid: TXID }));
+    if (receipt === undefined || progress === undefined) {
+      throw new Error("no route view");
+    }
+    const handlers = { onCheck: vi.fn(), onViewActivity: vi.fn(), onSendAnother: vi.fn(), onDone: vi.fn(), onRefresh: vi.fn(), onContinue: vi.fn() };
+    render(
+      <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: "ar" })}>
+        {view === "receipt" ? <RouteReceiptView receipt={receipt} checking={false} {...handlers} /> : <RouteProgressView progress={progress} checking={false} {...handlers} />}
+      </LocaleProvider>,
+    );
+    for (const value of ["bcrt1qrecipient", TXID]) {
+      const cell = screen.getAllByRole("definition").find((definition) => within(definition).queryByText(value) !== null);
+      expect(cell).not.toHaveAttribute("dir");
+      const isolated = within(cell as HTMLElement).getByText(value);
+      expect(isolated.tagName).toBe("BDI");
+      expect(isolated).toHaveAttribute("dir", "ltr");
+    }
   });
 });

@@ -6,13 +6,15 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../../i18n";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
-import { failureText } from "../../shared/outside-text";
+import { failureText, isolatedOutsideText, withoutBidiControls } from "../../shared/outside-text";
+import { OutsideText } from "../../shared/OutsideText";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
 import { resumeSetupViewAfterReset } from "../resume-view";
 import {
   dangerButtonClass,
   ErrorBox,
+  type ErrorMessage,
   inputClass,
   primaryButtonClass,
   secondaryButtonClass,
@@ -61,7 +63,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const [opened, setOpened] = useState<string | null>(null);
   const [managed, setManaged] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const [error, setError] = useState<ErrorMessage>("");
   // The password field whose password the core refused, which names the error.
   const [refused, setRefused] = useState<CardField | null>(null);
   const [removing, setRemoving] = useState<PublicWalletInfo | null>(null);
@@ -194,9 +196,10 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       resumeSetupViewAfterReset("open");
       resetDesktopSession();
       await refresh();
-      if (outcome.failure !== undefined) {
+      if (outcome.failure !== undefined && mounted.current) {
         // The wallet went; what it left behind is reported, not hidden.
-        throw new Error(text("contactsNotRemoved", { name: wallet.wallet_name, reason: failureText(outcome.failure) }));
+        const reason = failureText(outcome.failure);
+        setError({ sentence: text("contactsNotRemoved", { name: isolatedOutsideText(wallet.wallet_name), reason: isolatedOutsideText(reason) }) });
       }
     }, { walletId: wallet.wallet_id, field: "removal" });
 
@@ -288,9 +291,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                   {ordinal(index)}
                 </span>
                 <div className="flex min-w-0 flex-1 flex-col gap-2">
-                  {/* The name runs (and is cut) in its own direction but sits on the page's side, by its ordinal. */}
-                  <h3 className="truncate text-lg font-semibold ltr:text-left rtl:text-right" dir="auto" title={wallet.wallet_name}>
-                    {wallet.wallet_name}
+                  {/* The name runs in its own direction but sits (and is cut) on the page's side, by its ordinal. */}
+                  <h3 className="truncate text-lg font-semibold text-start" title={withoutBidiControls(wallet.wallet_name)}>
+                    <OutsideText text={wallet.wallet_name} />
                   </h3>
                   <div className="flex flex-wrap gap-2 text-xs font-medium">
                     {isActive && <Badge tone="info">{text("active")}</Badge>}
@@ -460,7 +463,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       <ConfirmDialog
         open={removing !== null}
         title={text("removeLocalWallet")}
-        message={text("removeWalletConfirmation", { name: removing?.wallet_name ?? "", profile: text(currentUserProfileKey()) })}
+        message={text("removeWalletConfirmation", { name: isolatedOutsideText(removing?.wallet_name ?? ""), profile: text(currentUserProfileKey()) })}
         confirmLabel={text("confirmRemoval")}
         cancelLabel={translate(locale, "cancel")}
         danger

@@ -22,6 +22,7 @@ describe("download names", () => {
     ["a C1 control", "\u0085next-line", "_next-line"],
     ["a right-to-left override", "photo\u202egpj.exe", "photo_gpj.exe"],
     ["isolates, marks and separators", "a\u2066b\u2069c\u200fd\u2028e", "a_b_c_d_e"],
+    ["the Arabic letter mark and the deprecated format characters", "a\u061cb\u206ac\u206fd", "a_b_c_d"],
     ["over 255 bytes, no extension", "b".repeat(300), "b".repeat(255)],
     ["over 255 bytes, a character not split", "a".repeat(254) + "éé", "a".repeat(254)],
     ["over 255 bytes, extension kept", "b".repeat(300) + ".json", "b".repeat(250) + ".json"],

@@ -2,6 +2,7 @@
 // the name is handed to the web view: a line feed in a link's download name
 // trips the web process itself, and a name too long for a folder cannot be
 // saved at all. The program cleans the name again by the same rules.
+import { hasBidiControl } from "../../i18n/bidi";
 
 /** The longest file name a folder takes, in UTF-8 bytes. */
 export const MAX_DOWNLOAD_NAME_BYTES = 255;
@@ -9,21 +10,19 @@ export const MAX_DOWNLOAD_NAME_BYTES = 255;
 // An extension longer than this is no extension, only the end of the name.
 const MAX_EXTENSION_BYTES = 32;
 
-// Separators, control characters (C0, DEL, C1), the line and paragraph
-// separators and the bidirectional controls, which could make a name read
-// with another extension.
-function replacedInNames(code: number): boolean {
+// Separators, control characters (C0, DEL, C1) and the line and paragraph
+// separators; the direction characters (`hasBidiControl`) go too, as they
+// could make a name read with another extension.
+function replacedInNames(char: string): boolean {
+  const code = char.codePointAt(0) ?? 0;
   return (
     code === 0x2f ||
     code === 0x5c ||
     code < 0x20 ||
     (code >= 0x7f && code < 0xa0) ||
-    code === 0x200e ||
-    code === 0x200f ||
     code === 0x2028 ||
     code === 0x2029 ||
-    (code >= 0x202a && code <= 0x202e) ||
-    (code >= 0x2066 && code <= 0x2069)
+    hasBidiControl(char)
   );
 }
 
@@ -73,7 +72,7 @@ export function cleanDownloadName(suggested: string): string {
   let name = "";
   for (const char of suggested) {
     const code = char.codePointAt(0) ?? 0;
-    name += isSurrogate(code) ? "\ufffd" : replacedInNames(code) ? "_" : char;
+    name += isSurrogate(code) ? "\ufffd" : replacedInNames(char) ? "_" : char;
   }
   name = name.replace(/^[. ]+/, "");
   if (utf8Length(name) > MAX_DOWNLOAD_NAME_BYTES) {
