@@ -4,6 +4,7 @@ import { useLocale } from "../../i18n";
 import { formatBtc, formatSats } from "../../i18n/numbers";
 import { bitcoinNetworkName, bitcoinNetworkShortName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
+import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
 import { routeText, showsServiceStatusText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
@@ -125,16 +126,7 @@ export function RouteProgressView({
         {rows(progress, sats).map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label, { network: bitcoinNetworkShortName(progress.network) })}</dt>
-            {/* The cell stands on the page's side; an address or id inside it reads left to right. */}
-            <dd>
-              {row.code === true ? (
-                <bdi dir="ltr" className="break-all">
-                  {row.value}
-                </bdi>
-              ) : (
-                row.value
-              )}
-            </dd>
+            <RouteDetailValue value={row.value} code={row.code} />
           </div>
         ))}
       </dl>

@@ -4,6 +4,7 @@ import { useLocale } from "../../i18n";
 import { formatSats } from "../../i18n/numbers";
 import { bitcoinNetworkName } from "../../payments/networks";
 import type { RouteWithdrawalReceipt } from "./route-rules";
+import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
@@ -44,16 +45,7 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
         {rows.map((row) => (
           <div key={row.label} className="contents">
             <dt className="text-fg-muted">{t(row.label)}</dt>
-            {/* The cell stands on the page's side; an address or id inside it reads left to right. */}
-            <dd>
-              {row.code === true ? (
-                <bdi dir="ltr" className="break-all">
-                  {row.value}
-                </bdi>
-              ) : (
-                row.value
-              )}
-            </dd>
+            <RouteDetailValue value={row.value} code={row.code} />
           </div>
         ))}
       </dl>
