@@ -7,7 +7,7 @@
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:net";
+import { CALL_LIMIT, SESSION_LIMIT, programProcesses, startDriver, withTimeout } from "./driver.mjs";
 
 const [program, scratch] = process.argv.slice(2);
 let failures = 0;
@@ -15,48 +15,6 @@ const check = (ok, name, detail = "") => {
   if (!ok) failures++;
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
 };
-
-const freePort = () => new Promise((resolve) => {
-  const server = createServer();
-  server.listen(0, "127.0.0.1", () => { const { port } = server.address(); server.close(() => resolve(port)); });
-});
-
-// Bounds on the driver's answers, far above their usual second: beside the
-// other tests on a busy machine (and under strace) the program answers slowly.
-const SESSION_LIMIT = 90000;
-const CALL_LIMIT = 60000;
-const withTimeout = (promise, ms, what) =>
-  Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} timed out`)), ms))]);
-
-// What the program prints (it inherits the driver's streams), line by line.
-const printed = [];
-const waitFor = async (pattern, after = 0, ms = 20000) => {
-  for (let waited = 0; waited < ms; waited += 50) {
-    const found = printed.slice(after).find((line) => pattern.test(line));
-    if (found !== undefined) return found;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return undefined;
-};
-
-async function startDriver() {
-  const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "pipe", "pipe"] });
-  for (const stream of [driver.stdout, driver.stderr]) {
-    let rest = "";
-    stream.on("data", (chunk) => {
-      process.stdout.write(chunk);
-      const lines = (rest + chunk).split("\n");
-      rest = lines.pop();
-      printed.push(...lines);
-    });
-  }
-  const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try { await fetch(`${base}/status`); break; } catch { await new Promise((r) => setTimeout(r, 50)); }
-  }
-  return { driver, base };
-}
 
 async function session(base, args = []) {
   const body = { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } } } };
@@ -77,18 +35,6 @@ async function session(base, args = []) {
   return { id: value.sessionId, run, post };
 }
 
-// The process ids of the program started with `marker` among its
-// arguments, and of its WebKit web processes.
-function programProcesses(marker) {
-  const all = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
-  const read = (pid, file) => { try { return readFileSync(`/proc/${pid}/${file}`, "utf8"); } catch { return ""; } };
-  const main = all.filter((pid) => read(pid, "cmdline").split("\0").includes(marker) && read(pid, "cmdline").startsWith(program));
-  const parentOf = (pid) => read(pid, "stat").replace(/^.*\) /s, "").split(" ")[1];
-  const web = all.filter((pid) => main.includes(parentOf(pid)) && read(pid, "comm").startsWith("WebKitWebProces"));
-  const threads = (pid) => Number((/^Threads:\s+(\d+)/m.exec(read(pid, "status")) || [])[1]);
-  return { main, web, threads };
-}
-
 const invokeScript = (command, args) =>
   `const done = arguments[0]; window.__WEBVIEW__.invoke(${JSON.stringify(command)}, ${args})` +
   `.then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`;
@@ -101,9 +47,8 @@ const invokeScript = (command, args) =>
 async function hostilePage(base) {
   const downloads = `${scratch}/downloads`;
   mkdirSync(downloads, { recursive: true });
-  const marker = "--report-page-loads";
-  const s = await session(base, ["--report-window-close", marker, `--download-dir=${downloads}`]);
-  const { main, threads } = programProcesses(marker);
+  const s = await session(base, ["--report-window-close", "--report-page-loads", `--download-dir=${downloads}`]);
+  const { main, threads } = programProcesses(driver, program);
   check(main.length === 1, "the program's process is found", main.join(" "));
 
   for (const [name, shown] of [["security_status\u0000tail", "security_status\u0000tail"], ["security_status\ud800", "security_status\ufffd"], ["x\ud800y", "x\ufffdy"]]) {
@@ -148,7 +93,7 @@ async function hostilePage(base) {
   }
   const unlocked = await s.run(invokeScript("security_status", "{}"));
   check(unlocked && unlocked.ok && unlocked.v.state === "UNLOCKED", "a wallet is unlocked before the crash", JSON.stringify(unlocked).slice(0, 200));
-  const { web } = programProcesses(marker);
+  const { web } = programProcesses(driver, program);
   const mark = printed.length;
   for (const pid of web) process.kill(Number(pid), "SIGKILL");
   check(web.length >= 1, "the web process is found and killed", web.join(" "));
@@ -160,7 +105,7 @@ async function hostilePage(base) {
   check(reloaded !== undefined, "the application page is loaded again", String(reloaded));
   // Ended again soon after: loaded again all the same, after a pause.
   const again = printed.length;
-  for (const pid of programProcesses(marker).web) process.kill(Number(pid), "SIGKILL");
+  for (const pid of programProcesses(driver, program).web) process.kill(Number(pid), "SIGKILL");
   const reloadedAgain = await waitFor(/^page loaded: app:\/\/localhost\/$/, again);
   check(reloadedAgain !== undefined, "a second crash soon after is recovered too", String(reloadedAgain));
   for (const pid of main) process.kill(Number(pid), "SIGTERM");
@@ -177,7 +122,7 @@ process.env.XDG_CONFIG_HOME = `${scratch}/config`;
 process.env.HOME = `${scratch}/home`;
 mkdirSync(process.env.HOME, { recursive: true });
 
-const { driver, base } = await startDriver();
+const { driver, base, printed, waitFor } = await startDriver();
 try {
   let s = await session(base);
   const title = await s.run("arguments[0](document.title + ' ' + location.href)");

@@ -14,9 +14,9 @@
 //   lock, the end of the web process and the window's close.
 //
 //   node secret_clipboard_check.mjs PROGRAM SCRATCH
-import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, rmSync } from "node:fs";
+import { CALL_LIMIT, SESSION_LIMIT, programProcesses, sleep, startDriver, withTimeout } from "./driver.mjs";
 
 const [program, scratch] = process.argv.slice(2);
 let failures = 0;
@@ -24,14 +24,6 @@ const check = (ok, name, detail = "") => {
   if (!ok) failures++;
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
 };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Bounds on the driver's answers, far above their usual second: beside the
-// other tests on a busy machine the program answers slowly.
-const SESSION_LIMIT = 90000;
-const CALL_LIMIT = 60000;
-const withTimeout = (promise, ms, what) =>
-  Promise.race([promise, sleep(ms).then(() => { throw new Error(`${what} timed out`); })]);
 
 const NEEDS_INPUT = "copy refused: a secret is copied only right after the user's own click or key press";
 const NEEDS_WALLET = "copy refused: no wallet is unlocked";
@@ -56,37 +48,6 @@ const clipboardBecomes = async (test, ms) => {
   }
 };
 
-const printed = [];
-const waitFor = async (pattern, after = 0, ms = 20000) => {
-  for (let waited = 0; waited < ms; waited += 50) {
-    const found = printed.slice(after).find((line) => pattern.test(line));
-    if (found !== undefined) return found;
-    await sleep(50);
-  }
-  return undefined;
-};
-
-async function startDriver() {
-  const port = await new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => { const { port } = server.address(); server.close(() => resolve(port)); });
-  });
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "pipe", "pipe"] });
-  for (const stream of [driver.stdout, driver.stderr]) {
-    let rest = "";
-    stream.on("data", (chunk) => {
-      process.stdout.write(chunk);
-      const lines = (rest + chunk).split("\n");
-      rest = lines.pop();
-      printed.push(...lines);
-    });
-  }
-  const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try { await fetch(`${base}/status`); break; } catch { await sleep(50); }
-  }
-  return { driver, base };
-}
 
 async function session(base, args) {
   const post = (path, payload) => withTimeout(fetch(`${base}${path}`, {
@@ -144,14 +105,6 @@ async function session(base, args) {
   return { run, invoke, scriptCopy, installButton, click, press, typeIntoField, end };
 }
 
-function webProcesses(marker) {
-  const all = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
-  const read = (pid, file) => { try { return readFileSync(`/proc/${pid}/${file}`, "utf8"); } catch { return ""; } };
-  const main = all.filter((pid) => read(pid, "cmdline").split("\0").includes(marker) && read(pid, "cmdline").startsWith(program));
-  const parentOf = (pid) => read(pid, "stat").replace(/^.*\) /s, "").split(" ")[1];
-  return { main, web: all.filter((pid) => main.includes(parentOf(pid)) && read(pid, "comm").startsWith("WebKitWebProces")) };
-}
-
 rmSync(scratch, { recursive: true, force: true });
 for (const folder of ["data", "cache", "config", "home"]) mkdirSync(`${scratch}/${folder}`, { recursive: true });
 process.env.XDG_DATA_HOME = `${scratch}/data`;
@@ -159,11 +112,10 @@ process.env.XDG_CACHE_HOME = `${scratch}/cache`;
 process.env.XDG_CONFIG_HOME = `${scratch}/config`;
 process.env.HOME = `${scratch}/home`;
 
-const { driver, base } = await startDriver();
+const { driver, base, printed, waitFor } = await startDriver();
 try {
   // A limit far beyond the test: whatever clears the clipboard here is a lock.
-  const marker = "--report-page-loads";
-  const s = await session(base, ["--ephemeral", "--step-clock-on-sigusr2", "--report-window-close", marker, "--secret-clipboard-ms=3600000"]);
+  const s = await session(base, ["--ephemeral", "--step-clock-on-sigusr2", "--report-window-close", "--report-page-loads", "--secret-clipboard-ms=3600000"]);
   await s.installButton();
 
   // No wallet yet: even a real click copies nothing.
@@ -225,7 +177,7 @@ try {
   check(whileTyping === NEEDS_INPUT && clipboard() === "secret Space", "key presses in a field let the page copy nothing", whileTyping);
 
   // Every kind of lock takes the copied secret off the clipboard within 2 s.
-  const { main, web } = webProcesses(marker);
+  const { main, web } = programProcesses(driver, program);
   const locks = [
     ["lock_wallet", () => s.invoke("lock_wallet")],
     ["switch_wallet", () => s.invoke("switch_wallet", { walletId: wallet })],

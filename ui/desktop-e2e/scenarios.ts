@@ -307,7 +307,8 @@ const updatesScreen = (program: DesktopProgram) =>
       path: location.pathname,
       tiles: Array.from(document.querySelectorAll('p[dir="ltr"]')).map((p) => p.textContent),
       notes: notes ? notes.textContent : null,
-      notesElements: notes ? notes.childElementCount : -1,
+      // The notes stand in one isolate; nothing inside it may be an element.
+      notesElements: notes ? notes.querySelectorAll("*").length - notes.querySelectorAll(":scope > bdi").length : -1,
       text: document.body.innerText,
       updateNowDisabled: updateNow !== undefined && updateNow.disabled,
     };
