@@ -11,18 +11,16 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, it, vi } from "vitest";
 
-import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import type { ScreenRow } from "./screens";
 import { SCREENS } from "./screens";
 import { amountsOutOfOrder, foreignDigits } from "./support/amount-order";
-import { launchChromium } from "./support/browser";
 import type { Variant, World } from "./support/desktop-world";
-import { openWorld, VARIANTS } from "./support/desktop-world";
-import type { TestServer } from "./support/servers";
-import { builtInterface, contentSecurityPolicy, serveInterface, uiRoot } from "./support/servers";
+import { VARIANTS } from "./support/desktop-world";
+import { uiRoot } from "./support/servers";
+import { servedProgram } from "./support/served-program";
 
 const WCAG_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"];
 const SCALES = [75, 125] as const;
@@ -30,18 +28,7 @@ const SCALES = [75, 125] as const;
 vi.setConfig({ testTimeout: 300_000 });
 const screenshots = process.env.OMBREVALE_SCREENSHOTS ? join(uiRoot, "test-results", "screens") : null;
 
-let browser: Browser;
-let app: TestServer;
-
-beforeAll(async () => {
-  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await app?.close();
-});
+const program = servedProgram();
 
 // axe cannot judge text on a gradient (cards, the sidebar), so the contrast
 // of the text inside them is checked again with each end of every gradient
@@ -175,7 +162,7 @@ async function saveScreens(page: Page, variant: Variant, name: string): Promise<
 /** Opens `row`'s page and waits until it shows in the theme and language of the world's variant. */
 async function reachScreen(world: World, row: ScreenRow): Promise<void> {
   await row.arrange?.(world);
-  await world.page.goto(app.origin + row.path);
+  await world.page.goto(program.origin + row.path);
   await row.reach(world);
   if (row.signedIn) {
     // The wallet's preferences decide theme and language once it is signed in.
@@ -188,7 +175,7 @@ async function reachScreen(world: World, row: ScreenRow): Promise<void> {
 }
 
 const openScreenWorld = (variant: Variant, row: ScreenRow) =>
-  openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant, context: row.context });
+  program.open(variant, row.context);
 
 describe.each(VARIANTS)("in the $name theme and language", (variant) => {
   // Each run has a browser context of its own, so runs overlap.

@@ -1,45 +1,24 @@
 // The Send form's BTC field in the built interface, in German: what is typed
 // is read as one amount whatever the locale, and a text that could mean two
 // amounts is refused with a message that says how to write it.
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, it, vi } from "vitest";
+import { describe, it, vi } from "vitest";
 
-import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { notationExamples } from "../src/payments/btc-text";
 import { formText } from "../src/send/texts/form-texts";
 import { SEND_RECIPIENT, sendWorld } from "./screens";
-import { launchChromium } from "./support/browser";
-import { openWorld } from "./support/desktop-world";
-import type { TestServer } from "./support/servers";
-import { builtInterface, contentSecurityPolicy, serveInterface } from "./support/servers";
+import { servedProgram } from "./support/served-program";
 
 vi.setConfig({ testTimeout: 300_000 });
 
-let browser: Browser;
-let app: TestServer;
-
-beforeAll(async () => {
-  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await app?.close();
-});
+const program = servedProgram();
 
 describe("the BTC amount field in German", () => {
   it("reads 0,025 and 0.025 as 0.025 BTC and refuses 2.500 and 1.234,5", async ({ expect }) => {
-    const world = await openWorld({
-      browser,
-      origin: app.origin,
-      serviceOrigin: SERVICE_ORIGIN,
-      variant: { name: "german", theme: "light", locale: "de" },
-    });
+    const world = await program.open({ name: "german", theme: "light", locale: "de" });
     try {
       sendWorld(world);
       const { page, service } = world;
-      await page.goto(`${app.origin}/send`);
+      await page.goto(`${program.origin}/send`);
       await page.waitForFunction(() => document.documentElement.lang === "de");
       await page.locator("#send-recipient").fill(SEND_RECIPIENT);
       const amount = page.locator("#send-amount");

@@ -7,19 +7,17 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it, vi } from "vitest";
 
-import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { walletInfo } from "../src/testing/fake-gate-session";
 import { SCREENS } from "./screens";
-import { launchChromium } from "./support/browser";
 import type { World } from "./support/desktop-world";
-import { openWorld, VARIANTS } from "./support/desktop-world";
+import { VARIANTS } from "./support/desktop-world";
 import { SERVER_WALLET_ID } from "./support/scripted-service";
-import type { TestServer } from "./support/servers";
-import { builtInterface, contentSecurityPolicy, serveInterface, uiRoot } from "./support/servers";
+import { uiRoot } from "./support/servers";
+import { servedProgram } from "./support/served-program";
 
 // A run starts the whole interface; on a busy machine that takes a while.
 vi.setConfig({ testTimeout: 120_000 });
@@ -183,18 +181,7 @@ function legacyRecordKept(page: Page): Promise<boolean> {
 const contactsScreen = SCREENS.find((row) => row.name === "settings-contacts");
 const SEED_PATH = "/legacy-seed";
 
-let browser: Browser;
-let app: TestServer;
-
-beforeAll(async () => {
-  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await app?.close();
-});
+const program = servedProgram();
 
 /**
  * A signed-in wallet whose native book holds `native` and whose page holds
@@ -205,19 +192,19 @@ async function worldWith(native: StoredContact[], legacy: readonly Record<string
   if (contactsScreen === undefined || variant === undefined) {
     throw new Error("the contacts screen or the dark variant is missing");
   }
-  const world = await openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant });
+  const world = await program.open(variant);
   const book = new NativeBook(native);
   await contactsScreen.arrange?.(world);
   book.install(world);
   // An empty page of the interface's origin, to reach its database before the interface runs.
-  await world.page.route(app.origin + SEED_PATH, (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><title>seed</title>" }));
-  await world.page.goto(app.origin + SEED_PATH);
+  await world.page.route(program.origin + SEED_PATH, (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><title>seed</title>" }));
+  await world.page.goto(program.origin + SEED_PATH);
   expect(await sealInPage(world.page, legacy)).toBe(true);
   return { world, book };
 }
 
 async function openContacts(world: World): Promise<void> {
-  await world.page.goto(app.origin + (contactsScreen?.path ?? "/settings"));
+  await world.page.goto(program.origin + (contactsScreen?.path ?? "/settings"));
   await contactsScreen?.reach(world);
 }
 

@@ -2,15 +2,12 @@
 // screen at once, in a left-to-right and a right-to-left locale: the boxes
 // stand in the bottom corner at the end of the reading direction, the toast
 // above the banner, and none covers another.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { expect, it } from "vitest";
 
-import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { SCREENS } from "./screens";
-import { launchChromium } from "./support/browser";
-import { openWorld, VARIANTS } from "./support/desktop-world";
-import type { TestServer } from "./support/servers";
-import { builtInterface, contentSecurityPolicy, serveInterface } from "./support/servers";
+import { VARIANTS } from "./support/desktop-world";
+import { servedProgram } from "./support/served-program";
 
 interface Box {
   readonly left: number;
@@ -19,18 +16,7 @@ interface Box {
   readonly bottom: number;
 }
 
-let browser: Browser;
-let app: TestServer;
-
-beforeAll(async () => {
-  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await app?.close();
-});
+const program = servedProgram();
 
 async function box(page: Page, selector: string): Promise<Box> {
   const found = await page.locator(selector).first().boundingBox();
@@ -50,10 +36,10 @@ it.each(VARIANTS.filter((variant) => variant.theme === "dark"))(
     if (notices === undefined) {
       throw new Error("the notices screen is missing from the table");
     }
-    const world = await openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant });
+    const world = await program.open(variant);
     try {
       await notices.arrange?.(world);
-      await world.page.goto(app.origin + notices.path);
+      await world.page.goto(program.origin + notices.path);
       await notices.reach(world);
       const { page } = world;
       const width = page.viewportSize()?.width ?? 0;

@@ -5,41 +5,26 @@
 // opened it, or beside it when closing has disabled that control. Also
 // checks that the amount-order check itself finds a figure that has come
 // apart in right-to-left text.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, it, vi } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, it, vi } from "vitest";
 
-import { SERVICE_ORIGIN } from "../src/api/service-origin";
 import { formatBtc, formatPercent, formatSats } from "../src/i18n/numbers";
 import { shellTexts } from "../src/shell/shell-texts";
 import { sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
-import { launchChromium } from "./support/browser";
 import type { Variant, World } from "./support/desktop-world";
-import { openWorld } from "./support/desktop-world";
 import { HEALTHY_BITCOIN } from "./support/scripted-service";
-import type { TestServer } from "./support/servers";
-import { builtInterface, contentSecurityPolicy, serveInterface } from "./support/servers";
+import { servedProgram } from "./support/served-program";
 
 vi.setConfig({ testTimeout: 300_000 });
 
 const ENGLISH: Variant = { name: "dark", theme: "dark", locale: "en-US" };
 const ARABIC: Variant = { name: "arabic-dark", theme: "dark", locale: "ar" };
 
-let browser: Browser;
-let app: TestServer;
-
-beforeAll(async () => {
-  app = await serveInterface(builtInterface(), contentSecurityPolicy(SERVICE_ORIGIN), { asProgram: true });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await app?.close();
-});
+const program = servedProgram();
 
 async function withWorld(variant: Variant, arrange: ((world: World) => unknown) | undefined, work: (world: World) => Promise<void>): Promise<void> {
-  const world = await openWorld({ browser, origin: app.origin, serviceOrigin: SERVICE_ORIGIN, variant });
+  const world = await program.open(variant);
   try {
     await arrange?.(world);
     await work(world);
@@ -62,7 +47,7 @@ const focused = (page: Page) =>
 describe("the skip link", () => {
   it.concurrent.for([ENGLISH, ARABIC])("is the first stop in $locale and leads into the page", async (variant, { expect }) => {
     await withWorld(variant, undefined, async ({ page }) => {
-      await page.goto(`${app.origin}/`);
+      await page.goto(`${program.origin}/`);
       await signedIn(page, variant.locale);
       await page.locator("main h1").first().waitFor();
       await page.evaluate(() => {
@@ -86,7 +71,7 @@ describe("the skip link", () => {
 describe("Settings' tab list in Arabic", () => {
   it("moves to the tab on the left with Arrow Left, as the page reads", async ({ expect }) => {
     await withWorld(ARABIC, settingsWorld, async ({ page }) => {
-      await page.goto(`${app.origin}/settings`);
+      await page.goto(`${program.origin}/settings`);
       await signedIn(page, "ar");
       const selected = () => page.evaluate(() => [document.activeElement?.id, document.querySelector("[role=tab][aria-selected=true]")?.id]);
       await page.locator("#settings-tab-profile").focus();
@@ -218,7 +203,7 @@ describe("closing a dialog", () => {
   it.concurrent.for(DIALOGS)("$name gives the focus back to a control that can take it", async (row, { expect }) => {
     const variant = row.variant ?? ENGLISH;
     await withWorld(variant, row.arrange, async ({ page }) => {
-      await page.goto(`${app.origin}${row.path}`);
+      await page.goto(`${program.origin}${row.path}`);
       await (row.ready ?? signedIn)(page, variant.locale);
       const opener = page.locator(await row.opener(page)).first();
       const mark = await opener.evaluate((element) => {
@@ -256,7 +241,7 @@ describe("the contact editor", () => {
       world.service.answer("GET", "/api/bitcoin/status", { body: { ...HEALTHY_BITCOIN, configuredNetwork: "regtest", chain: "regtest" } });
     };
     await withWorld(ENGLISH, regtest, async ({ page }) => {
-      await page.goto(`${app.origin}/settings`);
+      await page.goto(`${program.origin}/settings`);
       await signedIn(page, "en-US");
       await settingsTab("contacts", ADD_CONTACT)(page);
       await page.locator(ADD_CONTACT).click();
@@ -293,7 +278,7 @@ describe("the contact editor", () => {
 
 describe("the amount-order check", () => {
   it("finds a currency amount that came apart in Arabic text, and passes an isolated one", async ({ expect }) => {
-    const page = await browser.newPage();
+    const page = await program.browser.newPage();
     try {
       await page.setContent(
         `<html dir="rtl" lang="ar"><body style="font-size:20px">
@@ -312,7 +297,7 @@ describe("the amount-order check", () => {
   });
 
   it("finds sats that came apart or read backwards, and passes the interface's own", async ({ expect }) => {
-    const page = await browser.newPage();
+    const page = await program.browser.newPage();
     try {
       await page.setContent(
         `<html dir="rtl" lang="ar"><body style="font-size:20px">
