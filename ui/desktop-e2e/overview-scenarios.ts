@@ -11,10 +11,10 @@ import { join } from "node:path";
 import { seedDemoWallet } from "../../tools/wallet-service/demo-activity";
 import { BIP84_VECTOR, firstReceiveAddress } from "./bip84";
 import { freshUserFolders, type UserFolders } from "./folders";
-import { pageReady, reloadPage } from "./page";
+import { openPath, pageReady, reloadPage, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { click, inLayout, toSetup, type, visible, xpathText } from "./setup-scenarios";
 import { until } from "./wait";
 
@@ -37,16 +37,6 @@ async function createWalletWithPhrase(program: DesktopProgram, name: string): Pr
     words: created.verification_indices.map((index) => created.recovery_words[index - 1]),
   });
   return { walletId: created.wallet.wallet_id, phrase: created.recovery_words.join(" ") };
-}
-
-/** Opens a path as the interface's links do, and waits for `selector`. */
-async function open(program: DesktopProgram, path: string, selector: string): Promise<void> {
-  await program.inPage('(to) => { history.pushState(null, "", to); }', path);
-  await until(
-    () => program.inPage<boolean>("(s) => document.querySelector(s) !== null", selector).then((seen) => (seen ? true : undefined)),
-    20_000,
-    `the page ${path}`,
-  );
 }
 
 /** Waits for the page's text to contain every one of `texts`; answers the text. */
@@ -140,7 +130,7 @@ const overviewReceive: Scenario = {
       context.check(rows === 5, "overview: the five most recent activity entries", String(rows));
       await screenshot(program, join(context.screenshots, "overview-dark.png"));
 
-      await open(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
+      await openPath(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
       const bitcoin = await until(
         () => receiveCard(program, "receive-bitcoin").then((card) => (card.address.startsWith("bcrt1") && card.qr ? card : undefined)),
         20_000,
@@ -166,7 +156,7 @@ const overviewReceive: Scenario = {
       await openOverview(program);
       await textShowing(program, ["Regtest"], "the Overview in Arabic").catch(() => "");
       await screenshot(program, join(context.screenshots, "overview-light-ar.png"));
-      await open(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
+      await openPath(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
       await until(() => receiveCard(program, "receive-bitcoin").then((card) => (card.qr ? true : undefined)), 20_000, "the QR code").catch(() => false);
       await screenshot(program, join(context.screenshots, "receive-light-ar.png"));
 
@@ -228,7 +218,7 @@ const clickButton = (program: DesktopProgram, label: string) =>
 
 /** Settings, on its contacts tab. */
 async function openContactsTab(program: DesktopProgram): Promise<void> {
-  await open(program, "/settings", "#settings-tab-contacts");
+  await openPath(program, "/settings", "#settings-tab-contacts");
   await program.inPage('() => { document.querySelector("#settings-tab-contacts").click(); }');
   await until(
     () => program.inPage<boolean>("() => document.querySelector('#contacts-title') !== null").then((seen) => (seen ? true : undefined)),
@@ -289,7 +279,7 @@ const pickerState = (program: DesktopProgram) =>
 
 /** The Send screen with its contact picker's list open; answers the picker once it lists a contact. */
 export async function openSendPicker(program: DesktopProgram): Promise<PickerState> {
-  await open(program, "/send", "#send-recipient");
+  await openPath(program, "/send", "#send-recipient");
   await until(
     () =>
       program
@@ -576,7 +566,7 @@ const activity: Scenario = {
       await openOverview(program);
 
       const showLog = async () => {
-        await open(program, "/activity", "main table tbody button[aria-expanded]");
+        await openPath(program, "/activity", "main table tbody button[aria-expanded]");
         return until(() => activityState(program).then((state) => (state.rows > 0 ? state : undefined)), 20_000, "the log's rows");
       };
       const log = await showLog().catch(() => undefined);

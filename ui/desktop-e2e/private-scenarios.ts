@@ -12,12 +12,12 @@ import { formatPercent, formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import { pickFirstContact, openSendPicker } from "./overview-scenarios";
-import { pageReady } from "./page";
+import { introOver, pageReady, photograph } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, introOver, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { loggedEntry, logRow, navigate, walletWithPhrase } from "./send-scenarios";
-import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
+import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
 import { until } from "./wait";
 
 /** Where a private transfer into the wallet comes from. */
@@ -32,13 +32,6 @@ const FEE = 250n;
 // Amounts and percentages as the interface writes them in English, each isolated.
 const FEE_PERCENT = formatPercent("en-US", 0.5);
 const shownSats = (sats: bigint) => formatSats("en-US", sats);
-
-async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
-  await screenshot(program, join(context.screenshots, `private-${name}-dark.png`));
-  await setTheme(program, "light");
-  await program.screenshot(join(context.screenshots, `private-${name}-light.png`));
-  await setTheme(program, "dark");
-}
 
 /** A new wallet, signed in, whose private balance a transfer from another wallet has funded; answers its server id. */
 async function fundedWallet(program: DesktopProgram, context: ScenarioContext): Promise<string> {
@@ -79,7 +72,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   const tierLine = await program.inPage<string>('() => document.querySelector("form fieldset legend + p")?.textContent ?? ""');
   context.check(tierLine.startsWith(`Economy · ${FEE_PERCENT} Fee`), `private ${label}: the form shows the fee the quote charges`, tierLine);
   await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
-  await photograph(program, context, `${label}-compose`);
+  await photograph(program, context, `private-${label}-compose`);
 
   await click(program, "Preview Transfer", 30_000);
   const previewed = await waitForText(program, "Ombrevale Private transfer", 30_000);
@@ -89,7 +82,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
     `private ${label}: the preview shows the recipient and the tier's fee`,
     preview.slice(-700),
   );
-  await photograph(program, context, `${label}-preview`);
+  await photograph(program, context, `private-${label}-preview`);
 
   await click(program, "Authorise & Sign Transfer", 30_000);
   await waitForText(program, "Confirm Transfer", 30_000);
@@ -110,7 +103,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
     `private ${label}: the receipt names the recipient and the transfer`,
     receipt.replace(/\s+/g, " ").slice(0, 600),
   );
-  await photograph(program, context, `${label}-receipt`);
+  await photograph(program, context, `private-${label}-receipt`);
   context.check(
     transfer?.recipient === recipient && transfer.amountSats === AMOUNT && transfer.serviceFeeSats === FEE,
     `private ${label}: the service accepted the transfer the core signed`,
@@ -139,7 +132,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
     `private ${label}: Activity lists the transfer with its amount and recipient`,
     entry.replace(/\s+/g, " ").slice(0, 600),
   );
-  await photograph(program, context, `${label}-activity`);
+  await photograph(program, context, `private-${label}-activity`);
 }
 
 const typedRecipient: Scenario = {

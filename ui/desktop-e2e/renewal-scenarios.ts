@@ -5,10 +5,10 @@ import { join } from "node:path";
 
 import { accessText } from "../src/i18n/access-texts";
 import { freshUserFolders } from "./folders";
-import { pageReady, reloadPage } from "./page";
+import { pageReady, reloadPage, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { createWallet, openOverview, screenshot, withProgram } from "./scenarios";
+import { createWallet, openOverview, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
 
 /** 20-second tokens: the interface trusts each for 18 s, then renews it. */

@@ -18,12 +18,12 @@ import { accountRegistration } from "../src/api/account-registration";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
-import { pageReady } from "./page";
+import { introOver, pageReady, photograph } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, introOver, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
+import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { inLocale, loggedEntry, logRow, navigate, recentActivityShowing, walletWithPhrase } from "./send-scenarios";
-import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
+import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
 import { until } from "./wait";
 
 const RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
@@ -32,13 +32,6 @@ const FUNDING = [50_000n, 30_000n];
 const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
 /** The private address a transfer into the wallet comes from. */
 const SENDER = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
-
-async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
-  await screenshot(program, join(context.screenshots, `route-${name}-dark.png`));
-  await setTheme(program, "light");
-  await program.screenshot(join(context.screenshots, `route-${name}-light.png`));
-  await setTheme(program, "dark");
-}
 
 /** Waits until an element matching `selector` is on the page. */
 const shown = (program: DesktopProgram, selector: string, what: string, ms = 30_000) =>
@@ -75,7 +68,7 @@ const mainnetToPrivate: Scenario = {
       await click(program, "Preview Transfer", 30_000);
       const previewed = await waitForText(program, "Bitcoin → Ombrevale Private", 30_000);
       context.check(previewed, "route: the preview shows the route from Bitcoin to Ombrevale Private", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
-      await photograph(program, context, "preview");
+      await photograph(program, context, "route-preview");
 
       // The dialog: the core verifies the password and signs the funding PSBT.
       await click(program, "Authorise & Sign Transfer", 30_000);
@@ -85,7 +78,7 @@ const mainnetToPrivate: Scenario = {
       await click(program, "Authorize");
       const progress = await shown(program, "#route-progress-heading", "the route's progress", 45_000);
       const progressText = await bodyText(program);
-      await photograph(program, context, "progress");
+      await photograph(program, context, "route-progress");
       const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
       context.check(
         progress && progressText.includes("Ombrevale Private transfer submitted") && progressText.includes(route?.id ?? "(none)"),
@@ -108,10 +101,10 @@ const mainnetToPrivate: Scenario = {
       const rtlProgress = await shown(program, "#route-progress-heading", "the route's progress in Arabic");
       const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
       context.check(rtlProgress && rtl, "route: the progress view shows right to left in Arabic");
-      await photograph(program, context, "progress-ar");
+      await photograph(program, context, "route-progress-ar");
       const receipt = await shown(program, "#send-receipt", "the route's receipt", 30_000);
       const receiptText = await bodyText(program);
-      await photograph(program, context, "receipt-ar");
+      await photograph(program, context, "route-receipt-ar");
       context.check(
         receipt && route?.state === "COMPLETED" && receiptText.includes(route.id),
         "route: the completed route's receipt is shown",
@@ -183,12 +176,12 @@ async function payoutToReceipt(
     `${label}: the reported payout is the reserve's signed transaction`,
     `${String(route?.state)} ${String(route?.reserveWithdrawalTxid)} ${String(payout?.txid)}`,
   );
-  await photograph(program, context, `${label}-progress`);
+  await photograph(program, context, `route-${label}-progress`);
   await inLocale(program, "ar");
   const rtlProgress = await shown(program, "#route-progress-heading", "the route's progress in Arabic");
   const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
   context.check(rtlProgress && rtl, `${label}: the progress view shows right to left in Arabic`);
-  await photograph(program, context, `${label}-progress-ar`);
+  await photograph(program, context, `route-${label}-progress-ar`);
   if (receiptLocale !== "ar") {
     await inLocale(program, receiptLocale);
     await shown(program, "#route-progress-heading", "the route's progress again");
@@ -200,7 +193,7 @@ async function payoutToReceipt(
   // A route to Bitcoin has its own withdrawal receipt.
   const receipt = await shown(program, "#route-receipt-heading", "the route's receipt", 30_000);
   const receiptText = await bodyText(program);
-  await photograph(program, context, `${label}-receipt${receiptLocale === "ar" ? "-ar" : ""}`);
+  await photograph(program, context, `route-${label}-receipt${receiptLocale === "ar" ? "-ar" : ""}`);
   context.check(
     receipt && route?.state === "COMPLETED" && receiptText.includes(route.reserveWithdrawalTxid ?? "(none)") && receiptText.includes(BITCOIN_RECIPIENT),
     `${label}: the completed route's receipt shows the recipient and the payout's transaction id`,
@@ -219,7 +212,7 @@ async function payoutToReceipt(
     `${label}: Activity lists the route with its amount, recipient, status and payout transaction id`,
     entry.replace(/\s+/g, " ").slice(0, 600),
   );
-  await photograph(program, context, `${label}-activity`);
+  await photograph(program, context, `route-${label}-activity`);
   const recent = await recentActivityShowing(program, "Ombrevale Private → Bitcoin");
   context.check(recent.includes(amountText), `${label}: Overview's recent activity shows the route`, recent.slice(0, 300));
 }
@@ -245,11 +238,11 @@ const privateToMainnet: Scenario = {
         await composeBitcoin(program, "0.0002");
         const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", 30_000);
         context.check(previewed, "route p2m: the preview shows the route from Ombrevale Private to Bitcoin", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
-        await photograph(program, context, "p2m-preview");
+        await photograph(program, context, "route-p2m-preview");
 
         await click(program, "Authorise & Sign Transfer", 30_000);
         await waitForText(program, "Confirm Transfer", 30_000);
-        await photograph(program, context, "p2m-dialog");
+        await photograph(program, context, "route-p2m-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "p2m", "-0.00020000 BTC", "ar");
         const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
@@ -292,12 +285,12 @@ const mixedToMainnet: Scenario = {
         await composeBitcoin(program, "0.0002");
         const previewed = await waitForText(program, "from Ombrevale Private and", 30_000);
         context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
-        await photograph(program, context, "mixed-preview");
+        await photograph(program, context, "route-mixed-preview");
 
         // The first signature: the bridge funding PSBT over the wallet's own outputs.
         await click(program, "Authorise & Sign Transfer", 30_000);
         await waitForText(program, "Confirm Transfer", 30_000);
-        await photograph(program, context, "mixed-dialog");
+        await photograph(program, context, "route-mixed-dialog");
         await authorise(program);
         const route = () => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
         // The second signature: after the bridge is confirmed the dialog opens again for the payout.
@@ -319,7 +312,7 @@ const mixedToMainnet: Scenario = {
           service.network.reserve.unspent().some((utxo) => utxo.txid === current?.fundingTxid),
           "route mixed: the bridge funding is the reserve's",
         );
-        await photograph(program, context, "mixed-payout-dialog");
+        await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
         context.check(

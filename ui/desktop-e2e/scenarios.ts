@@ -8,7 +8,7 @@ import { By } from "selenium-webdriver";
 
 import { freshUserFolders } from "./folders";
 import type { UserFolders } from "./folders";
-import { APP_ORIGIN, pageReady } from "./page";
+import { APP_ORIGIN, introOver, pageReady, screenshot } from "./page";
 import { DesktopProgram } from "./program";
 import type { RunningService } from "./service";
 import { setupScenarios } from "./setup-scenarios";
@@ -109,21 +109,6 @@ async function bootedState(program: DesktopProgram): Promise<{ state: PageState;
   return { state, failedSeen };
 }
 
-
-/**
- * Waits for the start-up intro, which plays over the interface for a few
- * seconds, to end; false when it is still there after 20 s.
- */
-export const introOver = (program: DesktopProgram) =>
-  until(
-    () =>
-      program
-        .inPage<boolean>('() => document.querySelector(".kel-intro") === null')
-        .then((gone) => (gone ? true : undefined)),
-    20_000,
-    "the end of the start-up intro",
-  ).catch(() => false);
-
 /**
  * Opens the Overview once the wallet is signed in, as the set-up screen
  * does after a sign-in (the router follows history.pushState), and waits
@@ -138,12 +123,6 @@ export async function openOverview(program: DesktopProgram): Promise<boolean> {
     15_000,
     "the main layout",
   ).catch(() => false);
-}
-
-/** A screenshot of the interface itself, once the intro has ended. */
-export async function screenshot(program: DesktopProgram, path: string): Promise<void> {
-  await introOver(program);
-  await program.screenshot(path);
 }
 
 /** A new wallet, confirmed with its recovery words: sealed into the vault and unlocked. */

@@ -7,21 +7,11 @@
 import { join } from "node:path";
 
 import { freshUserFolders } from "./folders";
-import { pageReady } from "./page";
+import { fillField, openPath, pageReady, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { createWallet, entryChunk, openOverview, pageSession, screenshot, withProgram } from "./scenarios";
+import { createWallet, entryChunk, openOverview, pageSession, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
-
-/** Opens a page path the way the interface's own links do, and waits for `marker`. */
-async function open(program: DesktopProgram, path: string, marker: string): Promise<void> {
-  await program.inPage('(to) => { history.pushState(null, "", to); }', path);
-  await until(
-    () => program.inPage<boolean>("(m) => document.querySelector(m) !== null", marker).then((seen) => (seen ? true : undefined)),
-    20_000,
-    `the page ${path}`,
-  );
-}
 
 /** Clicks the first enabled element matching `selector`, waiting for it. */
 function clickSelector(program: DesktopProgram, selector: string, what: string): Promise<true> {
@@ -35,28 +25,6 @@ function clickSelector(program: DesktopProgram, selector: string, what: string):
         .then((clicked) => (clicked ? true : undefined)),
     20_000,
     what,
-  );
-}
-
-/** Sets the enabled select `selector` to `value` as a user's choice would, waiting for it. */
-function choose(program: DesktopProgram, selector: string, value: string): Promise<true> {
-  return until(
-    () =>
-      program
-        .inPage<boolean>(
-          `(selector, value) => {
-            const field = document.querySelector(selector);
-            if (!field || field.disabled) { return false; }
-            Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(field, value);
-            field.dispatchEvent(new Event("change", { bubbles: true }));
-            return true;
-          }`,
-          selector,
-          value,
-        )
-        .then((chosen) => (chosen ? true : undefined)),
-    20_000,
-    `the choice ${selector}`,
   );
 }
 
@@ -159,13 +127,13 @@ const hostileServiceTexts: Scenario = {
       await screenshot(program, join(context.screenshots, "hostile-activity-status.png"));
 
       // The preference-not-saved alert, and its toast, show the service's refusal.
-      await open(program, "/settings", "#settings-tab-profile");
+      await openPath(program, "/settings", "#settings-tab-profile");
       for (const [hostile, currency] of [
         [OVERRIDE, "EUR"],
         [MARK, "JPY"],
       ] as const) {
         context.service.service.faults.set("PUT /wallet/preferences", { status: 409, code: "PREFERENCE_REFUSED", error: `Not saved: ${hostile.sent}` });
-        await choose(program, "#settings-panel-profile select", currency);
+        await fillField(program, "#settings-panel-profile select", currency);
         await checkReadsAsTyped(program, context, "[role=alert]", `Not saved: ${hostile.typed}`, `the preference-not-saved alert with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`);
         await checkReadsAsTyped(program, context, "li", `Not saved: ${hostile.typed}`, `the preference-not-saved toast with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`);
       }
@@ -176,7 +144,7 @@ const hostileServiceTexts: Scenario = {
         body: JSON.stringify([{ id: "hostile-package", createdAt: new Date(now).toISOString() }]),
         times: 20,
       });
-      await open(program, "/wallet-setup", "main, [data-testid=setup-menu], button");
+      await openPath(program, "/wallet-setup", "main, [data-testid=setup-menu], button");
       await until(
         async () => {
           // The list of wallets or the menu, whichever comes: the menu's Restore tile is the way.
@@ -242,7 +210,7 @@ const restartAppearance: Scenario = {
       await pageReady(program);
       await createWallet(program, "Tageskonto");
       await pageSession(program, entryChunk(context.uiDist, "service-session"));
-      await open(program, "/settings", "#settings-tab-appearance");
+      await openPath(program, "/settings", "#settings-tab-appearance");
       await clickSelector(program, "#settings-tab-appearance", "the Appearance tab");
       // On a loaded machine a first click can come before the panel takes it;
       // choosing Light again is harmless, so it is clicked until the page turns.
@@ -257,7 +225,7 @@ const restartAppearance: Scenario = {
         30_000,
         "the light theme",
       );
-      await choose(program, "#settings-panel-appearance select", "de");
+      await fillField(program, "#settings-panel-appearance select", "de");
       const chosen = await until(
         () => appearance(program).then((shown) => (shown.lang === "de" && shown.light ? shown : undefined)),
         20_000,

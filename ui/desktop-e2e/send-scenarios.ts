@@ -15,11 +15,11 @@ import { totpCode } from "../../tools/wallet-service/totp";
 import { formatCount } from "../src/i18n/numbers";
 import { firstReceiveAddress } from "./bip84";
 import { freshUserFolders } from "./folders";
-import { pageReady, reloadPage } from "./page";
+import { introOver, pageReady, reloadPage, screenshot, setTheme } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { entryChunk, introOver, openOverview, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
-import { bodyText, click, setTheme, type, visible, waitForText } from "./setup-scenarios";
+import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
+import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
 import { sleep, until } from "./wait";
 
 const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";

@@ -7,23 +7,13 @@ import { join } from "node:path";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
-import { pageReady } from "./page";
+import { fillField, openPath, pageReady, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
-import { createWallet, entryChunk, PASSWORD, pageSession, screenshot, withProgram } from "./scenarios";
+import { createWallet, entryChunk, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { sleep, until } from "./wait";
 
 const TABS = ["profile", "appearance", "security", "notifications", "contacts"] as const;
-
-/** Opens a page path the way the interface's own links do. */
-async function open(program: DesktopProgram, path: string, marker: string): Promise<void> {
-  await program.inPage('(to) => { history.pushState(null, "", to); }', path);
-  await until(
-    () => program.inPage<boolean>("(m) => document.querySelector(m) !== null", marker).then((seen) => (seen ? true : undefined)),
-    15_000,
-    `the page ${path}`,
-  );
-}
 
 /** Clicks the enabled button (or label) whose text is `text`, waiting for it. */
 function clickText(program: DesktopProgram, text: string, ms = 15_000): Promise<true> {
@@ -46,29 +36,6 @@ function clickText(program: DesktopProgram, text: string, ms = 15_000): Promise<
   );
 }
 
-/** Types into the enabled field `selector` as a user's input would, waiting for it. */
-function typeInto(program: DesktopProgram, selector: string, value: string): Promise<true> {
-  return until(
-    () =>
-      program
-        .inPage<boolean>(
-          `(selector, value) => {
-            const field = document.querySelector(selector);
-            if (!field || field.disabled) { return false; }
-            const prototype = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-            Object.getOwnPropertyDescriptor(prototype, "value").set.call(field, value);
-            field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-            return true;
-          }`,
-          selector,
-          value,
-        )
-        .then((typed) => (typed ? true : undefined)),
-    15_000,
-    `the field ${selector}`,
-  );
-}
-
 const pageText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
 
 const waitForText = (program: DesktopProgram, text: string, ms = 15_000) =>
@@ -88,7 +55,7 @@ async function signedInSettings(program: DesktopProgram, context: ScenarioContex
   await pageReady(program);
   const wallet = await createWallet(program, name);
   const session = await pageSession(program, entryChunk(context.uiDist, "service-session"));
-  await open(program, "/settings", "#settings-tab-profile");
+  await openPath(program, "/settings", "#settings-tab-profile");
   return { wallet, session };
 }
 
@@ -106,7 +73,7 @@ const settingsAuthenticator: Scenario = {
       const { secret } = context.service.service.store.enableTotp(session.walletId);
       await openTab(program, "security");
       await clickText(program, "Rotate authenticator");
-      await typeInto(program, '[role="dialog"] input[type="password"]', totpCode(secret, Date.now()));
+      await fillField(program, '[role="dialog"] input[type="password"]', totpCode(secret, Date.now()));
       await clickText(program, "Authorize & save");
       const newKey = await until(
         () => program.inPage<string | null>('() => document.querySelector(\'code[aria-label="Setup key"]\')?.textContent ?? null').then((key) => key ?? undefined),
@@ -117,7 +84,7 @@ const settingsAuthenticator: Scenario = {
       const qr = await program.inPage<boolean>('() => document.querySelector("svg[role=img] path") !== null');
       context.check(qr, "authenticator: the rotated key's QR code is drawn");
       await screenshot(program, join(context.screenshots, "settings-authenticator-rotate.png"));
-      await typeInto(program, "#rotated-authenticator-code", totpCode(newKey, Date.now()));
+      await fillField(program, "#rotated-authenticator-code", totpCode(newKey, Date.now()));
       await clickText(program, "Confirm authenticator code");
       await waitForText(program, "Save these backup codes once:");
       const codes = await program.inPage<string[]>('() => Array.from(document.querySelectorAll("ul[dir=ltr] li")).map((li) => li.textContent)');
@@ -196,7 +163,7 @@ const settingsAuthenticatorEnrol: Scenario = {
       const qr = await program.inPage<boolean>('() => document.querySelector("svg[role=img] path") !== null');
       context.check(/^[A-Z2-7]{16,}$/.test(key) && qr, "enrolment: the setup key is shown with its QR code", key);
       await screenshot(program, join(context.screenshots, "setup-authenticator-enrol.png"));
-      await typeInto(program, "#authenticator-enrol-code", totpCode(key, Date.now()));
+      await fillField(program, "#authenticator-enrol-code", totpCode(key, Date.now()));
       await clickText(program, "Verify");
       await waitForText(program, "Save these backup codes once:");
       const codes = await program.inPage<string[]>('() => Array.from(document.querySelectorAll("ul[dir=ltr] li")).map((li) => li.textContent)');
@@ -221,7 +188,7 @@ const settingsAuthenticatorEnrol: Scenario = {
         "the menu's Open Existing Wallet",
       );
       await clickText(program, "Open Wallet", 30_000);
-      await typeInto(program, 'input[placeholder="Vault Password"]', PASSWORD);
+      await fillField(program, 'input[placeholder="Vault Password"]', PASSWORD);
       await clickText(program, "Unlock Wallet");
       const overlay = await until(
         () => program.inPage<boolean>('() => document.getElementById("authenticator-sign-in-code") !== null').then((shown) => (shown ? true : undefined)),
@@ -232,7 +199,7 @@ const settingsAuthenticatorEnrol: Scenario = {
       await screenshot(program, join(context.screenshots, "setup-authenticator-verify.png"));
       // The enrolment's code is spent; the next step gives a fresh one.
       await nextTotpStep();
-      await typeInto(program, "#authenticator-sign-in-code", totpCode(key, Date.now()));
+      await fillField(program, "#authenticator-sign-in-code", totpCode(key, Date.now()));
       await clickText(program, "Verify & Enter Ombrevale");
       await clickText(program, "Continue to wallet", 30_000);
       context.check(await onOverview(program), "enrolment: the authenticator's code signs the wallet in again");
@@ -249,9 +216,9 @@ const settingsDisplayName: Scenario = {
     await withProgram(context, folders, join(context.scratch, "settings-display-name.log"), [], async (program) => {
       await signedInSettings(program, context, "Display name");
       await clickText(program, "Change display name");
-      await typeInto(program, '[role="dialog"] input[maxlength="80"]', "Zoë Café");
+      await fillField(program, '[role="dialog"] input[maxlength="80"]', "Zoë Café");
       await clickText(program, "Save");
-      await typeInto(program, '[role="dialog"] input[type="password"]', PASSWORD);
+      await fillField(program, '[role="dialog"] input[type="password"]', PASSWORD);
       await clickText(program, "Authorize & save");
       await waitForText(program, "Display name updated.", 20_000);
       const stored = await program.invoke<string>("profile_display_name");
@@ -270,9 +237,9 @@ const settingsAutoLockNever: Scenario = {
     await withProgram(context, folders, join(context.scratch, "settings-auto-lock-never.log"), [], async (program) => {
       const { session } = await signedInSettings(program, context, "Auto-lock");
       await openTab(program, "security");
-      await typeInto(program, "#settings-panel-security select", "never");
+      await fillField(program, "#settings-panel-security select", "never");
       await waitForText(program, "Disable Automatic Locking?");
-      await typeInto(program, '[role="dialog"] input[type="password"]', PASSWORD);
+      await fillField(program, '[role="dialog"] input[type="password"]', PASSWORD);
       await clickText(program, "Authorize");
       const policy = await until(
         () =>
@@ -315,7 +282,7 @@ const settingsRemoveWallet: Scenario = {
 
       // The set-up screen opens that wallet's card with its removal form.
       const removalField = 'input[placeholder="Password required to remove locally"]';
-      await typeInto(program, removalField, PASSWORD);
+      await fillField(program, removalField, PASSWORD);
       const card = await program.inPage<string | null>(
         "(selector) => document.querySelector(selector)?.closest('li')?.getAttribute('data-wallet-card') ?? null",
         removalField,
@@ -359,17 +326,17 @@ const settingsScreens: Scenario = {
       await signedInSettings(program, context, "Screens");
       const shoot = async (suffix: string) => {
         for (const tab of TABS) {
-          await open(program, "/settings", "#settings-tab-profile");
+          await openPath(program, "/settings", "#settings-tab-profile");
           await openTab(program, tab);
           await sleep(500);
           await screenshot(program, join(context.screenshots, `settings-${tab}-${suffix}.png`));
         }
-        await open(program, "/security", "#security-boundary");
+        await openPath(program, "/security", "#security-boundary");
         await sleep(1_000);
         await screenshot(program, join(context.screenshots, `security-${suffix}.png`));
       };
       await shoot("dark");
-      await open(program, "/settings", "#settings-tab-profile");
+      await openPath(program, "/settings", "#settings-tab-profile");
       await openTab(program, "appearance");
       // On a loaded machine a first click can come before the panel takes it;
       // choosing Light again is harmless, so it is clicked until the page turns.
@@ -384,9 +351,9 @@ const settingsScreens: Scenario = {
         "the light theme",
       );
       await shoot("light");
-      await open(program, "/settings", "#settings-tab-profile");
+      await openPath(program, "/settings", "#settings-tab-profile");
       await openTab(program, "appearance");
-      await typeInto(program, "#settings-panel-appearance select", "ar");
+      await fillField(program, "#settings-panel-appearance select", "ar");
       await until(
         () => program.inPage<boolean>('() => document.documentElement.dir === "rtl"').then((rtl) => (rtl ? true : undefined)),
         10_000,

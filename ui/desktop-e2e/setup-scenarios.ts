@@ -15,7 +15,7 @@ import { By, Key } from "selenium-webdriver";
 
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
-import { reloadPage } from "./page";
+import { introOver, photograph, reloadPage } from "./page";
 import { openPortableBackup } from "./portable-backup";
 import { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
@@ -118,35 +118,6 @@ export async function toSetup(program: DesktopProgram): Promise<void> {
   await program.inPage('() => { history.pushState(null, "", "/wallet-setup"); dispatchEvent(new PopStateEvent("popstate")); }');
 }
 
-async function introOver(program: DesktopProgram): Promise<void> {
-  await until(
-    () => program.inPage<boolean>('() => document.querySelector(".kel-intro") === null').then((gone) => (gone ? true : undefined)),
-    20_000,
-    "the end of the start-up intro",
-  ).catch(() => undefined);
-}
-
-/** Screenshots of the screen as it is, in the dark theme and in the light theme. */
-async function photograph(program: DesktopProgram, context: ScenarioContext, name: string): Promise<void> {
-  await introOver(program);
-  await program.screenshot(join(context.screenshots, `setup-${name}-dark.png`));
-  await setTheme(program, "light");
-  await program.screenshot(join(context.screenshots, `setup-${name}-light.png`));
-  await setTheme(program, "dark");
-}
-
-/**
- * Switches the page's theme as the interface does: the class and the colour scheme its native controls follow.
- * Waits out the colour transitions (the sidebar's take 0.16 s), so a photograph never shows a half-changed colour.
- */
-export async function setTheme(program: DesktopProgram, theme: "dark" | "light"): Promise<void> {
-  await program.inPage(
-    '(theme) => { document.documentElement.classList.toggle("dark", theme === "dark"); document.documentElement.style.colorScheme = theme; }',
-    theme,
-  );
-  await sleep(400);
-}
-
 /** Chooses the stored language and starts the interface again on the set-up screen. */
 async function restartInLocale(program: DesktopProgram, locale: string): Promise<void> {
   await reloadPage(
@@ -170,7 +141,7 @@ async function arabicPass(program: DesktopProgram, context: ScenarioContext): Pr
   await restartInLocale(program, "ar");
   const shot = async (name: string) => {
     await sleep(400);
-    await photograph(program, context, `${name}-ar`);
+    await photograph(program, context, `setup-${name}-ar`);
   };
   await visible(program, '//li[@data-wallet-card]//button', "the wallet list", 30_000);
   await shot("wallet-list");
@@ -203,7 +174,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
   await type(program, "12+ characters", PASSWORD);
   await type(program, "Confirm Password", PASSWORD);
   if (photos) {
-    await photograph(program, context, "create-form");
+    await photograph(program, context, "setup-create-form");
   }
   await click(program, "Generate Wallet");
   const words = await until(
@@ -217,7 +188,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
     "the 24 recovery words",
   );
   if (photos) {
-    await photograph(program, context, "create-words");
+    await photograph(program, context, "setup-create-words");
   }
   await click(program, "Verify Backup");
   const labels = await until(
@@ -236,7 +207,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
     await (inputs[i] as WebElement).sendKeys(i === 0 ? ` ${word.toUpperCase()} ` : word);
   }
   if (photos) {
-    await photograph(program, context, "create-check");
+    await photograph(program, context, "setup-create-check");
   }
   await click(program, "Verify & Complete");
   return words;
@@ -264,7 +235,7 @@ export const setupScenarios: readonly Scenario[] = [
           (await bodyText(program)).includes("Create New Wallet") && !(await bodyText(program)).includes("Open Existing Wallet"),
           "setup: without wallets the menu offers creation but not opening",
         );
-        await photograph(program, context, "menu");
+        await photograph(program, context, "setup-menu");
 
         // Create a wallet and confirm three of its words.
         await click(program, "Create New Wallet");
@@ -276,10 +247,10 @@ export const setupScenarios: readonly Scenario[] = [
           "setup: the confirmed wallet is stored with its backup verified and listed",
           JSON.stringify(afterCreate.map((w) => w.wallet_name)),
         );
-        await photograph(program, context, "wallet-list");
+        await photograph(program, context, "setup-wallet-list");
 
         await click(program, "Open Wallet");
-        await photograph(program, context, "wallet-card");
+        await photograph(program, context, "setup-wallet-card");
         await click(program, "Enter Cockpit", 60_000);
         context.check(await inLayout(program, "/"), "setup: Enter Cockpit reaches the Overview route");
 
@@ -287,14 +258,14 @@ export const setupScenarios: readonly Scenario[] = [
         await toSetup(program);
         await click(program, "Open Wallet", 60_000);
         await click(program, "Manage Wallet");
-        await photograph(program, context, "manage");
+        await photograph(program, context, "setup-manage");
         await click(program, "Lock Vault");
         await until(async () => ((await securityState(program)) === "LOCKED" ? true : undefined), 15_000, "the lock").catch(() => undefined);
         context.check((await securityState(program)) === "LOCKED", "setup: Lock Vault locks the wallet");
         // The list stays on screen after the lock.
         await click(program, "Open Wallet", 30_000);
         await type(program, "Vault Password", PASSWORD);
-        await photograph(program, context, "unlock");
+        await photograph(program, context, "setup-unlock");
         await click(program, "Unlock Wallet");
         context.check(await inLayout(program, "/"), "setup: unlocking from the list enters the wallet");
 
@@ -321,11 +292,11 @@ export const setupScenarios: readonly Scenario[] = [
           "setup: the export refuses a wrong vault password as an unlock does, empties the fields and saves nothing",
           JSON.stringify({ refusal, emptied, savedAnyway }),
         );
-        await photograph(program, context, "export-refused");
+        await photograph(program, context, "setup-export-refused");
         // One wrong password holds password checks back for a second.
         await sleep(1_000);
         await fillExport(PASSWORD);
-        await photograph(program, context, "export");
+        await photograph(program, context, "setup-export");
         await click(program, "Download Encrypted Backup");
         const saved = await program
           .waitForLine(/^download saved: /, 60_000, "the saved backup")
@@ -348,7 +319,7 @@ export const setupScenarios: readonly Scenario[] = [
             "the saved backup's place",
           ).catch(() => "");
           context.check(told !== "", "setup: the panel says where the backup was saved", told);
-          await photograph(program, context, "export-saved");
+          await photograph(program, context, "setup-export-saved");
           const mode = statSync(saved).mode & 0o777;
           context.check(mode === 0o600, "setup: the saved backup file has mode 0600", mode.toString(8));
           let opened = "";
@@ -371,7 +342,7 @@ export const setupScenarios: readonly Scenario[] = [
         const uploadsBefore = context.service.requests.filter((r) => r === "POST /auth/recovery-packages 201").length;
         await click(program, "Create & Upload");
         await type(program, "Vault Password", PASSWORD);
-        await photograph(program, context, "package-password");
+        await photograph(program, context, "setup-package-password");
         await (await visible(program, '//*[@role="dialog"]//button[@type="submit"]', "the prompt's button")).click();
         const uploaded = await waitForText(program, "Package uploaded.", 60_000);
         await click(program, "Show Recovery Key");
@@ -382,7 +353,7 @@ export const setupScenarios: readonly Scenario[] = [
             context.service.requests.filter((r) => r === "POST /auth/recovery-packages 201").length === uploadsBefore + 1,
           "setup: a recovery package is uploaded and its Recovery Key can be read",
         );
-        await photograph(program, context, "recover");
+        await photograph(program, context, "setup-recover");
 
         // The copied key leaves the clipboard after its limit, and at once when the core locks.
         await click(program, "Copy Recovery Key");
@@ -413,7 +384,7 @@ export const setupScenarios: readonly Scenario[] = [
         const refused = await waitForText(program, "Not copied. The wallet is locked. Unlock it to copy this secret.", 15_000);
         context.check(refused && clipboardText() !== key, "setup: a copy while the wallet is locked is refused and the panel says why");
         await program.inPage("() => document.querySelector('[role=alert]')?.scrollIntoView({ block: 'center' })");
-        await photograph(program, context, "recover-copy-refused");
+        await photograph(program, context, "setup-recover-copy-refused");
         await click(program, "I have saved the Recovery Key");
 
         // Restore a known wallet under the service's grant, with its authenticator.
@@ -425,7 +396,7 @@ export const setupScenarios: readonly Scenario[] = [
         await click(program, "Continue securely");
         const factorShown = await waitForText(program, "Authenticator verification required", 60_000);
         context.check(factorShown, "setup: the service asks the known wallet's second factor");
-        await photograph(program, context, "restore-factor");
+        await photograph(program, context, "setup-restore-factor");
         await type(program, "Enter 6-digit code", totpCode(secret, Date.now()));
         await click(program, "Verify and restore");
         context.check(await inLayout(program, "/"), "setup: the restored wallet is signed in and reaches the Overview");
@@ -454,7 +425,7 @@ export const setupScenarios: readonly Scenario[] = [
         await click(program, "Manage Wallet");
         await type(program, "Password required to remove locally", PASSWORD);
         await click(program, "Remove local wallet");
-        await photograph(program, context, "remove-confirm");
+        await photograph(program, context, "setup-remove-confirm");
         await (await visible(program, '//*[@role="alertdialog"]//button[contains(., "Remove wallet")]', "the confirmation")).click();
         await until(async () => ((await wallets(program)).length === 2 ? true : undefined), 30_000, "the removal").catch(() => undefined);
         context.check(
@@ -465,10 +436,10 @@ export const setupScenarios: readonly Scenario[] = [
         // A watch-only wallet lands on Receive.
         await click(program, "BACK TO MENU");
         await click(program, "Import Backup");
-        await photograph(program, context, "import");
+        await photograph(program, context, "setup-import");
         await click(program, "Import Watch-Only Wallet");
         await type(program, "Enter address…", WATCHED_ADDRESS);
-        await photograph(program, context, "watch-only");
+        await photograph(program, context, "setup-watch-only");
         await click(program, "Import Watch-Only");
         context.check(await inLayout(program, "/receive"), "setup: the watch-only wallet lands on Receive");
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 
-import { chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
+import { bindingOf, chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
 import { REQUEST_MISMATCH } from "../checks/request-match";
 import { ROUTE_FIGURES_UNVERIFIED } from "../preview/quote-review";
 import { AUTHORIZED_DETAILS_UNVERIFIED, CANONICAL_BINDING_CHANGED, fieldMismatch } from "./bindings";
@@ -13,32 +13,9 @@ import { ANOTHER_ORIGINAL, CANCEL_NOT_CONFIRMED, NOT_RESUMABLE, openResumedRoute
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
 
-function savedBinding(route: Route) {
-  return {
-    kind: "balance_route",
-    walletId: WALLET,
-    routeDirection: route.direction,
-    network: route.network,
-    recipient: route.destination,
-    amountSats: route.amountSats,
-    serviceFeeSats: route.serviceFeeSats,
-    maxFeeSats: route.minerFeeSats,
-    totalDebitSats: route.totalDebitSats,
-    tierId: "standard",
-    policyVersion: "7",
-    prepareNonce: "nonce-1",
-    expiresAt: "2026-12-14T19:00:00.000Z",
-    customerPolicySha256: "old",
-    ...(route.direction === "MIXED_TO_MAINNET"
-      ? {
-          privateContributionSats: route.privateContributionSats,
-          mainnetContributionSats: route.mainnetContributionSats,
-          withdrawalMinerFeeSats: route.minerFeeSats,
-          fundingFeeMaxSats: route.fundingFeeMaxSats,
-        }
-      : {}),
-  };
-}
+/** The binding a route was saved with when it was first authorised. */
+const savedBinding = (route: Route) =>
+  bindingOf(route, { prepareNonce: "nonce-1", expiresAt: "2026-12-14T19:00:00.000Z", customerPolicySha256: "old" });
 
 function withBinding(route: Route): Route {
   return { ...route, authorizationBinding: savedBinding(route) };
