@@ -5,6 +5,8 @@ import { Router } from "wouter";
 import { memoryLocation } from "wouter/memory-location";
 
 import { AccessContext, OUTSIDE_ACCESS_GATE } from "../gates/access/access-context";
+import { type Locale, LocaleProvider } from "../i18n";
+import { pagerTexts } from "../shared/pager-texts";
 import type { PublicWalletInfo } from "../native/native-wallet";
 import type * as SessionModule from "../session/service-session";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
@@ -61,16 +63,26 @@ afterEach(() => {
   takeResumedSetupView();
 });
 
-function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {
+function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup", locale: Locale = "en-US") {
   const location = memoryLocation({ path, record: true });
+  const storage = { getItem: () => locale, setItem: () => undefined };
   render(
-    <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
-      <Router hook={location.hook}>
-        <WalletSetupScreen {...props} />
-      </Router>
-    </AccessContext.Provider>,
+    <LocaleProvider storage={storage}>
+      <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
+        <Router hook={location.hook}>
+          <WalletSetupScreen {...props} />
+        </Router>
+      </AccessContext.Provider>
+    </LocaleProvider>,
   );
   return location;
+}
+
+async function tile(name: string): Promise<HTMLElement> {
+  const menu = await screen.findByTestId("setup-menu");
+  return within(menu)
+    .getAllByRole("button")
+    .find((button) => button.getAttribute("data-tile") === name) as HTMLElement;
 }
 
 async function tiles(): Promise<string[]> {
@@ -168,6 +180,15 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Next page" }));
     expect(screen.getByRole("heading", { level: 2, name: /7–7 \/ 7 Local Wallets/ })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+  });
+
+  it("names its pager in the page's language", async () => {
+    wallets = Array.from({ length: 7 }, (_, i) => wallet(i + 1));
+    showScreen({}, true, "/wallet-setup", "fa");
+    await userEvent.click(await tile("open"));
+    const names = pagerTexts("fa");
+    expect(await screen.findByRole("button", { name: names.previous })).toBeDisabled();
+    expect(screen.getByRole("button", { name: names.next })).toBeEnabled();
   });
 
   it("unlocks from 12 characters, clears the field at once and enters the wallet", async () => {

@@ -1,6 +1,6 @@
 // The wallets stored on this computer, six to a page: open one, unlock it,
 // enter it, watch a watch-only wallet, lock, remove, export a backup.
-import { ArrowRight, ChevronLeft, ChevronRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
+import { ArrowRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useLocale } from "../../i18n";
@@ -8,6 +8,7 @@ import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
 import { failureText, isolatedOutsideText, withoutBidiControls } from "../../shared/outside-text";
 import { OutsideText } from "../../shared/OutsideText";
+import { Pager } from "../../shared/Pager";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
 import { resumeSetupViewAfterReset } from "../resume-view";
@@ -250,27 +251,14 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
             {text("localWallets")}
           </h2>
           {window.pages > 1 && (
-            <div className="flex items-center gap-2" dir="ltr">
-              <button
-                type="button"
-                aria-label="Previous page"
-                className={secondaryButtonClass}
-                disabled={busy || accessBusy || window.page === 0}
-                onClick={() => setPage(window.page - 1)}
-              >
-                <ChevronLeft aria-hidden="true" className="h-4 w-4" />
-              </button>
-              <span className="tabular-nums text-fg-muted">{`${String(window.page + 1)} / ${String(window.pages)}`}</span>
-              <button
-                type="button"
-                aria-label="Next page"
-                className={secondaryButtonClass}
-                disabled={busy || accessBusy || window.page === window.pages - 1}
-                onClick={() => setPage(window.page + 1)}
-              >
-                <ChevronRight aria-hidden="true" className="h-4 w-4" />
-              </button>
-            </div>
+            <Pager
+              previousDisabled={busy || accessBusy || window.page === 0}
+              nextDisabled={busy || accessBusy || window.page === window.pages - 1}
+              onPrevious={() => setPage(window.page - 1)}
+              onNext={() => setPage(window.page + 1)}
+            >
+              <bdi className="tabular-nums text-fg-muted" dir="ltr">{`${String(window.page + 1)} / ${String(window.pages)}`}</bdi>
+            </Pager>
           )}
         </div>
       )}
