@@ -18,6 +18,7 @@ import type { ProgressDeps, ProgressEntry, ProgressSnapshot } from "./progress-t
 import { PaymentsProgressTracker } from "./progress-tracker";
 import { OutsideText } from "../shared/OutsideText";
 import { Pager } from "../shared/Pager";
+import { ENGLISH_MARKS } from "../i18n/EnglishText";
 
 export const PROGRESS_PAGE_SIZE = 3;
 
@@ -150,7 +151,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
       {expanded && (
         <div id="payments-in-progress-body" className="flex flex-col gap-3 border-t border-line p-4">
           {historyError !== null && (
-            <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger" lang="en" dir="ltr">
+            <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger" {...ENGLISH_MARKS}>
               <OutsideText text={historyError} />
             </p>
           )}

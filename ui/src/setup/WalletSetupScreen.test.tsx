@@ -14,6 +14,7 @@ import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
 import { walletInfo } from "../testing/fake-gate-session";
 import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
+import { setupText } from "./texts/setup-texts";
 import { WalletSetupScreen, type WalletSetupScreenProps } from "./WalletSetupScreen";
 
 vi.mock("../session/service-session", async (importOriginal) => ({
@@ -189,6 +190,30 @@ describe("the wallet list", () => {
     const names = pagerTexts("fa");
     expect(await screen.findByRole("button", { name: names.previous })).toBeDisabled();
     expect(screen.getByRole("button", { name: names.next })).toBeEnabled();
+  });
+
+  // The question runs in the page's direction whatever the name's; only the
+  // name is isolated, in its own. Persian has no removal title of its own:
+  // its English is marked as such.
+  it.each([
+    ["fa", "Main", "\u2066Main\u2069", "en"],
+    ["fa", "محفظة الادخار", "\u2067محفظة الادخار\u2069", "en"],
+    ["de", "Main", "\u2066Main\u2069", null],
+    ["de", "محفظة الادخار", "\u2067محفظة الادخار\u2069", null],
+  ] as const)("asks in %s about %s in the page's direction", async (locale, name, isolated, titleLanguage) => {
+    wallets = [wallet(1, { wallet_kind: "watch_only", wallet_name: name })];
+    showScreen({}, true, "/wallet-setup", locale);
+    await userEvent.click(await tile("open"));
+    const card = await screen.findByRole("listitem");
+    await userEvent.click(within(card).getAllByRole("button")[0] as HTMLElement);
+    await userEvent.click(within(card).getByRole("button", { expanded: false }));
+    await userEvent.click(within(within(card).getByTestId("wallet-removal")).getByRole("button"));
+    const dialog = await screen.findByRole("alertdialog");
+    const question = within(dialog).getByText((text) => text.includes(isolated));
+    expect(question).not.toHaveAttribute("dir");
+    // The sentence opens with the name, after its quotation mark.
+    expect(question.textContent?.indexOf(isolated)).toBe(1);
+    expect(within(dialog).getByText(setupText(locale, "removeLocalWallet")).getAttribute("lang")).toBe(titleLanguage);
   });
 
   it("unlocks from 12 characters, clears the field at once and enters the wallet", async () => {
