@@ -9,6 +9,7 @@ import { ENGLISH_MARKS, LocalisedText } from "../i18n/EnglishText";
 import { fieldDirection } from "../shared/field-direction";
 import { OutsideText } from "../shared/OutsideText";
 import type { PanelMessage } from "./panel-message";
+import { useSetupTexts } from "./texts/use-setup-texts";
 
 export const MAX_WALLET_NAME_UNITS = 64;
 
@@ -84,8 +85,10 @@ export function WalletNameField(props: Omit<InputProps, "type" | "maxLength">) {
   return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir={fieldDirection(props.value)} autoComplete="off" {...props} />;
 }
 
-/** A masked password input; "12+ characters" is the usual placeholder. */
+/** A masked password input; "12+ characters" (in the locale, or marked English) unless the panel gives a placeholder. */
 export function PasswordField(props: Omit<InputProps, "type">) {
+  const { text, marks } = useSetupTexts();
+  const placeholder = props.placeholder === undefined ? { placeholder: text("passwordMinimum"), ...marks("passwordMinimum") } : {};
   return (
     <LabelledInput
       type="password"
@@ -93,6 +96,7 @@ export function PasswordField(props: Omit<InputProps, "type">) {
       autoCapitalize="off"
       autoCorrect="off"
       spellCheck={false}
+      {...placeholder}
       {...props}
     />
   );

@@ -46,7 +46,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [answers, setAnswers] = useState<readonly string[]>(["", "", ""]);
-  const { text, shown, marks } = setupTexts(locale);
+  const { text, shown } = setupTexts(locale);
   const confirmText = passwordTexts(locale).confirm;
 
   if (state.step === "form") {
@@ -65,14 +65,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
           }}
         >
           <WalletNameField label={shown("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
-          <PasswordField
-            label={shown("vaultPassword")}
-            placeholder={text("passwordMinimum")}
-            {...marks("passwordMinimum")}
-            value={password}
-            onValueChange={setPassword}
-            disabled={state.busy}
-          />
+          <PasswordField label={shown("vaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
           <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
           <PasswordRuleChecklist password={password} confirmation={confirmation} />
           <ErrorBox message={state.error} />

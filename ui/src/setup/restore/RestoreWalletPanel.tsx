@@ -176,14 +176,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
         </div>
         <PasswordField label={shown("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
         <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{shown("passphraseWarning")}</p>
-        <PasswordField
-          label={shown("newVaultPassword")}
-          placeholder={text("passwordMinimum")}
-          {...marks("passwordMinimum")}
-          value={password}
-          onValueChange={setPassword}
-          disabled={state.busy}
-        />
+        <PasswordField label={shown("newVaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
         <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
         <PasswordRuleChecklist password={password} confirmation={confirmation} />
         <ErrorBox message={state.error} />
