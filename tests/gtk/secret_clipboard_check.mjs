@@ -158,8 +158,13 @@ async function session(base, args, known) {
     addEventListener("click", onClick, true);
     const stage = document.createElement("div");
     document.documentElement.appendChild(stage);
-    // Every field the engine reads of a key event (keyIdentifier is its own, older one).
-    const keyStroke = (target, key, keyIdentifier, code) => {
+    // Focuses the stage's element matching the selector and strikes Enter or
+    // Space on it, with every field the engine reads of a key event
+    // (keyIdentifier is its own, older one).
+    const strike = (selector, name) => {
+      const target = stage.querySelector(selector);
+      target.focus();
+      const [key, keyIdentifier, code] = name === "Enter" ? ["Enter", "Enter", 13] : [" ", "U+0020", 32];
       for (const type of ["keydown", "keypress", "keyup"])
         target.dispatchEvent(new KeyboardEvent(type, { key, keyIdentifier, keyCode: code, which: code, charCode: type === "keypress" ? code : 0, bubbles: true, cancelable: true }));
     };
@@ -182,24 +187,11 @@ const WAYS = [
   ["a synthetic Enter in a form field (implicit submission)", true,
     `stage.innerHTML = '<form method="dialog"><input name="q"><button type="submit">Go</button></form>';
     stage.querySelector("form").addEventListener("submit", (event) => event.preventDefault());
-    const field = stage.querySelector("input");
-    field.focus();
-    keyStroke(field, "Enter", "Enter", 13);`],
-  ["a synthetic Enter on a button", true,
-    `stage.innerHTML = '<button type="button">Go</button>';
-    const button = stage.querySelector("button");
-    button.focus();
-    keyStroke(button, "Enter", "Enter", 13);`],
-  ["Space on a button the page focused", true,
-    `stage.innerHTML = '<button type="button">Go</button>';
-    const button = stage.querySelector("button");
-    button.focus();
-    keyStroke(button, " ", "U+0020", 32);`],
+    strike("input", "Enter");`],
+  ["a synthetic Enter on a button", true, `stage.innerHTML = '<button type="button">Go</button>'; strike("button", "Enter");`],
+  ["Space on a button the page focused", true, `stage.innerHTML = '<button type="button">Go</button>'; strike("button", "Space");`],
   ["a focused hidden button and a synthetic Space", true,
-    `stage.innerHTML = '<button type="button" style="position:fixed;left:-1000px;opacity:0">Go</button>';
-    const button = stage.querySelector("button");
-    button.focus();
-    keyStroke(button, " ", "U+0020", 32);`],
+    `stage.innerHTML = '<button type="button" style="position:fixed;left:-1000px;opacity:0">Go</button>'; strike("button", "Space");`],
   ["click() from a timer", false,
     `stage.innerHTML = '<button type="button">Go</button>';
     await new Promise((resolve) => setTimeout(() => { stage.querySelector("button").click(); resolve(); }, 200));`],

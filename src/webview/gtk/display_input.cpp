@@ -1,5 +1,7 @@
 #include "webview/gtk/display_input.h"
 
+#include <optional>
+
 namespace ombrevale::webview::gtk_detail {
 
 namespace {
@@ -29,17 +31,9 @@ bool command_modifier_held(const GdkEventKey& key) {
     return (state & kCommand) != 0;
 }
 
-// Runs ahead of the engine's own handler (the event signals run their
-// class handler last) and lets the event go on to it.
-gboolean on_input_event(GtkWidget*, GdkEvent* event, gpointer data) {
-    if (auto input = display_input(*event))
-        static_cast<UserInputRecord*>(data)->note_display_input(*input);
-    return FALSE;
-}
-
-}  // namespace
-
-std::optional<DisplayInput> display_input(const GdkEvent& event) {
+// `event` as the user-input record reads it; nothing for an event that is
+// none of a pointer button's single press or release or a key press.
+[[nodiscard]] std::optional<DisplayInput> display_input(const GdkEvent& event) {
     DisplayInput input;
     // XSendEvent's mark: another client made the event.
     input.sent = event.any.send_event != 0;
@@ -61,6 +55,16 @@ std::optional<DisplayInput> display_input(const GdkEvent& event) {
             return std::nullopt;
     }
 }
+
+// Runs ahead of the engine's own handler (the event signals run their
+// class handler last) and lets the event go on to it.
+gboolean on_input_event(GtkWidget*, GdkEvent* event, gpointer data) {
+    if (auto input = display_input(*event))
+        static_cast<UserInputRecord*>(data)->note_display_input(*input);
+    return FALSE;
+}
+
+}  // namespace
 
 void watch_user_input(GtkWidget* view, UserInputRecord& record) {
     for (const char* signal : {"button-press-event", "button-release-event", "key-press-event"})

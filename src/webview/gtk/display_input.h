@@ -5,15 +5,9 @@
 
 #include <gtk/gtk.h>
 
-#include <optional>
-
 #include "webview/user_input.h"
 
 namespace ombrevale::webview::gtk_detail {
-
-// `event` as the user-input record reads it; nothing for an event that is
-// none of a pointer button's single press or release or a key press.
-[[nodiscard]] std::optional<DisplayInput> display_input(const GdkEvent& event);
 
 // Notes every pointer button press and release and every key press on
 // `view` into `record` (which outlives the view) before the engine handles
