@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
+import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
 import type { ReviewedRoute } from "./routes/route-chain";
@@ -259,6 +260,7 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
     refreshQueries: vi.fn(),
     toast: (title, description) => toasts.push([title, description]),
     navigate: vi.fn(),
+    cancels: sessionCancels(() => Promise.resolve(session)),
   };
   return { sent, unexpected, held, routes, route, native, env, store, clock, toasts, security: () => securityHandler?.() };
 }
@@ -1275,6 +1277,8 @@ describe("a mistyped password or code in the authorisation dialog", () => {
       }
       await c.confirm("password", mistake === "missing" ? "" : "123456", "");
       expect(c.snapshot().dialog?.error).toEqual({ key: mistake === "password" ? "txIncorrectPassword" : "txInvalidAuthenticator" });
+      // The cancel goes out once the session in force has been read.
+      await vi.advanceTimersByTimeAsync(0);
       expect(w.held.challenges.size).toBe(0);
 
       await c.confirm("password", "654321", "");

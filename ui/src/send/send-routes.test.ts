@@ -11,6 +11,7 @@ import { sha256Hex } from "../crypto/sha256-hex";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
+import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
@@ -182,6 +183,7 @@ async function serviceWorld(options: WorldOptions = {}) {
     refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
     navigate: () => undefined,
+    cancels: sessionCancels(() => Promise.resolve(session)),
     routes: (_session, gate) => {
       const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
       return overridden(real, options.over?.(storage, walletId, real) ?? {});
