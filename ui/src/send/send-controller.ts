@@ -1545,7 +1545,9 @@ export class SendController {
       session.accessToken,
       sats === null ? { ...terms, maximum: true } : { ...terms, amountSats: sats },
     );
-    // From here the service holds an approval: every failure, an edit included, cancels it.
+    // From here the service holds an approval: every failure, an edit included, cancels it, and
+    // until it is signed it stays kept for the next visit to cancel, should the page go first.
+    this.#env.cancels(session.walletId).keep({ kind: "approval", id: prepared.approvalId });
     try {
       this.#gate(generation);
       this.#checkDestination(destination);
@@ -1848,6 +1850,10 @@ export class SendController {
         throw new Error(T.authorisationExpired);
       }
       this.#signed = signed;
+      if (signed.kind === "bitcoinClient") {
+        // Signed: from now on the original payment owns this approval; no later visit cancels it.
+        this.#env.cancels(signed.walletId).release({ kind: "approval", id: signed.operationId });
+      }
       this.#context = null;
       this.#set({ dialog: null, preview: null });
       await this.#submit();

@@ -1,8 +1,8 @@
 // @vitest-environment node
-// A Bitcoin preview the user leaves while the service session is renewed: the
-// Send controller against the development service, signed in by the page's
-// own session manager on a clock the test moves. The preview's approval
-// reserves every output; leaving must release them at once.
+// A Bitcoin preview the user leaves while the service session is renewed, or
+// by closing the window: the Send controller against the development service,
+// signed in by the page's own session manager on a clock the test moves. The
+// preview's approval reserves every output; leaving must release them.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { serviceFetch } from "../../../tools/wallet-service/fetch-adapter";
@@ -115,8 +115,14 @@ async function signedInWallet() {
     onSecurityChange: () => Promise.resolve(() => undefined),
   };
   const cancelStorage = memoryStorage();
+  /** The page's cancels: a new page makes new ones over the same storage. */
+  const pageCancels = () =>
+    sessionCancels(() => manager.getDesktopSession(), {
+      storage: new GuardedStorage(cancelStorage),
+      isRenewing: (token) => manager.isRenewing(token),
+    });
   const toasts: [string, string][] = [];
-  const env: SendEnvironment = {
+  let env: SendEnvironment = {
     requests: pagePaymentRequests,
     native,
     session: () => manager.getDesktopSession(),
@@ -130,23 +136,42 @@ async function signedInWallet() {
     refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
     navigate: () => undefined,
-    cancels: sessionCancels(() => manager.getDesktopSession(), {
-      storage: new GuardedStorage(cancelStorage),
-      isRenewing: (token) => manager.isRenewing(token),
-    }),
+    cancels: pageCancels(),
   };
 
-  /** A Send visit that previews the Bitcoin payment from the wallet's own outputs. */
-  async function previewOnSend(): Promise<SendController> {
+  /** The page is gone with whatever it held, and a new one starts: nothing was disposed or cancelled. */
+  function newPage(): void {
+    env = { ...env, cancels: pageCancels() };
+  }
+
+  /** A Send visit. */
+  async function openSend(): Promise<SendController> {
     const c = new SendController(env, { walletId: first.walletId, recoveryOnly: false, query: {} });
     controllers.push(c);
     c.start();
     await vi.advanceTimersByTimeAsync(0);
+    return c;
+  }
+
+  /** Previews the Bitcoin payment from the wallet's own outputs. */
+  async function preview(c: SendController): Promise<void> {
     c.setFundingSource("mainnet-only");
     c.edit({ transferType: "bitcoin", recipient: RECIPIENT, amount: AMOUNT });
     await vi.advanceTimersByTimeAsync(500);
     await c.preview();
+  }
+
+  /** A Send visit that previews the payment. */
+  async function previewOnSend(): Promise<SendController> {
+    const c = await openSend();
+    await preview(c);
     return c;
+  }
+
+  /** Waits until the service reads the approval cancelled; a renewal signs in again meanwhile. */
+  async function cancelledAtService(approvalId: string): Promise<void> {
+    // Polled with a generous bound, each poll moving the page's timers 10 ms.
+    await vi.waitFor(() => expect(service.payments.approvals.get(approvalId)?.state).toBe("CANCELLED"), { timeout: 30_000, interval: 10 });
   }
 
   /** Whether the service would prepare the same payment again for the wallet now (its outputs free). */
@@ -161,7 +186,7 @@ async function signedInWallet() {
     return reply.status === 200;
   }
 
-  return { service, clock, manager, first, hooks, cancelTokens, cancelStorage, toasts, previewOnSend, outputsFree };
+  return { service, clock, manager, first, hooks, cancelTokens, cancelStorage, toasts, newPage, openSend, preview, previewOnSend, cancelledAtService, outputsFree };
 }
 
 describe("a Bitcoin preview left while the service session is renewed", () => {
@@ -201,8 +226,7 @@ describe("a Bitcoin preview left while the service session is renewed", () => {
     expect(await w.outputsFree()).toBe(false);
 
     leave(w, c);
-    // A renewal signs in again: polled with a generous bound, each poll moving the page's timers 10 ms.
-    await vi.waitFor(() => expect(w.service.payments.approvals.get(approvalId)?.state).toBe("CANCELLED"), { timeout: 30_000, interval: 10 });
+    await w.cancelledAtService(approvalId);
 
     const renewed = await w.manager.getDesktopSession();
     expect(renewed.accessToken).not.toBe(w.first.accessToken);
@@ -216,6 +240,23 @@ describe("a Bitcoin preview left while the service session is renewed", () => {
     const next = await w.previewOnSend();
     expect(w.toasts).toEqual([]);
     expect(next.snapshot().phase).toBe("preview");
+    expect(next.snapshot().approval?.state).toBe("ISSUED");
+  });
+});
+
+describe("a Bitcoin preview left by a closed window", () => {
+  it("is cancelled as the next Send visit opens, and the whole amount can be previewed again", async () => {
+    const w = await signedInWallet();
+    const c = await w.previewOnSend();
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    expect(await w.outputsFree()).toBe(false);
+
+    w.newPage();
+    const next = await w.openSend();
+    await w.cancelledAtService(approvalId);
+    expect(w.cancelStorage.entries.has(PENDING_CANCELS_PREFIX + w.first.walletId)).toBe(false);
+    await w.preview(next);
+    expect(w.toasts).toEqual([]);
     expect(next.snapshot().approval?.state).toBe("ISSUED");
   });
 });

@@ -191,6 +191,21 @@ describe("a cancel kept for the wallet", () => {
     expect(tokens().slice(-2)).toEqual(["Bearer token-9", "Bearer token-9"]);
   });
 
+  it("a hold kept and never cancelled (the page went first) goes on the next visit; a released one never does", async () => {
+    const storage = memoryStorage();
+    const page = harness(storage);
+    const released: ServiceHold = { kind: "approval", id: "approval-2" };
+    page.cancels().keep(APPROVAL);
+    page.cancels().keep(released);
+    page.cancels().release(released);
+    expect(service.sent).toEqual([]);
+
+    service.expect("POST", APPROVAL_CANCEL, jsonReply(200, {}));
+    await harness(storage).cancels().flush();
+    expect(service.sent.map((request) => request.url)).toEqual([APPROVAL_CANCEL]);
+    expect(storage.entries.has(KEY)).toBe(false);
+  });
+
   it("is never sent with another wallet's session, and another wallet's visit sends none of it", async () => {
     const h = harness();
     h.session = { walletId: OTHER_WALLET, accessToken: "token-b" };

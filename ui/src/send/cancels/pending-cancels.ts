@@ -6,7 +6,9 @@
 // refused because the session was being renewed goes once more with the
 // renewed one; one the service still has not answered stays in local storage
 // (its kind and id, nothing else) and goes again on the wallet's next Send
-// visit, until the service answers.
+// visit, until the service answers. An approval is kept there from the moment
+// it is prepared until it is signed, so one left by a closed window or a
+// reload is cancelled on the next visit too.
 import { REQUEST_TIMEOUT_MS } from "../../api/custom-fetch";
 import { ApiRuntimeError } from "../../api/runtime-error";
 import type { GuardedStorage } from "../../storage/page-storage";
@@ -56,6 +58,10 @@ export interface HoldCancels {
   cancel(hold: ServiceHold): Promise<void>;
   /** Sends again every cancel kept for the wallet. */
   flush(): Promise<void>;
+  /** Keeps `hold` for the next visit's cancels, unless it is cancelled or released first. */
+  keep(hold: ServiceHold): void;
+  /** Forgets a kept `hold` that is being used (signed), so no later visit cancels it. */
+  release(hold: ServiceHold): void;
 }
 
 export const OTHER_WALLET_SESSION = "The session in force belongs to another wallet.";
@@ -129,7 +135,7 @@ export class PendingCancels implements HoldCancels {
     if (running !== undefined) {
       return running;
     }
-    this.#keep(hold);
+    this.keep(hold);
     const run = this.#deliver(hold).finally(() => this.#running.delete(key));
     this.#running.set(key, run);
     return run;
@@ -220,12 +226,17 @@ export class PendingCancels implements HoldCancels {
     }
   }
 
-  #keep(hold: ServiceHold): void {
-    if (validHold(hold) === undefined) {
+  keep(hold: ServiceHold): void {
+    const valid = validHold(hold);
+    if (valid === undefined) {
       return;
     }
-    const holds = this.pending().filter((kept) => !sameHold(kept, hold));
-    this.#write([...holds, hold].slice(-MAX_PENDING_CANCELS));
+    const holds = this.pending().filter((kept) => !sameHold(kept, valid));
+    this.#write([...holds, valid].slice(-MAX_PENDING_CANCELS));
+  }
+
+  release(hold: ServiceHold): void {
+    this.#forget(hold);
   }
 
   #forget(hold: ServiceHold): void {
