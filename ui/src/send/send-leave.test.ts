@@ -17,10 +17,10 @@ import { DesktopSessionManager } from "../session/session-manager";
 import { pageTimers } from "../shared/timers";
 import { GuardedStorage } from "../storage/page-storage";
 import { memoryStorage } from "../testing/memory-storage";
+import { serviceSendEnvironment } from "../testing/service-send-environment";
 import { sessionCancels } from "../testing/session-cancels";
 import { testWalletInfo } from "../testing/test-wallet-info";
 import { PENDING_CANCELS_PREFIX } from "./cancels/pending-cancels";
-import { pagePaymentRequests } from "./payment-requests";
 import { OriginalPaymentStore } from "./records/store";
 import type { SendEnvironment, SendNative } from "./send-controller";
 import { SendController } from "./send-controller";
@@ -122,22 +122,15 @@ async function signedInWallet() {
       isRenewing: (token) => manager.isRenewing(token),
     });
   const toasts: [string, string][] = [];
-  let env: SendEnvironment = {
-    requests: pagePaymentRequests,
+  let env: SendEnvironment = serviceSendEnvironment({
     native,
     session: () => manager.getDesktopSession(),
     readWithSession: (task) => manager.readWithDesktopSession(task),
-    desktop: true,
-    isNormalAccessCurrent: () => true,
     storage: new OriginalPaymentStore(new GuardedStorage(memoryStorage())),
-    timers: pageTimers,
     now: () => clock.now(),
-    randomUUID: () => crypto.randomUUID(),
-    refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
-    navigate: () => undefined,
     cancels: pageCancels(),
-  };
+  });
 
   /** The page is gone with whatever it held, and a new one starts: nothing was disposed or cancelled. */
   function newPage(): void {
