@@ -21,6 +21,16 @@ export function withoutBidiControls(text: string): string {
   return text.replace(DIRECTION_CHARACTERS, "");
 }
 
+// The three marks alone: invisible, and no part of what a field holds, yet
+// enough to reorder its drawing ("2", U+200F, ".5" draws "25."). A field
+// drops them from its own text; the other direction characters it refuses.
+const DIRECTION_MARKS = /[\u061c\u200e\u200f]/gu;
+
+/** `text` without the direction marks U+200E, U+200F and U+061C; every other character kept. */
+export function withoutDirectionMarks(text: string): string {
+  return text.replace(DIRECTION_MARKS, "");
+}
+
 const LEFT_TO_RIGHT_ISOLATE = "\u2066";
 const RIGHT_TO_LEFT_ISOLATE = "\u2067";
 const FIRST_STRONG_ISOLATE = "\u2068";
