@@ -296,6 +296,14 @@ async function sendAmountMessage(page: Page, amount: string): Promise<void> {
   await visible(page, "#send-amount-error");
 }
 
+/** Activity's filter panel open, asking for an exact amount in BTC. */
+export async function activityBtcFilter(page: Page): Promise<void> {
+  await page.locator("main button[aria-controls=activity-filters]").click();
+  const amount = page.locator("fieldset[aria-labelledby=filter-amount]");
+  await amount.locator("select").selectOption("exact");
+  await amount.getByRole("button", { name: "BTC" }).click();
+}
+
 /** The wallet's own Bitcoin, which the amount field's balance check counts too. */
 const withBitcoinBalance = (world: World) => {
   sendWorld(world).answer("GET", "/api/bitcoin/balance", { body: { availableSats: "120000" } });
@@ -619,6 +627,14 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => sendAmountMessage(page, "0"),
   },
   {
+    name: "send-amount-direction-characters",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendAmountMessage(page, "\u202e1.0"),
+  },
+  {
     name: "send-funds-notice",
     path: "/send",
     signedIn: true,
@@ -743,6 +759,22 @@ export const SCREENS: readonly ScreenRow[] = [
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
       await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-amount-refused",
+    amounts: true,
+    path: "/activity",
+    signedIn: true,
+    arrange: ({ service }) => {
+      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
+    },
+    reach: async ({ page }) => {
+      await visible(page, "main table tbody button[aria-expanded]");
+      await activityBtcFilter(page);
+      // Grouped in every locale the run looks at: it could mean 2.5 or 2,500 BTC.
+      await page.locator("#activity-amount-exact").fill("2,500");
+      await visible(page, "#activity-amount-exact-error");
     },
   },
   {
