@@ -102,6 +102,14 @@ const ACTIVITY_ITEMS = [
   { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
 ];
 
+/** The log answers with a page of `ACTIVITY_ITEMS`. */
+const activityLog = ({ service }: World) => {
+  service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
+};
+
+/** The log's rows shown. */
+const activityRows = (page: Page) => visible(page, "main table tbody button[aria-expanded]");
+
 /** Payments of the local history: one awaiting settlement, one route for review, one whose read fails. */
 const PROGRESS_PAYMENTS = {
   broadcast: "30000000-0000-4000-8000-000000000001",
@@ -750,11 +758,9 @@ export const SCREENS: readonly ScreenRow[] = [
     amounts: true,
     path: "/activity",
     signedIn: true,
-    arrange: ({ service }) => {
-      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
-    },
+    arrange: activityLog,
     reach: async ({ page }) => {
-      await visible(page, "main table tbody button[aria-expanded]");
+      await activityRows(page);
       await page.locator("main button[aria-controls=activity-filters]").click();
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
@@ -766,11 +772,9 @@ export const SCREENS: readonly ScreenRow[] = [
     amounts: true,
     path: "/activity",
     signedIn: true,
-    arrange: ({ service }) => {
-      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
-    },
+    arrange: activityLog,
     reach: async ({ page }) => {
-      await visible(page, "main table tbody button[aria-expanded]");
+      await activityRows(page);
       await activityBtcFilter(page);
       // Grouped in every locale the run looks at: it could mean 2.5 or 2,500 BTC.
       await page.locator("#activity-amount-exact").fill("2,500");
