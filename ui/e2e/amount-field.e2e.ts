@@ -8,6 +8,7 @@ import type { Page } from "playwright-core";
 import type { ExpectStatic } from "vitest";
 import { describe, it, vi } from "vitest";
 
+import type { Locale } from "../src/i18n";
 import { notationExamples } from "../src/payments/btc-text";
 import type { AmountMessage } from "../src/send/texts/form-texts";
 import { amountMessageText, formText } from "../src/send/texts/form-texts";
@@ -139,9 +140,14 @@ const ACTIVITY: FieldDriver = {
  * or that it says why it refuses the text and holds nothing; in the end the
  * service was asked about the held amounts alone.
  */
-async function pasteEach(world: World, driver: FieldDriver, rows: readonly (readonly [string, Outcome])[], expect: ExpectStatic): Promise<void> {
+async function pasteEach(
+  world: World,
+  locale: Locale,
+  driver: FieldDriver,
+  rows: readonly (readonly [string, Outcome])[],
+  expect: ExpectStatic,
+): Promise<void> {
   const { page } = world;
-  const locale = world.variant.locale;
   await driver.open(world);
   await page.waitForFunction((lang) => document.documentElement.lang === lang, locale);
   const field = page.locator(driver.field);
@@ -185,7 +191,7 @@ describe("pasted amounts", () => {
   it.concurrent.for(PASTED_RUNS)("$screen in $locale draws what it holds, or refuses the text", async ({ driver, locale }, { expect }) => {
     const world = await program.open({ name: `pasted-${locale}`, theme: "dark", locale });
     try {
-      await pasteEach(world, driver, PASTED, expect);
+      await pasteEach(world, locale, driver, PASTED, expect);
     } finally {
       await world.context.close();
     }
@@ -212,7 +218,7 @@ describe("grouped amounts", () => {
   ] as const)("Activity's filter in $locale says how to write an amount it refuses", async ({ locale, rows }, { expect }) => {
     const world = await program.open({ name: `grouped-${locale}`, theme: "light", locale });
     try {
-      await pasteEach(world, ACTIVITY, rows, expect);
+      await pasteEach(world, locale, ACTIVITY, rows, expect);
     } finally {
       await world.context.close();
     }
