@@ -1,5 +1,5 @@
-// The amount fields in the built interface: the Send form's amount and
-// Activity's amount filter. What a field draws, read left to right as it
+// The amount fields in the built interface: the Send form's amount, in BTC
+// and in dollars, and Activity's amount filter. What a field draws, read left to right as it
 // stands on screen, is the amount it holds, whatever was pasted into it and
 // whichever way the page reads; a text that could mean two amounts, or that
 // holds a direction character, is refused with a message that says why, and
@@ -21,7 +21,7 @@ vi.setConfig({ testTimeout: 300_000 });
 
 const program = servedProgram();
 
-/** What a field does with a pasted text: holds this BTC amount, or refuses it with this message. */
+/** What a field does with a pasted text: holds this amount (in its unit, ASCII figures), or refuses it with this message. */
 type Outcome = { readonly holds: string } | { readonly refused: "amountControls" | "btcNotation" };
 
 /**
@@ -49,9 +49,9 @@ function sats(btc: string): string {
 }
 
 /**
- * A drawn amount as a BTC text with ASCII digits and ".": Arabic-Indic and
- * Persian digits read as the digits they are, and its one separator (",",
- * "." or the Arabic decimal separator) as the decimal point.
+ * A drawn amount with ASCII digits and ".": Arabic-Indic and Persian digits
+ * read as the digits they are, and its one separator (",", "." or the Arabic
+ * decimal separator) as the decimal point.
  */
 function readDrawn(drawn: string): string {
   return drawn
@@ -64,6 +64,10 @@ function readDrawn(drawn: string): string {
 interface FieldDriver {
   readonly field: string;
   readonly message: string;
+  /** Satoshis of an amount in the field's unit. */
+  readonly sats: (amount: string) => string;
+  /** An amount to hold last, which the scripted service takes. */
+  readonly last: string;
   /** Opens the field's screen, ready to take an amount. */
   open(world: World): Promise<void>;
   /** Empties the field and waits until it holds nothing. */
@@ -79,6 +83,8 @@ interface FieldDriver {
 const SEND: FieldDriver = {
   field: "#send-amount",
   message: "#send-amount-error",
+  sats,
+  last: "0.0042",
   async open(world) {
     sendWorld(world);
     await world.page.goto(`${program.origin}/send`);
@@ -101,12 +107,40 @@ const SEND: FieldDriver = {
       .map((request) => (request.body as { amountSats: string }).amountSats),
 };
 
+// The scripted rate: US$65,000.00 a bitcoin, in cents.
+const USD_CENTS_PER_BTC = 6_500_000n;
+
+/** The Send amount typed in US dollars, converted at the scripted rate (halves round up). */
+const SEND_USD: FieldDriver = {
+  ...SEND,
+  sats: (dollars) => {
+    const [whole = "0", cents = ""] = dollars.split(".");
+    const minor = BigInt(whole) * 100n + BigInt(cents.padEnd(2, "0"));
+    return String((minor * 100_000_000n + USD_CENTS_PER_BTC / 2n) / USD_CENTS_PER_BTC);
+  },
+  last: "200",
+  async open(world) {
+    await SEND.open(world);
+    await world.page.locator("select[aria-labelledby=send-amount-label]").selectOption("USD");
+  },
+};
+
+/** Pasted dollar amounts with direction characters. */
+const PASTED_DOLLARS: readonly (readonly [string, Outcome])[] = [
+  ["\u202e100", { refused: "amountControls" }],
+  ["\u20671\u206900", { refused: "amountControls" }],
+  ["1\u200f00", { holds: "100" }],
+  ["\u200f250.5\u061c", { holds: "250.5" }],
+];
+
 /** The filter's count beside the "Filters" button: there while a filter is active. */
 const FILTER_COUNT = "main button[aria-controls=activity-filters] span";
 
 const ACTIVITY: FieldDriver = {
   field: "#activity-amount-exact",
   message: "#activity-amount-exact-error",
+  sats,
+  last: "0.0042",
   async open({ page }) {
     await page.goto(`${program.origin}/activity`);
     await activityBtcFilter(page);
@@ -158,9 +192,9 @@ async function pasteEach(
     await driver.clear(page);
     await field.fill(pasted);
     if ("holds" in outcome) {
-      const held = await driver.held(world, sats(outcome.holds));
-      expect(held, name).toBe(sats(outcome.holds));
-      expect(sats(readDrawn(await drawnFieldText(page, driver.field))), name).toBe(held);
+      const held = await driver.held(world, driver.sats(outcome.holds));
+      expect(held, name).toBe(driver.sats(outcome.holds));
+      expect(driver.sats(readDrawn(await drawnFieldText(page, driver.field))), name).toBe(held);
       expect(await message.count(), name).toBe(0);
       expect(await field.getAttribute("aria-invalid"), name).toBe("false");
       heldAmounts.push(held);
@@ -173,10 +207,9 @@ async function pasteEach(
     }
   }
   // One more held amount: anything a refused text had handed on was asked about before it.
-  const last = "0.0042";
   await driver.clear(page);
-  await field.fill(last);
-  heldAmounts.push(await driver.held(world, sats(last)));
+  await field.fill(driver.last);
+  heldAmounts.push(await driver.held(world, driver.sats(driver.last)));
   expect(new Set(driver.asked(world))).toEqual(new Set(heldAmounts));
 }
 
@@ -192,6 +225,17 @@ describe("pasted amounts", () => {
     const world = await program.open({ name: `pasted-${locale}`, theme: "dark", locale });
     try {
       await pasteEach(world, locale, driver, PASTED, expect);
+    } finally {
+      await world.context.close();
+    }
+  });
+});
+
+describe("pasted dollar amounts", () => {
+  it.concurrent.for(["en-US", "ar"] as const)("Send in US dollars in %s draws what it holds, or refuses the text", async (locale, { expect }) => {
+    const world = await program.open({ name: `dollars-${locale}`, theme: "dark", locale });
+    try {
+      await pasteEach(world, locale, SEND_USD, PASTED_DOLLARS, expect);
     } finally {
       await world.context.close();
     }
