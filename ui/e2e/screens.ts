@@ -102,6 +102,14 @@ const ACTIVITY_ITEMS = [
   { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
 ];
 
+/** The log answers with a page of `ACTIVITY_ITEMS`. */
+const activityLog = ({ service }: World) => {
+  service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
+};
+
+/** The log's rows shown. */
+const activityRows = (page: Page) => visible(page, "main table tbody button[aria-expanded]");
+
 /** Payments of the local history: one awaiting settlement, one route for review, one whose read fails. */
 const PROGRESS_PAYMENTS = {
   broadcast: "30000000-0000-4000-8000-000000000001",
@@ -294,6 +302,14 @@ async function sendAmountMessage(page: Page, amount: string): Promise<void> {
   await page.locator("#send-recipient").fill(SEND_RECIPIENT);
   await page.locator("#send-amount").fill(amount);
   await visible(page, "#send-amount-error");
+}
+
+/** Activity's filter panel open, asking for an exact amount in BTC. */
+export async function activityBtcFilter(page: Page): Promise<void> {
+  await page.locator("main button[aria-controls=activity-filters]").click();
+  const amount = page.locator("fieldset[aria-labelledby=filter-amount]");
+  await amount.locator("select").selectOption("exact");
+  await amount.getByRole("button", { name: "BTC" }).click();
 }
 
 /** The wallet's own Bitcoin, which the amount field's balance check counts too. */
@@ -619,6 +635,14 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => sendAmountMessage(page, "0"),
   },
   {
+    name: "send-amount-direction-characters",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendAmountMessage(page, "\u202e1.0"),
+  },
+  {
     name: "send-funds-notice",
     path: "/send",
     signedIn: true,
@@ -734,15 +758,27 @@ export const SCREENS: readonly ScreenRow[] = [
     amounts: true,
     path: "/activity",
     signedIn: true,
-    arrange: ({ service }) => {
-      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
-    },
+    arrange: activityLog,
     reach: async ({ page }) => {
-      await visible(page, "main table tbody button[aria-expanded]");
+      await activityRows(page);
       await page.locator("main button[aria-controls=activity-filters]").click();
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
       await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-amount-refused",
+    amounts: true,
+    path: "/activity",
+    signedIn: true,
+    arrange: activityLog,
+    reach: async ({ page }) => {
+      await activityRows(page);
+      await activityBtcFilter(page);
+      // Grouped in every locale the run looks at: it could mean 2.5 or 2,500 BTC.
+      await page.locator("#activity-amount-exact").fill("2,500");
+      await visible(page, "#activity-amount-exact-error");
     },
   },
   {

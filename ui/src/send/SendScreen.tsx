@@ -12,7 +12,6 @@ import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
-import { notationExamples } from "../payments/btc-text";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, addressNetworkName, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
@@ -25,13 +24,14 @@ import { decimalSats } from "./checks/sats";
 import { noticeAmountText } from "./checks/shortage";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
-import { AmountField, useBtcEntry } from "./AmountField";
+import { AmountField } from "./AmountField";
+import { useBtcEntry, useFiatEntry } from "./amount-entry";
 import type { FieldMessage, FormFeedback } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 import { useFieldPause } from "./field-pause";
 import { useKnownBalances } from "./known-balances";
 import { remainingBitcoinSats, settlementWindow } from "./preview-figures";
-import { formText } from "./texts/form-texts";
+import { amountMessageText, formText } from "./texts/form-texts";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
@@ -75,11 +75,10 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
         configured: NETWORK_FACTS[message.configured].displayName,
       });
     case "aboveBalance":
-      return formText(locale, "aboveBalance", { amount: formatBtc(locale, message.sats) });
+      return amountMessageText(message, locale);
     case "amountTooSmall":
-      return formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) });
     case "btcNotation":
-      return formText(locale, "btcNotation", notationExamples(locale));
+      return amountMessageText({ key: message.key }, locale);
     default:
       return formText(locale, message.key);
   }
@@ -277,6 +276,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   };
   const [currency, setCurrency] = useState<string>("BTC");
   const btcEntry = useBtcEntry(s.form.amount, (amount) => controller.edit({ amount }));
+  const fiatEntry = useFiatEntry(currency, (amount) => controller.edit({ amount }));
+  const amountRefusal = (currency === "BTC" ? btcEntry : fiatEntry).refusal;
   const balances = useKnownBalances(controller.walletId);
   const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
   const feedback: FormFeedback = formFeedback({
@@ -285,12 +286,13 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     amount: s.form.amount,
     network,
     spendableSats: spendableLimit(s.form.transferType, s.fundingSource === "mainnet-only", balances.privateSats, balances.bitcoinSats),
-    amountRefused: currency === "BTC" && btcEntry.refused,
+    ...(amountRefusal === null ? {} : { amountRefusal }),
   });
   const blocked = feedback.recipient !== null || feedback.amount !== null;
   useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
   const recipientPause = useFieldPause(s.form.recipient);
-  const amountPause = useFieldPause(s.form.amount);
+  // A refused text holds no amount: its refusal, too, is a new value to pause on.
+  const amountPause = useFieldPause(`${s.form.amount}\n${amountRefusal ?? ""}`);
   const recipientMessage =
     recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
   const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
@@ -408,7 +410,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       <AmountField
         amount={s.form.amount}
         btc={btcEntry}
-        onAmount={(amount) => controller.edit({ amount })}
+        fiat={fiatEntry}
         currency={currency}
         onCurrency={setCurrency}
         onBlur={amountPause.onBlur}
