@@ -150,13 +150,25 @@ export function RouteProgressView({
           {t("sendAnother")}
         </button>
         {progress.resumable ? (
-          <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onContinue} disabled={busy}>
+          <button
+            id="route-progress-continue"
+            type="button"
+            className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
+            onClick={onContinue}
+            disabled={busy}
+          >
             {t("continueOriginal")}
           </button>
         ) : null}
         {/* A route that can be taken up was never signed for its payout: it can be called off instead. */}
         {progress.resumable ? (
-          <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onCancel} disabled={busy}>
+          <button
+            id="route-progress-cancel"
+            type="button"
+            className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
+            onClick={onCancel}
+            disabled={busy}
+          >
             {t("cancelUnsigned")}
           </button>
         ) : null}
