@@ -4,20 +4,24 @@
 // binding, the core signs the funding PSBT under the send authorisation, the
 // service checks every input's signature, and the route then follows the
 // service's plan (one step per read) while the Send screen shows its progress
-// and, once completed, its receipt. A Bitcoin payment from the private
+// and, once completed, its receipt; the recipient, another wallet of the
+// service, is credited. A Bitcoin payment from the private
 // balance (PRIVATE_TO_MAINNET) and one paid partly from the wallet's outputs
 // (MIXED_TO_MAINNET, with a second dialog for the payout's signature after the
 // bridge funding) end in the reserve's real payout transaction, whose id the
-// progress view, the receipt and Activity show. A mixed payout left before
-// its bridge confirmed is continued after the program starts again, held to
-// the terms the wallet kept when it signed the funding. Photographed in both
-// themes, in English and in Arabic.
-import { randomUUID } from "node:crypto";
+// progress view, the receipt and Activity show. After each route both the
+// private balance and the Bitcoin outputs are what the route took, at the
+// service and, for the routes to Bitcoin, on Overview. A mixed payout left
+// before its bridge confirmed is continued after the program starts again,
+// held to the terms the wallet kept when it signed the funding.
+// Photographed in both themes, in English and in Arabic.
+import { randomBytes, randomUUID } from "node:crypto";
 import { join } from "node:path";
 
 import { DEFAULT_PLANS } from "../../tools/wallet-service/balance-routes";
 import { accountRegistration } from "../src/api/account-registration";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
+import { formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import { introOver, pageReady, photograph } from "./page";
@@ -34,6 +38,27 @@ const FUNDING = [50_000n, 30_000n];
 const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
 /** The private address a transfer into the wallet comes from. */
 const SENDER = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
+
+/** A wallet of the development service whose private address is `address`, as another user's would be. */
+function serviceWallet(context: ScenarioContext, address: string): string {
+  const key = () => randomBytes(32).toString("base64");
+  return context.service.service.store.addWallet({ pseudonym: "Recipient", ombrevaleAddress: address, identityPublicKey: key(), transactionPublicKey: key() }).id;
+}
+
+/** What the funding transaction the wallet signed for the route took from its outputs: the bridge output and its fee. */
+function fundingDebit(context: ScenarioContext, approvalId: string | null | undefined): bigint {
+  return context.service.service.payments.approvals.get(approvalId ?? "")?.totalDebitSats ?? -1n;
+}
+
+/** Whether the Overview's balance card `title` comes to show `sats` as its figure in sats (en-US), with the card's text. */
+async function overviewBalance(program: DesktopProgram, title: string, sats: bigint): Promise<{ shown: boolean; text: string }> {
+  await navigate(program, "/");
+  const lines = () =>
+    program.inPage<string[]>("(title) => [...document.querySelectorAll(`section[aria-label=\"${title}\"] p`)].map((p) => p.textContent)", title);
+  const wanted = formatSats("en-US", sats);
+  const shown = await until(() => lines().then((texts) => (texts.includes(wanted) ? true : undefined)), 30_000, `${title} at ${wanted}`).catch(() => false);
+  return { shown, text: `${title}: ${(await lines()).join(" / ")}` };
+}
 
 /** Waits until an element matching `selector` is on the page. */
 const shown = (program: DesktopProgram, selector: string, what: string, ms = 30_000) =>
@@ -57,6 +82,8 @@ const mainnetToPrivate: Scenario = {
       // The wallet's Bitcoin account, as its earlier Bitcoin use registered it, holds confirmed outputs.
       await registerAccount(program, context, walletId);
       service.network.fund(walletId, FUNDING);
+      // The recipient is another wallet of the service.
+      const recipientId = serviceWallet(context, RECIPIENT);
       context.check(await openOverview(program), "route: the signed-in wallet reaches the layout");
 
       // A private transfer the private balance (none) cannot cover: the service quotes a route.
@@ -114,6 +141,20 @@ const mainnetToPrivate: Scenario = {
       );
       const record = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.pending-send.v1.${id}`)", walletId);
       context.check(record === null, "route: the completed route is no longer the original payment", String(record));
+
+      // The service credited the recipient once and took only the funding from the sender.
+      const received = service.ledger.items(service.store.requireWallet(recipientId)).filter((item) => item.id === `received:${route?.id ?? ""}`);
+      context.check(
+        service.store.requireWallet(recipientId).balances.privateSats === 20_000n && received.length === 1 && received[0]?.amountSats === "20000",
+        "route: the recipient's private balance and Activity hold the amount, once",
+        `${service.store.requireWallet(recipientId).balances.privateSats.toString()} ${JSON.stringify(received)}`,
+      );
+      const sender = service.store.requireWallet(walletId).balances;
+      context.check(
+        sender.privateSats === 0n && sender.confirmedDepositSats === 80_000n - fundingDebit(context, route?.approvalId),
+        "route: the sender's private balance is untouched and its outputs paid the funding",
+        `${sender.privateSats.toString()} ${sender.confirmedDepositSats.toString()}`,
+      );
     });
   },
 };
@@ -253,11 +294,15 @@ const privateToMainnet: Scenario = {
           "route p2m: the service took the customer signature the core made",
           `${String(route?.direction)} ${String(route?.state)}`,
         );
+        const balances = service.store.requireWallet(walletId).balances;
+        const privateLeft = 100_000n - (route?.totalDebitSats ?? 0n);
         context.check(
-          service.store.requireWallet(walletId).balances.privateSats === 100_000n - (route?.totalDebitSats ?? 0n),
-          "route p2m: the private balance paid the route's total debit",
-          service.store.requireWallet(walletId).balances.privateSats.toString(),
+          balances.privateSats === privateLeft && balances.confirmedDepositSats === 0n,
+          "route p2m: the private balance paid the route's total debit, and no Bitcoin output was spent",
+          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
         );
+        const card = await overviewBalance(program, "Ombrevale Private", privateLeft);
+        context.check(card.shown, "route p2m: Overview shows the private balance the route left", card.text);
       });
     } finally {
       // The service is shared with later scenarios: its routes follow the ordinary plans again.
@@ -317,10 +362,21 @@ const mixedToMainnet: Scenario = {
         await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
+        const balances = service.store.requireWallet(walletId).balances;
+        const bitcoinLeft = 80_000n - fundingDebit(context, current?.approvalId);
         context.check(
-          service.store.requireWallet(walletId).balances.privateSats === 0n,
-          "route mixed: the private contribution was spent",
-          service.store.requireWallet(walletId).balances.privateSats.toString(),
+          balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
+          "route mixed: the private contribution was spent, and the outputs paid the bridge funding",
+          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
+        );
+        const cards = [
+          await overviewBalance(program, "Ombrevale Private", 0n),
+          await overviewBalance(program, "Confirmed Regtest Deposits", bitcoinLeft),
+        ];
+        context.check(
+          cards.every((card) => card.shown),
+          "route mixed: Overview shows both balances the route left",
+          cards.map((card) => card.text).join(" | "),
         );
       });
     } finally {
