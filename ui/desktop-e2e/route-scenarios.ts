@@ -464,6 +464,13 @@ const mixedResumed: Scenario = {
         await click(program, "Authorise & Sign Transfer", 30_000);
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "resumed", "-0.00020000 BTC", "en-US");
+        const balances = service.store.requireWallet(walletId).balances;
+        const bitcoinLeft = 80_000n - fundingDebit(context, funded?.approvalId);
+        context.check(
+          balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
+          "route resumed: the private contribution and the bridge funding were each spent once",
+          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
+        );
         const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
         context.check(!String(kept).includes(funded?.id ?? "(none)"), "route resumed: the completed route's signed terms are no longer kept", String(kept));
       });
