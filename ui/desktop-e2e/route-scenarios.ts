@@ -50,6 +50,22 @@ function fundingDebit(context: ScenarioContext, approvalId: string | null | unde
   return context.service.service.payments.approvals.get(approvalId ?? "")?.totalDebitSats ?? -1n;
 }
 
+/**
+ * Checks that a completed mixed route of the scenario's funding spent the
+ * whole private balance and, of the outputs, what its bridge funding
+ * `approvalId` debited; answers what the outputs hold.
+ */
+function checkMixedSpent(context: ScenarioContext, walletId: string, approvalId: string | null | undefined, what: string): bigint {
+  const balances = context.service.service.store.requireWallet(walletId).balances;
+  const bitcoinLeft = 80_000n - fundingDebit(context, approvalId);
+  context.check(
+    balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
+    what,
+    `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
+  );
+  return bitcoinLeft;
+}
+
 /** Whether the Overview's balance card `title` comes to show `sats` as its figure in sats (en-US), with the card's text. */
 async function overviewBalance(program: DesktopProgram, title: string, sats: bigint): Promise<{ shown: boolean; text: string }> {
   await navigate(program, "/");
@@ -362,13 +378,7 @@ const mixedToMainnet: Scenario = {
         await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
-        const balances = service.store.requireWallet(walletId).balances;
-        const bitcoinLeft = 80_000n - fundingDebit(context, current?.approvalId);
-        context.check(
-          balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
-          "route mixed: the private contribution was spent, and the outputs paid the bridge funding",
-          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
-        );
+        const bitcoinLeft = checkMixedSpent(context, walletId, current?.approvalId, "route mixed: the private contribution was spent, and the outputs paid the bridge funding");
         const cards = [
           await overviewBalance(program, "Ombrevale Private", 0n),
           await overviewBalance(program, "Confirmed Regtest Deposits", bitcoinLeft),
@@ -464,13 +474,7 @@ const mixedResumed: Scenario = {
         await click(program, "Authorise & Sign Transfer", 30_000);
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "resumed", "-0.00020000 BTC", "en-US");
-        const balances = service.store.requireWallet(walletId).balances;
-        const bitcoinLeft = 80_000n - fundingDebit(context, funded?.approvalId);
-        context.check(
-          balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
-          "route resumed: the private contribution and the bridge funding were each spent once",
-          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
-        );
+        checkMixedSpent(context, walletId, funded?.approvalId, "route resumed: the private contribution and the bridge funding were each spent once");
         const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
         context.check(!String(kept).includes(funded?.id ?? "(none)"), "route resumed: the completed route's signed terms are no longer kept", String(kept));
       });

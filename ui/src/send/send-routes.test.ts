@@ -474,17 +474,29 @@ const ROUTE_BINDING_PREVIEW = "/api/balance-routing/authorization/preview";
 /** A mixed Bitcoin payout reviewed, its funding signed and submitted until its bridge confirmed. */
 async function bridgedPayout(tamper?: Tamper) {
   const world = await serviceWorld(tamper === undefined ? {} : { tamper });
-  const { c, service, walletId } = world;
+  await signedWithPrivate(world, "bitcoin", "MIXED_TO_MAINNET");
+  await vi.advanceTimersByTimeAsync(0);
+  return world;
+}
+
+/**
+ * 0.0002 BTC of the `transferType` form's recipient, 10,000 sats of it from
+ * the private balance: previewed as a `direction` route, its dialog opened
+ * and confirmed with the password.
+ */
+async function signedWithPrivate(
+  { c, service, walletId }: Awaited<ReturnType<typeof serviceWorld>>,
+  transferType: "bitcoin" | "private",
+  direction: string,
+): Promise<void> {
   service.store.requireWallet(walletId).balances.privateSats = 10_000n;
-  c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+  c.edit({ transferType, recipient: transferType === "bitcoin" ? BCRT : PRIVATE, amount: "0.0002" });
   await vi.advanceTimersByTimeAsync(500);
   await c.preview();
-  expect(c.snapshot().preview).toMatchObject({ route: { direction: "MIXED_TO_MAINNET" } });
+  expect(c.snapshot().preview).toMatchObject({ route: { direction } });
   await c.openDialog();
   await vi.advanceTimersByTimeAsync(0);
   await c.confirm("password", "", "");
-  await vi.advanceTimersByTimeAsync(0);
-  return world;
 }
 
 /** The payout's challenges the service still holds open (those of a binding that names the route). */
@@ -572,16 +584,9 @@ async function unsignedOriginal() {
       return reply;
     },
   });
-  const { c, service, walletId } = world;
-  service.store.requireWallet(walletId).balances.privateSats = 10_000n;
-  c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.0002" });
-  await vi.advanceTimersByTimeAsync(500);
-  await c.preview();
-  await c.openDialog();
-  await vi.advanceTimersByTimeAsync(0);
-  await c.confirm("password", "", "");
+  await signedWithPrivate(world, "private", "MAINNET_TO_PRIVATE");
   preparing = false;
-  expect(c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
+  expect(world.c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
   return { ...world, hostile };
 }
 
@@ -684,14 +689,8 @@ async function bridgedOriginal() {
       return reply;
     },
   });
-  const { c, service, walletId, storage } = world;
-  service.store.requireWallet(walletId).balances.privateSats = 10_000n;
-  c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
-  await vi.advanceTimersByTimeAsync(500);
-  await c.preview();
-  await c.openDialog();
-  await vi.advanceTimersByTimeAsync(0);
-  await c.confirm("password", "", "");
+  const { service, walletId, storage } = world;
+  await signedWithPrivate(world, "bitcoin", "MIXED_TO_MAINNET");
   const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
   expect(route?.state).toBe("BRIDGE_CONFIRMED");
   expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute", operationId: route?.id });

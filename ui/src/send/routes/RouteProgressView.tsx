@@ -108,6 +108,10 @@ export function RouteProgressView({
   const own = statusMessage === undefined ? undefined : routeMessageText(statusMessage, locale);
   const message = own ?? (showsServiceStatusText(locale) ? statusMessage : t("checkInProgress"));
   const typeKey: RouteTextKey = progress.direction === "MAINNET_TO_PRIVATE" ? "typePrivate" : "typeBitcoin";
+  const originalActions = [
+    { id: "route-progress-continue", label: "continueOriginal", onClick: onContinue },
+    { id: "route-progress-cancel", label: "cancelUnsigned", onClick: onCancel },
+  ] as const;
   return (
     <section aria-labelledby="route-progress-heading" className="flex flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
       <p className="text-sm text-fg-muted">{t("eyebrow")}</p>
@@ -149,29 +153,21 @@ export function RouteProgressView({
         <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onSendAnother}>
           {t("sendAnother")}
         </button>
-        {progress.resumable ? (
-          <button
-            id="route-progress-continue"
-            type="button"
-            className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
-            onClick={onContinue}
-            disabled={busy}
-          >
-            {t("continueOriginal")}
-          </button>
-        ) : null}
         {/* A route that can be taken up was never signed for its payout: it can be called off instead. */}
-        {progress.resumable ? (
-          <button
-            id="route-progress-cancel"
-            type="button"
-            className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
-            onClick={onCancel}
-            disabled={busy}
-          >
-            {t("cancelUnsigned")}
-          </button>
-        ) : null}
+        {progress.resumable
+          ? originalActions.map(({ id, label, onClick }) => (
+              <button
+                key={id}
+                id={id}
+                type="button"
+                className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
+                onClick={onClick}
+                disabled={busy}
+              >
+                {t(label)}
+              </button>
+            ))
+          : null}
         <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onViewActivity}>
           {t("viewActivity")}
         </button>

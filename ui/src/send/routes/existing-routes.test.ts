@@ -29,6 +29,9 @@ function withBinding(route: Route): Route {
   return { ...route, authorizationBinding: savedBinding(route) };
 }
 
+/** A resume refused because the service's `member` is not the one signed. */
+const changedTerms = (member: string) => ({ name: "ResumeRefused", unreviewed: false, message: fieldMismatch(member) });
+
 /** The records of a wallet that signed `route` under its saved binding. */
 const signedRecords = (route: Route) => fakeRecords(ROUTE_ID, [[ROUTE_ID, savedBinding(route)]]);
 
@@ -151,7 +154,6 @@ describe("a route taken up again, held to the terms it was signed under", () => 
     ...(routeMember === null ? {} : { [routeMember]: value }),
     authorizationBinding: { ...route.authorizationBinding, [member]: value },
   });
-  const changedTerms = (member: string) => ({ name: "ResumeRefused", unreviewed: false, message: fieldMismatch(member) });
   // The binding's member, its new value, and the route's member that changes with it.
   const CHANGES: [string, string, keyof Route | null][] = [
     ["recipient", "bcrt1qother", "destination"],
@@ -179,19 +181,6 @@ describe("a route taken up again, held to the terms it was signed under", () => 
     const refusal = resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID, [[ROUTE_ID, signedUnder]]), fakeNative()), ROUTE_ID, WALLET, "regtest");
     await expect(refusal).rejects.toMatchObject(changedTerms(member));
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
-    scripted.done();
-  });
-
-  it("refuses one whose binding alone changed at authorisation, before a challenge is asked for", async () => {
-    const scripted = scriptedRoutes();
-    const route = withBinding(bitcoinFunded("FUNDING_PREPARED"));
-    scripted.on(`GET ${ROUTE_PATH}`, route);
-    scripted.on("POST /balance-routing/authorization/preview", echo);
-    scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const deps = chainDeps(scripted, signedRecords(route), fakeNative());
-    const taken = await resumeRoute(deps, ROUTE_ID, WALLET, "regtest");
-    scripted.on(`GET ${ROUTE_PATH}`, changed(route, "tierId", "express"));
-    await expect(openResumedRoute(deps, taken, WALLET)).rejects.toMatchObject(changedTerms("tierId"));
     scripted.done();
   });
 
@@ -228,6 +217,17 @@ describe("a resumed route read again at authorisation", () => {
     const { scripted, deps, taken } = await resumed();
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change });
     await expect(openResumedRoute(deps, taken, WALLET)).rejects.toThrow(ORIGINAL_CHANGED);
+    expect(scripted.sent.filter((request) => request.key === "POST /balance-routing/authorization/preview")).toHaveLength(1);
+    scripted.done();
+  });
+
+  it.each([
+    ["tierId", "express"],
+    ["prepareNonce", "6f1d6c1e-0d0a-4c55-9b3a-333333333333"],
+  ])("whose binding alone names another %s is refused as changed terms, before a challenge is asked for", async (member, value) => {
+    const { scripted, deps, taken } = await resumed();
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, authorizationBinding: { ...route.authorizationBinding, [member]: value } });
+    await expect(openResumedRoute(deps, taken, WALLET)).rejects.toMatchObject(changedTerms(member));
     expect(scripted.sent.filter((request) => request.key === "POST /balance-routing/authorization/preview")).toHaveLength(1);
     scripted.done();
   });
