@@ -10,7 +10,8 @@ import { ApiRuntimeError } from "../api/runtime-error";
 import { sha256Hex } from "../crypto/sha256-hex";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
-import { pageTimers } from "../shared/timers";
+import { serviceSendEnvironment } from "../testing/service-send-environment";
+import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
@@ -174,25 +175,19 @@ async function serviceWorld(options: WorldOptions = {}) {
     sleep: () => Promise.resolve(),
   };
   const toasts: [string, string][] = [];
-  const env: SendEnvironment = {
-    requests: (await import("./payment-requests")).pagePaymentRequests,
+  const env: SendEnvironment = serviceSendEnvironment({
     native: fakeNative((psbt) => wallet.sign(psbt)),
     session: () => Promise.resolve(session),
     readWithSession: (task) => task(session),
-    desktop: true,
-    isNormalAccessCurrent: () => true,
     storage,
-    timers: pageTimers,
     now: () => clock.now(),
-    randomUUID: () => crypto.randomUUID(),
-    refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
-    navigate: () => undefined,
+    cancels: sessionCancels(() => Promise.resolve(session)),
     routes: (_session, gate) => {
       const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
       return overridden(real, options.over?.(storage, walletId, real) ?? {});
     },
-  };
+  });
   if (options.recorded === true) {
     storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
   }
