@@ -11,8 +11,10 @@
 // bridge funding) end in the reserve's real payout transaction, whose id the
 // progress view, the receipt and Activity show. After each route both the
 // private balance and the Bitcoin outputs are what the route took, at the
-// service and, for the routes to Bitcoin, on Overview. Photographed in both
-// themes, in English and in Arabic.
+// service and, for the routes to Bitcoin, on Overview. A mixed payout left
+// before its bridge confirmed is continued after the program starts again,
+// held to the terms the wallet kept when it signed the funding.
+// Photographed in both themes, in English and in Arabic.
 import { randomBytes, randomUUID } from "node:crypto";
 import { join } from "node:path";
 
@@ -46,6 +48,22 @@ function serviceWallet(context: ScenarioContext, address: string): string {
 /** What the funding transaction the wallet signed for the route took from its outputs: the bridge output and its fee. */
 function fundingDebit(context: ScenarioContext, approvalId: string | null | undefined): bigint {
   return context.service.service.payments.approvals.get(approvalId ?? "")?.totalDebitSats ?? -1n;
+}
+
+/**
+ * Checks that a completed mixed route of the scenario's funding spent the
+ * whole private balance and, of the outputs, what its bridge funding
+ * `approvalId` debited; answers what the outputs hold.
+ */
+function checkMixedSpent(context: ScenarioContext, walletId: string, approvalId: string | null | undefined, what: string): bigint {
+  const balances = context.service.service.store.requireWallet(walletId).balances;
+  const bitcoinLeft = 80_000n - fundingDebit(context, approvalId);
+  context.check(
+    balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
+    what,
+    `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
+  );
+  return bitcoinLeft;
 }
 
 /** Whether the Overview's balance card `title` comes to show `sats` as its figure in sats (en-US), with the card's text. */
@@ -360,13 +378,7 @@ const mixedToMainnet: Scenario = {
         await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
-        const balances = service.store.requireWallet(walletId).balances;
-        const bitcoinLeft = 80_000n - fundingDebit(context, current?.approvalId);
-        context.check(
-          balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
-          "route mixed: the private contribution was spent, and the outputs paid the bridge funding",
-          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
-        );
+        const bitcoinLeft = checkMixedSpent(context, walletId, current?.approvalId, "route mixed: the private contribution was spent, and the outputs paid the bridge funding");
         const cards = [
           await overviewBalance(program, "Ombrevale Private", 0n),
           await overviewBalance(program, "Confirmed Regtest Deposits", bitcoinLeft),
@@ -384,4 +396,93 @@ const mixedToMainnet: Scenario = {
   },
 };
 
-export const routeScenarios: readonly Scenario[] = [mainnetToPrivate, privateToMainnet, mixedToMainnet];
+/**
+ * A mixed payout whose funding the core signed, left before its bridge
+ * confirmed: the program starts again, and the route, now at its bridge, is
+ * continued from the Send screen and its payout signed. The wallet kept
+ * the terms it signed the funding under, and the resume is held to them.
+ */
+const mixedResumed: Scenario = {
+  name: "route-mixed-resumed",
+  seconds: 120,
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "route-mixed-resumed"));
+    const log = join(context.scratch, "route-mixed-resumed.log");
+    const route = (walletId: string) => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
+    let localId = "";
+    let walletId = "";
+    try {
+      // The bridge does not confirm while the program runs; the payout is held broadcast until the receipt.
+      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, MIXED_TO_MAINNET: ["FUNDING_CONFIRMING"], payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+      await withProgram(context, folders, log, [], async (program) => {
+        await pageReady(program);
+        await walletWithPhrase(program);
+        const session = await pageSession(program, chunk);
+        ({ walletId, localId } = session);
+        await registerAccount(program, context, walletId);
+        service.network.fund(walletId, FUNDING);
+        service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
+        context.check(await openOverview(program), "route resumed: the signed-in wallet reaches the layout");
+        await composeBitcoin(program, "0.0002");
+        await waitForText(program, "from Ombrevale Private and", 30_000);
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await authorise(program);
+        const funding = await shown(program, "#route-progress-heading", "the route's funding in progress", 45_000);
+        const funded = route(walletId);
+        context.check(
+          funding && funded?.state === "FUNDING_CONFIRMING" && /^[0-9a-f]{64}$/.test(funded.fundingTxid ?? ""),
+          "route resumed: the funding the core signed was accepted, its bridge not yet confirmed",
+          `${String(funded?.state)} ${String(funded?.fundingTxid)}`,
+        );
+        const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
+        context.check(
+          kept !== null && kept.includes(funded?.id ?? "(none)") && kept.includes(BITCOIN_RECIPIENT),
+          "route resumed: the wallet kept the terms it signed the funding under",
+          String(kept).slice(0, 200),
+        );
+      });
+
+      const funded = route(walletId);
+      if (funded !== undefined) {
+        service.balanceRoutes.setState(funded, "BRIDGE_CONFIRMED");
+      }
+      await withProgram(context, folders, log, [], async (program) => {
+        await pageReady(program);
+        await program.invoke("unlock_wallet", { walletId: localId, password: PASSWORD });
+        await pageSession(program, chunk);
+        context.check(await openOverview(program), "route resumed: the wallet signs in again after the restart");
+        await navigate(program, "/send");
+        const offered = await waitForText(program, "Review and continue original payment", 30_000);
+        const progressText = await bodyText(program);
+        context.check(
+          offered && progressText.includes("Cancel original unsigned payment"),
+          "route resumed: after the restart the route at its bridge offers to continue or cancel it",
+          progressText.replace(/\s+/g, " ").slice(-400),
+        );
+        await photograph(program, context, "route-resumed-bridge");
+        await click(program, "Review and continue original payment", 30_000);
+        const previewed = await waitForText(program, "Back to original payment", 30_000);
+        const previewText = await bodyText(program);
+        context.check(
+          previewed && previewText.includes(BITCOIN_RECIPIENT) && previewText.includes("20,000"),
+          "route resumed: the continued route's preview shows the terms signed before the restart",
+          previewText.replace(/\s+/g, " ").slice(-400),
+        );
+        await photograph(program, context, "route-resumed-preview");
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await authorise(program);
+        await payoutToReceipt(program, context, walletId, "resumed", "-0.00020000 BTC", "en-US");
+        checkMixedSpent(context, walletId, funded?.approvalId, "route resumed: the private contribution and the bridge funding were each spent once");
+        const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
+        context.check(!String(kept).includes(funded?.id ?? "(none)"), "route resumed: the completed route's signed terms are no longer kept", String(kept));
+      });
+    } finally {
+      // The service is shared with later scenarios: its routes follow the ordinary plans again.
+      service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+    }
+  },
+};
+
+export const routeScenarios: readonly Scenario[] = [mainnetToPrivate, privateToMainnet, mixedToMainnet, mixedResumed];

@@ -4,6 +4,8 @@
 // row in every theme and language; a new screen adds its row here.
 import type { BrowserContextOptions, Page } from "playwright-core";
 
+import type { Locale } from "../src/i18n";
+import { routeText } from "../src/send/routes/route-texts";
 import type { FakePageApi } from "../src/testing/fake-page-api";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { walletInfo } from "../src/testing/fake-gate-session";
@@ -276,6 +278,26 @@ function routeAnswer(direction: string, state: string, extra: Record<string, unk
     approvalState: null,
     ...extra,
   };
+}
+
+/** A mixed route at its bridge with the binding the service keeps for it, funded and waiting for its payout. */
+function refusedRoute(): Record<string, unknown> {
+  const route = routeAnswer("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED", { fundingTxid: "ab".repeat(32) });
+  const binding = {
+    kind: "balance_route",
+    walletId: "srv-wallet-1",
+    routeDirection: route.direction,
+    network: route.network,
+    recipient: route.destination,
+    amountSats: route.amountSats,
+    serviceFeeSats: route.serviceFeeSats,
+    maxFeeSats: route.minerFeeSats,
+    totalDebitSats: route.totalDebitSats,
+    privateContributionSats: route.privateContributionSats,
+    mainnetContributionSats: route.mainnetContributionSats,
+    fundingFeeMaxSats: route.fundingFeeMaxSats,
+  };
+  return { ...route, authorizationBinding: binding };
 }
 
 /** The Send screen with `route` recorded as the original payment; the route watch reads it. */
@@ -724,6 +746,19 @@ export const SCREENS: readonly ScreenRow[] = [
     signedIn: true,
     arrange: routeWorld(routeAnswer("MIXED_TO_MAINNET", "FUNDING_PREPARED")),
     reach: ({ page }) => visible(page, "#route-status-details button"),
+  },
+  {
+    // A mixed route at its bridge, recorded before this wallet kept the terms it signed: taken up again, it is refused.
+    name: "send-route-refused",
+    amounts: true,
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(refusedRoute()),
+    reach: async ({ page, variant }) => {
+      await visible(page, "#route-progress-continue");
+      await page.locator("#route-progress-continue").click();
+      await page.getByText(routeText(variant.locale as Locale, "resumeTermsUnkept")).first().waitFor({ state: "visible" });
+    },
   },
   {
     name: "send-route-receipt",

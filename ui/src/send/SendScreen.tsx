@@ -95,6 +95,11 @@ function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
   }
 }
 
+/** A message raised in English, in `locale` when the route or Send texts hold it; any other as it is. */
+function shownMessage(message: string, locale: Locale): string {
+  return routeMessageText(message, locale) ?? sendMessageText(message, locale);
+}
+
 function useController(): SendController | null {
   const { locale } = useSendTexts();
   const walletId = useWalletSessionIdentity();
@@ -108,8 +113,7 @@ function useController(): SendController | null {
   hooks.current = {
     isNormalAccessCurrent: access.isNormalAccessCurrent,
     navigate,
-    toast: (title, description) =>
-      toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
+    toast: (title, description) => toasts.show({ title: shownMessage(title, locale), description: shownMessage(description, locale) }),
     refreshQueries: () => void queryClient.invalidateQueries(),
   };
   const [controller, setController] = useState<SendController | null>(null);
@@ -206,9 +210,11 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
           progress={progress}
           {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
           checking={s.checking}
+          busy={s.routeBusy}
           onRefresh={() => void controller.checkOriginal()}
           onSendAnother={() => void controller.finish("/send")}
           onContinue={() => void controller.resumeOriginal()}
+          onCancel={() => void controller.cancelOriginalRoute()}
           onViewActivity={() => void controller.finish("/activity")}
         />
       );
@@ -784,7 +790,7 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
   const { t, locale } = useSendTexts();
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
-  const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
+  const message = stored === null ? t("txOriginalMustBeChecked") : shownMessage(stored, locale);
   // A message no dictionary holds stays in English (one built from the
   // payment's state or id, a check's reason, the service's own words).
   const english = stored !== null && message === stored;

@@ -38,6 +38,7 @@ import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, Pa
 import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { ResumedRoute } from "./routes/existing-routes";
+import { ResumeRefused } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
 import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
@@ -638,8 +639,12 @@ export class SendController {
       async (record, generation, routes, walletId) => {
         // The route is checked on this network before anything is asked for it.
         const network = (this.#state.bitcoinStatus ?? (await this.#bitcoinStatusFresh(generation))).configuredNetwork;
-        // The route's figures, binding and network are checked there before it is shown.
-        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network));
+        // The route's figures, binding, network and signed terms are checked there before it is shown.
+        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network)).catch(
+          (error: unknown) => {
+            throw generation === this.#generation ? this.#refusedResume(error) : error;
+          },
+        );
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
         this.#resumed = resumed;
@@ -659,6 +664,23 @@ export class SendController {
       },
       ["Original payment cannot yet be resumed", "Check the original operation again."],
     );
+  }
+
+  /**
+   * A route refused when taken up again, its terms not the ones it was
+   * signed under (or none kept): any resumed preview is left and the
+   * record's view says what the user can do. Answers the error to show;
+   * any other error as it is.
+   */
+  #refusedResume(error: unknown): unknown {
+    if (!(error instanceof ResumeRefused)) {
+      return error;
+    }
+    const text = error.unreviewed ? ROUTE_TEXTS_EN.resumeTermsUnkept : ROUTE_TEXTS_EN.resumeTermsChanged;
+    this.#resumed = null;
+    this.#destinationGeneration += 1;
+    this.#set({ resuming: false, preview: null, phase: "compose", statusMessage: text });
+    return new Error(text);
   }
 
   /** "Back to original payment": leaves the resumed preview. */
@@ -1646,7 +1668,7 @@ export class SendController {
         return;
       }
       this.#context = null;
-      const text = failureText(error);
+      const text = failureText(this.#refusedResume(error));
       this.#env.toast("Authorisation Unavailable", text === "" ? "The transfer could not be prepared safely." : text);
       const route = this.#state.preview?.route;
       if (route !== undefined && !route.resumed && route.direction !== "MAINNET_TO_PRIVATE") {
@@ -1860,6 +1882,13 @@ export class SendController {
     } catch (error) {
       secret = null;
       if (generation !== this.#generation) {
+        return;
+      }
+      if (error instanceof ResumeRefused) {
+        // Prepared afresh after a typo, the route was refused: nothing is left to confirm.
+        this.#set({ dialog: null });
+        this.#env.toast("Authorisation Unavailable", failureText(this.#refusedResume(error)));
+        void this.#cancelAuthorization();
         return;
       }
       const current = this.#state.dialog;
