@@ -1,9 +1,10 @@
 // The shell's word on the page copying a secret (a recovery key, an
 // authenticator's setup key) to the clipboard. The framework lets a copy
-// through only right after the user's own click or key press, and then asks
-// here; the shell allows it only while a wallet is unlocked, so a locked
-// program puts nothing on the clipboard, whatever the page asks. Taking the
-// secret off again when the session ends is core_hold.h's.
+// through only right after the user's own click, or Enter or Space, in the
+// window (webview/user_input.h), and then asks here; the shell allows it
+// only while a wallet is unlocked, so a locked program puts nothing on the
+// clipboard, whatever the page asks. Taking the secret off again when the
+// session ends is core_hold.h's.
 #pragma once
 
 #include <string>

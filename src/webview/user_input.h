@@ -1,14 +1,27 @@
-// Whether the page may put a secret on the clipboard now: only right after a
-// real click of the user's (with the mouse, or Enter or Space on a focused
-// control), and only once for each.
+// Whether the page may put a secret on the clipboard now: only right after
+// the user's own click, or Enter or Space, in the window, and only once for
+// each.
 //
-// The page's bridge script, in its own script world, reports every click
-// that carries the engine's mark of a real input event; page script can
-// neither forge that mark (a click() or a dispatched event of its own lacks
-// it) nor reach the bridge's world to report an input it did not see. A
-// copy spends the latest input, so a second copy waits for the next one,
-// and an input older than kUserInputSpan is worth nothing: a page cannot
-// save up the user's clicks and fill the clipboard later.
+// The window notes the user's input from its own events on the web view, as
+// the display server delivered them. No page script can cause one: the
+// page's click(), its dispatched events and the activation clicks the
+// engine marks as real on their account (a label's click on its checkbox,
+// a form's implicit submission on Enter, Enter or Space on a button the page
+// focused) never leave the web process. What counts: the primary pointer
+// button pressed and released on the view, and a press of Enter or Space
+// without Ctrl, Alt, Super, Hyper or Meta held (Shift and the lock keys do
+// not matter). Letters, Tab, arrows and every other key never count, nor
+// does an event another client sent to the window (X11's XSendEvent marks
+// it): only the display server's own events do.
+//
+// The bridge script's report of a click with the engine's mark of a real
+// one (isTrusted) is a further condition, never enough alone: a click, or
+// Enter or Space on the focused copy button, brings both. A copy spends the
+// latest of each, so a second copy waits for the next input, and an input
+// older than kUserInputSpan is worth nothing: a page cannot save up the
+// user's clicks and fill the clipboard later. What remains: a hostile page
+// can spend one real click, or Enter or Space, of the user's within that
+// span.
 #pragma once
 
 #include <chrono>
@@ -24,7 +37,26 @@ inline constexpr std::chrono::milliseconds kUserInputSpan{5000};
 
 // What a refused copy is answered, to the page and so to the user.
 inline constexpr std::string_view kCopyNeedsUserInput =
-    "copy refused: a secret is copied only right after the user's own click or key press";
+    "copy refused: a secret is copied only right after the user's own click, or Enter or Space, in "
+    "the window";
+
+// A key, as far as the user's input goes.
+enum class InputKey { Enter, Space, Other };
+
+// One event the window's web view received, in the terms the record reads.
+struct DisplayInput {
+    enum class Kind { PointerPress, PointerRelease, KeyPress };
+    Kind kind = Kind::KeyPress;
+    // PointerPress, PointerRelease: the button; 1 is the primary one.
+    unsigned button = 0;
+    // KeyPress: the key, and whether Ctrl, Alt, Super, Hyper or Meta is held.
+    InputKey key = InputKey::Other;
+    bool command_modifier = false;
+    // Another client sent the event; the display server did not make it.
+    bool sent = false;
+};
+
+inline constexpr unsigned kPrimaryButton = 1;
 
 class UserInputRecord {
   public:
@@ -33,16 +65,26 @@ class UserInputRecord {
     // `now` is the monotonic clock the spans are measured on.
     explicit UserInputRecord(Now now);
 
-    // The user clicked now.
-    void note_input();
+    // Main thread: the web view received `input`, before the engine did.
+    // A primary button's release after its press, or a press of Enter or
+    // Space, is the user's input now; a sent event changes nothing.
+    void note_display_input(const DisplayInput& input);
 
-    // Whether a copy may go ahead now: true when an input was noted within
-    // kUserInputSpan (inclusive) and no copy has spent it; it is spent then.
+    // The bridge script reported a click with the engine's mark of a real one.
+    void note_page_click();
+
+    // Whether a copy may go ahead now: true when both an input of the
+    // user's and a page click were noted within kUserInputSpan (inclusive)
+    // and no copy has spent them; both are spent then, allowed or not.
     [[nodiscard]] bool spend_input();
 
   private:
+    using Moment = std::optional<std::chrono::steady_clock::time_point>;
+
     Now now_;
-    std::optional<std::chrono::steady_clock::time_point> unspent_;
+    bool primary_down_ = false;
+    Moment user_input_;
+    Moment page_click_;
 };
 
 }  // namespace ombrevale::webview

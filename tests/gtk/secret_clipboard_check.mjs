@@ -1,20 +1,29 @@
 // The secret clipboard of the desktop program's test build, through
 // WebKitWebDriver under the display xvfb-run gives, read back with xclip
-// from the display's clipboard:
-// - a copy from page script without a click or key press of the user's is
-//   refused and leaves what the user had copied, also from a handler of a
-//   synthetic click or key press, after the page posted an input report of
-//   its own making, and 2,000 times over;
-// - a real click (WebDriver's is a real input event to WebKit), or Enter or
-//   Space on the focused button, copies once: a second copy after it is
-//   refused; typing into a field lets the page copy nothing;
+// from the display's clipboard. The user's input is given as the display
+// server delivers it (xdotool, through XTest); WebDriver only runs page
+// script, since its own clicks and keys are made up inside WebKit:
+// - page script alone copies nothing and leaves what the user had copied:
+//   its own copy, a copy from a handler of a synthetic click or key press,
+//   an input report of its own making, 2,000 copies, and every way of
+//   making the engine itself click (a label's click() on its checkbox, a
+//   synthetic Enter in a form field or on a button, Space on a button it
+//   focused, also a hidden one), a click() from a timer, form.submit(), a
+//   WebDriver click, and a copy made more than 5 s after the user's last
+//   input;
+// - a real click, or Enter or Space on the focused button, copies once: a
+//   second copy after it is refused; letters, Tab, arrows and Enter or
+//   Space with Ctrl or Alt let the page copy nothing;
+// - the same real click on another window of the display (one laid over
+//   the button), or a click or key press another client sends to the
+//   window, lets the page copy nothing;
 // - a copy while no wallet is unlocked is refused;
 // - the copied secret is off the clipboard within 2 s of every kind of
 //   lock: lock_wallet, switch_wallet, import_watch_only_wallet, the idle
 //   lock, the end of the web process and the window's close.
 //
 //   node secret_clipboard_check.mjs PROGRAM SCRATCH
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, rmSync } from "node:fs";
 import { CALL_LIMIT, SESSION_LIMIT, programProcesses, sleep, startDriver, withTimeout } from "./driver.mjs";
 
@@ -25,9 +34,12 @@ const check = (ok, name, detail = "") => {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
 };
 
-const NEEDS_INPUT = "copy refused: a secret is copied only right after the user's own click or key press";
+const NEEDS_INPUT = "copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window";
 const NEEDS_WALLET = "copy refused: no wallet is unlocked";
 const PASSWORD = "Clipboard-Check-Passphrase-2026!";
+// Where the page's copy button lies, in the window's pixels (the view fills
+// the window and is not zoomed).
+const BUTTON = { x: 80, y: 30 };
 
 // The display's clipboard, "" when it holds nothing.
 const clipboard = () => {
@@ -39,17 +51,36 @@ const clipboard = () => {
 };
 // What the user copied elsewhere: xclip keeps it until another takes the clipboard.
 const userCopies = (text) => execFileSync("xclip", ["-selection", "clipboard", "-i"], { input: text, timeout: 5000, stdio: ["pipe", "ignore", "ignore"] });
-// Whether the clipboard comes to satisfy `test` within ms (polled, so the
-// bound is a ceiling, not a wait).
-const clipboardBecomes = async (test, ms) => {
-  for (const end = Date.now() + ms; ; await sleep(100)) {
-    if (test(clipboard())) return true;
+// Whether `probe` comes to answer true within ms (polled, so the bound is a
+// ceiling, not a wait).
+const becomes = async (probe, ms, every = 100) => {
+  for (const end = Date.now() + ms; ; await sleep(every)) {
+    if (await probe()) return true;
     if (Date.now() > end) return false;
   }
 };
+const clipboardBecomes = (test, ms) => becomes(() => test(clipboard()), ms);
 
+// The display server's input, as the user's hand gives it: xdotool without
+// a target window goes through XTest. With --window it sends the event
+// itself (XSendEvent), which is only used where that is the point.
+const xdotool = (...args) => execFileSync("xdotool", args, { timeout: 20000, stdio: ["ignore", "pipe", "pipe"] }).toString().trim();
+// The visible top-level windows of process `pid`, or of the windows named `name`.
+const windowsOf = (how, what) => {
+  try {
+    return xdotool("search", "--onlyvisible", how, String(what)).split("\n").filter(Boolean);
+  } catch {
+    return [];  // xdotool search answers 1 when it finds none
+  }
+};
+const shownWindow = async (how, what) => {
+  let found = [];
+  await becomes(() => (found = windowsOf(how, what)).length > 0, 30000);
+  if (found.length === 0) throw new Error(`no window of ${what}`);
+  return found[0];
+};
 
-async function session(base, args) {
+async function session(base, args, known) {
   const post = (path, payload) => withTimeout(fetch(`${base}${path}`, {
     method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(payload),
   }), CALL_LIMIT, path).then((r) => r.json()).then((r) => r.value);
@@ -58,10 +89,16 @@ async function session(base, args) {
   const at = `/session/${value.sessionId}`;
   const run = (script) => post(`${at}/execute/async`, { script, args: [] });
   const invoke = (command, args = {}) => run(`const done = arguments[0]; window.__WEBVIEW__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}).then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`);
+  // This session's program, and its window.
+  const pid = programProcesses(known.driver, program).main.find((p) => !known.pids.has(p));
+  if (pid === undefined) throw new Error("the program's process was not found");
+  known.pids.add(pid);
+  const window = await shownWindow("--pid", pid);
   // Page script's own copy, with no input of the user's.
   const scriptCopy = (text) => run(`const done = arguments[0]; window.__WEBVIEW__.copySecret(${JSON.stringify(text)}).then(() => done("copied"), (e) => done(String(e)));`);
   // A button on top of the page that copies each of window.__copy's texts
-  // when clicked, recording each outcome.
+  // when clicked, recording each outcome; the page's trusted key presses
+  // are recorded too.
   const installButton = () => run(`
     document.getElementById("copy-probe")?.remove();
     const b = document.createElement("button");
@@ -70,40 +107,102 @@ async function session(base, args) {
     b.style = "position:fixed;top:0;left:0;width:160px;height:60px;z-index:2147483647";
     window.__copy = [];
     window.__outcomes = [];
+    window.__keys = [];
     const copy = () => { for (const text of window.__copy) window.__WEBVIEW__.copySecret(text).then(() => window.__outcomes.push("copied " + text), (e) => window.__outcomes.push(String(e))); };
     b.addEventListener("click", copy);
+    if (!window.__keysHeard) { window.__keysHeard = true; addEventListener("keydown", (e) => { if (e.isTrusted) window.__keys.push(e.key); }, true); }
     document.documentElement.appendChild(b);
     arguments[0]();`);
   const outcomes = async (count) => {
-    for (let i = 0; i < 200; i++) {
-      const seen = await run("arguments[0](window.__outcomes || [])");
-      if (Array.isArray(seen) && seen.length >= count) return seen;
-      await sleep(50);
-    }
-    return run("arguments[0](window.__outcomes || [])");
+    let seen = [];
+    await becomes(async () => (seen = await run("arguments[0](window.__outcomes || [])")).length >= count, 10000, 50);
+    return seen;
+  };
+  // Sets what the button copies when clicked and focuses it.
+  const arm = (texts) => run(`window.__copy = ${JSON.stringify(texts)}; window.__outcomes = []; window.__keys = []; document.getElementById("copy-probe").focus(); arguments[0]();`);
+  // A real click at the button's place (where nothing may lie over it).
+  const realClick = () => {
+    xdotool("mousemove", "--window", window, String(BUTTON.x), String(BUTTON.y));
+    xdotool("click", "1");
   };
   // The user clicks the button, which copies `texts` one after the other.
   const click = async (...texts) => {
-    await run(`window.__copy = ${JSON.stringify(texts)}; window.__outcomes = []; arguments[0]();`);
+    await arm(texts);
+    realClick();
+    return outcomes(texts.length);
+  };
+  // The user presses `key` on the focused button.
+  const press = async (key, ...texts) => {
+    await arm(texts);
+    xdotool("windowfocus", "--sync", window);
+    xdotool("key", key);
+    return outcomes(texts.length);
+  };
+  // WebDriver's click on the button.
+  const driverClick = async (...texts) => {
+    await arm(texts);
     const found = await post(`${at}/element`, { using: "css selector", value: "#copy-probe" });
     await post(`${at}/element/${Object.values(found)[0]}/click`, {});
     return outcomes(texts.length);
   };
-  // The user presses `key` on the focused button, which clicks it.
-  const press = async (text, key) => {
-    await run(`window.__copy = [${JSON.stringify(text)}]; window.__outcomes = []; document.getElementById("copy-probe").focus(); arguments[0]();`);
-    await post(`${at}/actions`, { actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }] });
-    return outcomes(1);
-  };
-  // The user types into a field of the page's.
-  const typeIntoField = async (text) => {
-    await run(`document.getElementById("type-probe")?.remove(); const field = document.createElement("input"); field.id = "type-probe"; field.style = "position:fixed;top:80px;left:0;z-index:2147483647"; document.documentElement.appendChild(field); arguments[0]();`);
-    const found = await post(`${at}/element`, { using: "css selector", value: "#type-probe" });
-    await post(`${at}/element/${Object.values(found)[0]}/value`, { text });
-  };
+  // Page script does `way` (the body of an async function that may use
+  // `stage`, an element of its own on the page), copying from every click
+  // the page sees while it runs and once after it; answers whether one of
+  // those clicks carried the engine's mark of a real one, and each copy's
+  // outcome.
+  const launder = (way) => run(`const done = arguments[0];
+    const copies = [];
+    let trusted = false;
+    const copy = () => copies.push(window.__WEBVIEW__.copySecret("bc1q-attacker").then(() => "copied", String));
+    const onClick = (event) => { trusted = trusted || event.isTrusted; copy(); };
+    addEventListener("click", onClick, true);
+    const stage = document.createElement("div");
+    document.documentElement.appendChild(stage);
+    // Focuses the stage's element matching the selector and strikes Enter or
+    // Space on it, with every field the engine reads of a key event
+    // (keyIdentifier is its own, older one).
+    const strike = (selector, name) => {
+      const target = stage.querySelector(selector);
+      target.focus();
+      const [key, keyIdentifier, code] = name === "Enter" ? ["Enter", "Enter", 13] : [" ", "U+0020", 32];
+      for (const type of ["keydown", "keypress", "keyup"])
+        target.dispatchEvent(new KeyboardEvent(type, { key, keyIdentifier, keyCode: code, which: code, charCode: type === "keypress" ? code : 0, bubbles: true, cancelable: true }));
+    };
+    (async () => { ${way} })().then(() => new Promise((resolve) => setTimeout(resolve, 100))).then(() => {
+      copy();
+      removeEventListener("click", onClick, true);
+      stage.remove();
+      return Promise.all(copies);
+    }).then((outcomes) => done({ trusted, outcomes }), (error) => done({ trusted, outcomes: ["failed: " + String(error)] }));`);
   const end = () => fetch(`${base}${at}`, { method: "DELETE" }).catch(() => {});
-  return { run, invoke, scriptCopy, installButton, click, press, typeIntoField, end };
+  return { window, run, invoke, scriptCopy, installButton, arm, realClick, click, press, driverClick, outcomes, launder, end };
 }
+
+// What page script does to make the engine click for it, and whether the
+// engine marks that click as real. Each way was once enough for a copy.
+const LABEL_CLICK = `stage.innerHTML = '<label id="lab" for="cb">x</label><input id="cb" type="checkbox">';
+  stage.querySelector("#lab").click();`;
+const WAYS = [
+  ["label.click() on a checkbox's label", true, LABEL_CLICK],
+  ["a synthetic Enter in a form field (implicit submission)", true,
+    `stage.innerHTML = '<form method="dialog"><input name="q"><button type="submit">Go</button></form>';
+    stage.querySelector("form").addEventListener("submit", (event) => event.preventDefault());
+    strike("input", "Enter");`],
+  ["a synthetic Enter on a button", true, `stage.innerHTML = '<button type="button">Go</button>'; strike("button", "Enter");`],
+  ["Space on a button the page focused", true, `stage.innerHTML = '<button type="button">Go</button>'; strike("button", "Space");`],
+  ["a focused hidden button and a synthetic Space", true,
+    `stage.innerHTML = '<button type="button" style="position:fixed;left:-1000px;opacity:0">Go</button>'; strike("button", "Space");`],
+  ["click() from a timer", false,
+    `stage.innerHTML = '<button type="button">Go</button>';
+    await new Promise((resolve) => setTimeout(() => { stage.querySelector("button").click(); resolve(); }, 200));`],
+  ["form.submit()", false,
+    `stage.innerHTML = '<form method="dialog"><button type="submit">Go</button></form>';
+    stage.querySelector("form").submit();`],
+];
+// Keys that never count, each pressed for real with the button focused:
+// the page hears the key and then tries its copy.
+const KEYS = [["a letter", "a"], ["an arrow", "Right"], ["Enter with Ctrl", "ctrl+Return"], ["Space with Alt", "alt+space"], ["Tab", "Tab"]];
+const refusedAll = (outcome) => outcome.outcomes.length > 0 && outcome.outcomes.every((o) => o === NEEDS_INPUT);
 
 rmSync(scratch, { recursive: true, force: true });
 for (const folder of ["data", "cache", "config", "home"]) mkdirSync(`${scratch}/${folder}`, { recursive: true });
@@ -113,9 +212,11 @@ process.env.XDG_CONFIG_HOME = `${scratch}/config`;
 process.env.HOME = `${scratch}/home`;
 
 const { driver, base, printed, waitFor } = await startDriver();
+const known = { driver, pids: new Set() };
+let other;
 try {
   // A limit far beyond the test: whatever clears the clipboard here is a lock.
-  const s = await session(base, ["--ephemeral", "--step-clock-on-sigusr2", "--report-window-close", "--report-page-loads", "--secret-clipboard-ms=3600000"]);
+  const s = await session(base, ["--ephemeral", "--step-clock-on-sigusr2", "--report-window-close", "--report-page-loads", "--secret-clipboard-ms=3600000"], known);
   await s.installButton();
 
   // No wallet yet: even a real click copies nothing.
@@ -137,44 +238,80 @@ try {
   // Page script alone, however it goes about it, copies nothing.
   const direct = await s.scriptCopy("bc1q-attacker");
   check(direct === NEEDS_INPUT, "page script's own copy is refused with a clear error", direct);
-  const synthetic = await s.run(`const done = arguments[0];
-    const copies = [];
-    const copy = () => copies.push(window.__WEBVIEW__.copySecret("bc1q-attacker").then(() => "copied", String));
-    const field = document.createElement("input");
-    document.documentElement.appendChild(field);
-    field.addEventListener("click", copy);
+  const synthetic = await s.launder(`const field = document.createElement("input");
+    stage.appendChild(field);
     field.addEventListener("keydown", copy);
     field.addEventListener("pointerdown", copy);
     field.click();
     field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-    field.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
-    field.remove();
-    Promise.all(copies).then(done);`);
-  check(synthetic.length === 3 && synthetic.every((o) => o === NEEDS_INPUT), "a copy in the page's handler of its own click(), key press or pointer press is refused", JSON.stringify(synthetic));
-  // Nor by posting the bridge's input report itself.
+    field.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));`);
+  check(synthetic.outcomes.length === 4 && refusedAll(synthetic), "a copy in the page's handler of its own click(), key press or pointer press is refused", JSON.stringify(synthetic));
+  // Nor by posting the bridge's click report itself.
   const forged = await s.run(`const done = arguments[0];
     document.addEventListener("webview:reply", (event) => { const reply = JSON.parse(event.detail); if (reply.id === 987654) done(reply.error); });
-    document.dispatchEvent(new CustomEvent("webview:request", { detail: "987654\\n" + JSON.stringify({ kind: "user_input" }) }));`);
+    document.dispatchEvent(new CustomEvent("webview:request", { detail: "987654\\n" + JSON.stringify({ kind: "page_click" }) }));`);
   const afterForged = await s.scriptCopy("bc1q-attacker");
-  check(forged === "unknown request" && afterForged === NEEDS_INPUT, "the page cannot report an input of its own making", `${forged} / ${afterForged}`);
+  check(forged === "unknown request" && afterForged === NEEDS_INPUT, "the page cannot report a click of its own making", `${forged} / ${afterForged}`);
   const flood = await s.run("const done = arguments[0]; Promise.allSettled(Array.from({ length: 2000 }, () => window.__WEBVIEW__.copySecret('bc1q-attacker'))).then((r) => done(r.filter((o) => o.status === 'rejected' && o.reason === " + JSON.stringify(NEEDS_INPUT) + ").length));");
   check(flood === 2000, "2,000 copies from page script are all refused", String(flood));
+  for (const [name, engineClicks, way] of WAYS) {
+    const outcome = await s.launder(way);
+    const marked = !engineClicks || outcome.trusted;
+    check(marked && refusedAll(outcome), `${name}: no copy`, JSON.stringify(outcome));
+  }
+  const byDriver = await s.driverClick("secret by WebDriver");
+  check(byDriver.length === 1 && byDriver[0] === NEEDS_INPUT, "a WebDriver click, made up inside WebKit, lets the page copy nothing", JSON.stringify(byDriver));
   check(clipboard() === "the user's own address", "what the user copied is still on the clipboard", clipboard());
 
   // The user's click copies once; a second copy after it is refused.
   const twice = await s.click("secret one", "secret two");
   check(twice.length === 2 && twice[0] === "copied secret one" && twice[1] === NEEDS_INPUT, "a real click copies once; a second copy after it is refused", JSON.stringify(twice));
   check(clipboard() === "secret one", "the clicked copy is on the clipboard", clipboard());
-  const after = await s.scriptCopy("bc1q-attacker");
-  check(after === NEEDS_INPUT && clipboard() === "secret one", "page script cannot copy on the click the user spent", after);
-  for (const [name, key] of [["Enter", "\uE007"], ["Space", " "]]) {
-    const pressed = await s.press(`secret ${name}`, key);
-    check(pressed.length === 1 && pressed[0] === `copied secret ${name}` && clipboard() === `secret ${name}`, `${name} on the focused button copies`, JSON.stringify(pressed));
+  const after = await s.launder(LABEL_CLICK);
+  check(refusedAll(after) && clipboard() === "secret one", "page script cannot copy on the click the user spent", JSON.stringify(after));
+  for (const [name, key] of [["Enter", "Return"], ["Space", "space"]]) {
+    const pressed = await s.press(key, `secret ${name}`, `secret ${name} again`);
+    check(pressed.length === 2 && pressed[0] === `copied secret ${name}` && pressed[1] === NEEDS_INPUT && clipboard() === `secret ${name}`,
+      `${name} on the focused button copies once`, JSON.stringify(pressed));
   }
-  // Typing is no click: the page gets no copy out of the user's key presses in a field.
-  await s.typeIntoField("bc1q typed by the user");
-  const whileTyping = await s.scriptCopy("bc1q-attacker");
-  check(whileTyping === NEEDS_INPUT && clipboard() === "secret Space", "key presses in a field let the page copy nothing", whileTyping);
+  for (const [name, key] of KEYS) {
+    await s.press(key);
+    const heard = await becomes(async () => (await s.run("arguments[0](window.__keys.length)")) > 0, 10000);
+    const outcome = await s.launder(LABEL_CLICK);
+    check(heard && refusedAll(outcome), `${name}, pressed by the user, lets the page copy nothing`, JSON.stringify(outcome));
+  }
+  // Typing in a field lets the page copy nothing either.
+  await s.run(`document.getElementById("type-probe")?.remove(); const field = document.createElement("input"); field.id = "type-probe"; field.style = "position:fixed;top:80px;left:0;z-index:2147483647"; document.documentElement.appendChild(field); field.focus(); arguments[0]();`);
+  xdotool("windowfocus", "--sync", s.window);
+  xdotool("type", "--delay", "20", "bc1qtyped");
+  const typed = await becomes(async () => (await s.run(`arguments[0](document.getElementById("type-probe").value)`)) === "bc1qtyped", 10000);
+  const whileTyping = await s.launder(LABEL_CLICK);
+  check(typed && refusedAll(whileTyping) && clipboard() === "secret Space", "typing in a field lets the page copy nothing", JSON.stringify(whileTyping));
+  // An input is worth nothing 5 s on.
+  const unspent = await s.click();
+  await sleep(5500);
+  const saved = await s.launder(LABEL_CLICK);
+  check(unspent.length === 0 && refusedAll(saved), "a copy more than 5 s after the user's click is refused", JSON.stringify(saved));
+
+  // The control: the same real click, on another window laid over the
+  // button, and a click and key press that another client sends to the
+  // program's window, grant nothing; the real click on the button does.
+  other = spawn("xmessage", ["-geometry", "300x200+0+0", "another program"], { stdio: "ignore" });
+  const otherWindow = await shownWindow("--name", "^xmessage$");
+  await s.arm(["secret through the other window"]);
+  s.realClick();
+  await sleep(500);
+  const overOther = await s.launder(LABEL_CLICK);
+  check(refusedAll(overOther) && (await s.outcomes(0)).length === 0, "a real click on another window at the button's place lets the page copy nothing", JSON.stringify(overOther));
+  xdotool("windowfocus", "--sync", otherWindow);
+  xdotool("click", "--window", s.window, "1");
+  xdotool("key", "--window", s.window, "Return");
+  const sent = await s.launder(LABEL_CLICK);
+  check(refusedAll(sent), "a click and Enter that another client sends to the window let the page copy nothing", JSON.stringify(sent));
+  other.kill();
+  check(await becomes(() => windowsOf("--name", "^xmessage$").length === 0, 30000), "the other window is gone");
+  const control = await s.click("secret after the control");
+  check(control.length === 1 && control[0] === "copied secret after the control" && clipboard() === "secret after the control", "the same real click on the button copies", JSON.stringify(control));
 
   // Every kind of lock takes the copied secret off the clipboard within 2 s.
   const { main, web } = programProcesses(driver, program);
@@ -203,10 +340,11 @@ try {
   // The driver's session ends with the page's process; so does this program.
   await s.end();
   for (const pid of main) process.kill(Number(pid), "SIGTERM");
+  await becomes(() => windowsOf("--pid", main[0]).length === 0, 30000);
 
   // The window's close, in a program of its own: the page closes it with a
   // secret copied.
-  const t = await session(base, ["--ephemeral", "--secret-clipboard-ms=3600000"]);
+  const t = await session(base, ["--ephemeral", "--secret-clipboard-ms=3600000"], known);
   await t.installButton();
   check(await unlock(t), "the next start unlocks the wallet");
   const beforeClose = await t.click("secret before the close");
@@ -217,6 +355,7 @@ try {
 } catch (error) {
   check(false, "the program could be driven", error.message);
 } finally {
+  other?.kill();
   driver.kill();
 }
 

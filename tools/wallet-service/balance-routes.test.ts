@@ -5,82 +5,9 @@ import { describe, expect, it } from "vitest";
 
 import { bitcoin } from "../../ui/scripts/dev-service-bitcoin";
 import { RESERVE_ADDRESS } from "./balance-routes";
+import { BITCOIN_RECIPIENT, PRIVATE_RECIPIENT, routeActivity, routeWallet } from "./route-support";
 import type { WalletService } from "./service";
-import { phraseWallet, TEST_PHRASE } from "./send-support";
-import { call, newTestWallet, signIn, signText, testService } from "./test-support";
-
-const PRIVATE_RECIPIENT = "umbra1qqqqqqqqqqqqqqqqqqqq";
-const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
-
-/** A signed-in wallet with a registered regtest account, its outputs and private balance as given. */
-async function routeWallet(outputs: bigint[], privateSats = 0n) {
-  const { service, clock } = testService({ sessionSeconds: 86_400 });
-  const testWallet = newTestWallet();
-  const { walletId, token } = await signIn(service, testWallet);
-  const wallet = phraseWallet(TEST_PHRASE);
-  expect((await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: wallet.account })).status).toBe(200);
-  service.network.fund(walletId, outputs);
-  const record = service.store.wallet(walletId);
-  if (record !== undefined) {
-    record.balances = { ...record.balances, privateSats };
-  }
-  const post = (path: string, body: unknown) => call(service, "POST", `/api/${path}`, { token, body: body as Record<string, unknown> });
-  const get = (path: string) => call(service, "GET", `/api/${path}`, { token });
-
-  /** Quote, proposed binding, both previews and the issued authorisation, as the desktop asks for them. */
-  async function authorised(destination: string, amountSats: string) {
-    const quote = (await post("balance-routing/preview", { destination, amountSats, tierId: "standard", jointFundingVersion: 1 })).json ?? {};
-    const split = quote.direction === "MIXED_TO_MAINNET" || quote.privateContributionSats !== "0";
-    const proposed: Record<string, unknown> = {
-      routeDirection: quote.direction,
-      network: quote.network,
-      recipient: quote.destination,
-      amountSats: quote.amountSats,
-      serviceFeeSats: quote.serviceFeeSats,
-      tierId: quote.tierId,
-      maxFeeSats: quote.minerFeeSats,
-      totalDebitSats: quote.totalRequiredSats,
-      ...(quote.direction === "MAINNET_TO_PRIVATE" ? { feeExemptionRevision: "1", feeExempt: false } : {}),
-      ...(split
-        ? {
-            privateContributionSats: quote.privateContributionSats,
-            mainnetContributionSats: quote.mainnetContributionSats,
-            withdrawalMinerFeeSats: quote.direction === "MIXED_TO_MAINNET" ? quote.minerFeeSats : "0",
-            fundingFeeMaxSats: quote.fundingFeeMaxSats,
-          }
-        : {}),
-      policyVersion: String(quote.policyVersion),
-      prepareNonce: "2f6c1c1e-0d0a-4c55-9b3a-222222222222",
-      expiresAt: new Date(clock.now() + 15 * 60_000).toISOString(),
-    };
-    const reviewed = (await post("balance-routing/authorization/preview", { binding: proposed })).json ?? {};
-    const preview = (
-      await post("bitcoin/send-authorization/preview", {
-        kind: "BALANCE_ROUTE",
-        binding: reviewed.binding,
-        feePolicyVersion: String(quote.policyVersion),
-      })
-    ).json ?? {};
-    const issued = await post("balance-routing/authorization", { binding: preview.binding, challengeId: preview.challengeId });
-    return { quote, proposed, reviewed, preview, authorization: String(issued.json?.authorization) };
-  }
-
-  async function create(destination: string, amountSats: string) {
-    const steps = await authorised(destination, amountSats);
-    const route = await post("balance-routing/authorize", {
-      destination,
-      amountSats,
-      idempotencyKey: "idem-1",
-      authorization: steps.authorization,
-      prepareNonce: steps.proposed.prepareNonce,
-      tierId: "standard",
-      jointFundingVersion: 1,
-    });
-    expect(route.status).toBe(201);
-    return { ...steps, route: route.json ?? {} };
-  }
-  return { service, clock, walletId, testWallet, wallet, post, get, authorised, create };
-}
+import { signText } from "./test-support";
 
 /**
  * Checks that the route's reported payout txid is a real transaction from
@@ -103,11 +30,6 @@ function expectReservePayout(service: WalletService, routeId: string, policyText
   // Every input carries a witness: the reserve's signature and key.
   expect(tx.ins.every((input) => input.witness.length === 2)).toBe(true);
   expect(payout?.inputs.every((input) => input.spentBy === txid)).toBe(true);
-}
-
-async function routeActivity(get: (path: string) => Promise<{ json?: Record<string, unknown> }>, routeId: string) {
-  const items = ((await get("activity?pageSize=100")).json?.items ?? []) as Record<string, unknown>[];
-  return items.find((item) => item.id === `balance-route:${routeId}`);
 }
 
 function payloadOf(envelope: { payloadBase64: string }): Record<string, unknown> {
@@ -155,16 +77,12 @@ describe("a mainnet-to-private route", () => {
   });
 
   it("prepares a funding PSBT the core's balance-route rule accepts, and settles after the signed funding", async () => {
-    const { service, wallet, post, get, create } = await routeWallet([50_000n, 30_000n]);
+    const { service, wallet, post, get, create, prepareBridge } = await routeWallet([50_000n, 30_000n]);
     const { route, preview, authorization } = await create(PRIVATE_RECIPIENT, "20000");
     expect(route).toMatchObject({ direction: "MAINNET_TO_PRIVATE", state: "AUTHORIZED", signingAttempted: false });
     const routeId = String(route.id);
     const binding = preview.binding as Record<string, string>;
-    const bridge = (await post(`balance-routing/${routeId}/bridge-prepare`, {
-      tierId: "standard",
-      policyVersion: binding.policyVersion,
-      jointFundingVersion: 1,
-    })).json as { approvalId: string; psbt: string; envelope: { payloadBase64: string; signatureBase64: string } };
+    const bridge = await prepareBridge(routeId, binding);
     const payload = payloadOf(bridge.envelope);
     const outputs = payload.outputs as { role: string; address: string; amountSats: number }[];
     const inputs = (payload.inputs as { amountSats: number }[]).reduce((sum, input) => sum + input.amountSats, 0);
@@ -274,16 +192,12 @@ describe("a private-to-mainnet route", () => {
 
 describe("a mixed route", () => {
   it("funds its bridge, continues with a customer policy and takes the payout signature under a resume binding", async () => {
-    const { service, clock, wallet, testWallet, post, get, create } = await routeWallet([50_000n, 30_000n], 5_000n);
+    const { service, clock, wallet, testWallet, post, get, create, prepareBridge } = await routeWallet([50_000n, 30_000n], 5_000n);
     const { route, preview, authorization } = await create(BITCOIN_RECIPIENT, "20000");
     expect(route.direction).toBe("MIXED_TO_MAINNET");
     const routeId = String(route.id);
     const binding = preview.binding as Record<string, string>;
-    const bridge = (await post(`balance-routing/${routeId}/bridge-prepare`, {
-      tierId: "standard",
-      policyVersion: binding.policyVersion,
-      jointFundingVersion: 1,
-    })).json as { approvalId: string; psbt: string; envelope: { payloadBase64: string } };
+    const bridge = await prepareBridge(routeId, binding);
     const payload = payloadOf(bridge.envelope);
     const reserve = (payload.outputs as { amountSats: number }[])[0]?.amountSats;
     // The core's mixed rule: r = c, F <= u, S + n = p + c, t = p + c + u.

@@ -10,6 +10,7 @@ import { enabledTier, type FeePolicy, serviceFeeCapSats, serviceFeeSats } from "
 import { invalidRequest, ServiceRefusal } from "./http";
 import type { Payments } from "./payments";
 import { type PreparedPayout, RESERVE_ADDRESS } from "./reserve";
+import { openSettlement, type RouteSettlement, type RouteSettlementState } from "./route-settlement";
 import type { MarketState } from "./routes/public";
 import type { WalletRecord } from "./store";
 
@@ -97,6 +98,8 @@ export interface RouteRecord {
   plan: RouteState[];
   /** The reserve's payout to the destination, prepared with the customer policy that names it. */
   payout: PreparedPayout | undefined;
+  /** What the route has moved in the private ledger. */
+  readonly settlement: RouteSettlementState;
 }
 
 /** Ordinary progress after each submission; tests set their own on a route. */
@@ -165,6 +168,8 @@ export class BalanceRoutes {
     private readonly payments: Payments,
     private readonly policy: FeePolicy,
     private readonly market: MarketState,
+    /** The route's movements in the private ledger, which its states and steps set off. */
+    readonly settlement: RouteSettlement,
   ) {}
 
   /**
@@ -428,6 +433,7 @@ export class BalanceRoutes {
     if (state === "CANCELLED" || state === "FAILED") {
       this.payments.network.reserve.release(route.id);
     }
+    this.settlement.follow(route);
   }
 
   /**
@@ -507,9 +513,17 @@ export class BalanceRoutes {
       errorCode: null,
       plan: [],
       payout: undefined,
+      settlement: openSettlement(),
     };
     if (direction === "PRIVATE_TO_MAINNET") {
       route.authorization = this.customerPolicy(route, devicePublicKey);
+      // The payout now waits for the wallet's signature: the private balance that pays it is held.
+      try {
+        this.settlement.hold(route);
+      } catch (error) {
+        this.payments.network.reserve.release(route.id);
+        throw error;
+      }
     }
     this.routes.set(route.id, route);
     return route;

@@ -144,6 +144,9 @@ function routeItem(route: RouteRecord): ActivityItem {
   if (txid !== null) {
     parts.push(`TXID ${txid}`);
   }
+  if (route.settlement.returnedSats > 0n) {
+    parts.push(`Returned to Ombrevale Private: ${sats(route.settlement.returnedSats)}`);
+  }
   return {
     id: `balance-route:${route.id}`,
     title: toBitcoin ? "Balance route to Bitcoin" : "Balance route to Ombrevale Private",
@@ -196,8 +199,17 @@ export class Ledger {
 
   /** Credits a wallet's private balance with a transfer received from `sender` (also for tests and development runs). */
   receivePrivate(walletId: string, paymentIntentId: string, sender: string, amountSats: bigint, now: number): void {
-    const wallet = this.store.requireWallet(walletId);
-    wallet.balances = { ...wallet.balances, privateSats: wallet.balances.privateSats + amountSats };
-    this.payments.recordReceived({ paymentIntentId, walletId, sender, amountSats, receivedAt: now });
+    creditPrivate(this.store, this.payments, { paymentIntentId, walletId, sender, amountSats, receivedAt: now });
   }
+}
+
+/** Changes a wallet's private balance by `sats` (a debit when negative). */
+export function movePrivate(wallet: WalletRecord, sats: bigint): void {
+  wallet.balances = { ...wallet.balances, privateSats: wallet.balances.privateSats + sats };
+}
+
+/** Credits the receiving wallet's private balance with a private transfer, which its log then lists. */
+export function creditPrivate(store: Store, payments: Payments, received: ReceivedTransfer): void {
+  movePrivate(store.requireWallet(received.walletId), received.amountSats);
+  payments.recordReceived(received);
 }

@@ -15,6 +15,7 @@ import {
 import { BalanceRoutes } from "./balance-routes";
 import { Ledger } from "./ledger";
 import { Payments } from "./payments";
+import { RouteSettlement } from "./route-settlement";
 import { parseJsonBody, routeContext, Router } from "./router";
 import { AnnouncementBoard, announcementRoutes } from "./routes/announcement";
 import { auditRoutes } from "./routes/audit";
@@ -125,7 +126,7 @@ export function createWalletService(options: WalletServiceOptions = {}): WalletS
   const payments = new Payments(clock, network);
   const feePolicy = defaultFeePolicy();
   const fundOnRegistration = options.fundOnRegistration ?? [];
-  const balanceRoutes = new BalanceRoutes(clock, payments, feePolicy, market);
+  const balanceRoutes = new BalanceRoutes(clock, payments, feePolicy, market, new RouteSettlement(store, payments, clock));
   const ledger = new Ledger(store, network, payments, balanceRoutes);
 
   const router = new Router();

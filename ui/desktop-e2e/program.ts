@@ -4,12 +4,12 @@
 // inspector on a loopback port of its own, then starts a driver that
 // attaches there. One driver per program: a driver holds one session.
 import type { ChildProcess } from "node:child_process";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createWriteStream, writeFileSync } from "node:fs";
 import type { AddressInfo } from "node:net";
 import { connect, createServer } from "node:net";
 
-import type { WebDriver } from "selenium-webdriver";
+import type { WebDriver, WebElement } from "selenium-webdriver";
 import { Builder, Capabilities } from "selenium-webdriver";
 
 import type { UserFolders } from "./folders";
@@ -60,6 +60,16 @@ function exitOf(child: ChildProcess): Promise<number | null> {
   });
 }
 
+/**
+ * The display server's input, as the user's hand gives it: xdotool without a
+ * target window goes through XTest.
+ */
+function xdotool(...args: string[]): string {
+  return execFileSync("xdotool", args, { timeout: 20_000, stdio: ["ignore", "pipe", "pipe"] })
+    .toString()
+    .trim();
+}
+
 /** What a page script answers: its value, or the text of its failure. */
 type PageOutcome = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -69,6 +79,7 @@ export class DesktopProgram {
   /** The program's exit code (null after a signal). */
   readonly exited: Promise<number | null>;
   #driver: WebDriver | undefined;
+  #window: string | undefined;
 
   private constructor(
     private readonly child: ChildProcess,
@@ -158,6 +169,46 @@ export class DesktopProgram {
   /** A command of the program's command surface, from the page, as the interface sends it. */
   invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     return this.inPage<T>("(command, args) => window.__WEBVIEW__.invoke(command, args)", command, args);
+  }
+
+  /**
+   * Clicks `element` as the user does: the primary button pressed and
+   * released at its centre, through the display server. A WebDriver click is
+   * made up inside WebKit and never reaches the window as input, so the
+   * program does not count it as the user's own (a copied secret needs one).
+   */
+  async userClick(element: WebElement): Promise<void> {
+    const [x, y] = await this.inPage<[number, number]>(
+      `(element) => {
+        element.scrollIntoView({ block: "center", inline: "center" });
+        const box = element.getBoundingClientRect();
+        // The window's pixels per CSS pixel: the view fills the window, and the interface scale zooms it.
+        const zoom = outerWidth / innerWidth;
+        return [Math.round((box.left + box.width / 2) * zoom), Math.round((box.top + box.height / 2) * zoom)];
+      }`,
+      element,
+    );
+    const window = await this.window();
+    xdotool("mousemove", "--window", window, String(x), String(y));
+    xdotool("click", "1");
+  }
+
+  /** The program's window on the display. */
+  private async window(): Promise<string> {
+    const pid = String(this.child.pid);
+    this.#window ??= await until(
+      () => {
+        try {
+          return Promise.resolve(xdotool("search", "--onlyvisible", "--pid", pid).split("\n")[0] || undefined);
+        } catch {
+          // xdotool answers 1 when it finds none.
+          return Promise.resolve(undefined);
+        }
+      },
+      30_000,
+      "the program's window",
+    );
+    return this.#window;
   }
 
   /** The window's contents as a PNG file, once the last change has been painted. */

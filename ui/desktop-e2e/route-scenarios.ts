@@ -4,18 +4,24 @@
 // binding, the core signs the funding PSBT under the send authorisation, the
 // service checks every input's signature, and the route then follows the
 // service's plan (one step per read) while the Send screen shows its progress
-// and, once completed, its receipt. A Bitcoin payment from the private
+// and, once completed, its receipt; the recipient, another wallet of the
+// service, is credited. A Bitcoin payment from the private
 // balance (PRIVATE_TO_MAINNET) and one paid partly from the wallet's outputs
 // (MIXED_TO_MAINNET, with a second dialog for the payout's signature after the
 // bridge funding) end in the reserve's real payout transaction, whose id the
-// progress view, the receipt and Activity show. Photographed in both themes,
-// in English and in Arabic.
-import { randomUUID } from "node:crypto";
+// progress view, the receipt and Activity show. After each route both the
+// private balance and the Bitcoin outputs are what the route took, at the
+// service and, for the routes to Bitcoin, on Overview. A mixed payout left
+// before its bridge confirmed is continued after the program starts again,
+// held to the terms the wallet kept when it signed the funding.
+// Photographed in both themes, in English and in Arabic.
+import { randomBytes, randomUUID } from "node:crypto";
 import { join } from "node:path";
 
 import { DEFAULT_PLANS } from "../../tools/wallet-service/balance-routes";
 import { accountRegistration } from "../src/api/account-registration";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
+import { formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { freshUserFolders } from "./folders";
 import { introOver, pageReady, photograph } from "./page";
@@ -32,6 +38,43 @@ const FUNDING = [50_000n, 30_000n];
 const BITCOIN_RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
 /** The private address a transfer into the wallet comes from. */
 const SENDER = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
+
+/** A wallet of the development service whose private address is `address`, as another user's would be. */
+function serviceWallet(context: ScenarioContext, address: string): string {
+  const key = () => randomBytes(32).toString("base64");
+  return context.service.service.store.addWallet({ pseudonym: "Recipient", ombrevaleAddress: address, identityPublicKey: key(), transactionPublicKey: key() }).id;
+}
+
+/** What the funding transaction the wallet signed for the route took from its outputs: the bridge output and its fee. */
+function fundingDebit(context: ScenarioContext, approvalId: string | null | undefined): bigint {
+  return context.service.service.payments.approvals.get(approvalId ?? "")?.totalDebitSats ?? -1n;
+}
+
+/**
+ * Checks that a completed mixed route of the scenario's funding spent the
+ * whole private balance and, of the outputs, what its bridge funding
+ * `approvalId` debited; answers what the outputs hold.
+ */
+function checkMixedSpent(context: ScenarioContext, walletId: string, approvalId: string | null | undefined, what: string): bigint {
+  const balances = context.service.service.store.requireWallet(walletId).balances;
+  const bitcoinLeft = 80_000n - fundingDebit(context, approvalId);
+  context.check(
+    balances.privateSats === 0n && balances.confirmedDepositSats === bitcoinLeft,
+    what,
+    `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
+  );
+  return bitcoinLeft;
+}
+
+/** Whether the Overview's balance card `title` comes to show `sats` as its figure in sats (en-US), with the card's text. */
+async function overviewBalance(program: DesktopProgram, title: string, sats: bigint): Promise<{ shown: boolean; text: string }> {
+  await navigate(program, "/");
+  const lines = () =>
+    program.inPage<string[]>("(title) => [...document.querySelectorAll(`section[aria-label=\"${title}\"] p`)].map((p) => p.textContent)", title);
+  const wanted = formatSats("en-US", sats);
+  const shown = await until(() => lines().then((texts) => (texts.includes(wanted) ? true : undefined)), 30_000, `${title} at ${wanted}`).catch(() => false);
+  return { shown, text: `${title}: ${(await lines()).join(" / ")}` };
+}
 
 /** Waits until an element matching `selector` is on the page. */
 const shown = (program: DesktopProgram, selector: string, what: string, ms = 30_000) =>
@@ -55,6 +98,8 @@ const mainnetToPrivate: Scenario = {
       // The wallet's Bitcoin account, as its earlier Bitcoin use registered it, holds confirmed outputs.
       await registerAccount(program, context, walletId);
       service.network.fund(walletId, FUNDING);
+      // The recipient is another wallet of the service.
+      const recipientId = serviceWallet(context, RECIPIENT);
       context.check(await openOverview(program), "route: the signed-in wallet reaches the layout");
 
       // A private transfer the private balance (none) cannot cover: the service quotes a route.
@@ -112,6 +157,20 @@ const mainnetToPrivate: Scenario = {
       );
       const record = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.pending-send.v1.${id}`)", walletId);
       context.check(record === null, "route: the completed route is no longer the original payment", String(record));
+
+      // The service credited the recipient once and took only the funding from the sender.
+      const received = service.ledger.items(service.store.requireWallet(recipientId)).filter((item) => item.id === `received:${route?.id ?? ""}`);
+      context.check(
+        service.store.requireWallet(recipientId).balances.privateSats === 20_000n && received.length === 1 && received[0]?.amountSats === "20000",
+        "route: the recipient's private balance and Activity hold the amount, once",
+        `${service.store.requireWallet(recipientId).balances.privateSats.toString()} ${JSON.stringify(received)}`,
+      );
+      const sender = service.store.requireWallet(walletId).balances;
+      context.check(
+        sender.privateSats === 0n && sender.confirmedDepositSats === 80_000n - fundingDebit(context, route?.approvalId),
+        "route: the sender's private balance is untouched and its outputs paid the funding",
+        `${sender.privateSats.toString()} ${sender.confirmedDepositSats.toString()}`,
+      );
     });
   },
 };
@@ -251,11 +310,15 @@ const privateToMainnet: Scenario = {
           "route p2m: the service took the customer signature the core made",
           `${String(route?.direction)} ${String(route?.state)}`,
         );
+        const balances = service.store.requireWallet(walletId).balances;
+        const privateLeft = 100_000n - (route?.totalDebitSats ?? 0n);
         context.check(
-          service.store.requireWallet(walletId).balances.privateSats === 100_000n - (route?.totalDebitSats ?? 0n),
-          "route p2m: the private balance paid the route's total debit",
-          service.store.requireWallet(walletId).balances.privateSats.toString(),
+          balances.privateSats === privateLeft && balances.confirmedDepositSats === 0n,
+          "route p2m: the private balance paid the route's total debit, and no Bitcoin output was spent",
+          `${balances.privateSats.toString()} ${balances.confirmedDepositSats.toString()}`,
         );
+        const card = await overviewBalance(program, "Ombrevale Private", privateLeft);
+        context.check(card.shown, "route p2m: Overview shows the private balance the route left", card.text);
       });
     } finally {
       // The service is shared with later scenarios: its routes follow the ordinary plans again.
@@ -315,10 +378,15 @@ const mixedToMainnet: Scenario = {
         await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "mixed", "-0.00020000 BTC", "en-US");
+        const bitcoinLeft = checkMixedSpent(context, walletId, current?.approvalId, "route mixed: the private contribution was spent, and the outputs paid the bridge funding");
+        const cards = [
+          await overviewBalance(program, "Ombrevale Private", 0n),
+          await overviewBalance(program, "Confirmed Regtest Deposits", bitcoinLeft),
+        ];
         context.check(
-          service.store.requireWallet(walletId).balances.privateSats === 0n,
-          "route mixed: the private contribution was spent",
-          service.store.requireWallet(walletId).balances.privateSats.toString(),
+          cards.every((card) => card.shown),
+          "route mixed: Overview shows both balances the route left",
+          cards.map((card) => card.text).join(" | "),
         );
       });
     } finally {
@@ -328,4 +396,93 @@ const mixedToMainnet: Scenario = {
   },
 };
 
-export const routeScenarios: readonly Scenario[] = [mainnetToPrivate, privateToMainnet, mixedToMainnet];
+/**
+ * A mixed payout whose funding the core signed, left before its bridge
+ * confirmed: the program starts again, and the route, now at its bridge, is
+ * continued from the Send screen and its payout signed. The wallet kept
+ * the terms it signed the funding under, and the resume is held to them.
+ */
+const mixedResumed: Scenario = {
+  name: "route-mixed-resumed",
+  seconds: 120,
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "route-mixed-resumed"));
+    const log = join(context.scratch, "route-mixed-resumed.log");
+    const route = (walletId: string) => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
+    let localId = "";
+    let walletId = "";
+    try {
+      // The bridge does not confirm while the program runs; the payout is held broadcast until the receipt.
+      service.balanceRoutes.plans = { ...service.balanceRoutes.plans, MIXED_TO_MAINNET: ["FUNDING_CONFIRMING"], payout: ["RESERVE_WITHDRAWAL_BROADCAST"] };
+      await withProgram(context, folders, log, [], async (program) => {
+        await pageReady(program);
+        await walletWithPhrase(program);
+        const session = await pageSession(program, chunk);
+        ({ walletId, localId } = session);
+        await registerAccount(program, context, walletId);
+        service.network.fund(walletId, FUNDING);
+        service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
+        context.check(await openOverview(program), "route resumed: the signed-in wallet reaches the layout");
+        await composeBitcoin(program, "0.0002");
+        await waitForText(program, "from Ombrevale Private and", 30_000);
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await authorise(program);
+        const funding = await shown(program, "#route-progress-heading", "the route's funding in progress", 45_000);
+        const funded = route(walletId);
+        context.check(
+          funding && funded?.state === "FUNDING_CONFIRMING" && /^[0-9a-f]{64}$/.test(funded.fundingTxid ?? ""),
+          "route resumed: the funding the core signed was accepted, its bridge not yet confirmed",
+          `${String(funded?.state)} ${String(funded?.fundingTxid)}`,
+        );
+        const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
+        context.check(
+          kept !== null && kept.includes(funded?.id ?? "(none)") && kept.includes(BITCOIN_RECIPIENT),
+          "route resumed: the wallet kept the terms it signed the funding under",
+          String(kept).slice(0, 200),
+        );
+      });
+
+      const funded = route(walletId);
+      if (funded !== undefined) {
+        service.balanceRoutes.setState(funded, "BRIDGE_CONFIRMED");
+      }
+      await withProgram(context, folders, log, [], async (program) => {
+        await pageReady(program);
+        await program.invoke("unlock_wallet", { walletId: localId, password: PASSWORD });
+        await pageSession(program, chunk);
+        context.check(await openOverview(program), "route resumed: the wallet signs in again after the restart");
+        await navigate(program, "/send");
+        const offered = await waitForText(program, "Review and continue original payment", 30_000);
+        const progressText = await bodyText(program);
+        context.check(
+          offered && progressText.includes("Cancel original unsigned payment"),
+          "route resumed: after the restart the route at its bridge offers to continue or cancel it",
+          progressText.replace(/\s+/g, " ").slice(-400),
+        );
+        await photograph(program, context, "route-resumed-bridge");
+        await click(program, "Review and continue original payment", 30_000);
+        const previewed = await waitForText(program, "Back to original payment", 30_000);
+        const previewText = await bodyText(program);
+        context.check(
+          previewed && previewText.includes(BITCOIN_RECIPIENT) && previewText.includes("20,000"),
+          "route resumed: the continued route's preview shows the terms signed before the restart",
+          previewText.replace(/\s+/g, " ").slice(-400),
+        );
+        await photograph(program, context, "route-resumed-preview");
+        await click(program, "Authorise & Sign Transfer", 30_000);
+        await authorise(program);
+        await payoutToReceipt(program, context, walletId, "resumed", "-0.00020000 BTC", "en-US");
+        checkMixedSpent(context, walletId, funded?.approvalId, "route resumed: the private contribution and the bridge funding were each spent once");
+        const kept = await program.inPage<string | null>("(id) => localStorage.getItem(`ombrevale.route-terms.v1.${id}`)", walletId);
+        context.check(!String(kept).includes(funded?.id ?? "(none)"), "route resumed: the completed route's signed terms are no longer kept", String(kept));
+      });
+    } finally {
+      // The service is shared with later scenarios: its routes follow the ordinary plans again.
+      service.balanceRoutes.plans = { ...DEFAULT_PLANS };
+    }
+  },
+};
+
+export const routeScenarios: readonly Scenario[] = [mainnetToPrivate, privateToMainnet, mixedToMainnet, mixedResumed];

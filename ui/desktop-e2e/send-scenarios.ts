@@ -5,7 +5,9 @@
 // (the service checks every input's signature) and the receipt. A wrong
 // password shows "Incorrect vault password." and signs nothing, and the
 // right one typed into the same dialog then completes the send; a lock
-// while the dialog is open abandons the send. Each step is photographed.
+// while the dialog is open abandons the send. Each step is photographed. A
+// preview the user leaves, while the session's token is refused or by closing
+// the window, releases the wallet's outputs for the next preview.
 import { join } from "node:path";
 
 import type { WebElement } from "selenium-webdriver";
@@ -528,4 +530,89 @@ const sendForm: Scenario = {
   },
 };
 
-export const sendScenarios: readonly Scenario[] = [sendBitcoin, sendForm];
+const CANCEL_ENDPOINT = "POST /bitcoin/noncustodial/approvals/:approvalId/cancel";
+
+/** What the page keeps of cancels still to send, as stored; "" when nothing. */
+const keptCancels = (program: DesktopProgram) =>
+  program.inPage<string>(
+    '() => Object.keys(localStorage).filter((key) => key.startsWith("ombrevale.pending-cancels.v1.")).map((key) => localStorage.getItem(key)).join(" ")',
+  );
+
+/** Opens Send, previews the payment of 0.0006 BTC (both funded outputs) and answers the service's approval for it. */
+async function previewedApproval(program: DesktopProgram, service: ScenarioContext["service"]["service"], walletId: string, after: ReadonlySet<string>) {
+  await navigate(program, "/send");
+  await waitForText(program, "Send Value", 30_000);
+  await introOver(program);
+  await compose(program, "0.0006");
+  await waitForText(program, "Exact Miner Fee", 30_000);
+  return service.payments.approvalsOf(walletId).find((approval) => !after.has(approval.approvalId));
+}
+
+/** Whether the service reads the approval cancelled within `ms`. */
+const cancelledWithin = (service: ScenarioContext["service"]["service"], approvalId: string, ms: number) =>
+  until(() => Promise.resolve(service.payments.approvals.get(approvalId)?.state === "CANCELLED" ? true : undefined), ms, "the approval cancelled").catch(
+    () => false,
+  );
+
+const sendPreviewLeft: Scenario = {
+  name: "send-preview-left",
+  seconds: 80,
+  async run(context) {
+    const service = context.service.service;
+    const chunk = entryChunk(context.uiDist, "service-session");
+    const folders = freshUserFolders(join(context.scratch, "send-preview-left"));
+    const log = join(context.scratch, "send-preview-left.log");
+    const seen = new Set<string>();
+    let localId = "";
+    let left = "";
+    await withProgram(context, folders, log, [], async (program) => {
+      await pageReady(program);
+      await walletWithPhrase(program);
+      const first = await pageSession(program, chunk);
+      localId = first.localId;
+      service.network.fund(first.walletId, FUNDING);
+      context.check(await openOverview(program), "preview left: the signed-in wallet reaches the layout");
+
+      // Left while the service refuses the session's token: the cancel goes again with the next session's.
+      const held = await previewedApproval(program, service, first.walletId, seen);
+      seen.add(held?.approvalId ?? "");
+      context.check(held?.state === "ISSUED" && held.recipientAmountSats === 60_000n, "preview left: the preview holds an approval for both outputs", String(held?.state));
+      const before = context.service.requests.length;
+      service.sessions.revoke((await pageSession(program, chunk)).accessToken);
+      await navigate(program, "/");
+      const released = await cancelledWithin(service, held?.approvalId ?? "", 30_000);
+      const cancels = context.service.requests.slice(before).filter((line) => line.startsWith(CANCEL_ENDPOINT));
+      context.check(released, "preview left: leaving the preview cancels its approval at once", cancels.join(", "));
+      // Refused with the old token, it went again with the new session's (unless a poll renewed the session first).
+      context.check(
+        cancels.at(-1) === `${CANCEL_ENDPOINT} 200` && cancels.slice(0, -1).every((line) => line === `${CANCEL_ENDPOINT} 401`),
+        "preview left: the cancel that the service accepted went with the renewed session's token",
+        cancels.join(", "),
+      );
+      context.check((await keptCancels(program)) === "", "preview left: an answered cancel is not kept", await keptCancels(program));
+
+      // The outputs are spendable again: the whole amount previews at once.
+      const again = await previewedApproval(program, service, first.walletId, seen);
+      seen.add(again?.approvalId ?? "");
+      context.check(again?.state === "ISSUED" && again.recipientAmountSats === 60_000n, "preview left: the whole amount previews again", String(again?.state));
+      left = again?.approvalId ?? "";
+      await photograph(program, context, "preview-again");
+    });
+
+    // The window closed with that preview open: the next start's Send visit cancels it.
+    await withProgram(context, folders, log, [], async (program) => {
+      await pageReady(program);
+      await program.invoke("unlock_wallet", { walletId: localId, password: PASSWORD });
+      await pageSession(program, chunk);
+      context.check(await openOverview(program), "preview left: the wallet signs in again after a restart");
+      await navigate(program, "/send");
+      await waitForText(program, "Send Value", 30_000);
+      context.check(await cancelledWithin(service, left, 30_000), "preview left: after a closed window, the next Send visit cancels the approval");
+      await until(() => keptCancels(program).then((kept) => (kept === "" ? true : undefined)), 10_000, "nothing kept").catch(() => undefined);
+      context.check((await keptCancels(program)) === "", "preview left: nothing is kept once the service answered", await keptCancels(program));
+      await screenshot(program, join(context.screenshots, "send-preview-left.png"));
+    });
+  },
+};
+
+export const sendScenarios: readonly Scenario[] = [sendBitcoin, sendForm, sendPreviewLeft];

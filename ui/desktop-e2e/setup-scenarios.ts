@@ -79,6 +79,11 @@ export async function click(program: DesktopProgram, text: string, ms?: number):
   await (await button(program, text, ms)).click();
 }
 
+/** Clicks the button through the display server, as the user's own click (a copy needs one). */
+async function userClick(program: DesktopProgram, text: string): Promise<void> {
+  await program.userClick(await button(program, text));
+}
+
 export async function type(program: DesktopProgram, placeholder: string, value: string, nth = 0): Promise<void> {
   const fields = await until(
     async () => {
@@ -356,7 +361,7 @@ export const setupScenarios: readonly Scenario[] = [
         await photograph(program, context, "setup-recover");
 
         // The copied key leaves the clipboard after its limit, and at once when the core locks.
-        await click(program, "Copy Recovery Key");
+        await userClick(program, "Copy Recovery Key");
         const copiedAt = Date.now();
         const onClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
           () => true,
@@ -369,7 +374,7 @@ export const setupScenarios: readonly Scenario[] = [
           "setup: a copied Recovery Key is on the clipboard and gone from it after the limit",
           `gone after ${String(after)} ms`,
         );
-        await click(program, "Copy Recovery Key");
+        await userClick(program, "Copy Recovery Key");
         const againOnClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
           () => true,
           () => false,
@@ -380,7 +385,7 @@ export const setupScenarios: readonly Scenario[] = [
           "setup: a copied Recovery Key leaves the clipboard when the wallet locks",
         );
         // Locked, a click copies nothing and the panel says why.
-        await click(program, "Copy Recovery Key");
+        await userClick(program, "Copy Recovery Key");
         const refused = await waitForText(program, "Not copied. The wallet is locked. Unlock it to copy this secret.", 15_000);
         context.check(refused && clipboardText() !== key, "setup: a copy while the wallet is locked is refused and the panel says why");
         await program.inPage("() => document.querySelector('[role=alert]')?.scrollIntoView({ block: 'center' })");

@@ -4,6 +4,8 @@
 // row in every theme and language; a new screen adds its row here.
 import type { BrowserContextOptions, Page } from "playwright-core";
 
+import type { Locale } from "../src/i18n";
+import { routeText } from "../src/send/routes/route-texts";
 import type { FakePageApi } from "../src/testing/fake-page-api";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
 import { walletInfo } from "../src/testing/fake-gate-session";
@@ -113,6 +115,14 @@ const ACTIVITY_ITEMS = [
   { id: "sec-1", title: "New device sign-in", description: "A device signed in", type: "security", status: "secured", createdAt: "2026-01-01T08:00:00Z" },
   { id: "in-1", title: "Private transfer received", direction: "incoming", status: "pending", type: "received", transactionType: "private", amountSats: "42000", createdAt: "2025-12-30T08:00:00Z" },
 ];
+
+/** The log answers with a page of `ACTIVITY_ITEMS`. */
+const activityLog = ({ service }: World) => {
+  service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
+};
+
+/** The log's rows shown. */
+const activityRows = (page: Page) => visible(page, "main table tbody button[aria-expanded]");
 
 /** Payments of the local history: one awaiting settlement, one route for review, one whose read fails. */
 const PROGRESS_PAYMENTS = {
@@ -282,6 +292,26 @@ function routeAnswer(direction: string, state: string, extra: Record<string, unk
   };
 }
 
+/** A mixed route at its bridge with the binding the service keeps for it, funded and waiting for its payout. */
+function refusedRoute(): Record<string, unknown> {
+  const route = routeAnswer("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED", { fundingTxid: "ab".repeat(32) });
+  const binding = {
+    kind: "balance_route",
+    walletId: "srv-wallet-1",
+    routeDirection: route.direction,
+    network: route.network,
+    recipient: route.destination,
+    amountSats: route.amountSats,
+    serviceFeeSats: route.serviceFeeSats,
+    maxFeeSats: route.minerFeeSats,
+    totalDebitSats: route.totalDebitSats,
+    privateContributionSats: route.privateContributionSats,
+    mainnetContributionSats: route.mainnetContributionSats,
+    fundingFeeMaxSats: route.fundingFeeMaxSats,
+  };
+  return { ...route, authorizationBinding: binding };
+}
+
 /** The Send screen with `route` recorded as the original payment; the route watch reads it. */
 const routeWorld =
   (route: Record<string, unknown>) =>
@@ -306,6 +336,14 @@ async function sendAmountMessage(page: Page, amount: string): Promise<void> {
   await page.locator("#send-recipient").fill(SEND_RECIPIENT);
   await page.locator("#send-amount").fill(amount);
   await visible(page, "#send-amount-error");
+}
+
+/** Activity's filter panel open, asking for an exact amount in BTC. */
+export async function activityBtcFilter(page: Page): Promise<void> {
+  await page.locator("main button[aria-controls=activity-filters]").click();
+  const amount = page.locator("fieldset[aria-labelledby=filter-amount]");
+  await amount.locator("select").selectOption("exact");
+  await amount.getByRole("button", { name: "BTC" }).click();
 }
 
 /** The wallet's own Bitcoin, which the amount field's balance check counts too. */
@@ -681,6 +719,14 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => sendAmountMessage(page, "0"),
   },
   {
+    name: "send-amount-direction-characters",
+    path: "/send",
+    signedIn: true,
+    amounts: true,
+    arrange: sendWorld,
+    reach: ({ page }) => sendAmountMessage(page, "\u202e1.0"),
+  },
+  {
     name: "send-funds-notice",
     path: "/send",
     signedIn: true,
@@ -764,6 +810,19 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => visible(page, "#route-status-details button"),
   },
   {
+    // A mixed route at its bridge, recorded before this wallet kept the terms it signed: taken up again, it is refused.
+    name: "send-route-refused",
+    amounts: true,
+    path: "/send",
+    signedIn: true,
+    arrange: routeWorld(refusedRoute()),
+    reach: async ({ page, variant }) => {
+      await visible(page, "#route-progress-continue");
+      await page.locator("#route-progress-continue").click();
+      await page.getByText(routeText(variant.locale as Locale, "resumeTermsUnkept")).first().waitFor({ state: "visible" });
+    },
+  },
+  {
     name: "send-route-receipt",
     amounts: true,
     path: "/send",
@@ -796,15 +855,27 @@ export const SCREENS: readonly ScreenRow[] = [
     amounts: true,
     path: "/activity",
     signedIn: true,
-    arrange: ({ service }) => {
-      service.answer("GET", "/api/activity", { body: { items: ACTIVITY_ITEMS, total: 61, page: 1 } });
-    },
+    arrange: activityLog,
     reach: async ({ page }) => {
-      await visible(page, "main table tbody button[aria-expanded]");
+      await activityRows(page);
       await page.locator("main button[aria-controls=activity-filters]").click();
       await page.locator("main table tbody button[aria-expanded]").first().click();
       await visible(page, "#activity-filters");
       await visible(page, "main table dl");
+    },
+  },
+  {
+    name: "activity-amount-refused",
+    amounts: true,
+    path: "/activity",
+    signedIn: true,
+    arrange: activityLog,
+    reach: async ({ page }) => {
+      await activityRows(page);
+      await activityBtcFilter(page);
+      // Grouped in every locale the run looks at: it could mean 2.5 or 2,500 BTC.
+      await page.locator("#activity-amount-exact").fill("2,500");
+      await visible(page, "#activity-amount-exact-error");
     },
   },
   {

@@ -25,6 +25,7 @@
 #include "primitives/secure_memory.h"
 #include "webview/bridge_request.h"
 #include "webview/downloads.h"
+#include "webview/gtk/display_input.h"
 #include "webview/gtk/network_sink.h"
 #include "webview/gtk/page_menu_downloads.h"
 #include "webview/gtk/page_scripts.h"
@@ -114,8 +115,8 @@ struct State {
     // A secret the page copied, until its limit, the application's word
     // (Runtime::clear_copied_secret) or the window's close.
     std::unique_ptr<gtk_detail::SecretClipboard> secret_clipboard;
-    // The user's clicks and key presses as the bridge reports them; a copy
-    // spends one.
+    // The user's input on the view, and the clicks the bridge reports; a
+    // copy spends them.
     UserInputRecord user_input{[] { return std::chrono::steady_clock::now(); }};
 };
 
@@ -311,8 +312,8 @@ SecureString request_text(JSCValue* message) {
 }
 
 // The answer to the page's request to copy `text` as a secret: refused
-// unless it spends a click or key press of the user's and the application
-// allows it now.
+// unless it spends a click, or Enter or Space, of the user's and the
+// application allows it now.
 std::string copy_secret(State& state, SecureString text) {
     const auto refused = [](std::string_view why) {
         return "{\"ok\":false,\"error\":" + json_quoted(why) + "}";
@@ -356,8 +357,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             std::string envelope = "{\"ok\":true,\"value\":" + json_quoted(state->version) + "}";
             answered = true;
             reply_now(reply, js, envelope);
-        } else if (kind == "user_input") {
-            state->user_input.note_input();
+        } else if (kind == "page_click") {
+            state->user_input.note_page_click();
             answered = true;
             reply_now(reply, js, R"({"ok":true,"value":null})");
         } else if (kind == "copy_secret") {
@@ -790,6 +791,7 @@ WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    gtk_detail::watch_user_input(GTK_WIDGET(view), state.user_input);
     gtk_detail::replace_context_menu(view, state.options.developer_tools,
                                      state.options.on_context_menu);
     return view;

@@ -104,11 +104,13 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
 // text of this world's making, which is what native code receives: a
 // string, never an object graph of the page's. Every request that carries
 // an id is answered; a kind the page has no business sending is refused
-// here, so that "user_input" reaches native code only from this world's own
-// listener. That listener hears every click the user makes, with the mouse
-// or by a key on a focused control, with the engine's mark of a real one
-// (isTrusted), which page script can neither forge (its click() or
-// dispatched event lacks it) nor hide: it is the window's first capturing
+// here, so that "page_click" reaches native code only from this world's own
+// listener. That listener hears every click with the engine's mark of a real
+// one (isTrusted): the user's, with the mouse or by a key on a focused
+// control, but also the engine's activation clicks that page script sets
+// off (a label's click(), a form's implicit submission), so native code
+// takes it only as a further condition beside the user's input that the
+// window itself saw (user_input.h). It is the window's first capturing
 // listener, added before any page script runs, so it reports the click
 // before the page's own handlers see it. Typing in a field reports nothing.
 constexpr std::string_view kBridgeBody = R"JS(;
@@ -134,7 +136,7 @@ constexpr std::string_view kBridgeBody = R"JS(;
   };
   window.addEventListener("click", (event) => {
     if (!event.isTrusted) return;
-    handler.postMessage(JSON.stringify({ kind: "user_input" })).catch(() => {});
+    handler.postMessage(JSON.stringify({ kind: "page_click" })).catch(() => {});
   }, true);
   const PAGE_KINDS = ["app_version", "close_window"];
   const message = (request) => {

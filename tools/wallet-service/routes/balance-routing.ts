@@ -116,6 +116,8 @@ export function balanceRoutingRoutes(
     if (selection === undefined || selection.minerFeeSats > allowance) {
       throw new ServiceRefusal(409, "SEND_INSUFFICIENT_FUNDS", "insufficient spendable funds to cover the bridge funding and its fee");
     }
+    // The funding now waits for the wallet's signature: the private share beside it is held.
+    routes.settlement.hold(route);
     const script = addressScript(RESERVE_ADDRESS);
     if (script === undefined) {
       throw new Error("the reserve address is not a regtest address");
@@ -189,6 +191,7 @@ export function balanceRoutingRoutes(
         submitted: (txid: string) => {
           // The funding output (the transaction's first) is the reserve's from now on.
           network.reserve.receive(txid, 0, reserveSats);
+          routes.settlement.funded(route, reserveSats);
           route.signingAttempted = true;
           route.fundingTxid = txid;
           routes.setState(route, "FUNDING_BROADCAST");
@@ -353,16 +356,13 @@ export function balanceRoutingRoutes(
         if (policyText === null || !verifyTextSignature(device.publicKey, policyText, b.text("customerSignature", 256))) {
           throw new ServiceRefusal(400, "SEND_SIGNATURE_INVALID", "the customer signature is not valid");
         }
+        // Held since the route first waited for a signature; taken here only for a route a test moved on.
+        routes.settlement.hold(route);
         // The customer signed the policy that names this payout: the reserve signs and pays it now.
         routes.payOut(route);
         issued.used = true;
         route.signingAttempted = true;
         route.authorization = null;
-        if (route.direction === "PRIVATE_TO_MAINNET") {
-          wallet.balances = { ...wallet.balances, privateSats: wallet.balances.privateSats - route.totalDebitSats };
-        } else {
-          wallet.balances = { ...wallet.balances, privateSats: wallet.balances.privateSats - route.privateContributionSats };
-        }
         routes.setState(route, "RESERVE_WITHDRAWAL_SIGNED");
         route.plan = [...(routes.plans.payout ?? [])];
         return answer(route);

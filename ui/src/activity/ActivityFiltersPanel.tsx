@@ -4,10 +4,14 @@ import type { ReactNode } from "react";
 
 import { useLocale } from "../i18n";
 import { satsUnit } from "../i18n/numbers";
+import { amountFieldText } from "../payments/btc-text";
+import { ERROR_LINE } from "../security/ui/styles";
+import { useFieldPause } from "../send/field-pause";
+import { amountMessageText } from "../send/texts/form-texts";
 import { fieldDirection } from "../shared/field-direction";
 import type { DatePreset } from "./activity-query";
-import { DATE_PRESETS } from "./activity-query";
-import type { ActivityFilters, AmountType, StatusFilter, TypeFilter } from "./activity-filters";
+import { amountFilter, DATE_PRESETS } from "./activity-query";
+import type { ActivityFilters, AmountType, AmountUnit, StatusFilter, TypeFilter } from "./activity-filters";
 import { AMOUNT_TYPES, DEFAULT_FILTERS, STATUS_FILTERS, TYPE_FILTERS } from "./activity-filters";
 import type { ActivityKey, ActivityTranslate } from "./activity-texts";
 import type { OverviewTranslate } from "../overview/overview-texts";
@@ -54,6 +58,56 @@ function Section({ id, title, children }: { readonly id: string; readonly title:
   );
 }
 
+type AmountKey = "amountExact" | "amountMin" | "amountMax";
+
+const AMOUNT_FIELD_IDS: Readonly<Record<AmountKey, string>> = {
+  amountExact: "activity-amount-exact",
+  amountMin: "activity-amount-min",
+  amountMax: "activity-amount-max",
+};
+
+/**
+ * One amount of the filter. Its text keeps no direction marks, so it draws
+ * what it reads; a text it refuses says why, as the Send amount field does,
+ * once the user pauses or leaves the field.
+ */
+function AmountFilterField({ id, label, value, unit, onChange }: {
+  readonly id: string;
+  readonly label: string;
+  readonly value: string;
+  readonly unit: AmountUnit;
+  readonly onChange: (value: string) => void;
+}) {
+  const { locale } = useLocale();
+  const pause = useFieldPause(value);
+  const filter = amountFilter(value, unit, locale);
+  const message = pause.show && filter.kind === "refused" ? amountMessageText(filter.message, locale) : undefined;
+  const messageId = `${id}-error`;
+  return (
+    <>
+      <input
+        id={id}
+        type="text"
+        inputMode={unit === "sats" ? "numeric" : "decimal"}
+        aria-label={label}
+        placeholder={label}
+        value={value}
+        aria-invalid={message !== undefined}
+        aria-describedby={message === undefined ? undefined : messageId}
+        onChange={(event) => onChange(amountFieldText(event.target.value))}
+        onBlur={pause.onBlur}
+        className={field}
+        dir="ltr"
+      />
+      {message !== undefined && (
+        <p id={messageId} className={ERROR_LINE} dir="auto">
+          {message}
+        </p>
+      )}
+    </>
+  );
+}
+
 export interface FiltersPanelProps {
   readonly filters: ActivityFilters;
   readonly onChange: (next: ActivityFilters) => void;
@@ -64,16 +118,14 @@ export interface FiltersPanelProps {
 export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelProps) {
   const { locale } = useLocale();
   const set = (patch: Partial<ActivityFilters>) => onChange({ ...filters, ...patch });
-  const amountField = (key: "amountExact" | "amountMin" | "amountMax", label: string) => (
-    <input
-      type="text"
-      inputMode="decimal"
-      aria-label={label}
-      placeholder={label}
+  const amountField = (key: AmountKey, label: string) => (
+    <AmountFilterField
+      key={key}
+      id={AMOUNT_FIELD_IDS[key]}
+      label={label}
       value={filters[key]}
-      onChange={(event) => set({ [key]: event.target.value })}
-      className={field}
-      dir="ltr"
+      unit={filters.amountUnit}
+      onChange={(value) => set({ [key]: value })}
     />
   );
   return (

@@ -2,7 +2,8 @@
 // the local time zone and amount fields in sats or BTC.
 import type { Locale } from "../i18n";
 import { btcTextToSats } from "../payments/amounts";
-import { readBtcText } from "../payments/btc-text";
+import { readBtcText, readSatsText } from "../payments/btc-text";
+import type { AmountMessage } from "../send/texts/form-texts";
 
 export const ROWS_PER_PAGE = [5, 10, 25, 50, 100] as const;
 export type RowsPerPage = (typeof ROWS_PER_PAGE)[number];
@@ -105,24 +106,53 @@ export function presetRange(preset: DatePreset, now: Date, custom: { from?: stri
   }
 }
 
+/** What an amount field of the log says: no filter, an amount in sats, or why its text is refused. */
+export type AmountFilter =
+  | { readonly kind: "empty" }
+  | { readonly kind: "sats"; readonly sats: bigint }
+  | { readonly kind: "refused"; readonly message: AmountMessage };
+
+// More figures than the Bitcoin supply has in sats.
+const MAX_SATS_DIGITS = 16;
+
 /**
- * Satoshis of an amount field in its unit; undefined (counts as empty) for
- * anything else. BTC is read as every BTC field reads it in `locale` (its
- * decimal separator or ".", never grouping), so "2.500" in German is no
- * amount rather than 2.5 BTC.
+ * What an amount field's text says in its unit. BTC is read as every BTC
+ * field reads it in `locale` (its decimal separator or ".", never grouping),
+ * so "2.500" in German is refused rather than read as 2.5 BTC; sats are
+ * whole digits. A direction character is refused in either unit.
  */
-export function amountFieldSats(typed: string, unit: "sats" | "BTC", locale: Locale): bigint | undefined {
-  if (unit === "sats") {
-    return /^\d{1,16}$/.test(typed) ? BigInt(typed) : undefined;
+export function amountFilter(typed: string, unit: "sats" | "BTC", locale: Locale): AmountFilter {
+  if (typed.trim() === "") {
+    return { kind: "empty" };
   }
-  const reading = readBtcText(typed, locale);
-  if (reading.kind !== "amount") {
-    return undefined;
+  const reading = unit === "sats" ? readSatsText(typed) : readBtcText(typed, locale);
+  const refused = (key: "amountControls" | "satsDigits" | "btcNotation" | "amountTooLarge" | "amountPattern"): AmountFilter => ({
+    kind: "refused",
+    message: { key },
+  });
+  switch (reading.kind) {
+    case "controls":
+      return refused("amountControls");
+    case "notation":
+      return refused(unit === "sats" ? "satsDigits" : "btcNotation");
+    case "amount":
+      break;
   }
   const text = reading.amount;
-  if (!/^(?:\d+(?:\.\d{0,8})?|\.\d{1,8})$/.test(text)) {
-    return undefined;
+  if (unit === "sats") {
+    return text.length <= MAX_SATS_DIGITS ? { kind: "sats", sats: BigInt(text) } : refused("amountTooLarge");
   }
+  if (!/^(?:\d+(?:\.\d{0,8})?|\.\d{1,8})$/.test(text)) {
+    return refused("amountPattern");
+  }
+  // ".5", "1." and "007" are plain enough in a filter: written as the form writes them.
   const [whole = "", fraction = ""] = text.split(".");
-  return btcTextToSats(`${String(Number(whole === "" ? "0" : whole))}${fraction === "" ? "" : `.${fraction}`}`);
+  const sats = btcTextToSats(`${whole.replace(/^0+/, "") || "0"}${fraction === "" ? "" : `.${fraction}`}`);
+  return sats === undefined ? refused("amountPattern") : { kind: "sats", sats };
+}
+
+/** Satoshis of an amount field in its unit; undefined (counts as empty) for anything else. */
+export function amountFieldSats(typed: string, unit: "sats" | "BTC", locale: Locale): bigint | undefined {
+  const filter = amountFilter(typed, unit, locale);
+  return filter.kind === "sats" ? filter.sats : undefined;
 }

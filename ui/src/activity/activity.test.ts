@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { amountFieldSats, clampPage, pagingFor, presetRange, shownRows } from "./activity-query";
+import { amountFieldSats, amountFilter, clampPage, pagingFor, presetRange, shownRows } from "./activity-query";
 import type { AnalyticsItem, BucketUnit } from "./analytics";
 import { ANALYTICS_ERRORS, bucketAt, chartBars, downloadHistory, groupTransfers, periodKeys } from "./analytics";
 
@@ -52,25 +52,40 @@ describe("date presets in the local time zone", () => {
 });
 
 describe("amount fields", () => {
+  const sats = (value: bigint) => ({ kind: "sats", sats: value }) as const;
+  const refused = (key: string) => ({ kind: "refused", message: { key } }) as const;
   it.each([
-    ["1500", "sats", "en-US", 1500n],
-    ["1.5", "sats", "en-US", undefined],
-    ["0.00000001", "BTC", "en-US", 1n],
-    [".5", "BTC", "en-US", 50_000_000n],
-    ["1.", "BTC", "en-US", 100_000_000n],
-    [".", "BTC", "en-US", undefined],
-    ["0.000000001", "BTC", "en-US", undefined],
-    ["1,5", "BTC", "en-US", undefined],
+    ["", "sats", "en-US", { kind: "empty" }],
+    ["  ", "BTC", "de", { kind: "empty" }],
+    ["1500", "sats", "en-US", sats(1500n)],
+    ["\u0661\u0665\u0660\u0660", "sats", "ar", sats(1500n)],
+    ["1.5", "sats", "en-US", refused("satsDigits")],
+    ["2,500", "sats", "en-US", refused("satsDigits")],
+    ["12345678901234567", "sats", "en-US", refused("amountTooLarge")],
+    ["\u202e0051", "sats", "en-US", refused("amountControls")],
+    ["0.00000001", "BTC", "en-US", sats(1n)],
+    [".5", "BTC", "en-US", sats(50_000_000n)],
+    ["1.", "BTC", "en-US", sats(100_000_000n)],
+    ["007", "BTC", "en-US", sats(700_000_000n)],
+    ["123456789012345678901", "BTC", "en-US", sats(12_345_678_901_234_567_890_100_000_000n)],
+    [".", "BTC", "en-US", refused("amountPattern")],
+    ["abc", "BTC", "en-US", refused("amountPattern")],
+    ["0.000000001", "BTC", "en-US", refused("amountPattern")],
+    ["1,5", "BTC", "en-US", refused("btcNotation")],
+    ["2,500", "BTC", "en-US", refused("btcNotation")],
     // German writes the decimal comma, and "." may group thousands: a text
-    // that could be either is no amount rather than the wrong one.
-    ["2,5", "BTC", "de", 250_000_000n],
-    ["2.5", "BTC", "de", 250_000_000n],
-    ["2.500", "BTC", "de", undefined],
-    ["1.234,5", "BTC", "de", undefined],
-    ["0,001", "BTC", "de", 100_000n],
-    ["٠٫٥", "BTC", "ar", 50_000_000n],
-  ] as const)("%s in %s (%s)", (text, unit, locale, sats) => {
-    expect(amountFieldSats(text, unit, locale)).toBe(sats);
+    // that could be either is refused rather than read as the wrong one.
+    ["2,5", "BTC", "de", sats(250_000_000n)],
+    ["2.5", "BTC", "de", sats(250_000_000n)],
+    ["2.500", "BTC", "de", refused("btcNotation")],
+    ["1.234,5", "BTC", "de", refused("btcNotation")],
+    ["0,001", "BTC", "de", sats(100_000n)],
+    ["٠٫٥", "BTC", "ar", sats(50_000_000n)],
+    ["\u202e1.0", "BTC", "en-US", refused("amountControls")],
+    ["\u20670,5\u2069", "BTC", "fa", refused("amountControls")],
+  ] as const)("%j in %s (%s)", (text, unit, locale, expected) => {
+    expect(amountFilter(text, unit, locale)).toEqual(expected);
+    expect(amountFieldSats(text, unit, locale)).toBe(expected.kind === "sats" ? expected.sats : undefined);
   });
 });
 

@@ -9,7 +9,8 @@ import type { Direction } from "./locales";
 // any of them can make an address, an amount or a file name read otherwise
 // than it is written (a U+202E reverses what follows; a U+200F before
 // "1 000 000" shows "000 000 1").
-const DIRECTION_CHARACTER_CLASS = "[\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069\\u206a-\\u206f]";
+const MARKS = "\\u061c\\u200e\\u200f";
+const DIRECTION_CHARACTER_CLASS = `[${MARKS}\\u202a-\\u202e\\u2066-\\u2069\\u206a-\\u206f]`;
 const DIRECTION_CHARACTER = new RegExp(DIRECTION_CHARACTER_CLASS, "u");
 const DIRECTION_CHARACTERS = new RegExp(DIRECTION_CHARACTER_CLASS, "gu");
 
@@ -21,6 +22,16 @@ export function hasBidiControl(text: string): boolean {
 /** `text` without its direction characters; every other character kept. */
 export function withoutBidiControls(text: string): string {
   return text.replace(DIRECTION_CHARACTERS, "");
+}
+
+// The three marks alone: invisible, and no part of what a field holds, yet
+// enough to reorder its drawing ("2", U+200F, ".5" draws "25."). A field
+// drops them from its own text; the other direction characters it refuses.
+const DIRECTION_MARKS = new RegExp(`[${MARKS}]`, "gu");
+
+/** `text` without the direction marks U+200E, U+200F and U+061C; every other character kept. */
+export function withoutDirectionMarks(text: string): string {
+  return text.replace(DIRECTION_MARKS, "");
 }
 
 const LEFT_TO_RIGHT_ISOLATE = "\u2066";

@@ -541,8 +541,8 @@ export function closeAppWindow(): Promise<void> {
 
 /**
  * Puts a secret on the system clipboard through the program, which copies it
- * only right after the user's own click or key press and while a wallet is
- * unlocked (else it rejects with its refusal, a plain string), and takes it
+ * only right after the user's own click, or Enter or Space, in its window and
+ * while a wallet is unlocked (else it rejects with its refusal, a plain string), and takes it
  * off again after its time limit, when the wallet session ends and when the
  * window closes, each time only while the clipboard still holds it. Outside
  * the desktop program it rejects like every command.

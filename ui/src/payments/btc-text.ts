@@ -1,20 +1,37 @@
-// BTC amounts as the user types them, held by the form as a plain BTC text.
+// BTC and sats amounts as the user types them, held as plain ASCII texts.
 //
 // A BTC amount means one thing in every locale: it has at most 8 decimals
 // and is never written with grouping, so the field reads one decimal
 // separator (the locale's own, or ".") and no group separator at all. A
 // text that groups its digits or has two separators is refused rather than
-// guessed at: German "2.500" could be 2.5 or 2,500 BTC.
+// guessed at: German "2.500" could be 2.5 or 2,500 BTC. A sats amount is
+// whole digits alone.
+//
+// What a field draws is what it reads: it drops the direction marks from its
+// own text as they are typed or pasted (`amountFieldText`), and the reading
+// refuses any other direction character, since an override, embedding or
+// isolate draws the figures in another order than they are read.
 import type { Locale } from "../i18n";
-import { withoutBidiControls } from "../i18n/bidi";
+import { hasBidiControl, withoutDirectionMarks } from "../i18n/bidi";
 import { formatBtcFigure, localeSeparators } from "../i18n/numbers";
 import { BTC_AMOUNT_PATTERN } from "./amounts";
 
-export type BtcReading =
-  /** The amount with "." as its decimal point; the form's rules judge the rest (sign, decimals, zero). */
+export type AmountReading =
+  /** The amount in ASCII figures ("." as a BTC amount's decimal point); the field's rules judge the rest (sign, decimals, zero). */
   | { readonly kind: "amount"; readonly amount: string }
-  /** Grouping or more than one separator: the field says how to write the amount. */
-  | { readonly kind: "notation" };
+  /** Grouping or more than one separator (or, for sats, any separator): the field says how to write the amount. */
+  | { readonly kind: "notation" }
+  /** A direction character, which would draw the figures in another order than they read: the field says so. */
+  | { readonly kind: "controls" };
+
+/**
+ * What an amount field keeps of a text typed or pasted into it: the text
+ * without direction marks, which are no part of an amount but reorder how it
+ * is drawn. Other direction characters stay, for the reading to refuse.
+ */
+export function amountFieldText(typed: string): string {
+  return withoutDirectionMarks(typed);
+}
 
 // Arabic-Indic, Persian and Devanagari digits read as the digits they are
 // (full-width ones become ASCII digits by compatibility normalisation).
@@ -35,17 +52,19 @@ function asciiDigit(digit: string): string {
 }
 
 /**
- * The typed text as plain ASCII figures: without direction characters (a
- * pasted amount often brings a mark along), compatibility-normalised
- * ("０．５" is "0.5"), other scripts' digits and the Arabic decimal
- * separator written as ASCII.
+ * The typed text as plain ASCII figures: compatibility-normalised ("０．５"
+ * is "0.5"), other scripts' digits and the Arabic decimal separator written
+ * as ASCII.
  */
 function asciiFigures(typed: string): string {
-  return withoutBidiControls(typed).normalize("NFKC").trim().replace(SCRIPT_DIGITS, asciiDigit).replace(ARABIC_DECIMAL, ".");
+  return typed.normalize("NFKC").trim().replace(SCRIPT_DIGITS, asciiDigit).replace(ARABIC_DECIMAL, ".");
 }
 
 /** What the text typed into a BTC field says, in `locale`. */
-export function readBtcText(typed: string, locale: Locale): BtcReading {
+export function readBtcText(typed: string, locale: Locale): AmountReading {
+  if (hasBidiControl(typed)) {
+    return { kind: "controls" };
+  }
   const text = asciiFigures(typed);
   const separators = text.match(SEPARATOR) ?? [];
   if (separators.length === 0) {
@@ -61,6 +80,15 @@ export function readBtcText(typed: string, locale: Locale): BtcReading {
     return { kind: "notation" };
   }
   return { kind: "amount", amount: text.replace(separator, ".") };
+}
+
+/** What the text typed into a sats field says: whole digits, in any script the BTC field reads. */
+export function readSatsText(typed: string): AmountReading {
+  if (hasBidiControl(typed)) {
+    return { kind: "controls" };
+  }
+  const text = asciiFigures(typed);
+  return /^\d*$/.test(text) ? { kind: "amount", amount: text } : { kind: "notation" };
 }
 
 /** The form's BTC text written with the locale's decimal separator and no grouping. */

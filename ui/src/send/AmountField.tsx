@@ -1,17 +1,13 @@
 // The amount of a payment, typed in BTC or in one of the fiat currencies,
 // always as text in the interface locale's way of writing numbers; a fiat
 // amount is converted to BTC at the indicative market rate.
-import { useState } from "react";
-
-import { useLocale } from "../i18n";
 import { formatBtc, formatDateTime, formatSats } from "../i18n/numbers";
-import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
-import { readBtcText, typedFromBtc } from "../payments/btc-text";
-import { fiatFieldText, parseFiatText } from "../payments/fiat";
+import { btcTextToSats } from "../payments/amounts";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
-import type { MarketRate } from "../payments/rates";
 import { ERROR_LINE, INPUT, SECONDARY_BUTTON } from "../security/ui/styles";
+import type { AmountEntry, FiatEntry } from "./amount-entry";
+import { usableRate } from "./amount-entry";
 import { useSendTexts } from "./texts/send-texts";
 
 // The field takes the row; the currency choice keeps its own width.
@@ -22,45 +18,10 @@ export const FIAT_CODES = ["EUR", "USD", "JPY", "CNY", "CAD", "CHF", "AUD", "INR
 
 export const AMOUNT_MESSAGE_ID = "send-amount-error";
 
-function usable(rate: MarketRate | undefined): rate is MarketRate {
-  return rate !== undefined && /^\d{1,30}$/.test(rate.rateMinorPerBtc) && BigInt(rate.rateMinorPerBtc) > 0n;
-}
-
-/** The text of the BTC field and what it says. */
-export interface BtcEntry {
-  readonly text: string;
-  /** The text groups its digits or has two separators: it holds no amount. */
-  readonly refused: boolean;
-  readonly type: (text: string) => void;
-}
-
-/**
- * The BTC field's text for the form's `amount`: what the user typed stays as
- * typed; an amount set by the screen (Max, a resumed payment, a reset) or by
- * the fiat field replaces it. A refused text hands the form no amount.
- */
-export function useBtcEntry(amount: string, onAmount: (amount: string) => void): BtcEntry {
-  const { locale } = useLocale();
-  const [btc, setBtc] = useState({ amount, text: typedFromBtc(amount, locale) });
-  if (btc.amount !== amount) {
-    setBtc({ amount, text: typedFromBtc(amount, locale) });
-  }
-  return {
-    text: btc.text,
-    refused: readBtcText(btc.text, locale).kind === "notation",
-    type: (text) => {
-      const reading = readBtcText(text, locale);
-      const held = reading.kind === "amount" ? reading.amount : "";
-      setBtc({ amount: held, text });
-      onAmount(held);
-    },
-  };
-}
-
 export interface AmountFieldProps {
   readonly amount: string;
-  readonly btc: BtcEntry;
-  readonly onAmount: (amount: string) => void;
+  readonly btc: AmountEntry;
+  readonly fiat: FiatEntry;
   /** "BTC" or the fiat currency being entered. */
   readonly currency: string;
   readonly onCurrency: (currency: string) => void;
@@ -72,36 +33,27 @@ export interface AmountFieldProps {
   readonly max?: { readonly label: string; readonly text: string; readonly disabled: boolean; readonly onClick: () => void };
 }
 
-export function AmountField({ amount, btc, onAmount, currency, onCurrency, message, onBlur, available, max }: AmountFieldProps) {
+export function AmountField({ amount, btc, fiat, currency, onCurrency, message, onBlur, available, max }: AmountFieldProps) {
   const { t, locale } = useSendTexts();
   const rates = useRates();
-  const [fiatText, setFiatText] = useState("");
-  const fiat = currency !== "BTC";
-  const rate = rates.rateFor(fiat ? currency : rates.preferredCurrency);
+  const inFiat = currency !== "BTC";
+  const rate = rates.rateFor(inFiat ? currency : rates.preferredCurrency);
+  const entry = inFiat ? fiat : btc;
 
   const choose = (next: string) => {
     onCurrency(next);
-    if (next === "BTC") {
-      return;
+    if (next !== "BTC") {
+      fiat.show(amount, next);
     }
-    const sats = btcTextToSats(amount);
-    const nextRate = rates.rateFor(next);
-    setFiatText(sats !== undefined && usable(nextRate) ? fiatFieldText(satsToFiatMinor(sats, BigInt(nextRate.rateMinorPerBtc)), locale, next) : "");
-  };
-
-  const typeFiat = (text: string) => {
-    setFiatText(text);
-    const parsed = parseFiatText(text, locale, currency);
-    onAmount(parsed.ok && usable(rate) ? satsToBtcText(fiatMinorToSats(parsed.minor, BigInt(rate.rateMinorPerBtc))) : "");
   };
 
   const sats = btcTextToSats(amount);
   const time = rate === undefined ? "" : formatDateTime(locale, new Date(rate.timestamp), { hour: "2-digit", minute: "2-digit" });
   let line: string;
-  if (!usable(rate) || rates.ratesUnavailable) {
+  if (!usableRate(rate) || rates.ratesUnavailable) {
     line = t("txFiatUnavailable");
   } else {
-    const value = fiat
+    const value = inFiat
       ? sats === undefined
         ? ""
         : `${formatBtc(locale, sats)} · ${formatSats(locale, sats)}`
@@ -130,10 +82,10 @@ export function AmountField({ amount, btc, onAmount, currency, onCurrency, messa
           inputMode="decimal"
           autoComplete="off"
           spellCheck={false}
-          value={fiat ? fiatText : btc.text}
+          value={entry.text}
           aria-invalid={invalid}
           aria-describedby={invalid ? AMOUNT_MESSAGE_ID : undefined}
-          onChange={(event) => (fiat ? typeFiat(event.target.value) : btc.type(event.target.value))}
+          onChange={(event) => entry.type(event.target.value)}
           onBlur={onBlur}
         />
         <select

@@ -12,7 +12,6 @@ import { inDesktopShell } from "../api/desktop-shell";
 import { ContactPicker } from "../contacts";
 import { CopyButton } from "../receive/CopyButton";
 import { useAccess } from "../gates/access/access-context";
-import { notationExamples } from "../payments/btc-text";
 import { fiatLineText } from "../payments/fiat-line";
 import { useRates } from "../payments/rates";
 import { NETWORK_FACTS, addressNetworkName, bitcoinNetworkName, bitcoinNetworkShortName, isBitcoinNetwork } from "../payments/networks";
@@ -25,13 +24,14 @@ import { decimalSats } from "./checks/sats";
 import { noticeAmountText } from "./checks/shortage";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
-import { AmountField, useBtcEntry } from "./AmountField";
+import { AmountField } from "./AmountField";
+import { useBtcEntry, useFiatEntry } from "./amount-entry";
 import type { FieldMessage, FormFeedback } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 import { useFieldPause } from "./field-pause";
 import { useKnownBalances } from "./known-balances";
 import { remainingBitcoinSats, settlementWindow } from "./preview-figures";
-import { formText } from "./texts/form-texts";
+import { amountMessageText, formText } from "./texts/form-texts";
 import { RecentApprovalsList } from "./RecentApprovalsList";
 import { pageSendEnvironment } from "./send-page-env";
 import type { ScreenHooks } from "./send-page-env";
@@ -75,11 +75,10 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
         configured: NETWORK_FACTS[message.configured].displayName,
       });
     case "aboveBalance":
-      return formText(locale, "aboveBalance", { amount: formatBtc(locale, message.sats) });
+      return amountMessageText(message, locale);
     case "amountTooSmall":
-      return formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) });
     case "btcNotation":
-      return formText(locale, "btcNotation", notationExamples(locale));
+      return amountMessageText({ key: message.key }, locale);
     default:
       return formText(locale, message.key);
   }
@@ -96,6 +95,11 @@ function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
   }
 }
 
+/** A message raised in English, in `locale` when the route or Send texts hold it; any other as it is. */
+function shownMessage(message: string, locale: Locale): string {
+  return routeMessageText(message, locale) ?? sendMessageText(message, locale);
+}
+
 function useController(): SendController | null {
   const { locale } = useSendTexts();
   const walletId = useWalletSessionIdentity();
@@ -109,8 +113,7 @@ function useController(): SendController | null {
   hooks.current = {
     isNormalAccessCurrent: access.isNormalAccessCurrent,
     navigate,
-    toast: (title, description) =>
-      toasts.show({ title: sendMessageText(title, locale), description: sendMessageText(description, locale) }),
+    toast: (title, description) => toasts.show({ title: shownMessage(title, locale), description: shownMessage(description, locale) }),
     refreshQueries: () => void queryClient.invalidateQueries(),
   };
   const [controller, setController] = useState<SendController | null>(null);
@@ -207,9 +210,11 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
           progress={progress}
           {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
           checking={s.checking}
+          busy={s.routeBusy}
           onRefresh={() => void controller.checkOriginal()}
           onSendAnother={() => void controller.finish("/send")}
           onContinue={() => void controller.resumeOriginal()}
+          onCancel={() => void controller.cancelOriginalRoute()}
           onViewActivity={() => void controller.finish("/activity")}
         />
       );
@@ -277,6 +282,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   };
   const [currency, setCurrency] = useState<string>("BTC");
   const btcEntry = useBtcEntry(s.form.amount, (amount) => controller.edit({ amount }));
+  const fiatEntry = useFiatEntry(currency, (amount) => controller.edit({ amount }));
+  const amountRefusal = (currency === "BTC" ? btcEntry : fiatEntry).refusal;
   const balances = useKnownBalances(controller.walletId);
   const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
   const feedback: FormFeedback = formFeedback({
@@ -285,12 +292,13 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     amount: s.form.amount,
     network,
     spendableSats: spendableLimit(s.form.transferType, s.fundingSource === "mainnet-only", balances.privateSats, balances.bitcoinSats),
-    amountRefused: currency === "BTC" && btcEntry.refused,
+    ...(amountRefusal === null ? {} : { amountRefusal }),
   });
   const blocked = feedback.recipient !== null || feedback.amount !== null;
   useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
   const recipientPause = useFieldPause(s.form.recipient);
-  const amountPause = useFieldPause(s.form.amount);
+  // A refused text holds no amount: its refusal, too, is a new value to pause on.
+  const amountPause = useFieldPause(`${s.form.amount}\n${amountRefusal ?? ""}`);
   const recipientMessage =
     recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
   const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
@@ -408,7 +416,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       <AmountField
         amount={s.form.amount}
         btc={btcEntry}
-        onAmount={(amount) => controller.edit({ amount })}
+        fiat={fiatEntry}
         currency={currency}
         onCurrency={setCurrency}
         onBlur={amountPause.onBlur}
@@ -782,7 +790,7 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
   const { t, locale } = useSendTexts();
   const recoveryOnly = controller.recoveryOnly;
   const stored = s.recordError ?? s.statusMessage;
-  const message = stored === null ? t("txOriginalMustBeChecked") : (routeMessageText(stored, locale) ?? sendMessageText(stored, locale));
+  const message = stored === null ? t("txOriginalMustBeChecked") : shownMessage(stored, locale);
   // A message no dictionary holds stays in English (one built from the
   // payment's state or id, a check's reason, the service's own words).
   const english = stored !== null && message === stored;

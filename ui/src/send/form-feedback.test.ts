@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
-import { notationExamples, readBtcText, typedFromBtc } from "../payments/btc-text";
+import { amountFieldText, notationExamples, readBtcText, readSatsText, typedFromBtc } from "../payments/btc-text";
 import type { FeedbackInput } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
 
@@ -74,6 +74,7 @@ describe("BTC amounts typed in the interface locale", () => {
   // A BTC amount means one thing in every locale: one decimal separator (the
   // locale's or "."), never a group separator.
   const NOTATION = { kind: "notation" } as const;
+  const CONTROLS = { kind: "controls" } as const;
   const amount = (text: string) => ({ kind: "amount", amount: text }) as const;
 
   it.each([
@@ -106,11 +107,11 @@ describe("BTC amounts typed in the interface locale", () => {
     ["fa", "\u06f0\u066b\u06f0\u06f0\u06f1", amount("0.001")],
     ["fa", "\u06f1\u066c\u06f2\u06f5\u06f0", NOTATION],
     ["fa", "0.001", amount("0.001")],
-    // A pasted amount brings its direction marks along; they are no part of it.
-    ["en-US", "\u200e0.5", amount("0.5")],
-    ["ar", "\u200f0.5\u200f", amount("0.5")],
-    ["de", "\u20660,5\u2069", amount("0.5")],
-    ["en-US", "0.\u202e5", amount("0.5")],
+    // Any direction character left in the text would draw the figures in another order.
+    ["en-US", "\u202e1.0", CONTROLS],
+    ["en-US", "0.\u202e5", CONTROLS],
+    ["de", "\u20660,5\u2069", CONTROLS],
+    ["ar", "\u200f0.5", CONTROLS],
     // Full-width digits and separators, as a Japanese or Chinese keyboard types them.
     ["ja", "０．５", amount("0.5")],
     ["zh-CN", "１２", amount("12")],
@@ -127,6 +128,48 @@ describe("BTC amounts typed in the interface locale", () => {
     expect(readBtcText(typed, locale)).toEqual(reading);
   });
 
+  // What a field keeps of a pasted text, then reads: the marks go, so the
+  // field draws what it holds; any other direction character is refused.
+  it.each([
+    ["en-US", "\u200e0.5", amount("0.5")],
+    ["en-US", "2\u200f.5", amount("2.5")],
+    ["ar", "\u200f0.5\u200f", amount("0.5")],
+    ["ar", "\u061c\u0660\u066b\u0662\u0665", amount("0.25")],
+    ["fa", "\u06f1\u200f\u066b\u06f5", amount("1.5")],
+    ["de", "\u200e1.234,5", NOTATION],
+    ["en-US", "\u202e1.0", CONTROLS],
+    ["en-US", "1\u202e0.5", CONTROLS],
+    ["en-US", "\u202b0.5\u202c", CONTROLS],
+    ["en-US", "\u202a0.5\u202c", CONTROLS],
+    ["en-US", "\u202d0.5", CONTROLS],
+    ["ar", "\u20670.5\u2069", CONTROLS],
+    ["fa", "\u20680.5\u2069", CONTROLS],
+    ["fa", "\u206e\u06f0\u066b\u06f5", CONTROLS],
+    ["en-US", "0.5\u206a", CONTROLS],
+  ] as const)("%s keeps and reads a pasted %j", (locale, pasted, reading) => {
+    expect(readBtcText(amountFieldText(pasted), locale)).toEqual(reading);
+  });
+
+  it("keeps every character of a pasted text but the three marks", () => {
+    expect(amountFieldText("\u200e1\u200f2\u061c.5")).toBe("12.5");
+    expect(amountFieldText("\u202e1\u2066.5\u2069\u206f")).toBe("\u202e1\u2066.5\u2069\u206f");
+  });
+
+  it.each([
+    ["2500", amount("2500")],
+    [" 2500 ", amount("2500")],
+    ["\u0662\u0665\u0660\u0660", amount("2500")],
+    ["\u06f2\u06f5\u06f0\u06f0", amount("2500")],
+    ["", amount("")],
+    ["2,500", NOTATION],
+    ["2.5", NOTATION],
+    ["-5", NOTATION],
+    ["\u202e0052", CONTROLS],
+    ["25\u200f00", CONTROLS],
+  ] as const)("sats %j", (typed, reading) => {
+    expect(readSatsText(typed)).toEqual(reading);
+  });
+
   it("writes the held amount back with the locale's decimal separator", () => {
     expect(typedFromBtc("0.00012345", "de")).toBe("0,00012345");
     expect(typedFromBtc("0.5", "en-US")).toBe("0.5");
@@ -141,9 +184,9 @@ describe("BTC amounts typed in the interface locale", () => {
     expect(notationExamples(locale)).toEqual({ whole: "2500", fraction });
   });
 
-  it("says how to write a refused amount, and counts the field as filled", () => {
-    const feedback = formFeedback({ ...BITCOIN, amount: "", amountRefused: true });
-    expect(feedback.amount).toEqual({ key: "btcNotation" });
+  it.each(["btcNotation", "amountControls"] as const)("says why a text is refused (%s), and counts the field as filled", (amountRefusal) => {
+    const feedback = formFeedback({ ...BITCOIN, amount: "", amountRefusal });
+    expect(feedback.amount).toEqual({ key: amountRefusal });
     const input = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "", policyLoaded: true, network: "regtest" as const };
     expect(previewReason({ ...input, feedback })).toBe("fixFields");
   });

@@ -32,9 +32,13 @@ export interface FeedbackInput {
   readonly network: BitcoinNetwork | undefined;
   /** What this payment can draw on at most, when the balances are known. */
   readonly spendableSats: bigint | undefined;
-  /** The BTC field holds a text written with grouping or two separators, so it holds no amount. */
-  readonly amountRefused?: boolean;
+  /** Why the amount field refuses its text, so it holds no amount. */
+  readonly amountRefusal?: AmountRefusal;
 }
+
+/** Why an amount field's text is refused: written with grouping or two separators, or holding a direction character. */
+const AMOUNT_REFUSALS = ["btcNotation", "amountControls"] as const;
+export type AmountRefusal = (typeof AMOUNT_REFUSALS)[number];
 
 // The schema's own messages are matched back to their keys, so the field
 // says them in the user's language.
@@ -98,8 +102,8 @@ function recipientMessage(input: FeedbackInput, schema: SchemaKey | undefined): 
 }
 
 function amountMessage(input: FeedbackInput, schema: SchemaKey | undefined): FieldMessage | null {
-  if (input.amountRefused === true) {
-    return { key: "btcNotation" };
+  if (input.amountRefusal !== undefined) {
+    return { key: input.amountRefusal };
   }
   if (schema !== undefined) {
     return { key: schema };
@@ -158,8 +162,9 @@ export function previewReason(input: {
   readonly network: BitcoinNetwork | undefined;
 }): PreviewReason | undefined {
   if (input.feedback.recipient !== null || input.feedback.amount !== null) {
-    // A refused BTC text holds no amount, yet the field is not empty.
-    const noAmount = input.amount === "" && input.feedback.amount?.key !== "btcNotation";
+    // A refused text holds no amount, yet the field is not empty.
+    const refused = (AMOUNT_REFUSALS as readonly string[]).includes(input.feedback.amount?.key ?? "");
+    const noAmount = input.amount === "" && !refused;
     return input.recipient.trim() === "" || noAmount ? "enterDetails" : "fixFields";
   }
   if (!input.policyLoaded) {

@@ -31,8 +31,6 @@ import type {
   TransferSubmission,
 } from "./send-api";
 import {
-  cancelApproval,
-  cancelSendAuthorization,
   fetchFeePolicy,
   issueSendAuthorization,
   listApprovals,
@@ -62,11 +60,8 @@ export interface PaymentRequests {
   transferPreview(token: string, request: TransferPreviewRequest): Promise<TransferPreview>;
   registerAccount(token: string, account: AccountRegistration): Promise<void>;
   prepareApproval(token: string, request: PrepareRequest): Promise<PreparedApproval>;
-  cancelApproval(token: string, approvalId: string): Promise<void>;
   authorizationPreview(token: string, request: AuthorizationPreviewRequest): Promise<AuthorizationPreview>;
   issueAuthorization(token: string, request: IssueRequest): Promise<IssuedAuthorization>;
-  /** Cancels a send-authorisation challenge by its challenge id. */
-  cancelAuthorization(token: string, challengeId: string): Promise<void>;
   totpStatus(token: string): Promise<boolean>;
   submitBitcoin(token: string, submission: BitcoinSubmission): Promise<SubmitReply>;
   submitTransfer(token: string, submission: TransferSubmission): Promise<string>;
@@ -93,10 +88,8 @@ export const pagePaymentRequests: PaymentRequests = {
   transferPreview: (token, request) => previewTransfer(token, request),
   registerAccount: (token, account) => registerBitcoinAccount(token, account),
   prepareApproval: (token, request) => prepareApproval(token, request),
-  cancelApproval: (token, approvalId) => cancelApproval(token, approvalId),
   authorizationPreview: (token, request) => previewSendAuthorization(token, request),
   issueAuthorization: (token, request) => issueSendAuthorization(token, request),
-  cancelAuthorization: (token, challengeId) => cancelSendAuthorization(token, challengeId),
   totpStatus: (token) => readTotpEnabled(token),
   submitBitcoin: (token, submission) => submitBitcoin(token, submission),
   submitTransfer: (token, submission) => submitTransfer(token, submission),

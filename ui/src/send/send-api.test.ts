@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { installScriptedFetch, jsonReply } from "../testing/scripted-fetch";
 import { QuoteCheckError } from "./checks/quote-error";
 import {
-  cancelSendAuthorization,
+  cancelHold,
   issueSendAuthorization,
   listApprovals,
   prepareApproval,
@@ -80,9 +80,18 @@ describe("send requests", () => {
     expect(body).toEqual({ kind: "NONCUSTODIAL", approvalId: "a", challengeId: "c", totpCode: "123456" });
   });
 
-  it("cancels an authorisation by its challenge, encoded into the path", async () => {
-    service.expect("POST", "/api/bitcoin/send-authorization/c%2F1/cancel", jsonReply(200, {}));
-    await cancelSendAuthorization(TOKEN, "c/1");
+  it.each([
+    ["approval", "/api/bitcoin/noncustodial/approvals/a%2F1/cancel"],
+    ["challenge", "/api/bitcoin/send-authorization/a%2F1/cancel"],
+    ["route", "/api/balance-routing/a%2F1/cancel"],
+  ] as const)("cancels a held %s on its own path, its id encoded, with the bearer token", async (kind, path) => {
+    let authorization: string | null = null;
+    service.expect("POST", path, (request) => {
+      authorization = request.headers.get("authorization");
+      return jsonReply(200, {});
+    });
+    await cancelHold(TOKEN, { kind, id: "a/1" });
+    expect(authorization).toBe("Bearer token-1");
   });
 
   it("reads the approvals list in either shape", async () => {

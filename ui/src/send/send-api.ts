@@ -8,6 +8,7 @@ import type { AccountRegistration } from "../api/account-registration";
 import { apiRequest } from "../api/api-request";
 import { bearerHeader } from "../api/bearer";
 import { parseReply } from "../api/reply-schema";
+import type { ServiceHold } from "./cancels/pending-cancels";
 import { QuoteCheckError } from "./checks/quote-error";
 
 export interface RequestControl {
@@ -242,6 +243,7 @@ export const SEND_PATHS = {
   approval: (approvalId: string) => `/bitcoin/noncustodial/approvals/${id(approvalId)}`,
   cancelApproval: (approvalId: string) => `/bitcoin/noncustodial/approvals/${id(approvalId)}/cancel`,
   cancelAuthorization: (challengeId: string) => `/bitcoin/send-authorization/${id(challengeId)}/cancel`,
+  cancelRoute: (routeId: string) => `/balance-routing/${id(routeId)}/cancel`,
   transferStatus: (paymentIntentId: string) => `/transfers/${id(paymentIntentId)}/status`,
   route: (routeId: string) => `/balance-routing/${id(routeId)}`,
   presentation: (kind: string, operationId: string) => `/payments/presentation/${id(kind)}/${id(operationId)}`,
@@ -322,11 +324,6 @@ export async function prepareApproval(
   return parseReply(preparedApproval, await postJson(SEND_PATHS.prepare, accessToken, body, control), SEND_PATHS.prepare);
 }
 
-/** POST the unsigned approval's cancel path; the reply is ignored. */
-export async function cancelApproval(accessToken: string, approvalId: string, control: RequestControl = {}): Promise<void> {
-  await postJson(SEND_PATHS.cancelApproval(approvalId), accessToken, {}, control);
-}
-
 export type AuthorizationPreviewRequest =
   | { readonly kind: "PRIVATE"; readonly intent: Readonly<Record<string, unknown>>; readonly feePolicyVersion: string }
   | { readonly kind: "NONCUSTODIAL"; readonly approvalId: string; readonly feePolicyVersion: string }
@@ -372,13 +369,14 @@ export async function issueSendAuthorization(
   return parseReply(issuedAuthorization, await postJson(SEND_PATHS.authorization, accessToken, body, control), SEND_PATHS.authorization);
 }
 
-/** POST the send-authorisation cancel path, which names the challenge; the reply is ignored. */
-export async function cancelSendAuthorization(
-  accessToken: string,
-  challengeId: string,
-  control: RequestControl = {},
-): Promise<void> {
-  await postJson(SEND_PATHS.cancelAuthorization(challengeId), accessToken, {}, control);
+/**
+ * POST the cancel path of what the service holds for a payment: an unsigned
+ * approval, a send-authorisation challenge (by its id) or a route never
+ * signed. The reply is ignored.
+ */
+export async function cancelHold(accessToken: string, hold: ServiceHold, control: RequestControl = {}): Promise<void> {
+  const paths = { approval: SEND_PATHS.cancelApproval, challenge: SEND_PATHS.cancelAuthorization, route: SEND_PATHS.cancelRoute };
+  await postJson(paths[hold.kind](hold.id), accessToken, {}, control);
 }
 
 /** GET "/auth/totp/status": whether the authenticator is on. A reply that does not fit fails. */

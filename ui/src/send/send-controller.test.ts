@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
+import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
 import type { ReviewedRoute } from "./routes/route-chain";
@@ -244,6 +245,7 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
   };
   let uuid = 0;
   const clock = { now: Date.parse("2026-12-14T12:00:00Z") };
+  const cancels = sessionCancels(() => Promise.resolve(session));
   const toasts: Array<[string, string]> = [];
   const env: SendEnvironment = {
     requests: undefined as never,
@@ -259,8 +261,9 @@ function world(options: { privateBalance?: string; totp?: boolean | "fail" } = {
     refreshQueries: vi.fn(),
     toast: (title, description) => toasts.push([title, description]),
     navigate: vi.fn(),
+    cancels,
   };
-  return { sent, unexpected, held, routes, route, native, env, store, clock, toasts, security: () => securityHandler?.() };
+  return { sent, unexpected, held, routes, route, native, env, store, clock, toasts, cancels, security: () => securityHandler?.() };
 }
 
 type World = ReturnType<typeof world>;
@@ -588,10 +591,14 @@ describe("submission", () => {
     await reviewBitcoin(c);
     const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
     w.route("POST /api/bitcoin/noncustodial/submit", () => ({ state: "BROADCASTING", approvalId }));
+    // Unsigned, the approval is kept for the next visit to cancel should the page go first.
+    expect(w.cancels(WALLET).pending()).toEqual([{ kind: "approval", id: approvalId }]);
     await c.openDialog();
     await vi.advanceTimersByTimeAsync(0);
     await c.confirm("password", "", "");
     expect(c.snapshot().record?.operationId).toBe(approvalId);
+    // Signed, it belongs to the original payment: no later visit cancels it.
+    expect(w.cancels(WALLET).pending()).toEqual([]);
     expect(c.snapshot().phase).not.toBe("success");
     w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => ({ approvalId, state: "BROADCAST", txid: TXID }));
     await c.checkOriginal();
@@ -1275,6 +1282,8 @@ describe("a mistyped password or code in the authorisation dialog", () => {
       }
       await c.confirm("password", mistake === "missing" ? "" : "123456", "");
       expect(c.snapshot().dialog?.error).toEqual({ key: mistake === "password" ? "txIncorrectPassword" : "txInvalidAuthenticator" });
+      // The cancel goes out once the session in force has been read.
+      await vi.advanceTimersByTimeAsync(0);
       expect(w.held.challenges.size).toBe(0);
 
       await c.confirm("password", "654321", "");

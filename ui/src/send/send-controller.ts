@@ -13,6 +13,7 @@ import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
 import type { TimerHandle, Timers } from "../shared/timers";
 import { isBitcoinNetwork } from "../payments/networks";
+import type { HoldCancels, ServiceHold } from "./cancels/pending-cancels";
 import type { ApprovalEconomics, ApprovalPayload } from "./checks/approval";
 import { approvalStillMatches, recipientOutput } from "./checks/approval";
 import type { DialogMessage } from "./checks/dialog-text";
@@ -37,6 +38,7 @@ import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, Pa
 import { checkedApproval, decodedApproval, economicsOf, englishTierName, englishTierWindow, policyVersionOf } from "./send-rules";
 import { SEND_TEXTS as T } from "./send-messages";
 import type { ResumedRoute } from "./routes/existing-routes";
+import { ResumeRefused } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
 import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
@@ -137,8 +139,8 @@ export interface CurrentApproval {
   readonly state: string;
   readonly txid: string | null;
   readonly expiresAtMs: number;
-  /** The token it was prepared with, so it can be cancelled after the session changes. */
-  readonly token: string;
+  /** The server wallet it was prepared for: only that wallet's session cancels or reads it. */
+  readonly walletId: string;
 }
 
 export type AuthenticatorState = "loading" | "on" | "off" | "unknown";
@@ -224,6 +226,12 @@ export interface SendEnvironment {
   readonly toast: (title: string, description: string) => void;
   readonly navigate: (path: string) => void;
   /**
+   * The cancels of a server wallet's holds (approvals, challenges, routes
+   * never signed), sent with that wallet's session as it is when they go
+   * out, and kept until the service answers them.
+   */
+  readonly cancels: (walletId: string) => HoldCancels;
+  /**
    * The balance routes of the signed-in wallet, whose authorising, signing
    * and submitting calls pass `gate`; without it a payment that needs a
    * route stops at its preview.
@@ -255,6 +263,13 @@ interface SignedResult {
   readonly transfer?: TransferSubmission;
   readonly route?: SignedRoute;
   readonly preview: PreparedPreview;
+}
+
+/** The send-authorisation challenge the service opened, with the wallet whose session opened it. */
+interface HeldChallenge {
+  readonly challengeId: string;
+  readonly binding: string;
+  readonly walletId: string;
 }
 
 interface PaymentIdentityIds {
@@ -337,7 +352,7 @@ export class SendController {
   #identity: PaymentIdentityIds;
   #termsKey: string | null = null;
   #context: AuthContext | null = null;
-  #authPreview: { challengeId: string; binding: string; token: string } | null = null;
+  #authPreview: HeldChallenge | null = null;
   #signed: SignedResult | null = null;
   #lastStatus: StatusAnswer | null = null;
   #presentation: PaymentPresentation | null = null;
@@ -452,6 +467,8 @@ export class SendController {
       () => generation === this.#generation && this.#set({ watchOnly: false }),
     );
     if (walletId !== null) {
+      // Cancels an earlier visit left unanswered go again as the screen opens; nothing is shown for them.
+      void this.#env.cancels(walletId).flush();
       void this.#fetchPolicy();
       this.#every(POLICY_REFRESH_MS, () => void this.#fetchPolicy());
       this.#every(FUNDS_CHECK_REPEAT_MS, () => {
@@ -622,8 +639,12 @@ export class SendController {
       async (record, generation, routes, walletId) => {
         // The route is checked on this network before anything is asked for it.
         const network = (this.#state.bitcoinStatus ?? (await this.#bitcoinStatusFresh(generation))).configuredNetwork;
-        // The route's figures, binding and network are checked there before it is shown.
-        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network));
+        // The route's figures, binding, network and signed terms are checked there before it is shown.
+        const resumed = await this.#gated(generation, () => routes.resume(record.operationId, walletId, network)).catch(
+          (error: unknown) => {
+            throw generation === this.#generation ? this.#refusedResume(error) : error;
+          },
+        );
         const route = resumed.operation;
         const amount = decimalSats(route.amountSats);
         this.#resumed = resumed;
@@ -643,6 +664,23 @@ export class SendController {
       },
       ["Original payment cannot yet be resumed", "Check the original operation again."],
     );
+  }
+
+  /**
+   * A route refused when taken up again, its terms not the ones it was
+   * signed under (or none kept): any resumed preview is left and the
+   * record's view says what the user can do. Answers the error to show;
+   * any other error as it is.
+   */
+  #refusedResume(error: unknown): unknown {
+    if (!(error instanceof ResumeRefused)) {
+      return error;
+    }
+    const text = error.unreviewed ? ROUTE_TEXTS_EN.resumeTermsUnkept : ROUTE_TEXTS_EN.resumeTermsChanged;
+    this.#resumed = null;
+    this.#destinationGeneration += 1;
+    this.#set({ resuming: false, preview: null, phase: "compose", statusMessage: text });
+    return new Error(text);
   }
 
   /** "Back to original payment": leaves the resumed preview. */
@@ -738,7 +776,12 @@ export class SendController {
     }
     const generation = this.#generation;
     try {
-      const answer = await this.#env.requests.approval(approval.token, approval.approval.approvalId);
+      const answer = await this.#env.readWithSession(async (session) => {
+        if (session.walletId !== approval.walletId) {
+          throw new Error("The active wallet changed.");
+        }
+        return this.#env.requests.approval(session.accessToken, approval.approval.approvalId);
+      });
       const current = this.#state.approval;
       if (generation !== this.#generation || current?.approval.approvalId !== approval.approval.approvalId || answer.state === undefined) {
         return;
@@ -889,7 +932,7 @@ export class SendController {
     if (preview === null) {
       return Promise.resolve();
     }
-    return this.#env.requests.cancelAuthorization(preview.token, preview.challengeId).catch(() => undefined);
+    return this.#cancelChallenge(preview);
   }
 
   /** Also cancels the current unsigned approval. */
@@ -900,14 +943,19 @@ export class SendController {
     if (approval !== null) {
       this.#set({ approval: null });
       if (approval.state === "ISSUED") {
-        pending.push(this.#cancelApprovalAt(approval.token, approval.approval.approvalId));
+        pending.push(this.#cancelHold(approval.walletId, { kind: "approval", id: approval.approval.approvalId }));
       }
     }
     return Promise.all(pending).then(() => undefined);
   }
 
-  #cancelApprovalAt(token: string, approvalId: string): Promise<void> {
-    return this.#env.requests.cancelApproval(token, approvalId).catch(() => undefined);
+  #cancelChallenge(held: HeldChallenge): Promise<void> {
+    return this.#cancelHold(held.walletId, { kind: "challenge", id: held.challengeId });
+  }
+
+  /** Cancels a hold of `walletId` at the service; one left unanswered is kept and sent again later, never shown. */
+  #cancelHold(walletId: string, hold: ServiceHold): Promise<void> {
+    return this.#env.cancels(walletId).cancel(hold).catch(() => undefined);
   }
 
   // ------------------------------------------------------------ form
@@ -1519,7 +1567,9 @@ export class SendController {
       session.accessToken,
       sats === null ? { ...terms, maximum: true } : { ...terms, amountSats: sats },
     );
-    // From here the service holds an approval: every failure, an edit included, cancels it.
+    // From here the service holds an approval: every failure, an edit included, cancels it, and
+    // until it is signed it stays kept for the next visit to cancel, should the page go first.
+    this.#env.cancels(session.walletId).keep({ kind: "approval", id: prepared.approvalId });
     try {
       this.#gate(generation);
       this.#checkDestination(destination);
@@ -1534,12 +1584,12 @@ export class SendController {
         state: "ISSUED",
         txid: null,
         expiresAtMs: payload.expiresAt * 1000,
-        token: session.accessToken,
+        walletId: session.walletId,
       };
       this.#set({ approval: current });
       return current;
     } catch (error) {
-      await this.#cancelApprovalAt(session.accessToken, prepared.approvalId);
+      await this.#cancelHold(session.walletId, { kind: "approval", id: prepared.approvalId });
       throw error;
     }
   }
@@ -1618,7 +1668,7 @@ export class SendController {
         return;
       }
       this.#context = null;
-      const text = failureText(error);
+      const text = failureText(this.#refusedResume(error));
       this.#env.toast("Authorisation Unavailable", text === "" ? "The transfer could not be prepared safely." : text);
       const route = this.#state.preview?.route;
       if (route !== undefined && !route.resumed && route.direction !== "MAINNET_TO_PRIVATE") {
@@ -1679,9 +1729,9 @@ export class SendController {
       body = { kind: "PRIVATE", intent, feePolicyVersion: preview.feePolicyVersion };
     }
     const answer = await this.#gated(generation, () => this.#env.requests.authorizationPreview(session.accessToken, body));
-    const held = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), token: session.accessToken };
+    const held: HeldChallenge = { challengeId: answer.challengeId, binding: JSON.stringify(answer.binding), walletId: session.walletId };
     if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
-      await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+      await this.#cancelChallenge(held);
       throw new Error(T.destinationChanged);
     }
     this.#authPreview = held;
@@ -1707,9 +1757,9 @@ export class SendController {
     const route = await this.#gated(generation, () =>
       resumed === null ? routes.open(preview.feePolicyVersion) : routes.openResumed(resumed, session.walletId),
     );
-    const held = { challengeId: route.preview.challengeId, binding: JSON.stringify(route.preview.binding), token: session.accessToken };
+    const held = heldRouteChallenge(route, session);
     if (authGeneration !== this.#authGeneration || destination !== this.#destinationGeneration) {
-      await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+      await this.#cancelChallenge(held);
       throw new Error(T.destinationChanged);
     }
     if (route.operation !== undefined) {
@@ -1720,7 +1770,7 @@ export class SendController {
           throw new Error(T.quoteMismatch);
         }
       } catch (error) {
-        await this.#env.requests.cancelAuthorization(held.token, held.challengeId).catch(() => undefined);
+        await this.#cancelChallenge(held);
         throw error;
       }
     }
@@ -1822,12 +1872,23 @@ export class SendController {
         throw new Error(T.authorisationExpired);
       }
       this.#signed = signed;
+      if (signed.kind === "bitcoinClient") {
+        // Signed: from now on the original payment owns this approval; no later visit cancels it.
+        this.#env.cancels(signed.walletId).release({ kind: "approval", id: signed.operationId });
+      }
       this.#context = null;
       this.#set({ dialog: null, preview: null });
       await this.#submit();
     } catch (error) {
       secret = null;
       if (generation !== this.#generation) {
+        return;
+      }
+      if (error instanceof ResumeRefused) {
+        // Prepared afresh after a typo, the route was refused: nothing is left to confirm.
+        this.#set({ dialog: null });
+        this.#env.toast("Authorisation Unavailable", failureText(this.#refusedResume(error)));
+        void this.#cancelAuthorization();
         return;
       }
       const current = this.#state.dialog;
@@ -1988,7 +2049,7 @@ export class SendController {
   /** A mixed route's bridge confirmed: the dialog opens again for the payout's signature. */
   #continueRoute(generation: number, session: DesktopSession, route: RouteContext, preview: PreparedPreview): void {
     this.#signed = null;
-    this.#authPreview = { challengeId: route.preview.challengeId, binding: JSON.stringify(route.preview.binding), token: session.accessToken };
+    this.#authPreview = heldRouteChallenge(route, session);
     this.#context = { kind: "balanceRoute", session, route };
     this.#set({
       preview,
@@ -2353,6 +2414,11 @@ export class SendController {
       this.#securityChanged = false;
     }
   }
+}
+
+/** The challenge a route's authorisation preview opened. */
+function heldRouteChallenge(route: RouteContext, session: DesktopSession): HeldChallenge {
+  return { challengeId: route.preview.challengeId, binding: JSON.stringify(route.preview.binding), walletId: session.walletId };
 }
 
 /** What a direct signing step signs under. */

@@ -5,6 +5,7 @@ import { nativeWallet, onSecurityChange } from "../native/native-wallet";
 import { getDesktopSession, readWithDesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
 import { guardedPageStorage } from "../storage/page-storage";
+import { pageCancels } from "./cancels/page-cancels";
 import { pagePaymentRequests } from "./payment-requests";
 import { OriginalPaymentStore } from "./records/store";
 import { pageBalanceRoutes } from "./routes/page-routes";
@@ -46,6 +47,7 @@ export function pageSendEnvironment(hooks: ScreenHooks): SendEnvironment {
     timers: pageTimers,
     now: () => Date.now(),
     randomUUID: () => crypto.randomUUID(),
+    cancels: pageCancels,
     routes: (session, gate) =>
       pageBalanceRoutes(
         storeRouteRecords(storage, session.walletId),

@@ -5,12 +5,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { phraseWallet, TEST_PHRASE } from "../../../tools/wallet-service/send-support";
-import { call, signIn, testService } from "../../../tools/wallet-service/test-support";
+import { call, newTestWallet, signIn, signText, testService } from "../../../tools/wallet-service/test-support";
 import { ApiRuntimeError } from "../api/runtime-error";
 import { sha256Hex } from "../crypto/sha256-hex";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
-import { pageTimers } from "../shared/timers";
+import { serviceSendEnvironment } from "../testing/service-send-environment";
+import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
@@ -109,7 +110,8 @@ interface WorldOptions {
 /** A signed-in wallet of the development service with confirmed outputs and no private balance. */
 async function serviceWorld(options: WorldOptions = {}) {
   const { service, clock } = testService({ sessionSeconds: 86_400 });
-  const { walletId, deviceId, token } = await signIn(service);
+  const holder = newTestWallet();
+  const { walletId, deviceId, token } = await signIn(service, holder);
   const wallet = phraseWallet(TEST_PHRASE);
   await call(service, "POST", "/api/bitcoin/noncustodial/account", { token, body: wallet.account });
   service.network.fund(walletId, [50_000n, 30_000n]);
@@ -142,8 +144,9 @@ async function serviceWorld(options: WorldOptions = {}) {
     }
     return reply.json ?? null;
   };
-  /** The native signing calls of the route steps, in order. */
+  /** The native signing calls of the route steps, in order, and the bindings `authorize_send` was given. */
   const signing: string[] = [];
+  const authorised: string[] = [];
   const { store, storage } = memoryStore();
   const session: DesktopSession = { walletId, deviceId, accessToken: token, mfaComplete: true, local: {} as DesktopSession["local"] };
   const api = routeApi(transport);
@@ -151,14 +154,18 @@ async function serviceWorld(options: WorldOptions = {}) {
     api,
     records: storeRouteRecords(storage, walletId),
     native: {
-      authorizeSend: () => Promise.resolve("capability"),
+      authorizeSend: (binding) => {
+        authorised.push(binding);
+        return Promise.resolve("capability");
+      },
       signApprovedBitcoin: (_envelope, psbt) => {
         signing.push("funding");
         return Promise.resolve(wallet.sign(psbt));
       },
-      signCanonical: () => {
+      // The customer policy is signed with the device key the service knows.
+      signCanonical: (payload) => {
         signing.push("payout");
-        return Promise.reject(new Error("not signed in these tests"));
+        return Promise.resolve(signText(holder.device, payload));
       },
     },
     readRoute: (routeId) => api.read(routeId),
@@ -168,33 +175,36 @@ async function serviceWorld(options: WorldOptions = {}) {
     sleep: () => Promise.resolve(),
   };
   const toasts: [string, string][] = [];
-  const env: SendEnvironment = {
-    requests: (await import("./payment-requests")).pagePaymentRequests,
+  const env: SendEnvironment = serviceSendEnvironment({
     native: fakeNative((psbt) => wallet.sign(psbt)),
     session: () => Promise.resolve(session),
     readWithSession: (task) => task(session),
-    desktop: true,
-    isNormalAccessCurrent: () => true,
     storage,
-    timers: pageTimers,
     now: () => clock.now(),
-    randomUUID: () => crypto.randomUUID(),
-    refreshQueries: () => undefined,
     toast: (title, description) => toasts.push([title, description]),
-    navigate: () => undefined,
+    cancels: sessionCancels(() => Promise.resolve(session)),
     routes: (_session, gate) => {
       const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
       return overridden(real, options.over?.(storage, walletId, real) ?? {});
     },
-  };
+  });
   if (options.recorded === true) {
     storage.writeRecord({ walletId, kind: "balanceRoute", operationId: ROUTE_ID });
   }
-  const c = new SendController(env, { walletId, recoveryOnly: false, query: {} });
-  controllers.push(c);
-  c.start();
-  await vi.advanceTimersByTimeAsync(0);
-  return { c, store, storage, walletId, toasts, service, signing };
+  const open = async () => {
+    const controller = new SendController(env, { walletId, recoveryOnly: false, query: {} });
+    controllers.push(controller);
+    controller.start();
+    await vi.advanceTimersByTimeAsync(0);
+    return controller;
+  };
+  const c = await open();
+  /** The program started again: the screen's memory is gone, the page's storage and the service stay. */
+  const restart = async (): Promise<SendController> => {
+    c.dispose();
+    return open();
+  };
+  return { c, store, storage, walletId, toasts, service, signing, authorised, restart };
 }
 
 describe("a mainnet-to-private route through the Send screen", () => {
@@ -438,8 +448,10 @@ describe("an original route taken up again", () => {
         // The session's own resume, over a service that answers the route with figures its binding repeats.
         resume: (routeId, serverWalletId, network) => {
           const scripted = scriptedRoutes();
-          scripted.on(`GET /balance-routing/${ROUTE_ID}`, { ...broken, authorizationBinding: bindingOf(broken, { walletId, policyVersion: "3" }) });
-          return resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeRouteNative()), routeId, serverWalletId, network);
+          const signedUnder = bindingOf(broken, { walletId, policyVersion: "3" });
+          scripted.on(`GET /balance-routing/${ROUTE_ID}`, { ...broken, authorizationBinding: signedUnder });
+          const records = fakeRecords(ROUTE_ID, [[ROUTE_ID, signedUnder]]);
+          return resumeRoute(chainDeps(scripted, records, fakeRouteNative()), routeId, serverWalletId, network);
         },
       }),
     });
@@ -457,17 +469,29 @@ const ROUTE_BINDING_PREVIEW = "/api/balance-routing/authorization/preview";
 /** A mixed Bitcoin payout reviewed, its funding signed and submitted until its bridge confirmed. */
 async function bridgedPayout(tamper?: Tamper) {
   const world = await serviceWorld(tamper === undefined ? {} : { tamper });
-  const { c, service, walletId } = world;
+  await signedWithPrivate(world, "bitcoin", "MIXED_TO_MAINNET");
+  await vi.advanceTimersByTimeAsync(0);
+  return world;
+}
+
+/**
+ * 0.0002 BTC of the `transferType` form's recipient, 10,000 sats of it from
+ * the private balance: previewed as a `direction` route, its dialog opened
+ * and confirmed with the password.
+ */
+async function signedWithPrivate(
+  { c, service, walletId }: Awaited<ReturnType<typeof serviceWorld>>,
+  transferType: "bitcoin" | "private",
+  direction: string,
+): Promise<void> {
   service.store.requireWallet(walletId).balances.privateSats = 10_000n;
-  c.edit({ transferType: "bitcoin", recipient: BCRT, amount: "0.0002" });
+  c.edit({ transferType, recipient: transferType === "bitcoin" ? BCRT : PRIVATE, amount: "0.0002" });
   await vi.advanceTimersByTimeAsync(500);
   await c.preview();
-  expect(c.snapshot().preview).toMatchObject({ route: { direction: "MIXED_TO_MAINNET" } });
+  expect(c.snapshot().preview).toMatchObject({ route: { direction } });
   await c.openDialog();
   await vi.advanceTimersByTimeAsync(0);
   await c.confirm("password", "", "");
-  await vi.advanceTimersByTimeAsync(0);
-  return world;
 }
 
 /** The payout's challenges the service still holds open (those of a binding that names the route). */
@@ -555,16 +579,9 @@ async function unsignedOriginal() {
       return reply;
     },
   });
-  const { c, service, walletId } = world;
-  service.store.requireWallet(walletId).balances.privateSats = 10_000n;
-  c.edit({ transferType: "private", recipient: PRIVATE, amount: "0.0002" });
-  await vi.advanceTimersByTimeAsync(500);
-  await c.preview();
-  await c.openDialog();
-  await vi.advanceTimersByTimeAsync(0);
-  await c.confirm("password", "", "");
+  await signedWithPrivate(world, "private", "MAINNET_TO_PRIVATE");
   preparing = false;
-  expect(c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
+  expect(world.c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
   return { ...world, hostile };
 }
 
@@ -574,8 +591,8 @@ function routeChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["serv
 }
 
 describe("an original route of the development service taken up again", () => {
-  it("shows the rate its own fee was charged at, and opens the dialog as it was", async () => {
-    const { c, toasts, service } = await unsignedOriginal();
+  it("shows the rate its own fee was charged at, opens the dialog as it was, and signs its funding after the password", async () => {
+    const { c, toasts, service, signing, authorised } = await unsignedOriginal();
     await c.resumeOriginal();
     // 50 sats on the 10,000 sats the private balance funds.
     expect(c.snapshot().preview).toMatchObject({ serviceFeeSats: "50", feeBps: 50, feePercent: 0.5, route: { resumed: true } });
@@ -585,18 +602,10 @@ describe("an original route of the development service taken up again", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(toasts).toEqual([]);
     expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute" });
-  });
-
-  it.each<[string, (route: Record<string, unknown>, binding: Record<string, unknown>) => void, string]>([
-    ["on another network", (r, b) => void (r.network = b.network = "signet"), "The quote does not match the requested transfer. Review the transfer again."],
-    ["whose debit does not close", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "1"), "The original payment's figures could not be verified. Check the original operation again."],
-  ])("%s is refused before the service is asked for its binding", async (_name, change, text) => {
-    const { c, toasts, hostile, service } = await unsignedOriginal();
-    hostile.route = change;
-    await c.resumeOriginal();
-    expect(c.snapshot().preview).toBeNull();
-    expect(toasts).toEqual([["Original payment cannot yet be resumed", text]]);
-    expect(routeChallenges(service)).toBe(0);
+    await c.confirm("password", "", "");
+    expect(authorised).toHaveLength(2);
+    expect(signing).toEqual(["funding"]);
+    expect(sendView(c.snapshot(), false)).toBe("routeProgress");
   });
 
   const raise = (member: string, by: bigint) => (route: Record<string, unknown>) => {
@@ -623,6 +632,176 @@ describe("an original route of the development service taken up again", () => {
     expect(toasts).toEqual([["Authorisation Unavailable", ORIGINAL_CHANGED]]);
     expect(routeChallenges(service)).toBe(open);
     expect(signing).toEqual([]);
+  });
+
+  it.each<[string, Change]>([
+    ["another tier", (_r, b) => void (b.tierId = "express")],
+    ["another nonce", (_r, b) => void (b.prepareNonce = OTHER_NONCE)],
+    ["another policy version", (_r, b) => void (b.policyVersion = "99")],
+  ])("whose binding alone names %s at authorisation is refused before a challenge, and nothing is signed", async (_name, change) => {
+    const { c, toasts, hostile, service, signing, authorised } = await unsignedOriginal();
+    await c.resumeOriginal();
+    hostile.route = change;
+    await c.openDialog();
+    await c.confirm("password", "", "");
+    const s = c.snapshot();
+    expect(s).toMatchObject({ dialog: null, preview: null, resuming: false, statusMessage: ROUTE_TEXTS_EN.resumeTermsChanged });
+    expect(toasts).toEqual([["Authorisation Unavailable", ROUTE_TEXTS_EN.resumeTermsChanged]]);
+    expect(routeChallenges(service)).toBe(0);
+    expect(authorised).toHaveLength(1);
+    expect(signing).toEqual([]);
+  });
+});
+
+/**
+ * A mixed payout whose funding was signed and reached the bridge, whose
+ * payout the service never continued while the screen was open, and the
+ * program started again. Once armed, `hostile` rewrites the route and its
+ * binding in the answers `when` picks, and the binding the service confirms
+ * for a route taken up again.
+ */
+async function bridgedOriginal() {
+  const hostile: {
+    change?: Change;
+    when?: (reply: Record<string, unknown>) => boolean;
+    confirmed?: (binding: Record<string, unknown>) => void;
+  } = {};
+  let continuing = false;
+  const world = await serviceWorld({
+    refuse: (_method, path) => !continuing && path.endsWith("/continue"),
+    tamper: (_method, path, reply) => {
+      const { change, when, confirmed } = hostile;
+      if (ROUTE_ANSWER.test(path) && change !== undefined && when?.(reply) === true) {
+        const route = structuredClone(reply);
+        change(route, route.authorizationBinding as Record<string, unknown>);
+        return route;
+      }
+      if (path === ROUTE_BINDING_PREVIEW && confirmed !== undefined) {
+        const answer = structuredClone(reply);
+        confirmed(answer.binding as Record<string, unknown>);
+        return answer;
+      }
+      return reply;
+    },
+  });
+  const { service, walletId, storage } = world;
+  await signedWithPrivate(world, "bitcoin", "MIXED_TO_MAINNET");
+  const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
+  expect(route?.state).toBe("BRIDGE_CONFIRMED");
+  expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute", operationId: route?.id });
+  continuing = true;
+  return { ...world, c: await world.restart(), hostile, routeId: route?.id ?? "" };
+}
+
+/** A route and its binding changed at the service. */
+type Change = (route: Record<string, unknown>, binding: Record<string, unknown>) => void;
+const OTHER_NONCE = "5e0f1c3a-7b2d-4c8e-9a61-0d2f3b4c5d6e";
+
+/** Raises `member` by `by` in the route and its binding alike, so that the route's figures still close. */
+const both = (...changes: ReadonlyArray<readonly [string, bigint]>): Change => (route, binding) => {
+  for (const [member, by] of changes) {
+    route[member] = binding[member] = (BigInt(route[member] as string) + by).toString();
+  }
+};
+
+// What a hostile service may change of a route taken up again, the route and its binding together.
+const CHANGED_TERMS: ReadonlyArray<readonly [string, Change]> = [
+  ["another recipient", (r, b) => void (r.destination = b.recipient = r.direction === "MIXED_TO_MAINNET" ? OTHER_BCRT : OTHER_PRIVATE)],
+  ["a higher amount, its figures closing", both(["amountSats", 1n], ["mainnetContributionSats", 1n], ["totalDebitSats", 1n])],
+  ["a higher service fee, its figures closing", both(["serviceFeeSats", 50n], ["mainnetContributionSats", 50n], ["totalDebitSats", 50n])],
+  ["another split", both(["privateContributionSats", 1_000n], ["mainnetContributionSats", -1_000n])],
+  ["a debit that does not close", (r, b) => void (r.totalDebitSats = b.totalDebitSats = "1")],
+  ["another tier", (_r, b) => void (b.tierId = "express")],
+  ["another network", (r, b) => void (r.network = b.network = "signet")],
+  ["another nonce", (_r, b) => void (b.prepareNonce = OTHER_NONCE)],
+  ["another policy version", (_r, b) => void (b.policyVersion = "99")],
+];
+
+/** Where the service changes a route taken up again: an armed world and the route's signing so far. */
+const RESUME_MOMENTS: ReadonlyArray<readonly [string, () => Promise<{ world: Awaited<ReturnType<typeof serviceWorld>>; arm: (change: Change) => void }>]> = [
+  [
+    "an unsigned original, at its first read",
+    async () => {
+      const world = await unsignedOriginal();
+      return { world, arm: (change) => void (world.hostile.route = change) };
+    },
+  ],
+  [
+    "a mixed original at its bridge after a restart, at its first read",
+    async () => {
+      const world = await bridgedOriginal();
+      return { world, arm: (change) => Object.assign(world.hostile, { change, when: () => true }) };
+    },
+  ],
+  [
+    "a mixed original at its bridge after a restart, once continued",
+    async () => {
+      const world = await bridgedOriginal();
+      const continued = (reply: Record<string, unknown>) => reply.state === "RESERVE_WITHDRAWAL_PREPARED";
+      return { world, arm: (change) => Object.assign(world.hostile, { change, when: continued }) };
+    },
+  ],
+];
+
+describe.each(RESUME_MOMENTS)("%s", (_moment, armed) => {
+  it.each(CHANGED_TERMS)("with %s is refused: nothing authorised or signed, no challenge open, the route still recorded", async (_name, change) => {
+    const { world, arm } = await armed();
+    const { c, toasts, service, signing, authorised, storage, walletId } = world;
+    const before = { signing: [...signing], authorised: authorised.length };
+    arm(change);
+    await c.resumeOriginal();
+    const s = c.snapshot();
+    expect(s).toMatchObject({ preview: null, resuming: false, statusMessage: ROUTE_TEXTS_EN.resumeTermsChanged });
+    expect(toasts.at(-1)).toEqual(["Original payment cannot yet be resumed", ROUTE_TEXTS_EN.resumeTermsChanged]);
+    await c.openDialog();
+    await c.confirm("password", "", "");
+    expect(c.snapshot().dialog).toBeNull();
+    expect(authorised).toHaveLength(before.authorised);
+    expect(signing).toEqual(before.signing);
+    expect(routeChallenges(service)).toBe(0);
+    expect(storage.readRecord(walletId)).toMatchObject({ kind: "balanceRoute" });
+  });
+});
+
+describe("a mixed original at its bridge taken up after a restart", () => {
+  it("is continued, shown as signed, and its payout signed after the password", async () => {
+    const { c, toasts, service, signing, authorised, routeId } = await bridgedOriginal();
+    await c.resumeOriginal();
+    expect(toasts).toEqual([]);
+    expect(c.snapshot().preview).toMatchObject({ recipient: BCRT, amountSats: "20000", route: { direction: "MIXED_TO_MAINNET", resumed: true } });
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute" });
+    await c.confirm("password", "", "");
+    expect(toasts).toEqual([]);
+    expect(authorised).toHaveLength(2);
+    expect(signing).toEqual(["funding", "payout"]);
+    expect(service.balanceRoutes.routes.get(routeId)?.signingAttempted).toBe(true);
+  });
+
+  it("whose confirmed binding names another recipient is refused and the challenge cancelled", async () => {
+    const { c, toasts, service, signing, authorised, hostile } = await bridgedOriginal();
+    hostile.confirmed = (binding) => void (binding.recipient = OTHER_BCRT);
+    await c.resumeOriginal();
+    expect(c.snapshot()).toMatchObject({ preview: null, statusMessage: ROUTE_TEXTS_EN.resumeTermsChanged });
+    expect(toasts).toEqual([["Original payment cannot yet be resumed", ROUTE_TEXTS_EN.resumeTermsChanged]]);
+    expect(routeChallenges(service)).toBe(0);
+    expect(authorised).toHaveLength(1);
+    expect(signing).toEqual(["funding"]);
+  });
+
+  it("recorded before its signed terms were kept is refused, left as it was, and can still be cancelled", async () => {
+    const { c, toasts, service, store, storage, walletId, signing, routeId } = await bridgedOriginal();
+    store.delete(`ombrevale.route-terms.v1.${walletId}`);
+    await c.resumeOriginal();
+    expect(c.snapshot()).toMatchObject({ preview: null, statusMessage: ROUTE_TEXTS_EN.resumeTermsUnkept });
+    expect(toasts).toEqual([["Original payment cannot yet be resumed", ROUTE_TEXTS_EN.resumeTermsUnkept]]);
+    // Refused at its first read: the service was not asked to continue it.
+    expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("BRIDGE_CONFIRMED");
+    expect(signing).toEqual(["funding"]);
+    await c.cancelOriginalRoute();
+    expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("CANCELLED");
+    expect(storage.readRecord(walletId)).toBeNull();
   });
 });
 

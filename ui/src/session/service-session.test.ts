@@ -21,6 +21,7 @@ import { apiUrl } from "../api/api-url";
 import { setDesktopShellTest } from "../api/desktop-shell";
 import type { PublicWalletInfo } from "../native/native-wallet";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
+import { testWalletInfo } from "../testing/test-wallet-info";
 import { AUDIT_QUEUE_KEY, AUDIT_UPLOAD_DEFERRED } from "./audit-queue";
 import {
   completeRestoredDesktopSession,
@@ -35,29 +36,9 @@ import { useWalletSessionIdentity } from "./use-session-identity";
 let service: WalletService;
 let uninstall: () => void;
 
-function publicInfo(wallet: TestWallet, device: KeyPair): PublicWalletInfo {
-  return {
-    wallet_id: "0123456789abcdef0123456789abcdef",
-    wallet_name: "Main wallet",
-    wallet_identity_public_key: wallet.identity.publicText,
-    transaction_public_key: wallet.transaction.publicText,
-    device_public_key: device.publicText,
-    ombrevale_address: wallet.address,
-    bitcoin_test_account: "tpub",
-    protocol_version: 1,
-    crypto_suite: "ed25519",
-    backup_verified: true,
-    wallet_kind: "full",
-    capabilities: { can_unlock: true, can_sign: true, can_authenticate: true, can_bind_server: true, can_withdraw: true },
-    watch_only_source: null,
-    watch_only_format: null,
-    watch_only_network: null,
-  };
-}
-
 /** Puts `wallet` on `device` in the fake desktop program. */
 function unlock(wallet: TestWallet, device: KeyPair = wallet.device): PublicWalletInfo {
-  const info = publicInfo(wallet, device);
+  const info = testWalletInfo(wallet, device);
   const fake = createFakePageApi({
     handlers: {
       get_public_wallet_info: () => info,

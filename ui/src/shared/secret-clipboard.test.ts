@@ -27,7 +27,7 @@ describe("the secret clipboard", () => {
   });
 
   it.each([
-    ["copy refused: a secret is copied only right after the user's own click or key press", "needsInput"],
+    ["copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window", "needsInput"],
     ["copy refused: no wallet is unlocked", "locked"],
     ["copy refused: no wallet is unlocked.", undefined],
     ["the clipboard is unavailable", undefined],

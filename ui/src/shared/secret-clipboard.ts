@@ -1,7 +1,7 @@
 // The one way the screens copy a secret (a recovery key, an authenticator's
 // setup key; addresses are not secrets). The desktop program puts it on the
-// clipboard only right after the user's own click or key press and only
-// while a wallet is unlocked, and takes it off again 60 s later, whenever
+// clipboard only right after the user's own click, or Enter or Space, in its
+// window and only while a wallet is unlocked, and takes it off again 60 s later, whenever
 // the wallet session ends (a lock of any kind) and when the window closes,
 // each time only while the clipboard still holds it: the page itself may not
 // read the clipboard, so it could do neither check nor clearing. Outside the
@@ -18,7 +18,7 @@ export type SecretCopyRefusal = "needsInput" | "locked";
 
 // The program's refusals, as it words them.
 const REFUSALS: ReadonlyMap<string, SecretCopyRefusal> = new Map<string, SecretCopyRefusal>([
-  ["copy refused: a secret is copied only right after the user's own click or key press", "needsInput"],
+  ["copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window", "needsInput"],
   ["copy refused: no wallet is unlocked", "locked"],
 ]);
 

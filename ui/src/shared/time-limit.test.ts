@@ -10,9 +10,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-/** Work that honours its signal: it fails with the abort's reason. */
+/** Work that honours its signal, as fetch does: it fails with the abort's reason, at once when aborted already. */
 function abortable(signal: AbortSignal): Promise<string> {
   return new Promise((_resolve, reject) => {
+    if (signal.aborted) {
+      reject(signal.reason as Error);
+    }
     signal.addEventListener("abort", () => reject(signal.reason as Error));
   });
 }
@@ -31,6 +34,22 @@ describe("withTimeLimit", () => {
     expect(vi.getTimerCount()).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
     await outcome;
+  });
+
+  it.each([
+    ["before the work starts", true],
+    ["while the work runs", false],
+  ])("passes on an outer signal's abort %s and clears its timer", async (_name, early) => {
+    const outer = new AbortController();
+    const reason = new Error("disposed");
+    if (early) {
+      outer.abort(reason);
+    }
+    const outcome = expect(withTimeLimit({ ms: 100, signal: outer.signal }, abortable)).rejects.toBe(reason);
+    await vi.advanceTimersByTimeAsync(1);
+    outer.abort(reason);
+    await outcome;
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it("ends work that ignores its signal with the given error", async () => {

@@ -15,6 +15,8 @@ export interface TimeLimit {
    * abort becomes its "unreachable" error).
    */
   readonly error?: () => Error;
+  /** When given, its abort aborts the work's signal too, with its own reason (an owner's `dispose()`). */
+  readonly signal?: AbortSignal;
 }
 
 /**
@@ -31,6 +33,12 @@ export async function withTimeLimit<T>(
 ): Promise<T> {
   const timers = limit.timers ?? pageTimers;
   const controller = new AbortController();
+  const outer = limit.signal;
+  const passOn = () => controller.abort(outer?.reason);
+  if (outer?.aborted === true) {
+    passOn();
+  }
+  outer?.addEventListener("abort", passOn, { once: true });
   let handle: TimerHandle | undefined;
   const expiry = new Promise<never>((_resolve, reject) => {
     handle = timers.setTimeout(() => {
@@ -44,6 +52,7 @@ export async function withTimeLimit<T>(
     // Started inside a promise, so work that throws at once fails like any other.
     return await Promise.race([Promise.resolve().then(() => work(controller.signal)), expiry]);
   } finally {
+    outer?.removeEventListener("abort", passOn);
     if (handle !== undefined) {
       timers.clearTimeout(handle);
     }

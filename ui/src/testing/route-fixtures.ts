@@ -56,19 +56,26 @@ export function scriptedRoutes(): ScriptedRoutes {
   };
 }
 
-/** A record store of one wallet, holding at most one route id. */
+/** A record store of one wallet, holding at most one route id, and the terms kept for routes by id. */
 export interface FakeRecords extends RouteRecords {
   recorded: string | undefined;
+  readonly terms: Map<string, RouteBinding>;
 }
 
-export function fakeRecords(recorded?: string): FakeRecords {
+/** `signed`: the terms kept for routes signed before, by route id. */
+export function fakeRecords(recorded?: string, signed: Iterable<readonly [string, RouteBinding]> = []): FakeRecords {
   const records: FakeRecords = {
     recorded,
-    write(routeId) {
+    terms: new Map(signed),
+    write(routeId, signedUnder) {
       if (records.recorded !== undefined && records.recorded !== routeId) {
         throw new Error("Verify the original payment before creating another payment.");
       }
+      records.terms.set(routeId, signedUnder);
       records.recorded = routeId;
+    },
+    signedTerms(routeId) {
+      return records.terms.get(routeId);
     },
     closeCancelled(route) {
       const id = route.id ?? route.routeId;

@@ -140,8 +140,8 @@ describe("AuthenticatorPanel", () => {
     [
       "refused without the user's input",
       // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
-      () => Promise.reject("copy refused: a secret is copied only right after the user's own click or key press"),
-      "Not copied. A secret is copied only right after your own click or key press. Try again.",
+      () => Promise.reject("copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window"),
+      "Not copied. A secret is copied only right after you click, or press Enter or Space, in this window. Try again.",
     ],
     [
       "refused while locked",

@@ -9,32 +9,16 @@ import { isPaymentKind, isUuid, reduceIdentity, sameIdentity } from "./identity"
 import type { StatusAnswer } from "./judgement";
 import { acceptanceFailure, judgeStatus } from "./judgement";
 import { checkPresentation } from "./presentation";
+import { SignedTermsStore } from "./signed-terms";
+import { PaymentStoreError, STORE_TEXTS } from "./store-texts";
+
+export { PaymentStoreError, STORE_TEXTS } from "./store-texts";
 
 export const RECORD_PREFIX = "ombrevale.pending-send.v1.";
 export const HISTORY_PREFIX = "ombrevale.payment-history.v1.";
 export const ROUTE_IDS_PREFIX = "ombrevale.broadcast-pending.v1.";
 /** Where an unreadable store's raw value is kept, with the wallet id and the time it was moved. */
 export const QUARANTINE_PREFIX = "ombrevale.payment-quarantine.v1.";
-
-export const STORE_TEXTS = {
-  recordUnverifiable: "Original payment identity cannot be verified. Check Activity before sending again.",
-  identityInvalid: "Original payment identity is invalid.",
-  verifyFirst: "Verify the original payment before creating another payment.",
-  historyUnreadable: "Saved payment identities could not be read. Check Activity before sending.",
-  routeIdsUnreadable: "Saved Bitcoin payment identities could not be read.",
-  foregroundChanged: "The foreground payment changed. Check Activity.",
-  recordRetained: "The foreground payment changed. Its recovery record was retained.",
-  remainsOnSend: "Original payment remains on Send.",
-  changed: "The foreground payment changed.",
-  selectFromActivity: "Select the original payment from this wallet's Activity.",
-  anotherNeedsVerification: "Another payment needs verification before opening this original.",
-  notSaved: "The original payment record could not be saved. Nothing was submitted.",
-} as const;
-
-/** A store operation refused; the message is the one to show. */
-export class PaymentStoreError extends Error {
-  override readonly name = "PaymentStoreError";
-}
 
 /** The stores of one wallet that hold content this interface cannot read. */
 export type StoreName = "record" | "history" | "routeIds";
@@ -58,11 +42,14 @@ function identityOf(value: unknown, walletId: string): PaymentIdentity | undefin
 export class OriginalPaymentStore {
   readonly #storage: GuardedStorage;
   readonly #now: () => number;
+  /** The terms each route was signed under, kept beside the record in the same storage. */
+  readonly signedTerms: SignedTermsStore;
 
   /** `now` gives wall-clock milliseconds, used only to name quarantined values. */
   constructor(storage: GuardedStorage, now: () => number = () => Date.now()) {
     this.#storage = storage;
     this.#now = now;
+    this.signedTerms = new SignedTermsStore(storage);
   }
 
   /** The wallet's original payment, or null. Throws on a record that is not this wallet's valid identity. */
@@ -164,14 +151,19 @@ export class OriginalPaymentStore {
     this.appendToHistory(identity);
     this.#requireRecord(identity, STORE_TEXTS.recordRetained);
     this.removeRecord(identity);
+    // An accepted route may still be taken up from Activity: its terms go only once it is over.
+    if (identity.kind === "balanceRoute" && judgeStatus(identity, answer).verified) {
+      this.signedTerms.forget(identity.walletId, identity.operationId);
+    }
   }
 
-  /** For a route the judgement verifies: removes its record and answers true; otherwise false. */
+  /** For a route the judgement verifies: removes its record (and the terms it was signed under) and answers true; otherwise false. */
   closeRoute(identity: PaymentIdentity, answer: StatusAnswer): boolean {
     if (identity.kind !== "balanceRoute" || !judgeStatus(identity, answer).verified) {
       return false;
     }
     this.removeRecord(identity);
+    this.signedTerms.forget(identity.walletId, identity.operationId);
     return true;
   }
 

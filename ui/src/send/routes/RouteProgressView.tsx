@@ -6,7 +6,7 @@ import { bitcoinNetworkName, bitcoinNetworkShortName } from "../../payments/netw
 import type { RouteProgress } from "./route-rules";
 import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
-import { routeText, showsServiceStatusText } from "./route-texts";
+import { routeMessageText, routeText, showsServiceStatusText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
 import { ENGLISH_MARKS } from "../../i18n/EnglishText";
 
@@ -14,12 +14,15 @@ export interface RouteProgressViewProps {
   readonly progress: RouteProgress;
   /** The amount in the user's currency, already formatted, when a rate is known. */
   readonly fiatText?: string;
-  /** The status message of the check (shown as written in English locales). */
+  /** The status message of the check (shown as written in English locales; the views' own texts in every locale). */
   readonly statusMessage?: string;
   readonly checking: boolean;
+  /** A resume or cancel of the route is running. */
+  readonly busy: boolean;
   readonly onRefresh: () => void;
   readonly onSendAnother: () => void;
   readonly onContinue: () => void;
+  readonly onCancel: () => void;
   readonly onViewActivity: () => void;
 }
 
@@ -93,16 +96,23 @@ export function RouteProgressView({
   fiatText,
   statusMessage,
   checking,
+  busy,
   onRefresh,
   onSendAnother,
   onContinue,
+  onCancel,
   onViewActivity,
 }: RouteProgressViewProps) {
   const { locale } = useLocale();
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
   const sats = (value: bigint) => formatSats(locale, value);
-  const message = showsServiceStatusText(locale) ? statusMessage : t("checkInProgress");
+  const own = statusMessage === undefined ? undefined : routeMessageText(statusMessage, locale);
+  const message = own ?? (showsServiceStatusText(locale) ? statusMessage : t("checkInProgress"));
   const typeKey: RouteTextKey = progress.direction === "MAINNET_TO_PRIVATE" ? "typePrivate" : "typeBitcoin";
+  const originalActions = [
+    { id: "route-progress-continue", label: "continueOriginal", onClick: onContinue },
+    { id: "route-progress-cancel", label: "cancelUnsigned", onClick: onCancel },
+  ] as const;
   return (
     <section aria-labelledby="route-progress-heading" className="flex flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
       <p className="text-sm text-fg-muted">{t("eyebrow")}</p>
@@ -144,15 +154,26 @@ export function RouteProgressView({
         <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onSendAnother}>
           {t("sendAnother")}
         </button>
-        {progress.resumable ? (
-          <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onContinue}>
-            {t("continueOriginal")}
-          </button>
-        ) : null}
+        {/* A route that can be taken up was never signed for its payout: it can be called off instead. */}
+        {progress.resumable
+          ? originalActions.map(({ id, label, onClick }) => (
+              <button
+                key={id}
+                id={id}
+                type="button"
+                className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
+                onClick={onClick}
+                disabled={busy}
+              >
+                {t(label)}
+              </button>
+            ))
+          : null}
         <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onViewActivity}>
           {t("viewActivity")}
         </button>
       </div>
+      {progress.resumable && progress.fundingTxid !== undefined ? <p className="text-sm text-fg-muted">{t("fundingFeeSpent")}</p> : null}
       <p className="text-sm text-fg-muted">{t("reservedNotice")}</p>
     </section>
   );

@@ -8,7 +8,15 @@ import { POLICY_UNAVAILABLE } from "./route-chain";
 import type { Route } from "./route-model";
 import { RouteWatch } from "./route-watch";
 import type { RouteWatchPorts, WatchedRecord } from "./route-watch";
-import { ANOTHER_ORIGINAL, CANCEL_NOT_CONFIRMED, NOT_RESUMABLE, openResumedRoute, ORIGINAL_CHANGED, resumeRoute, cancelRoute } from "./existing-routes";
+import {
+  ANOTHER_ORIGINAL,
+  CANCEL_NOT_CONFIRMED,
+  NOT_RESUMABLE,
+  openResumedRoute,
+  ORIGINAL_CHANGED,
+  resumeRoute,
+  cancelRoute,
+} from "./existing-routes";
 
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
@@ -20,6 +28,12 @@ const savedBinding = (route: Route) =>
 function withBinding(route: Route): Route {
   return { ...route, authorizationBinding: savedBinding(route) };
 }
+
+/** A resume refused because the service's `member` is not the one signed. */
+const changedTerms = (member: string) => ({ name: "ResumeRefused", unreviewed: false, message: fieldMismatch(member) });
+
+/** The records of a wallet that signed `route` under its saved binding. */
+const signedRecords = (route: Route) => fakeRecords(ROUTE_ID, [[ROUTE_ID, savedBinding(route)]]);
 
 const echo = (body: { binding: Record<string, unknown> }) => ({ binding: body.binding, challengeId: "challenge-r" });
 const CANCEL_RESUME_CHALLENGE = "POST /bitcoin/send-authorization/challenge-r/cancel";
@@ -35,7 +49,7 @@ describe("resuming a route", () => {
     scripted.on("POST /balance-routing/authorization/preview", echo);
     // The challenge that confirmed the binding is not the dialog's: it is cancelled at once.
     scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
+    const deps = chainDeps(scripted, signedRecords(route), fakeNative());
     const resumed = await resumeRoute(deps, ROUTE_ID, WALLET, "regtest");
     expect(resumed).toMatchObject({ continuation: false, bridgeResume: true });
     expect(scripted.sent.at(-1)?.key).toBe(CANCEL_RESUME_CHALLENGE);
@@ -57,15 +71,15 @@ describe("resuming a route", () => {
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on("POST /balance-routing/authorization/preview", echo);
     scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const resumed = await resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    const resumed = await resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest");
     expect(resumed.continuation).toBe(true);
     expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
     scripted.done();
   });
 
   it.each<[string, Partial<Route>, string]>([
-    // The route and its binding moved together: only the network check finds it.
-    ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), REQUEST_MISMATCH],
+    // The route and its binding moved together: the terms it was signed under find it.
+    ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
     ["with a higher service fee", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
   ])("checks a mixed route again as continued: one read back %s is refused before a binding is asked for", async (_name, change, text) => {
     const scripted = scriptedRoutes();
@@ -73,7 +87,7 @@ describe("resuming a route", () => {
     scripted.on(`GET ${ROUTE_PATH}`, route);
     scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
     scripted.done();
   });
@@ -89,7 +103,7 @@ describe("resuming a route", () => {
   ])("refuses %s", async (_name, route, text) => {
     const scripted = scriptedRoutes();
     scripted.on(`GET ${ROUTE_PATH}`, route);
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
   });
 
   it("refuses a service answer that gained a member", async () => {
@@ -100,7 +114,7 @@ describe("resuming a route", () => {
       challengeId: "c",
     }));
     scripted.on("POST /bitcoin/send-authorization/c/cancel", {});
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(bitcoinFunded("CREATED")), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(
       CANONICAL_BINDING_CHANGED,
     );
     // The challenge opened for the refused answer is cancelled.
@@ -124,7 +138,57 @@ describe("resuming a route", () => {
   ])("refuses a route %s before anything is asked for it", async (_name, route, text) => {
     const scripted = scriptedRoutes();
     scripted.on(`GET ${ROUTE_PATH}`, route);
-    await expect(resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    expect(scripted.sent.map((request) => request.key)).toEqual([`GET ${ROUTE_PATH}`]);
+  });
+});
+
+describe("a route taken up again, held to the terms it was signed under", () => {
+  const bridged = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
+  const signedUnder = savedBinding(bridged);
+  const continued = { ...bridged, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY };
+
+  /** The route and its binding changed together, as a hostile service answers them. */
+  const changed = (route: Route, member: string, value: string, routeMember: keyof Route | null = null): Route => ({
+    ...route,
+    ...(routeMember === null ? {} : { [routeMember]: value }),
+    authorizationBinding: { ...route.authorizationBinding, [member]: value },
+  });
+  // The binding's member, its new value, and the route's member that changes with it.
+  const CHANGES: [string, string, keyof Route | null][] = [
+    ["recipient", "bcrt1qother", "destination"],
+    ["amountSats", "501", "amountSats"],
+    ["privateContributionSats", "301", "privateContributionSats"],
+    ["tierId", "express", null],
+    ["network", "signet", "network"],
+    ["prepareNonce", "6f1d6c1e-0d0a-4c55-9b3a-333333333333", null],
+    ["policyVersion", "8", null],
+  ];
+
+  it.each(CHANGES)("refuses one read first with another %s, naming it, before anything is asked", async (member, value, routeMember) => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, changed(bridged, member, value, routeMember));
+    const refusal = resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID, [[ROUTE_ID, signedUnder]]), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    await expect(refusal).rejects.toMatchObject(changedTerms(member));
+    expect(scripted.sent.map((request) => request.key)).toEqual([`GET ${ROUTE_PATH}`]);
+  });
+
+  it.each(CHANGES)("refuses one continued with another %s, naming it, before a binding is asked for", async (member, value, routeMember) => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, bridged);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, changed(continued, member, value, routeMember));
+    scripted.on(`GET ${ROUTE_PATH}`, changed(continued, member, value, routeMember));
+    const refusal = resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID, [[ROUTE_ID, signedUnder]]), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    await expect(refusal).rejects.toMatchObject(changedTerms(member));
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
+    scripted.done();
+  });
+
+  it("refuses one this wallet kept no terms for, before anything is asked", async () => {
+    const scripted = scriptedRoutes();
+    scripted.on(`GET ${ROUTE_PATH}`, bridged);
+    const refusal = resumeRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    await expect(refusal).rejects.toMatchObject({ name: "ResumeRefused", unreviewed: true });
     expect(scripted.sent.map((request) => request.key)).toEqual([`GET ${ROUTE_PATH}`]);
   });
 });
@@ -137,7 +201,7 @@ describe("a resumed route read again at authorisation", () => {
     scripted.on(`GET ${ROUTE_PATH}`, route);
     scripted.on("POST /balance-routing/authorization/preview", echo);
     scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const deps = chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative());
+    const deps = chainDeps(scripted, signedRecords(route), fakeNative());
     return { scripted, deps, taken: await resumeRoute(deps, ROUTE_ID, WALLET, "regtest") };
   }
 
@@ -153,6 +217,17 @@ describe("a resumed route read again at authorisation", () => {
     const { scripted, deps, taken } = await resumed();
     scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change });
     await expect(openResumedRoute(deps, taken, WALLET)).rejects.toThrow(ORIGINAL_CHANGED);
+    expect(scripted.sent.filter((request) => request.key === "POST /balance-routing/authorization/preview")).toHaveLength(1);
+    scripted.done();
+  });
+
+  it.each([
+    ["tierId", "express"],
+    ["prepareNonce", "6f1d6c1e-0d0a-4c55-9b3a-333333333333"],
+  ])("whose binding alone names another %s is refused as changed terms, before a challenge is asked for", async (member, value) => {
+    const { scripted, deps, taken } = await resumed();
+    scripted.on(`GET ${ROUTE_PATH}`, { ...route, authorizationBinding: { ...route.authorizationBinding, [member]: value } });
+    await expect(openResumedRoute(deps, taken, WALLET)).rejects.toMatchObject(changedTerms(member));
     expect(scripted.sent.filter((request) => request.key === "POST /balance-routing/authorization/preview")).toHaveLength(1);
     scripted.done();
   });

@@ -6,9 +6,10 @@ import { sha256Hex } from "../../crypto/sha256-hex";
 import { nativeWallet } from "../../native/native-wallet";
 import type { DesktopSession } from "../../session/service-session";
 import { getDesktopSession, readWithDesktopSession } from "../../session/service-session";
+import { pageCancels } from "../cancels/page-cancels";
 import type { RouteChainDeps, RouteRecords } from "./route-chain";
 import type { RouteTransport } from "./route-api";
-import { routeApi } from "./route-api";
+import { routeApi, withPendingCancels } from "./route-api";
 import type { AccessGate } from "./route-gate";
 import { gatedRouteDeps } from "./route-gate";
 import { BalanceRouteSession } from "./route-session";
@@ -39,7 +40,8 @@ const pageTransport: RouteTransport = async (path, init) => sessionRequest(await
 
 /** The page's route steps; `records` is the Send screen's original-payment store for the signed-in wallet. */
 export function pageRouteDeps(records: RouteRecords, wallet: RouteWallet): RouteChainDeps {
-  const api = routeApi(pageTransport);
+  // Cancels go out with the wallet's session as it is when they are sent, never another wallet's.
+  const api = withPendingCancels(routeApi(pageTransport), pageCancels(wallet.walletId));
   const readRoute = (routeId: string) =>
     readWithDesktopSession((session) => {
       if (!sameWallet(session, wallet)) {

@@ -3,6 +3,7 @@
 import { z } from "zod";
 
 import { parseReply } from "../../api/reply-schema";
+import type { HoldCancels } from "../cancels/pending-cancels";
 import { SEND_PATHS } from "../send-api";
 import type { Route, RouteBinding } from "./route-model";
 import { routeBindingSchema, routeSchema, routeSegment } from "./route-model";
@@ -104,7 +105,7 @@ export function routeApi(send: RouteTransport) {
       return parseReply(routeSchema, await post(target, {}), target);
     },
     async cancel(routeId: string): Promise<void> {
-      await post(path(routeId, "/cancel"), {});
+      await post(SEND_PATHS.cancelRoute(routeId), {});
     },
     async read(routeId: string): Promise<Route> {
       const target = path(routeId);
@@ -132,3 +133,16 @@ export function routeApi(send: RouteTransport) {
 }
 
 export type RouteApi = ReturnType<typeof routeApi>;
+
+/**
+ * `api` with its two cancels (of a route, of a challenge) sent through the
+ * wallet's pending cancels: with the session in force when sent, again after
+ * a renewal, and kept for the next Send visit while the service does not answer.
+ */
+export function withPendingCancels(api: RouteApi, cancels: HoldCancels): RouteApi {
+  return Object.freeze({
+    ...api,
+    cancel: (routeId: string) => cancels.cancel({ kind: "route", id: routeId }),
+    cancelChallenge: (challengeId: string) => cancels.cancel({ kind: "challenge", id: challengeId }),
+  });
+}

@@ -47,8 +47,14 @@ export interface RouteNative {
 
 /** The original-payment record of the current wallet, as far as routes use it. */
 export interface RouteRecords {
-  /** Writes {walletId, "balanceRoute", routeId} as the original payment; throws when another is recorded. */
-  write(routeId: string): void;
+  /**
+   * Keeps `signedUnder` as the terms the route is signed under, then writes
+   * {walletId, "balanceRoute", routeId} as the original payment; throws when
+   * either cannot be kept or another payment is recorded.
+   */
+  write(routeId: string, signedUnder: RouteBinding): void;
+  /** The terms kept for the route when it was first signed; undefined when none were kept. */
+  signedTerms(routeId: string): RouteBinding | undefined;
   /** Closes the record with a route read back as cancelled; true when it was closed. */
   closeCancelled(route: Route): boolean;
 }
@@ -226,7 +232,9 @@ export async function confirmNewRoute(
       throw new Error(NOT_PREPARED_SAFELY);
     }
     created = routeId;
-    deps.records.write(routeId);
+    // What `authorize_send` was given is kept before anything is signed: a
+    // resume, even after a restart, is held to it.
+    deps.records.write(routeId, context.preview.binding);
     const direction = binding.routeDirection as RouteDirection;
     if (direction === "PRIVATE_TO_MAINNET") {
       const policy = route.authorization;

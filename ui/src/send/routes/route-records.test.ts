@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { GuardedStorage } from "../../storage/page-storage";
 import { memoryStorage } from "../../testing/memory-storage";
 import { ROUTE_ID, sampleRoute, WALLET } from "../../testing/route-fixtures";
-import { OriginalPaymentStore } from "../records/store";
+import { OriginalPaymentStore, STORE_TEXTS } from "../records/store";
 import { storeRouteRecords } from "./route-records";
 
 const OTHER = "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d";
@@ -16,12 +16,22 @@ function records(recorded?: string) {
   return { store, routes: storeRouteRecords(store, WALLET) };
 }
 
+const SIGNED = { kind: "balance_route", walletId: WALLET, recipient: "bcrt1qrecipient", amountSats: "500" };
+
 describe("route records in the original-payment store", () => {
-  it("records a created route under its id", () => {
+  it("records a created route under its id, with the terms it is signed under", () => {
     const { store, routes } = records();
-    routes.write(ROUTE_ID);
+    routes.write(ROUTE_ID, SIGNED);
     expect(store.readRecord(WALLET)).toEqual({ walletId: WALLET, kind: "balanceRoute", operationId: ROUTE_ID });
-    expect(() => routes.write(OTHER)).toThrow("Verify the original payment before creating another payment.");
+    expect(routes.signedTerms(ROUTE_ID)).toEqual(SIGNED);
+    expect(routes.signedTerms(OTHER)).toBeUndefined();
+    expect(() => routes.write(OTHER, SIGNED)).toThrow("Verify the original payment before creating another payment.");
+  });
+
+  it("records nothing when the terms cannot be kept", () => {
+    const store = new OriginalPaymentStore(new GuardedStorage({ getItem: () => null, setItem: () => { throw new Error("full"); } }));
+    expect(() => storeRouteRecords(store, WALLET).write(ROUTE_ID, SIGNED)).toThrow(STORE_TEXTS.notSaved);
+    expect(store.readRecord(WALLET)).toBeNull();
   });
 
   it.each([

@@ -20,14 +20,18 @@ export function routeStatusAnswer(route: Route): StatusAnswer {
 
 /**
  * Route records of `walletId` in `store`: a route is recorded under kind
- * "balanceRoute"; a cancelled route closes the record only when the stored
- * record is that very route (or there is none) and the status judgement
- * calls it closed.
+ * "balanceRoute", after the terms it is signed under; a cancelled route
+ * closes the record only when the stored record is that very route (or
+ * there is none) and the status judgement calls it closed.
  */
 export function storeRouteRecords(store: OriginalPaymentStore, walletId: string): RouteRecords {
   return {
-    write(routeId) {
+    write(routeId, signedUnder) {
+      store.signedTerms.keep(walletId, routeId, signedUnder);
       store.writeRecord({ walletId, kind: "balanceRoute", operationId: routeId });
+    },
+    signedTerms(routeId) {
+      return store.signedTerms.read(walletId, routeId);
     },
     closeCancelled(route) {
       const routeId = routeIdOf(route);

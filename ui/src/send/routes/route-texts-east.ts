@@ -84,6 +84,10 @@ export const hi: RouteTexts = {
   toastRemainsPendingDefault: "दोबारा कोशिश करने से पहले मूल भुगतान जाँचें।",
   payoutRefused:
     "इस भुगतान के लिए पेश किया गया Bitcoin भुगतान वह नहीं है जिसकी आपने समीक्षा की थी, इसलिए उस पर कोई हस्ताक्षर नहीं किया गया। पहले से वित्तपोषित मूल भुगतान आरक्षित रहता है: इसे फिर से जाँचें या यहीं रद्द करें।",
+  resumeTermsChanged:
+    "Ombrevale अब इस भुगतान का जो विवरण दे रहा है, वह वह नहीं है जिसकी आपने समीक्षा करके हस्ताक्षर किए थे, इसलिए किसी चीज़ पर हस्ताक्षर नहीं किया गया। मूल भुगतान दर्ज रहता है: इसे यहीं रद्द करें, या गतिविधि में इसकी जाँच करें।",
+  resumeTermsUnkept:
+    "इस वॉलेट ने इस भुगतान के लिए आपके हस्ताक्षर किए गए विवरण सहेजे नहीं, इसलिए इसे सुरक्षित रूप से फिर से शुरू नहीं किया जा सकता और किसी चीज़ पर हस्ताक्षर नहीं किया गया। इसे यहीं रद्द करें और नए भुगतान के रूप में फिर से भेजें, या गतिविधि में इसकी जाँच करें।",
 };
 
 export const ja: RouteTexts = {
@@ -169,6 +173,10 @@ export const ja: RouteTexts = {
   toastRemainsPendingDefault: "再試行する前に元の支払いを確認してください。",
   payoutRefused:
     "この支払いに提示された最終的な Bitcoin 支払いは確認したものと異なるため、何も署名されていません。資金が入った元の支払いは確保されたままです。ここでもう一度確認するか、取り消してください。",
+  resumeTermsChanged:
+    "Ombrevale が現在この支払いについて示している内容は、確認して署名したものと異なるため、何も署名されていません。元の支払いは記録されたままです。ここで取り消すか、アクティビティで確認してください。",
+  resumeTermsUnkept:
+    "このウォレットにはこの支払いで署名した内容が保存されていないため、安全に再開できず、何も署名されていません。ここで取り消して新しい支払いとして送り直すか、アクティビティで確認してください。",
 };
 
 export const ko: RouteTexts = {
@@ -254,6 +262,10 @@ export const ko: RouteTexts = {
   toastRemainsPendingDefault: "다시 시도하기 전에 원래 결제를 확인하세요.",
   payoutRefused:
     "이 결제에 제시된 Bitcoin 지급이 검토하신 것과 달라 아무것도 서명되지 않았습니다. 자금이 들어간 원래 결제는 계속 예약되어 있습니다. 여기에서 다시 확인하거나 취소하세요.",
+  resumeTermsChanged:
+    "Ombrevale이 지금 이 결제에 대해 제시하는 내용이 검토하고 서명하신 내용과 달라 아무것도 서명되지 않았습니다. 원래 결제는 기록된 상태로 남아 있습니다. 여기에서 취소하거나 활동에서 확인하세요.",
+  resumeTermsUnkept:
+    "이 지갑에는 이 결제에 서명하신 내용이 저장되어 있지 않아 안전하게 재개할 수 없으며 아무것도 서명되지 않았습니다. 여기에서 취소한 뒤 새 결제로 다시 보내거나 활동에서 확인하세요.",
 };
 
 export const id: RouteTexts = {
@@ -339,6 +351,10 @@ export const id: RouteTexts = {
   toastRemainsPendingDefault: "Periksa pembayaran asli sebelum mencoba lagi.",
   payoutRefused:
     "Pembayaran Bitcoin yang ditawarkan untuk pembayaran ini bukan yang Anda tinjau, jadi tidak ada yang ditandatangani. Pembayaran asli yang sudah didanai tetap dicadangkan: periksa lagi atau batalkan di sini.",
+  resumeTermsChanged:
+    "Rincian yang kini diberikan Ombrevale untuk pembayaran ini bukan yang Anda tinjau dan tandatangani, jadi tidak ada yang ditandatangani. Pembayaran asli tetap tercatat: batalkan di sini, atau periksa di Aktivitas.",
+  resumeTermsUnkept:
+    "Dompet ini tidak menyimpan rincian yang Anda tandatangani untuk pembayaran ini, jadi pembayaran tidak dapat dilanjutkan dengan aman dan tidak ada yang ditandatangani. Batalkan di sini lalu kirim lagi sebagai pembayaran baru, atau periksa di Aktivitas.",
 };
 
 export const vi: RouteTexts = {
@@ -424,6 +440,10 @@ export const vi: RouteTexts = {
   toastRemainsPendingDefault: "Hãy kiểm tra khoản thanh toán gốc trước khi thử lại.",
   payoutRefused:
     "Khoản chi trả Bitcoin được đề xuất cho khoản thanh toán này không phải khoản bạn đã xem lại, nên chưa có gì được ký. Khoản thanh toán gốc đã được cấp vốn vẫn được giữ lại: hãy kiểm tra lại hoặc hủy ngay tại đây.",
+  resumeTermsChanged:
+    "Thông tin Ombrevale hiện đưa ra cho khoản thanh toán này không phải thông tin bạn đã xem lại và ký, nên chưa có gì được ký. Khoản thanh toán gốc vẫn được lưu lại: hãy hủy ngay tại đây hoặc kiểm tra trong Hoạt động.",
+  resumeTermsUnkept:
+    "Ví này không lưu thông tin bạn đã ký cho khoản thanh toán này, nên không thể tiếp tục một cách an toàn và chưa có gì được ký. Hãy hủy ngay tại đây rồi gửi lại như một khoản thanh toán mới, hoặc kiểm tra trong Hoạt động.",
 };
 
 export const zhCN: RouteTexts = {
@@ -504,4 +524,8 @@ export const zhCN: RouteTexts = {
   toastRemainsPendingDefault: "重试前请检查原始付款。",
   payoutRefused:
     "为此付款提供的最终 Bitcoin 付款与你审核的不一致，因此未签署任何内容。已注资的原始付款仍被保留：请在此重新检查或取消。",
+  resumeTermsChanged:
+    "Ombrevale 现在为此付款提供的详情与你审核并签署的不一致，因此未签署任何内容。原始付款仍保留记录：请在此取消，或在“活动”中查看。",
+  resumeTermsUnkept:
+    "此钱包未保存你为此付款签署的详情，因此无法安全地继续，也未签署任何内容。请在此取消后作为新付款重新发送，或在“活动”中查看。",
 };

@@ -83,6 +83,10 @@ export const ROUTE_TEXTS_EN = {
   toastRemainsPendingDefault: "Check the original payment before retrying.",
   payoutRefused:
     "The Bitcoin payout offered for this payment is not the one you reviewed, so nothing was signed for it. The funded original payment stays reserved: check it again or cancel it here.",
+  resumeTermsChanged:
+    "The details Ombrevale now gives for this payment are not the ones you reviewed and signed, so nothing was signed for it. The original payment stays recorded: cancel it here, or check it in Activity.",
+  resumeTermsUnkept:
+    "This wallet did not keep the details you signed for this payment, so it cannot be resumed safely and nothing was signed. Cancel it here and send it again as a new payment, or check it in Activity.",
 };
 
 export type RouteTextKey = keyof typeof ROUTE_TEXTS_EN;

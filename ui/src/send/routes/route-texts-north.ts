@@ -85,6 +85,10 @@ export const ptBR: RouteTexts = {
   toastRemainsPendingDefault: "Verifique o pagamento original antes de tentar novamente.",
   payoutRefused:
     "O pagamento final em Bitcoin oferecido para este pagamento não é o que você revisou, por isso nada foi assinado. O pagamento original, já financiado, continua reservado: verifique-o novamente ou cancele-o aqui.",
+  resumeTermsChanged:
+    "Os detalhes que a Ombrevale informa agora para este pagamento não são os que você revisou e assinou, por isso nada foi assinado. O pagamento original continua registrado: cancele-o aqui ou confira-o em Atividade.",
+  resumeTermsUnkept:
+    "Esta carteira não guardou os detalhes que você assinou para este pagamento, por isso ele não pode ser retomado com segurança e nada foi assinado. Cancele-o aqui e envie-o de novo como um novo pagamento, ou confira-o em Atividade.",
 };
 
 export const nl: RouteTexts = {
@@ -171,6 +175,10 @@ export const nl: RouteTexts = {
   toastRemainsPendingDefault: "Controleer de oorspronkelijke betaling voordat u het opnieuw probeert.",
   payoutRefused:
     "De Bitcoin-uitbetaling die voor deze betaling wordt aangeboden, is niet de uitbetaling die u hebt gecontroleerd; er is dus niets voor ondertekend. De al gefinancierde oorspronkelijke betaling blijft gereserveerd: controleer deze opnieuw of annuleer deze hier.",
+  resumeTermsChanged:
+    "De gegevens die Ombrevale nu voor deze betaling geeft, zijn niet de gegevens die u hebt gecontroleerd en ondertekend; er is dus niets ondertekend. De oorspronkelijke betaling blijft vastgelegd: annuleer deze hier of bekijk deze bij Activiteit.",
+  resumeTermsUnkept:
+    "Deze wallet heeft de gegevens die u voor deze betaling hebt ondertekend niet bewaard. De betaling kan dus niet veilig worden hervat en er is niets ondertekend. Annuleer deze hier en verstuur deze opnieuw als nieuwe betaling, of bekijk deze bij Activiteit.",
 };
 
 export const pl: RouteTexts = {
@@ -257,6 +265,10 @@ export const pl: RouteTexts = {
   toastRemainsPendingDefault: "Sprawdź pierwotną płatność przed ponowną próbą.",
   payoutRefused:
     "Wypłata Bitcoin zaproponowana dla tej płatności nie jest tą, która została przejrzana, więc nic nie zostało podpisane. Sfinansowana już pierwotna płatność pozostaje zarezerwowana: sprawdź ją ponownie lub anuluj ją tutaj.",
+  resumeTermsChanged:
+    "Szczegóły, które Ombrevale podaje teraz dla tej płatności, nie są tymi, które zostały przejrzane i podpisane, więc nic nie zostało podpisane. Pierwotna płatność pozostaje zapisana: anuluj ją tutaj lub sprawdź ją w Aktywności.",
+  resumeTermsUnkept:
+    "Ten portfel nie zachował szczegółów podpisanych dla tej płatności, więc nie można jej bezpiecznie wznowić i nic nie zostało podpisane. Anuluj ją tutaj i wyślij ponownie jako nową płatność albo sprawdź ją w Aktywności.",
 };
 
 export const ru: RouteTexts = {
@@ -343,6 +355,10 @@ export const ru: RouteTexts = {
   toastRemainsPendingDefault: "Проверьте исходный платёж, прежде чем повторять попытку.",
   payoutRefused:
     "Предложенная для этого платежа выплата Bitcoin — не та, которую вы проверили, поэтому ничего не подписано. Уже профинансированный исходный платёж остаётся зарезервированным: проверьте его снова или отмените здесь.",
+  resumeTermsChanged:
+    "Данные, которые Ombrevale теперь сообщает об этом платеже, не совпадают с теми, что вы проверили и подписали, поэтому ничего не подписано. Исходный платёж остаётся сохранённым: отмените его здесь или проверьте в разделе «Активность».",
+  resumeTermsUnkept:
+    "Этот кошелёк не сохранил данные, которые вы подписали для этого платежа, поэтому его нельзя безопасно возобновить, и ничего не подписано. Отмените его здесь и отправьте заново как новый платёж или проверьте его в разделе «Активность».",
 };
 
 export const tr: RouteTexts = {
@@ -428,4 +444,8 @@ export const tr: RouteTexts = {
   toastRemainsPendingDefault: "Yeniden denemeden önce asıl ödemeyi kontrol edin.",
   payoutRefused:
     "Bu ödeme için sunulan Bitcoin ödemesi incelediğiniz ödeme değil; bu nedenle hiçbir şey imzalanmadı. Fonlanmış asıl ödeme ayrılmış olarak kalır: yeniden kontrol edin veya buradan iptal edin.",
+  resumeTermsChanged:
+    "Ombrevale'in bu ödeme için şimdi verdiği ayrıntılar, incelediğiniz ve imzaladığınız ayrıntılar değil; bu nedenle hiçbir şey imzalanmadı. Asıl ödeme kayıtlı kalır: buradan iptal edin veya Etkinlik bölümünden kontrol edin.",
+  resumeTermsUnkept:
+    "Bu cüzdan, bu ödeme için imzaladığınız ayrıntıları saklamadı; bu nedenle ödeme güvenle sürdürülemez ve hiçbir şey imzalanmadı. Buradan iptal edip yeni bir ödeme olarak yeniden gönderin veya Etkinlik bölümünden kontrol edin.",
 };

@@ -85,6 +85,10 @@ export const fr: RouteTexts = {
   toastRemainsPendingDefault: "Vérifiez le paiement d’origine avant de réessayer.",
   payoutRefused:
     "Le versement Bitcoin proposé pour ce paiement n’est pas celui que vous avez vérifié : rien n’a donc été signé. Le paiement d’origine, déjà financé, reste réservé : vérifiez-le de nouveau ou annulez-le ici.",
+  resumeTermsChanged:
+    "Les détails qu’Ombrevale donne maintenant pour ce paiement ne sont pas ceux que vous avez vérifiés et signés : rien n’a donc été signé. Le paiement d’origine reste enregistré : annulez-le ici ou consultez-le dans l’activité.",
+  resumeTermsUnkept:
+    "Ce portefeuille n’a pas conservé les détails que vous avez signés pour ce paiement : il ne peut donc pas être repris en toute sécurité, et rien n’a été signé. Annulez-le ici et envoyez-le de nouveau comme un nouveau paiement, ou consultez-le dans l’activité.",
 };
 
 export const de: RouteTexts = {
@@ -171,6 +175,10 @@ export const de: RouteTexts = {
   toastRemainsPendingDefault: "Prüfen Sie die ursprüngliche Zahlung, bevor Sie es erneut versuchen.",
   payoutRefused:
     "Die für diese Zahlung angebotene Bitcoin-Auszahlung ist nicht die, die Sie geprüft haben; daher wurde nichts dafür signiert. Die bereits finanzierte ursprüngliche Zahlung bleibt reserviert: Prüfen Sie sie erneut oder stornieren Sie sie hier.",
+  resumeTermsChanged:
+    "Die Angaben, die Ombrevale jetzt für diese Zahlung liefert, sind nicht die, die Sie geprüft und signiert haben; daher wurde nichts signiert. Die ursprüngliche Zahlung bleibt gespeichert: Stornieren Sie sie hier oder prüfen Sie sie unter Aktivität.",
+  resumeTermsUnkept:
+    "Diese Wallet hat die Angaben, die Sie für diese Zahlung signiert haben, nicht gespeichert. Die Zahlung kann daher nicht sicher fortgesetzt werden, und es wurde nichts signiert. Stornieren Sie sie hier und senden Sie sie als neue Zahlung erneut, oder prüfen Sie sie unter Aktivität.",
 };
 
 export const it: RouteTexts = {
@@ -257,6 +265,10 @@ export const it: RouteTexts = {
   toastRemainsPendingDefault: "Verifica il pagamento originale prima di riprovare.",
   payoutRefused:
     "L’erogazione Bitcoin proposta per questo pagamento non è quella che hai verificato, quindi non è stato firmato nulla. Il pagamento originale, già finanziato, resta riservato: verificalo di nuovo o annullalo da qui.",
+  resumeTermsChanged:
+    "I dettagli che Ombrevale fornisce ora per questo pagamento non sono quelli che hai verificato e firmato, quindi non è stato firmato nulla. Il pagamento originale resta registrato: annullalo da qui o controllalo in Attività.",
+  resumeTermsUnkept:
+    "Questo wallet non ha conservato i dettagli che hai firmato per questo pagamento, quindi non può essere ripreso in sicurezza e non è stato firmato nulla. Annullalo da qui e invialo di nuovo come nuovo pagamento, oppure controllalo in Attività.",
 };
 
 export const es: RouteTexts = {
@@ -343,4 +355,8 @@ export const es: RouteTexts = {
   toastRemainsPendingDefault: "Comprueba el pago original antes de volver a intentarlo.",
   payoutRefused:
     "El desembolso en Bitcoin ofrecido para este pago no es el que revisaste, así que no se firmó nada. El pago original, ya financiado, sigue reservado: vuelve a comprobarlo o cancélalo desde aquí.",
+  resumeTermsChanged:
+    "Los detalles que Ombrevale da ahora para este pago no son los que revisaste y firmaste, así que no se firmó nada. El pago original sigue registrado: cancélalo desde aquí o revísalo en Actividad.",
+  resumeTermsUnkept:
+    "Este monedero no guardó los detalles que firmaste para este pago, así que no puede reanudarse de forma segura y no se firmó nada. Cancélalo desde aquí y vuelve a enviarlo como un pago nuevo, o revísalo en Actividad.",
 };

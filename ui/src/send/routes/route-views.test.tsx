@@ -7,6 +7,8 @@ import { overviewText } from "../../overview/overview-texts";
 import { memoryStorage } from "../../testing/memory-storage";
 import { sampleRoute, TXID } from "../../testing/route-fixtures";
 import { routeProgress } from "./route-rules";
+import { routeText } from "./route-texts";
+import { ROUTE_TEXTS_EN } from "./route-texts-en";
 import { RouteProgressView } from "./RouteProgressView";
 
 /** A text as it reads, without the isolates around its amounts. */
@@ -17,10 +19,10 @@ function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Orig
   if (progress === undefined) {
     throw new Error("no progress");
   }
-  const handlers = { onRefresh: vi.fn(), onSendAnother: vi.fn(), onContinue: vi.fn(), onViewActivity: vi.fn() };
+  const handlers = { onRefresh: vi.fn(), onSendAnother: vi.fn(), onContinue: vi.fn(), onCancel: vi.fn(), onViewActivity: vi.fn() };
   render(
     <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: locale })}>
-      <RouteProgressView progress={progress} statusMessage={statusMessage} checking={false} {...handlers} />
+      <RouteProgressView progress={progress} statusMessage={statusMessage} checking={false} busy={false} {...handlers} />
     </LocaleProvider>,
   );
   return handlers;
@@ -35,14 +37,23 @@ describe("route progress view", () => {
     expect(screen.getByText(TXID)).toBeTruthy();
     expect(screen.getByRole("status").textContent).toBe("Original status: FUNDING_BROADCAST.");
     expect(screen.queryByRole("button", { name: "Review and continue original payment" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "Cancel original unsigned payment" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Refresh this payment's status" }));
     expect(handlers.onRefresh).toHaveBeenCalledOnce();
   });
 
-  it("offers to continue a route waiting for its payout signature, in Arabic with the fixed notice", () => {
-    show("ar", "BRIDGE_CONFIRMED");
+  it("offers to continue or cancel a route waiting for its payout signature, in Arabic with the fixed notice", () => {
+    const handlers = show("ar", "BRIDGE_CONFIRMED");
     expect(screen.getByRole("button", { name: "مراجعة الدفعة الأصلية ومتابعتها" })).toBeTruthy();
     expect(screen.getByRole("status").textContent).toBe("لا ترسل الدفعة نفسها مرة أخرى أثناء هذا التحقق.");
+    expect(screen.getByText(routeText("ar", "fundingFeeSpent"))).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: routeText("ar", "cancelUnsigned") }));
+    expect(handlers.onCancel).toHaveBeenCalledOnce();
+  });
+
+  it.each(["en-US", "de", "ar"] as const)("says in %s why the route could not be taken up again", (locale) => {
+    show(locale, "BRIDGE_CONFIRMED", ROUTE_TEXTS_EN.resumeTermsUnkept);
+    expect(screen.getByRole("status").textContent).toBe(routeText(locale, "resumeTermsUnkept"));
   });
 });
 
@@ -115,10 +126,18 @@ describe("the route views' address and id cells", () => {
     if (receipt === undefined || progress === undefined) {
       throw new Error("no route view");
     }
-    const handlers = { onCheck: vi.fn(), onViewActivity: vi.fn(), onSendAnother: vi.fn(), onDone: vi.fn(), onRefresh: vi.fn(), onContinue: vi.fn() };
+    const handlers = {
+      onCheck: vi.fn(),
+      onViewActivity: vi.fn(),
+      onSendAnother: vi.fn(),
+      onDone: vi.fn(),
+      onRefresh: vi.fn(),
+      onContinue: vi.fn(),
+      onCancel: vi.fn(),
+    };
     render(
       <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: "ar" })}>
-        {view === "receipt" ? <RouteReceiptView receipt={receipt} checking={false} {...handlers} /> : <RouteProgressView progress={progress} checking={false} {...handlers} />}
+        {view === "receipt" ? <RouteReceiptView receipt={receipt} checking={false} {...handlers} /> : <RouteProgressView progress={progress} checking={false} busy={false} {...handlers} />}
       </LocaleProvider>,
     );
     for (const value of ["bcrt1qrecipient", TXID]) {

@@ -5,6 +5,8 @@ export const FORM_TEXTS_EN = {
   amountTooSmall: "Amount must be at least {amount}",
   amountTooLarge: "Amount exceeds Bitcoin's maximum supply",
   btcNotation: "Write BTC amounts without thousands separators and with at most one decimal separator, for example {whole} or {fraction}.",
+  amountControls: "The amount contains hidden characters that can reorder its digits. Type the amount again.",
+  satsDigits: "Write sats as a whole number without separators, for example {whole}.",
   recipientRequired: "Recipient address is required",
   bidiControls: "Destination contains unsupported bidirectional control characters.",
   bitcoinAddressForPrivate: "This is a Bitcoin address. Choose External Bitcoin to pay it.",

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { SUPPORTED_LOCALES } from "../../i18n";
 import { placeholderNames } from "../../i18n/placeholders";
-import { FORM_TEXTS, formText, sendFormTexts } from "./form-texts";
+import { amountMessageText, FORM_TEXTS, formText, sendFormTexts } from "./form-texts";
 import { FORM_TEXTS_EN } from "./form-texts-en";
 
 describe("the send form's feedback texts", () => {
@@ -25,6 +25,15 @@ describe("the send form's feedback texts", () => {
     expect(sendFormTexts("de").recipientRequired).toBe("Die Empfängeradresse ist erforderlich");
     expect(formText("en-US", "otherNetwork", { network: "Signet", configured: "Regtest" })).toBe(
       "This address belongs to Signet. This wallet sends on Regtest.",
+    );
+  });
+
+  it("writes an amount field's message with the figures it names", () => {
+    expect(amountMessageText({ key: "satsDigits" }, "de")).toBe("Schreiben Sie Sats als ganze Zahl ohne Trennzeichen, zum Beispiel 2500.");
+    expect(amountMessageText({ key: "btcNotation" }, "de")).toContain("2500 oder 0,001.");
+    expect(amountMessageText({ key: "aboveBalance", sats: 150_000n }, "en-US")).toContain("0.00150000");
+    expect(amountMessageText({ key: "amountControls" }, "en-US")).toBe(
+      "The amount contains hidden characters that can reorder its digits. Type the amount again.",
     );
   });
 });

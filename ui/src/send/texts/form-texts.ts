@@ -3,6 +3,7 @@
 import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
 import { fillPlaceholders, screenEntry } from "../../i18n";
 import { formatBtc } from "../../i18n/numbers";
+import { notationExamples } from "../../payments/btc-text";
 import type { SendFormTexts } from "../../payments/send-form-schema";
 import type { FormTextKey, FormTexts } from "./form-texts-en";
 import { FORM_TEXTS_EN } from "./form-texts-en";
@@ -27,6 +28,11 @@ import {
 } from "./form-texts-locales";
 
 export type { FormTextKey, FormTexts } from "./form-texts-en";
+
+/** What an amount field says about its text: the Send amount and every other field that reads an amount. */
+export type AmountMessage =
+  | { readonly key: "amountPattern" | "amountTooSmall" | "amountTooLarge" | "btcNotation" | "amountControls" | "satsDigits" }
+  | { readonly key: "aboveBalance"; readonly sats: bigint };
 
 export const FORM_TEXTS: ScreenDictionary<FormTexts> = {
   "en-US": FORM_TEXTS_EN,
@@ -60,9 +66,24 @@ export function sendFormTexts(locale: Locale): SendFormTexts {
   const texts = screenEntry(FORM_TEXTS, locale);
   return {
     amountPattern: texts.amountPattern,
-    amountTooSmall: formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) }),
+    amountTooSmall: amountMessageText({ key: "amountTooSmall" }, locale),
     amountTooLarge: texts.amountTooLarge,
     recipientRequired: texts.recipientRequired,
     bidiControls: texts.bidiControls,
   };
+}
+
+/** An amount field's message in `locale`, with the figures its text names. */
+export function amountMessageText(message: AmountMessage, locale: Locale): string {
+  switch (message.key) {
+    case "aboveBalance":
+      return formText(locale, "aboveBalance", { amount: formatBtc(locale, message.sats) });
+    case "amountTooSmall":
+      return formText(locale, "amountTooSmall", { amount: formatBtc(locale, 1n) });
+    case "btcNotation":
+    case "satsDigits":
+      return formText(locale, message.key, notationExamples(locale));
+    default:
+      return formText(locale, message.key);
+  }
 }

@@ -82,8 +82,8 @@ describe("recovery packages", () => {
     const cases: readonly (readonly [string | undefined, string])[] = [
       ["copy refused: no wallet is unlocked", "Not copied. The wallet is locked. Unlock it to copy this secret."],
       [
-        "copy refused: a secret is copied only right after the user's own click or key press",
-        "Not copied. A secret is copied only right after your own click or key press. Try again.",
+        "copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window",
+        "Not copied. A secret is copied only right after you click, or press Enter or Space, in this window. Try again.",
       ],
       ["the clipboard is unavailable", "Could not copy. Copy the text by hand."],
       [undefined, "Recovery Key copied"],

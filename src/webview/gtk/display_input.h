@@ -1,0 +1,17 @@
+// The user's own input on the web view, read from the events the display
+// server delivers to the widget (user_input.h says what counts and why no
+// page script can cause one).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "webview/user_input.h"
+
+namespace ombrevale::webview::gtk_detail {
+
+// Notes every pointer button press and release and every key press on
+// `view` into `record` (which outlives the view) before the engine handles
+// the event, which it still does.
+void watch_user_input(GtkWidget* view, UserInputRecord& record);
+
+}  // namespace ombrevale::webview::gtk_detail

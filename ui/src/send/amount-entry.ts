@@ -1,0 +1,91 @@
+// The text of the Send amount field, in BTC or in a fiat currency, and the
+// BTC amount the form takes from it. The field keeps no direction marks in
+// its text and holds no amount for a text it refuses, so what it draws is
+// always what it holds.
+import { useState } from "react";
+
+import { useLocale } from "../i18n";
+import { hasBidiControl } from "../i18n/bidi";
+import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
+import type { AmountReading } from "../payments/btc-text";
+import { amountFieldText, readBtcText, typedFromBtc } from "../payments/btc-text";
+import { fiatFieldText, parseFiatText } from "../payments/fiat";
+import type { MarketRate } from "../payments/rates";
+import { useRates } from "../payments/rates";
+import type { AmountRefusal } from "./form-feedback";
+
+/** A rate the field can convert with: a whole number of minor units above zero. */
+export function usableRate(rate: MarketRate | undefined): rate is MarketRate {
+  return rate !== undefined && /^\d{1,30}$/.test(rate.rateMinorPerBtc) && BigInt(rate.rateMinorPerBtc) > 0n;
+}
+
+function refusalOf(reading: AmountReading): AmountRefusal | null {
+  switch (reading.kind) {
+    case "notation":
+      return "btcNotation";
+    case "controls":
+      return "amountControls";
+    case "amount":
+      return null;
+  }
+}
+
+/** The field's text, why it is refused (it then hands the form no amount), and what typing does. */
+export interface AmountEntry {
+  readonly text: string;
+  readonly refusal: AmountRefusal | null;
+  readonly type: (typed: string) => void;
+}
+
+/**
+ * The BTC field's text for the form's `amount`: what the user typed stays as
+ * typed, less its direction marks; an amount set by the screen (Max, a
+ * resumed payment, a reset) or by the fiat field replaces it.
+ */
+export function useBtcEntry(amount: string, onAmount: (amount: string) => void): AmountEntry {
+  const { locale } = useLocale();
+  const [btc, setBtc] = useState({ amount, text: typedFromBtc(amount, locale) });
+  if (btc.amount !== amount) {
+    setBtc({ amount, text: typedFromBtc(amount, locale) });
+  }
+  return {
+    text: btc.text,
+    refusal: refusalOf(readBtcText(btc.text, locale)),
+    type: (typed) => {
+      const text = amountFieldText(typed);
+      const reading = readBtcText(text, locale);
+      const held = reading.kind === "amount" ? reading.amount : "";
+      setBtc({ amount: held, text });
+      onAmount(held);
+    },
+  };
+}
+
+export interface FiatEntry extends AmountEntry {
+  /** The field shows the form's `amount` in `currency`, as that currency is chosen. */
+  readonly show: (amount: string, currency: string) => void;
+}
+
+/** The fiat field's text in `currency`; typing sets the form's BTC amount at the indicative rate (empty when it cannot be read). */
+export function useFiatEntry(currency: string, onAmount: (amount: string) => void): FiatEntry {
+  const { locale } = useLocale();
+  const rates = useRates();
+  const [text, setText] = useState("");
+  return {
+    text,
+    refusal: hasBidiControl(text) ? "amountControls" : null,
+    type: (typed) => {
+      const next = amountFieldText(typed);
+      setText(next);
+      // A direction character is no figure: such a text never parses.
+      const parsed = parseFiatText(next, locale, currency);
+      const rate = rates.rateFor(currency);
+      onAmount(parsed.ok && usableRate(rate) ? satsToBtcText(fiatMinorToSats(parsed.minor, BigInt(rate.rateMinorPerBtc))) : "");
+    },
+    show: (amount, next) => {
+      const sats = btcTextToSats(amount);
+      const rate = rates.rateFor(next);
+      setText(sats !== undefined && usableRate(rate) ? fiatFieldText(satsToFiatMinor(sats, BigInt(rate.rateMinorPerBtc)), locale, next) : "");
+    },
+  };
+}

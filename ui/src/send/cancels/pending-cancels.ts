@@ -1,0 +1,259 @@
+// The cancels of what the wallet service holds for a payment the user left:
+// an unsigned approval (whose outputs it keeps reserved), a send-authorisation
+// challenge, a route that was never signed. Each is sent with the wallet's
+// session as it is at that moment, never with a token kept from when the hold
+// was made: a session renewed meanwhile has revoked that token. A cancel
+// refused because the session was being renewed goes once more with the
+// renewed one; one the service still has not answered stays in local storage
+// (its kind and id, nothing else) and goes again on the wallet's next Send
+// visit, until the service answers. An approval is kept there from the moment
+// it is prepared until it is signed, so one left by a closed window or a
+// reload is cancelled on the next visit too.
+import { REQUEST_TIMEOUT_MS } from "../../api/custom-fetch";
+import { ApiRuntimeError } from "../../api/runtime-error";
+import type { GuardedStorage } from "../../storage/page-storage";
+import { withTimeLimit } from "../../shared/time-limit";
+import type { TimeoutTimers } from "../../shared/timers";
+
+export const PENDING_CANCELS_PREFIX = "ombrevale.pending-cancels.v1.";
+/** The most cancels kept for one wallet; the oldest goes first. */
+export const MAX_PENDING_CANCELS = 50;
+const MAX_ID_LENGTH = 256;
+
+export const HOLD_KINDS = ["approval", "challenge", "route"] as const;
+export type HoldKind = (typeof HOLD_KINDS)[number];
+
+/** Something the service holds for a payment: what its cancel names. */
+export interface ServiceHold {
+  readonly kind: HoldKind;
+  readonly id: string;
+}
+
+/** What a cancel needs of the session it is sent with. */
+export interface CancelSession {
+  readonly walletId: string;
+  readonly accessToken: string;
+}
+
+export interface PendingCancelsDeps {
+  /** The server wallet whose holds these are; no other wallet's session ever sends them. */
+  readonly walletId: string;
+  readonly storage: GuardedStorage;
+  /** The session in force, once any renewal or sign-in under way has finished. */
+  readonly session: () => Promise<CancelSession>;
+  /** Whether `accessToken` is that of a session being renewed. */
+  readonly isRenewing: (accessToken: string) => boolean;
+  /** POSTs the hold's cancel with the token; fails as the request runtime does. */
+  readonly send: (hold: ServiceHold, accessToken: string, signal: AbortSignal) => Promise<unknown>;
+  readonly timers: TimeoutTimers;
+}
+
+/** What callers use of a wallet's cancels. */
+export interface HoldCancels {
+  /**
+   * Cancels `hold` at the service. Resolves once the service accepted;
+   * fails with the service's refusal (the hold is then forgotten too) or
+   * with the reason no answer came (the hold is then kept for later).
+   */
+  cancel(hold: ServiceHold): Promise<void>;
+  /** Sends again every cancel kept for the wallet. */
+  flush(): Promise<void>;
+  /** Keeps `hold` for the next visit's cancels, unless it is cancelled or released first. */
+  keep(hold: ServiceHold): void;
+  /** Forgets a kept `hold` that is being used (signed), so no later visit cancels it. */
+  release(hold: ServiceHold): void;
+}
+
+export const OTHER_WALLET_SESSION = "The session in force belongs to another wallet.";
+export const CANCELS_STOPPED = "Pending cancels were stopped.";
+
+// A refusal with one of these statuses says nothing about the hold: the
+// service was busy, timed out or holds the whole wallet for now.
+const NO_ANSWER_STATUSES: ReadonlySet<number> = new Set([408, 423, 429]);
+
+/**
+ * Whether a failed cancel is the service's own word on the hold (it is
+ * unknown, already closed or never was cancellable), which ends the cancel as
+ * a success does. Refusals of the session (401, 403), server failures,
+ * unreachable or non-JSON replies and the statuses above are no answer.
+ */
+export function isServiceAnswer(error: unknown): boolean {
+  if (!(error instanceof ApiRuntimeError) || error.kind !== "REQUEST_REJECTED") {
+    return false;
+  }
+  const status = error.details.status;
+  return status !== undefined && status >= 400 && status < 500 && !NO_ANSWER_STATUSES.has(status);
+}
+
+function isHoldKind(value: unknown): value is HoldKind {
+  return typeof value === "string" && (HOLD_KINDS as readonly string[]).includes(value);
+}
+
+function validHold(entry: unknown): ServiceHold | undefined {
+  if (typeof entry !== "object" || entry === null) {
+    return undefined;
+  }
+  const { kind, id } = entry as Record<string, unknown>;
+  if (!isHoldKind(kind) || typeof id !== "string" || id.trim() === "" || id.length > MAX_ID_LENGTH) {
+    return undefined;
+  }
+  return { kind, id };
+}
+
+function sameHold(a: ServiceHold, b: ServiceHold): boolean {
+  return a.kind === b.kind && a.id === b.id;
+}
+
+function keyOf(hold: ServiceHold): string {
+  return `${hold.kind}:${hold.id}`;
+}
+
+/**
+ * One wallet's cancels. A cancel is written to storage before it is sent and
+ * removed once the service answered, so a page closed while it was out
+ * leaves it for the next visit. Answers are never stale: whatever the
+ * service says of a hold ends it, however late it arrives.
+ *
+ *   const cancels = new PendingCancels({ walletId, storage, session, isRenewing, send, timers });
+ *   void cancels.flush();                                   // on a Send visit
+ *   cancels.cancel({ kind: "approval", id }).catch(() => undefined);
+ */
+export class PendingCancels implements HoldCancels {
+  readonly #deps: PendingCancelsDeps;
+  readonly #key: string;
+  readonly #running = new Map<string, Promise<void>>();
+  readonly #stop = new AbortController();
+
+  constructor(deps: PendingCancelsDeps) {
+    this.#deps = deps;
+    this.#key = PENDING_CANCELS_PREFIX + deps.walletId;
+  }
+
+  cancel(hold: ServiceHold): Promise<void> {
+    const key = keyOf(hold);
+    const running = this.#running.get(key);
+    if (running !== undefined) {
+      return running;
+    }
+    this.keep(hold);
+    const run = this.#deliver(hold).finally(() => this.#running.delete(key));
+    this.#running.set(key, run);
+    return run;
+  }
+
+  async flush(): Promise<void> {
+    await Promise.all(this.pending().map((hold) => this.cancel(hold).catch(() => undefined)));
+  }
+
+  /** The cancels kept for the wallet, oldest first. */
+  pending(): ServiceHold[] {
+    const text = this.#deps.storage.read(this.#key);
+    if (text === null) {
+      return [];
+    }
+    let stored: unknown;
+    try {
+      stored = JSON.parse(text);
+    } catch {
+      stored = [];
+    }
+    const holds: ServiceHold[] = [];
+    for (const entry of Array.isArray(stored) ? stored : []) {
+      const hold = validHold(entry);
+      if (hold !== undefined && !holds.some((kept) => sameHold(kept, hold))) {
+        holds.push(hold);
+      }
+    }
+    const kept = holds.slice(-MAX_PENDING_CANCELS);
+    this.#write(kept, text);
+    return kept;
+  }
+
+  /** Stops sending: requests still out are aborted, and what they were for stays kept. */
+  dispose(): void {
+    this.#stop.abort();
+  }
+
+  async #deliver(hold: ServiceHold): Promise<void> {
+    try {
+      await this.#sendWithRenewal(hold);
+    } catch (error) {
+      if (isServiceAnswer(error)) {
+        this.#forget(hold);
+      }
+      throw error;
+    }
+    this.#forget(hold);
+  }
+
+  /** Sends with the session in force; once more with the renewed session when that one was refused. */
+  async #sendWithRenewal(hold: ServiceHold): Promise<void> {
+    const first = await this.#session();
+    try {
+      await this.#send(hold, first.accessToken);
+      return;
+    } catch (error) {
+      const refused = error instanceof ApiRuntimeError && error.kind === "AUTHENTICATION_FAILED";
+      if (!refused && !this.#deps.isRenewing(first.accessToken)) {
+        throw error;
+      }
+      const renewed = await this.#session();
+      if (renewed.accessToken === first.accessToken) {
+        throw error;
+      }
+      await this.#send(hold, renewed.accessToken);
+    }
+  }
+
+  async #session(): Promise<CancelSession> {
+    this.#checkRunning();
+    const session = await this.#deps.session();
+    this.#checkRunning();
+    if (session.walletId !== this.#deps.walletId) {
+      throw new Error(OTHER_WALLET_SESSION);
+    }
+    return session;
+  }
+
+  async #send(hold: ServiceHold, accessToken: string): Promise<void> {
+    const limit = { ms: REQUEST_TIMEOUT_MS, timers: this.#deps.timers, signal: this.#stop.signal };
+    await withTimeLimit(limit, (signal) => this.#deps.send(hold, accessToken, signal));
+  }
+
+  #checkRunning(): void {
+    if (this.#stop.signal.aborted) {
+      throw new Error(CANCELS_STOPPED);
+    }
+  }
+
+  keep(hold: ServiceHold): void {
+    const valid = validHold(hold);
+    if (valid === undefined) {
+      return;
+    }
+    const holds = this.pending().filter((kept) => !sameHold(kept, valid));
+    this.#write([...holds, valid].slice(-MAX_PENDING_CANCELS));
+  }
+
+  release(hold: ServiceHold): void {
+    this.#forget(hold);
+  }
+
+  #forget(hold: ServiceHold): void {
+    this.#write(this.pending().filter((kept) => !sameHold(kept, hold)));
+  }
+
+  /** Stores `holds` (the key removed when none are left) unless that is what `stored` already says. */
+  #write(holds: readonly ServiceHold[], stored: string | null = null): void {
+    const text = JSON.stringify(holds.map(({ kind, id }) => ({ kind, id })));
+    if (holds.length === 0) {
+      if (stored !== null || this.#deps.storage.read(this.#key) !== null) {
+        this.#deps.storage.remove(this.#key);
+      }
+      return;
+    }
+    if (text !== stored) {
+      this.#deps.storage.write(this.#key, text);
+    }
+  }
+}
