@@ -1,12 +1,14 @@
 // Every screen of e2e/screens.ts, in the dark and the light theme, in English
 // and in Arabic (the light theme as a wallet chose it, and as the screens before a sign-in keep it), checked with axe-core: any contrast or ARIA fault of the
 // WCAG 2.1 A and AA rules fails, and so does an amount whose figure and
-// currency come apart in right-to-left text, or a figure written in other
-// than Western digits. The screens that write amounts inside translated
-// text are looked at in Persian too, for the order of their amounts and
-// their digits. With OMBREVALE_SCREENSHOTS set, each run also
-// saves the screen (and at 75 % and 125 % interface scale) under
-// test-results/screens/ to be looked at.
+// currency come apart in right-to-left text or across lines, a figure
+// written in other than Western digits, a text laid out against its own
+// direction, or English in a right-to-left page that does not say so. The
+// screens that write amounts inside translated text are looked at in
+// Persian too, and a screen may name further languages to be looked at in,
+// for the order of their amounts, their digits and their texts' direction.
+// With OMBREVALE_SCREENSHOTS set, each run also saves the screen (and at
+// 75 % and 125 % interface scale) under test-results/screens/ to be looked at.
 import { mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -17,6 +19,7 @@ import { describe, it, vi } from "vitest";
 import type { ScreenRow } from "./screens";
 import { SCREENS } from "./screens";
 import { amountsOutOfOrder, foreignDigits } from "./support/amount-order";
+import { directionFaults } from "./support/text-direction";
 import type { Variant, World } from "./support/desktop-world";
 import { VARIANTS } from "./support/desktop-world";
 import { uiRoot } from "./support/servers";
@@ -189,6 +192,7 @@ describe.each(VARIANTS)("in the $name theme and language", (variant) => {
       // Right to left, every formatted amount still reads as one left-to-right unit.
       expect(await amountsOutOfOrder(world.page)).toEqual([]);
       expect(await foreignDigits(world.page)).toEqual([]);
+      expect(await directionFaults(world.page)).toEqual([]);
       await saveScreens(world.page, variant, row.name);
     } finally {
       await world.context.close();
@@ -196,14 +200,23 @@ describe.each(VARIANTS)("in the $name theme and language", (variant) => {
   });
 });
 
-describe("in Persian", () => {
-  const variant: Variant = { name: "persian-dark", theme: "dark", locale: "fa" };
-  it.concurrent.for(SCREENS.filter((row) => row.amounts === true))("$name reads every amount in order, in Western digits", async (row, { expect }) => {
+/** Each screen in each further language it is looked at in: Persian for those that write amounts in translated text. */
+const FURTHER = SCREENS.flatMap((row) =>
+  [...new Set([...(row.amounts === true ? ["fa"] : []), ...(row.languages ?? [])])].map((locale) => ({
+    name: `${row.name} in ${locale}`,
+    row,
+    variant: { name: locale === "fa" ? "persian-dark" : `${locale}-dark`, theme: "dark", locale } satisfies Variant,
+  })),
+);
+
+describe("in further languages", () => {
+  it.concurrent.for(FURTHER)("$name reads every amount in order, in Western digits, and every text in its direction", async ({ row, variant }, { expect }) => {
     const world = await openScreenWorld(variant, row);
     try {
       await reachScreen(world, row);
       expect(await amountsOutOfOrder(world.page)).toEqual([]);
       expect(await foreignDigits(world.page)).toEqual([]);
+      expect(await directionFaults(world.page)).toEqual([]);
       await saveScreens(world.page, variant, row.name);
     } finally {
       await world.context.close();

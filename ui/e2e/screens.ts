@@ -35,6 +35,8 @@ export interface ScreenRow {
   readonly reach: (world: World) => Promise<void>;
   /** The screen writes amounts inside translated text: their order is checked in Persian as well. */
   readonly amounts?: true;
+  /** Further languages the screen is looked at in, for its amounts and its texts' direction (a sentence that opens with a name). */
+  readonly languages?: readonly string[];
 }
 
 const APP_MODULE = /\/assets\/app-root-[\w-]+\.js$/;
@@ -76,6 +78,16 @@ export async function walletRemovalTyped(page: Page): Promise<void> {
   await page.locator(WALLET_REMOVAL.password).fill("Correct-Horse-7-Battery");
   await visible(page, `${WALLET_REMOVAL.button}:not([disabled])`);
 }
+
+/** The removal question, asked of the managed wallet. */
+async function removalAsked({ page }: World): Promise<void> {
+  await walletRemovalTyped(page);
+  await page.locator(WALLET_REMOVAL.button).click();
+  await visible(page, "[role=alertdialog]");
+}
+
+/** The languages whose removal question opens with the wallet's name. */
+const NAME_FIRST_LANGUAGES = ["de", "hi", "ja", "tr", "nl", "fa"];
 
 /** What Settings and Security read beyond the shell: the stored name, the summary and the authenticator's status. */
 export const settingsWorld = ({ native, service }: World) => {
@@ -563,14 +575,64 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: ({ page }) => walletManaged(page),
   },
   {
-    // Its removal, asked before it is done.
+    // Its removal, asked before it is done, in the languages whose question opens with the wallet's name.
     name: "setup-wallet-remove-dialog",
     path: "/wallet-setup",
     signedIn: false,
+    languages: NAME_FIRST_LANGUAGES,
+    reach: removalAsked,
+  },
+  {
+    // The same question about a wallet with an Arabic name: the sentence still runs in the page's direction.
+    name: "setup-wallet-remove-dialog-arabic-name",
+    path: "/wallet-setup",
+    signedIn: false,
+    languages: NAME_FIRST_LANGUAGES,
+    arrange: ({ native }) => {
+      const wallet = walletInfo({ wallet_name: "محفظة الادخار" });
+      native.handle("list_local_wallets", () => [wallet]).handle("get_public_wallet_info", () => wallet);
+    },
+    reach: removalAsked,
+  },
+  {
+    // More than six wallets: two pages, names of both directions, the pager at the first page.
+    name: "setup-wallet-pages",
+    path: "/wallet-setup",
+    signedIn: false,
+    languages: ["fa"],
+    arrange: ({ native }) => {
+      const names = ["Main", "محفظة الادخار", "Travel", "کیف پول خانه", "Savings", "Trading", "Archive"];
+      const wallets = names.map((name, i) => walletInfo({ wallet_id: i === 0 ? "local-1" : `local-${String(i + 1)}`, wallet_name: name }));
+      native.handle("list_local_wallets", () => wallets);
+    },
     reach: async ({ page }) => {
-      await walletRemovalTyped(page);
-      await page.locator(WALLET_REMOVAL.button).click();
-      await visible(page, "[role=alertdialog]");
+      await visible(page, "[data-wallet-card]");
+      await visible(page, "section button:has(svg.lucide-chevron-right):not([disabled])");
+    },
+  },
+  {
+    // The recovery packages stored for the wallet, one fetched: texts Persian reads in English.
+    name: "setup-recovery-packages",
+    path: "/wallet-setup",
+    signedIn: false,
+    languages: ["fa"],
+    arrange: ({ service }) => {
+      service
+        .answer("GET", "/api/auth/recovery-packages", {
+          body: [
+            { id: "package-1", createdAt: "2026-01-15T12:00:00.000Z" },
+            { id: "package-2", createdAt: "2026-02-01T08:30:00.000Z" },
+          ],
+        })
+        .answer("GET", "/api/auth/recovery-packages/package-1", { body: { ciphertext: "sealed-package" } });
+    },
+    reach: async ({ page }) => {
+      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.locator("[data-tile=restore]").click();
+      await page.locator("li button:has(svg.lucide-trash-2)").first().waitFor();
+      await page.locator("li button:not(:has(svg))").first().click();
+      await page.locator("[data-testid=recovery-package-loaded]").waitFor({ state: "attached" });
+      await page.locator("[role=status]").last().scrollIntoViewIfNeeded();
     },
   },
   {
@@ -858,6 +920,24 @@ export const SCREENS: readonly ScreenRow[] = [
     reach: async ({ page }) => {
       await page.locator('main a[href="/activity/analytics"]').click();
       await visible(page, "#analytics-distribution");
+    },
+  },
+  {
+    // At 125 % interface scale (the layout sees a window that much smaller): the distribution's amounts stay whole.
+    name: "analytics-125",
+    amounts: true,
+    path: "/activity",
+    signedIn: true,
+    context: { viewport: { width: 1152, height: 768 } },
+    arrange: ({ service }) => {
+      service.answer("GET", "/api/activity", { body: { items: recentTransfers(Date.now()), total: 12, page: 1 } });
+    },
+    reach: async ({ page, variant }) => {
+      await page.locator('main a[href="/activity/analytics"]').click();
+      await visible(page, "#analytics-distribution");
+      // Once the wallet's language is applied, nothing moves the page any more.
+      await page.waitForFunction((locale) => document.documentElement.lang === locale, variant.locale);
+      await page.locator("#analytics-distribution").scrollIntoViewIfNeeded();
     },
   },
   {

@@ -5,8 +5,9 @@
 // on screen. A figure with an Arabic-script unit ("500,000 ساتوشي") reads
 // right to left as a whole: its digits still run left to right, and the
 // unit stands to the left of the figure. In right-to-left text an amount
-// that is not isolated comes apart ("$US 97,500.00", "sats 500000"); this
-// finds every such amount.
+// that is not isolated comes apart ("$US 97,500.00", "sats 500000"); in a
+// narrow place an amount may break across lines ("0.00234000" above "BTC").
+// This finds every such amount.
 import type { Page } from "playwright-core";
 
 interface CharacterBox {
@@ -43,7 +44,7 @@ function withCharacterBoxes<A, R>(page: Page, check: (boxesOf: typeof characterB
   return page.evaluate<R>(`(${check.toString()})(${characterBoxes.toString()}, ${JSON.stringify(arg)})`);
 }
 
-/** One line per amount shown out of order, naming the text it sits in. */
+/** One line per amount shown out of order or across lines, naming the text it sits in. */
 export function amountsOutOfOrder(page: Page): Promise<string[]> {
   return withCharacterBoxes(
     page,
@@ -58,11 +59,11 @@ export function amountsOutOfOrder(page: Page): Promise<string[]> {
 
       const boxes = (node: Text, start: number, end: number): DOMRect[] => boxesOf(node, start, end).map(({ rect }) => rect);
       const sameLine = (a: DOMRect, b: DOMRect) => Math.abs(a.top - b.top) < a.height / 2;
-      /** Each box right of the one before it, except across a line break. */
+      /** Each box right of the one before it, on one line. */
       const leftToRight = (rects: DOMRect[]) =>
         rects.every((rect, i) => {
           const previous = rects[i - 1];
-          return previous === undefined || !sameLine(rect, previous) || rect.left >= previous.left;
+          return previous === undefined || (sameLine(rect, previous) && rect.left >= previous.left);
         });
 
       const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -86,7 +87,7 @@ export function amountsOutOfOrder(page: Page): Promise<string[]> {
           const figureLeft = Math.min(...figureBoxes.map((rect) => rect.left));
           const unitRight = Math.max(...unitBoxes.map((rect) => rect.right));
           const unitBeside = first !== undefined && unitBoxes.every((rect) => sameLine(rect, first));
-          if (!leftToRight(figureBoxes) || (unitBeside && unitRight > figureLeft + 1)) {
+          if (!leftToRight(figureBoxes) || !unitBeside || unitRight > figureLeft + 1) {
             found.push(`"${match[0]}" in "${text.trim()}"`);
           }
         }

@@ -1,7 +1,7 @@
 // The activity log: the wallet's ledger events with the service's paging,
 // sorting, filters and searches, refreshed every 5 s.
 import { useQuery } from "@tanstack/react-query";
-import { BarChart3, ChevronLeft, ChevronRight, LoaderCircle, Search, SlidersHorizontal, X } from "lucide-react";
+import { BarChart3, LoaderCircle, Search, SlidersHorizontal, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "wouter";
 
@@ -17,6 +17,7 @@ import { activityQueryOptions } from "../overview/service-reads";
 import { useRates } from "../payments/rates";
 import { useWalletSessionIdentity } from "../session/use-session-identity";
 import { fieldDirection } from "../shared/field-direction";
+import { Pager } from "../shared/Pager";
 import { isWatchOnly, useLocalWallet } from "../wallet/local-wallet";
 import type { RowsPerPage } from "./activity-query";
 import { clampPage, ROWS_PER_PAGE, shownRows } from "./activity-query";
@@ -272,25 +273,13 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
         )}
       </section>
 
-      <nav className="flex items-center justify-end gap-2" aria-label={t("title")}>
-        <button
-          type="button"
-          aria-label={t("previous")}
-          disabled={page <= 1}
-          onClick={() => setPage((was) => Math.max(1, was - 1))}
-          className="rounded-lg border border-line bg-surface p-2 hover:bg-surface-raised disabled:opacity-50"
-        >
-          <ChevronLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-        </button>
-        <button
-          type="button"
-          aria-label={t("next")}
-          disabled={page * rows >= total}
-          onClick={() => setPage((was) => was + 1)}
-          className="rounded-lg border border-line bg-surface p-2 hover:bg-surface-raised disabled:opacity-50"
-        >
-          <ChevronRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-        </button>
+      <nav className="flex justify-end" aria-label={t("title")}>
+        <Pager
+          previousDisabled={page <= 1}
+          nextDisabled={page * rows >= total}
+          onPrevious={() => setPage((was) => Math.max(1, was - 1))}
+          onNext={() => setPage((was) => was + 1)}
+        />
       </nav>
     </div>
   );

@@ -3,9 +3,13 @@
 // In a right-to-left page the whole drawing is mirrored: time runs from right
 // to left as the page reads, the BTC scale stands at the right, and the
 // page's mirrored Earlier and Later arrows point at the side they move to.
+// The times under the bars read in the page's direction, as the period's
+// dates above the chart do ("15 ژانویه" with its day on the right); the BTC
+// figures read left to right in either.
 import type { KeyboardEvent } from "react";
 
 import type { Direction } from "../i18n";
+import { leftFromStart } from "../i18n/bidi";
 import { formatBtc, formatBtcFigure } from "../i18n/numbers";
 import type { AnalyticsView, Bucket } from "./analytics";
 import { CHART, chartBars } from "./analytics";
@@ -51,13 +55,8 @@ export interface ChartProps {
   readonly t: ActivityTranslate;
 }
 
-/** The x of a shape `width` wide whose left-to-right x is `x`, in a drawing of `direction`. */
-export function chartX(x: number, width: number, direction: Direction): number {
-  return direction === "rtl" ? CHART.width - x - width : x;
-}
-
 export function AnalyticsChart({ buckets, view, selected, onSelect, locale, direction, t }: ChartProps) {
-  const x = (left: number, width = 0) => chartX(left, width, direction);
+  const x = (left: number, width = 0) => leftFromStart(left, width, CHART.width, direction);
   const { max, bars } = chartBars(buckets);
   const slot = CHART.plotWidth / Math.max(1, buckets.length);
   const labelEvery = Math.max(1, Math.ceil(buckets.length / 10));
@@ -135,6 +134,7 @@ export function AnalyticsChart({ buckets, view, selected, onSelect, locale, dire
                 <text
                   x={x(CHART.left + index * slot + slot / 2)}
                   y={CHART.base + 20}
+                  direction={direction}
                   textAnchor="middle"
                   fontSize={11}
                   className={isSelected ? "fill-fg" : "fill-fg-muted"}

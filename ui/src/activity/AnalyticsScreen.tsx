@@ -13,7 +13,7 @@ import { useWalletSessionIdentity } from "../session/use-session-identity";
 import type { AnalyticsView, Bucket } from "./analytics";
 import { AnalyticsChart, btcOf, CATEGORY_COLOURS, Swatch } from "./AnalyticsChart";
 import type { Totals } from "./analytics-period";
-import { analyticsPeriod, bucketLabel, initialSelection, periodLabel, periodTotals } from "./analytics-period";
+import { analyticsPeriod, bucketLabel, DISTRIBUTION_WIDTH, distributionBar, initialSelection, periodLabel, periodTotals } from "./analytics-period";
 import { analyticsQueryOptions } from "./analytics-reads";
 import type { ActivityTranslate } from "./activity-texts";
 import { useActivityTexts } from "./activity-texts";
@@ -27,39 +27,35 @@ function Figure({ label, value }: { readonly label: string; readonly value: stri
   return (
     <div className={`${card} flex flex-col gap-1`}>
       <p className="text-sm text-fg-muted">{label}</p>
-      <p className="font-mono text-lg font-semibold">{value}</p>
+      <p className="whitespace-nowrap font-mono text-lg font-semibold">{value}</p>
     </div>
   );
 }
 
+const DISTRIBUTION_LEGEND = [
+  ["internal", "internal"],
+  ["external", "external"],
+  ["other", "unclassified"],
+] as const;
+
 function Distribution({ totals, locale, t }: { readonly totals: Totals; readonly locale: Locale; readonly t: ActivityTranslate }) {
-  const parts = [
-    ["internal", "internal", totals.internal],
-    ["external", "external", totals.external],
-    ["other", "unclassified", totals.other],
-  ] as const;
   return (
     <section className={`${card} flex flex-col gap-3`} aria-labelledby="analytics-distribution">
       <h2 id="analytics-distribution" className="font-semibold">
         {t("distribution")}
       </h2>
-      <svg aria-hidden="true" viewBox="0 0 1000 12" preserveAspectRatio="none" className="h-3 w-full overflow-hidden rounded-full">
-        {parts.reduce<{ x: number; rects: JSX.Element[] }>(
-          (acc, [category, , sats]) => {
-            const width = (sats / totals.sent) * 1000;
-            acc.rects.push(<rect key={category} x={acc.x} y={0} width={width} height={12} fill={CATEGORY_COLOURS[category]} />);
-            return { x: acc.x + width, rects: acc.rects };
-          },
-          { x: 0, rects: [] },
-        ).rects}
+      <svg aria-hidden="true" viewBox={`0 0 ${String(DISTRIBUTION_WIDTH)} 12`} preserveAspectRatio="none" className="h-3 w-full overflow-hidden rounded-full">
+        {distributionBar(totals, directionOf(locale)).map(({ category, x, width }) => (
+          <rect key={category} x={x} y={0} width={width} height={12} fill={CATEGORY_COLOURS[category]} />
+        ))}
       </svg>
       <ul className="grid gap-2 sm:grid-cols-3">
-        {parts.map(([category, key, sats]) => (
-          <li key={category} className="flex items-center gap-2 text-sm">
+        {DISTRIBUTION_LEGEND.map(([category, key]) => (
+          <li key={category} className="flex flex-wrap items-center gap-x-2 gap-y-1 text-sm">
             <Swatch colour={CATEGORY_COLOURS[category]} />
             <span>{t(key)}</span>
-            <span className="ms-auto text-fg-muted">{formatShare(locale, (sats / totals.sent) * 100, 1)}</span>
-            <span className="font-mono">{btcOf(sats, locale)}</span>
+            <span className="ms-auto text-fg-muted">{formatShare(locale, (totals[category] / totals.sent) * 100, 1)}</span>
+            <span className="basis-full whitespace-nowrap font-mono">{btcOf(totals[category], locale)}</span>
           </li>
         ))}
       </ul>
@@ -83,7 +79,7 @@ function SelectedPanel({ bucket, view, locale, t }: { readonly bucket: Bucket; r
         {rows.map(([label, value]) => (
           <div key={label} className="flex flex-col">
             <dt className="text-xs text-fg-muted">{label}</dt>
-            <dd className="font-mono text-sm">{value}</dd>
+            <dd className="whitespace-nowrap font-mono text-sm">{value}</dd>
           </div>
         ))}
       </dl>

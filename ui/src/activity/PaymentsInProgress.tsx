@@ -1,7 +1,7 @@
 // "Payments in progress" at the top of the Activity page: the payments of the
 // wallet's local history that the service has not yet verified, each with
 // its state and a link back to it on Send.
-import { AlertTriangle, ChevronDown, ChevronLeft, ChevronRight, Hourglass, RefreshCw } from "lucide-react";
+import { AlertTriangle, ChevronDown, Hourglass, RefreshCw } from "lucide-react";
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { Link } from "wouter";
 
@@ -17,6 +17,8 @@ import { progressStateText } from "./progress-state-name";
 import type { ProgressDeps, ProgressEntry, ProgressSnapshot } from "./progress-tracker";
 import { PaymentsProgressTracker } from "./progress-tracker";
 import { OutsideText } from "../shared/OutsideText";
+import { Pager } from "../shared/Pager";
+import { ENGLISH_MARKS } from "../i18n/EnglishText";
 
 export const PROGRESS_PAGE_SIZE = 3;
 
@@ -89,18 +91,16 @@ function Paging({ page, pages, total, locale, t, onPage }: {
   const number = numberFormat(locale);
   const first = (page - 1) * PROGRESS_PAGE_SIZE + 1;
   const last = Math.min(page * PROGRESS_PAGE_SIZE, total);
-  const button = "rounded-lg border border-line bg-surface p-2 hover:bg-surface-raised disabled:opacity-50";
   return (
     <nav className="flex items-center justify-between gap-3" aria-label={t("progressTitle")}>
       <p className="text-sm text-fg-muted">{t("progressShowing", { a: number.format(first), b: number.format(last), n: number.format(total) })}</p>
-      <div className="flex gap-2">
-        <button type="button" aria-label={t("progressPrevious")} disabled={page <= 1} onClick={() => onPage(page - 1)} className={button}>
-          <ChevronLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-        </button>
-        <button type="button" aria-label={t("progressNext")} disabled={page >= pages} onClick={() => onPage(page + 1)} className={button}>
-          <ChevronRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-        </button>
-      </div>
+      <Pager
+        labels={{ previous: t("progressPrevious"), next: t("progressNext") }}
+        previousDisabled={page <= 1}
+        nextDisabled={page >= pages}
+        onPrevious={() => onPage(page - 1)}
+        onNext={() => onPage(page + 1)}
+      />
     </nav>
   );
 }
@@ -151,7 +151,7 @@ export function PaymentsInProgress({ walletId, makeDeps = pageProgressDeps }: Pa
       {expanded && (
         <div id="payments-in-progress-body" className="flex flex-col gap-3 border-t border-line p-4">
           {historyError !== null && (
-            <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger" lang="en" dir="ltr">
+            <p role="alert" className="rounded-lg border border-danger-line bg-danger-surface p-3 text-sm text-danger" {...ENGLISH_MARKS}>
               <OutsideText text={historyError} />
             </p>
           )}

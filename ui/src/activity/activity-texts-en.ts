@@ -53,8 +53,6 @@ export const englishActivity = {
   loading: "Loading…",
   noResults: "0 results",
   showing: "Showing {from}–{to} of {total}",
-  previous: "Previous page",
-  next: "Next page",
   syncing: "Syncing ledger…",
   emptyTitle: "No transactions match the selected filters.",
   emptyHint: "Try adjusting your date range, amount, or search term.",

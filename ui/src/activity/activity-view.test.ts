@@ -4,7 +4,7 @@ import type { ActivityFilters } from "./activity-filters";
 import { activityParams, DEFAULT_FILTERS, filterChips, withoutChip } from "./activity-filters";
 import type { AnalyticsItem, Bucket } from "./analytics";
 import { ANALYTICS_ERRORS, GROUPING_SLICE, groupTransfers, groupTransfersInSlices } from "./analytics";
-import { analyticsPeriod, groupFor, initialSelection, periodLabel } from "./analytics-period";
+import { analyticsPeriod, DISTRIBUTION_WIDTH, distributionBar, groupFor, initialSelection, periodLabel, type Totals } from "./analytics-period";
 import { describeEntry } from "./entry-description";
 
 const TXID = "0f".repeat(32);
@@ -145,6 +145,25 @@ describe("analytics periods", () => {
     expect(initialSelection([bucket("a", 0), bucket("b", 0)])).toBe(1);
     expect(periodLabel([bucket("2027-03-31T00", 0), bucket("2027-03-31T10", 0)], "day", "en-US")).toBe("Mar 31, 2027");
     expect(periodLabel([bucket("2027-02-28", 0), bucket("2027-03-31", 0)], "month", "en-US")).toBe("Feb 28, 2027 – Mar 31, 2027");
+  });
+});
+
+// The distribution bar starts where the page's text does, like its legend:
+// internal first on the left, or first on the right in Arabic and Persian.
+describe("the distribution bar", () => {
+  const totals: Totals = { internal: 250, external: 500, other: 250, sent: 1000, incoming: 0, count: 4 };
+  const shares = (t: Totals, direction: "ltr" | "rtl") =>
+    distributionBar(t, direction).map(({ category, x, width }) => [category, x / DISTRIBUTION_WIDTH, width / DISTRIBUTION_WIDTH]);
+  it.each([
+    ["ltr", [["internal", 0, 0.25], ["external", 0.25, 0.5], ["other", 0.75, 0.25]]],
+    ["rtl", [["internal", 0.75, 0.25], ["external", 0.25, 0.5], ["other", 0, 0.25]]],
+  ] as const)("in a %s page", (direction, expected) => {
+    expect(shares(totals, direction)).toEqual(expected);
+  });
+
+  it("gives a category without a share no width, and nothing sent no bar", () => {
+    expect(shares({ ...totals, internal: 0, sent: 750 }, "rtl")[0]).toEqual(["internal", 1, 0]);
+    expect(shares({ ...totals, internal: 0, external: 0, other: 0, sent: 0 }, "ltr").map(([, , width]) => width)).toEqual([0, 0, 0]);
   });
 });
 

@@ -1,5 +1,7 @@
 // One analytics view: the period's buckets from the grouped history, whether
 // earlier and later periods exist, and how bucket times are written (UTC).
+import type { Direction } from "../i18n";
+import { leftFromStart } from "../i18n/bidi";
 import { dateTimeFormat } from "../i18n/numbers";
 import type { AnalyticsItem, AnalyticsView, Bucket, BucketUnit, GroupedTransfers } from "./analytics";
 import { bucketAt, groupTransfers, periodKeys } from "./analytics";
@@ -105,4 +107,31 @@ export function periodTotals(buckets: readonly Bucket[]): Totals {
     count += bucket.count;
   }
   return { internal, external, other, sent: internal + external + other, incoming, count };
+}
+
+/** The width of the distribution bar's drawing. */
+export const DISTRIBUTION_WIDTH = 1000;
+
+export type SentCategory = "internal" | "external" | "other";
+
+export interface DistributionSegment {
+  readonly category: SentCategory;
+  readonly x: number;
+  readonly width: number;
+}
+
+/**
+ * The distribution bar's three shares of what was sent, internal first from
+ * the start of the line: on the left in a left-to-right page, on the right in
+ * a right-to-left one, where the legend below starts too.
+ */
+export function distributionBar(totals: Totals, direction: Direction): readonly DistributionSegment[] {
+  const categories: readonly SentCategory[] = ["internal", "external", "other"];
+  let start = 0;
+  return categories.map((category) => {
+    const width = totals.sent > 0 ? (totals[category] / totals.sent) * DISTRIBUTION_WIDTH : 0;
+    const segment = { category, x: leftFromStart(start, width, DISTRIBUTION_WIDTH, direction), width };
+    start += width;
+    return segment;
+  });
 }

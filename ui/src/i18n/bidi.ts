@@ -1,6 +1,8 @@
 // The characters that set the direction text is shown in: the isolates the
 // interface wraps around what it places in a sentence, and the direction
-// characters it never lets in from outside.
+// characters it never lets in from outside; and where a drawing starts in
+// either direction.
+import type { Direction } from "./locales";
 
 // The embedding, override and isolate controls, the direction marks (U+200E,
 // U+200F and the Arabic letter mark U+061C) and the deprecated U+206A–U+206F:
@@ -62,4 +64,14 @@ export function rtlIsolate(text: string): string {
  */
 export function firstStrongIsolate(text: string): string {
   return isolated(FIRST_STRONG_ISOLATE, text);
+}
+
+/**
+ * The left edge of a drawn shape `width` wide that stands `x` from the start
+ * of a line `extent` long: from the left in a left-to-right page, from the
+ * right in a right-to-left one, so that a chart or a bar starts where the
+ * page's text does.
+ */
+export function leftFromStart(x: number, width: number, extent: number, direction: Direction): number {
+  return direction === "rtl" ? extent - x - width : x;
 }

@@ -12,7 +12,7 @@ export { useLocale } from "./locale-context";
 export type { LocaleProviderProps } from "./locale-provider";
 export { LocaleProvider } from "./locale-provider";
 export type { Direction, Locale } from "./locales";
-export { DEFAULT_LOCALE, directionOf, isLocale, SUPPORTED_LOCALES } from "./locales";
+export { DEFAULT_LOCALE, directionOf, isEnglishLocale, isLocale, SUPPORTED_LOCALES } from "./locales";
 export type { PlaceholderValues } from "./placeholders";
 export { aroundPlaceholder, fillPlaceholders } from "./placeholders";
 export type { ScreenDictionary, ScreenLookupOptions } from "./screen-dictionary";

@@ -37,6 +37,11 @@ export function isLocale(value: unknown): value is Locale {
   return typeof value === "string" && (SUPPORTED_LOCALES as readonly string[]).includes(value);
 }
 
+/** True for the locales that speak English ("en-US", "en-CA"), where an English text needs no mark of its own. */
+export function isEnglishLocale(locale: Locale): boolean {
+  return locale === "en-US" || locale === "en-CA";
+}
+
 /** The writing direction of `locale`: "rtl" for Persian and Arabic, "ltr" otherwise. */
 export function directionOf(locale: Locale): Direction {
   return RIGHT_TO_LEFT.has(locale) ? "rtl" : "ltr";

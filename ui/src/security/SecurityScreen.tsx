@@ -8,6 +8,7 @@ import { secondFactorRequests } from "../api/second-factor-requests";
 import type { TotpStatusReply } from "../api/schemas/second-factor";
 import { inDesktopShell } from "../api/desktop-shell";
 import { failureText } from "../shared/outside-text";
+import { ltrIsolate } from "../i18n/bidi";
 import type { SecurityKey } from "../i18n";
 import { useTranslation } from "../i18n";
 import { nativeWallet, type SecurityStatus } from "../native/native-wallet";
@@ -148,7 +149,8 @@ export function SecurityScreen() {
           <Row label={t("ombrevaleServer")} value={t(posture.server)} />
           <Row
             label={t("localStorage")}
-            value={active ? "Argon2id + AES-256-GCM" : shell ? notHere : t("noWalletKeys")}
+            // The algorithms' names read left to right in any page.
+            value={active ? ltrIsolate("Argon2id + AES-256-GCM") : shell ? notHere : t("noWalletKeys")}
           />
           <Row label={t("localDeviceProtection")} value={shell ? notHere : t("nativeAppRequired")} />
           <Row

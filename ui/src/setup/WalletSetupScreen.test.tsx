@@ -5,6 +5,8 @@ import { Router } from "wouter";
 import { memoryLocation } from "wouter/memory-location";
 
 import { AccessContext, OUTSIDE_ACCESS_GATE } from "../gates/access/access-context";
+import { type Locale, LocaleProvider } from "../i18n";
+import { pagerTexts } from "../shared/pager-texts";
 import type { PublicWalletInfo } from "../native/native-wallet";
 import type * as SessionModule from "../session/service-session";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
@@ -12,6 +14,7 @@ import type { FakePageApi } from "../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
 import { walletInfo } from "../testing/fake-gate-session";
 import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
+import { setupText } from "./texts/setup-texts";
 import { WalletSetupScreen, type WalletSetupScreenProps } from "./WalletSetupScreen";
 
 vi.mock("../session/service-session", async (importOriginal) => ({
@@ -61,16 +64,26 @@ afterEach(() => {
   takeResumedSetupView();
 });
 
-function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup") {
+function showScreen(props: WalletSetupScreenProps = {}, canCreateWallet = true, path = "/wallet-setup", locale: Locale = "en-US") {
   const location = memoryLocation({ path, record: true });
+  const storage = { getItem: () => locale, setItem: () => undefined };
   render(
-    <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
-      <Router hook={location.hook}>
-        <WalletSetupScreen {...props} />
-      </Router>
-    </AccessContext.Provider>,
+    <LocaleProvider storage={storage}>
+      <AccessContext.Provider value={{ ...OUTSIDE_ACCESS_GATE, canCreateWallet }}>
+        <Router hook={location.hook}>
+          <WalletSetupScreen {...props} />
+        </Router>
+      </AccessContext.Provider>
+    </LocaleProvider>,
   );
   return location;
+}
+
+async function tile(name: string): Promise<HTMLElement> {
+  const menu = await screen.findByTestId("setup-menu");
+  return within(menu)
+    .getAllByRole("button")
+    .find((button) => button.getAttribute("data-tile") === name) as HTMLElement;
 }
 
 async function tiles(): Promise<string[]> {
@@ -168,6 +181,39 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Next page" }));
     expect(screen.getByRole("heading", { level: 2, name: /7–7 \/ 7 Local Wallets/ })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+  });
+
+  it("names its pager in the page's language", async () => {
+    wallets = Array.from({ length: 7 }, (_, i) => wallet(i + 1));
+    showScreen({}, true, "/wallet-setup", "fa");
+    await userEvent.click(await tile("open"));
+    const names = pagerTexts("fa");
+    expect(await screen.findByRole("button", { name: names.previous })).toBeDisabled();
+    expect(screen.getByRole("button", { name: names.next })).toBeEnabled();
+  });
+
+  // The question runs in the page's direction whatever the name's; only the
+  // name is isolated, in its own. Persian has no removal title of its own:
+  // its English is marked as such.
+  it.each([
+    ["fa", "Main", "\u2066Main\u2069", "en"],
+    ["fa", "محفظة الادخار", "\u2067محفظة الادخار\u2069", "en"],
+    ["de", "Main", "\u2066Main\u2069", null],
+    ["de", "محفظة الادخار", "\u2067محفظة الادخار\u2069", null],
+  ] as const)("asks in %s about %s in the page's direction", async (locale, name, isolated, titleLanguage) => {
+    wallets = [wallet(1, { wallet_kind: "watch_only", wallet_name: name })];
+    showScreen({}, true, "/wallet-setup", locale);
+    await userEvent.click(await tile("open"));
+    const card = await screen.findByRole("listitem");
+    await userEvent.click(within(card).getAllByRole("button")[0] as HTMLElement);
+    await userEvent.click(within(card).getByRole("button", { expanded: false }));
+    await userEvent.click(within(within(card).getByTestId("wallet-removal")).getByRole("button"));
+    const dialog = await screen.findByRole("alertdialog");
+    const question = within(dialog).getByText((text) => text.includes(isolated));
+    expect(question).not.toHaveAttribute("dir");
+    // The sentence opens with the name, after its quotation mark.
+    expect(question.textContent?.indexOf(isolated)).toBe(1);
+    expect(within(dialog).getByText(setupText(locale, "removeLocalWallet")).getAttribute("lang")).toBe(titleLanguage);
   });
 
   it("unlocks from 12 characters, clears the field at once and enters the wallet", async () => {

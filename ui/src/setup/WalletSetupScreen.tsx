@@ -11,7 +11,8 @@ import logoUrl from "../assets/ombrevale_official_logo_76.png";
 import type { ExistingWalletAnswer } from "../gates";
 import { useAccess } from "../gates";
 import { accessText } from "../i18n/access-texts";
-import { useLocale } from "../i18n";
+import { ENGLISH_MARKS, EnglishText } from "../i18n/EnglishText";
+import { translate } from "../i18n/use-translation";
 import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
 import { AuthenticatorPanel } from "../security/authenticator/AuthenticatorPanel";
@@ -25,7 +26,7 @@ import { RecoveryPackagePanel } from "./recovery/RecoveryPackagePanel";
 import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
 import { RestoreWalletPanel } from "./restore/RestoreWalletPanel";
 import { type MenuTile, menuTiles, type SetupView, TILE_VIEW, chooseInitialSetupView } from "./setup-view";
-import { setupText } from "./texts/setup-texts";
+import { type SetupTexts, useSetupTexts } from "./texts/use-setup-texts";
 import { LocalWalletList } from "./wallet-list/LocalWalletList";
 
 export interface WalletSetupScreenProps {
@@ -52,8 +53,8 @@ export function WalletSetupScreen({
   onEnterExistingWallet,
   existingLoginBusy = false,
 }: WalletSetupScreenProps) {
-  const { locale } = useLocale();
-  const text = useCallback((key: Parameters<typeof setupText>[1], values?: Parameters<typeof setupText>[2]) => setupText(locale, key, values), [locale]);
+  const texts = useSetupTexts();
+  const { locale, shown } = texts;
   const [path] = useLocation();
   const navigate = useNavigateRef();
   const { canCreateWallet } = useAccess();
@@ -158,8 +159,8 @@ export function WalletSetupScreen({
     return (
       <ScreenFrame width="narrow" embedded={existingOnly}>
         <Logo size="small" />
-        <SetupCard icon={MonitorX} title={text("nativeRequired")}>
-          <p className="text-fg-muted">{text("nativeBoundary")}</p>
+        <SetupCard icon={MonitorX} title={shown("nativeRequired")}>
+          <p className="text-fg-muted">{shown("nativeBoundary")}</p>
         </SetupCard>
       </ScreenFrame>
     );
@@ -171,7 +172,7 @@ export function WalletSetupScreen({
         <Logo size="small" />
         <div role="status" className="flex justify-center py-12 text-fg-muted">
           <Spinner className="h-8 w-8" />
-          <span className="sr-only">{setupText(locale, "loading")}</span>
+          <span className="sr-only">{translate(locale, "loading")}</span>
         </div>
       </ScreenFrame>
     );
@@ -181,14 +182,16 @@ export function WalletSetupScreen({
     return (
       <ScreenFrame width="menu" embedded={existingOnly}>
         <Logo size="large" />
-        <p lang="en" dir="ltr" className="-mt-2 text-center text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
+        <p {...ENGLISH_MARKS} className="-mt-2 text-center text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
           Secure Hardware Interface
         </p>
-        <h1 className="sr-only">Ombrevale</h1>
+        <h1 className="sr-only" dir="ltr">
+          Ombrevale
+        </h1>
         <ul className="mt-4 grid w-full gap-4 sm:grid-cols-2" data-testid="setup-menu">
           {menuTiles(hasWallets, creationOffered).map((tile) => (
             <li key={tile}>
-              <MenuTileButton tile={tile} onOpen={() => void openTile(tile)} text={text} />
+              <MenuTileButton tile={tile} onOpen={() => void openTile(tile)} texts={texts} />
             </li>
           ))}
         </ul>
@@ -212,9 +215,7 @@ export function WalletSetupScreen({
           }}
         >
           <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-          <span lang="en" dir="ltr">
-            {" BACK TO MENU"}
-          </span>
+          <EnglishText text=" BACK TO MENU" />
         </button>
       )}
       {view === "open" && (
@@ -246,8 +247,7 @@ export function WalletSetupScreen({
             className={`${textButtonClass} self-center`}
             disabled={finalizing}
             onClick={() => setView("import-watch-only")}
-            lang="en"
-            dir="ltr"
+            {...ENGLISH_MARKS}
           >
             Import Watch-Only Wallet
           </button>
@@ -297,15 +297,14 @@ function Logo({ size }: { readonly size: "large" | "small" }) {
   );
 }
 
-type Text = (key: Parameters<typeof setupText>[1], values?: Parameters<typeof setupText>[2]) => string;
-
-function MenuTileButton({ tile, onOpen, text }: { readonly tile: MenuTile; readonly onOpen: () => void; readonly text: Text }) {
+function MenuTileButton({ tile, onOpen, texts }: { readonly tile: MenuTile; readonly onOpen: () => void; readonly texts: SetupTexts }) {
   const Icon = TILE_ICON[tile];
-  const { title, description, fixed } = {
-    open: { title: text("openExistingWallet"), description: "Unlock a local wallet to access the Ombrevale cockpit.", fixed: true },
-    create: { title: text("createNewWallet"), description: text("createWalletDescription"), fixed: false },
-    restore: { title: text("restoreWallet"), description: text("restoreWalletDescription"), fixed: false },
-    import: { title: text("importBackup"), description: text("importBackupDescription"), fixed: false },
+  const { shown } = texts;
+  const { title, description } = {
+    open: { title: shown("openExistingWallet"), description: <EnglishText text="Unlock a local wallet to access the Ombrevale cockpit." /> },
+    create: { title: shown("createNewWallet"), description: shown("createWalletDescription") },
+    restore: { title: shown("restoreWallet"), description: shown("restoreWalletDescription") },
+    import: { title: shown("importBackup"), description: shown("importBackupDescription") },
   }[tile];
   return (
     <button
@@ -318,9 +317,7 @@ function MenuTileButton({ tile, onOpen, text }: { readonly tile: MenuTile; reado
         <Icon aria-hidden="true" className="h-5 w-5" />
       </span>
       <span className="text-lg font-semibold text-fg">{title}</span>
-      <span className="text-sm text-fg-muted" {...(fixed ? { lang: "en", dir: "ltr" } : {})}>
-        {description}
-      </span>
+      <span className="text-sm text-fg-muted">{description}</span>
     </button>
   );
 }

@@ -2,6 +2,7 @@
 // password prompt whose field is emptied as soon as it answers. Either gives
 // the focus back to the control that opened it.
 import * as Dialog from "@radix-ui/react-dialog";
+import type { ReactNode } from "react";
 import { useState } from "react";
 
 import { useReturnFocus } from "../shared/return-focus";
@@ -9,9 +10,10 @@ import { PasswordField, dangerButtonClass, primaryButtonClass, secondaryButtonCl
 
 export interface ConfirmDialogProps {
   readonly open: boolean;
-  readonly title: string;
-  readonly message: string;
-  readonly confirmLabel: string;
+  readonly title: ReactNode;
+  /** A sentence of ours, shown in the page's direction: an outside name inside it comes isolated. */
+  readonly question: ReactNode;
+  readonly confirmLabel: ReactNode;
   readonly cancelLabel: string;
   readonly danger?: boolean;
   readonly onAnswer: (confirmed: boolean) => void;
@@ -21,7 +23,7 @@ const overlayClass = "fixed inset-0 z-50 bg-overlay/60";
 const contentClass =
   "fixed inset-0 z-50 m-auto flex h-fit w-[min(92vw,28rem)] flex-col gap-4 rounded-xl border border-line bg-surface p-6 text-fg shadow-xl";
 
-export function ConfirmDialog({ open, title, message, confirmLabel, cancelLabel, danger = false, onAnswer }: ConfirmDialogProps) {
+export function ConfirmDialog({ open, title, question, confirmLabel, cancelLabel, danger = false, onAnswer }: ConfirmDialogProps) {
   const focus = useReturnFocus(open);
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onAnswer(false)}>
@@ -29,8 +31,8 @@ export function ConfirmDialog({ open, title, message, confirmLabel, cancelLabel,
         <Dialog.Overlay className={overlayClass} />
         <Dialog.Content role="alertdialog" className={contentClass} onOpenAutoFocus={focus.onOpenAutoFocus} onCloseAutoFocus={focus.onCloseAutoFocus}>
           <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
-          <Dialog.Description className="text-sm text-fg-muted" dir="auto">
-            {message}
+          <Dialog.Description className="text-sm text-fg-muted">
+            {question}
           </Dialog.Description>
           <div className="flex justify-end gap-3">
             <button type="button" className={secondaryButtonClass} onClick={() => onAnswer(false)}>
@@ -48,9 +50,10 @@ export function ConfirmDialog({ open, title, message, confirmLabel, cancelLabel,
 
 export interface PasswordPromptProps {
   readonly open: boolean;
-  readonly title: string;
+  readonly title: ReactNode;
+  /** The field's label and placeholder. */
   readonly label: string;
-  readonly confirmLabel: string;
+  readonly confirmLabel: ReactNode;
   readonly cancelLabel: string;
   /** Called with the typed password, or null on cancel; the field is emptied first. */
   readonly onAnswer: (password: string | null) => void;

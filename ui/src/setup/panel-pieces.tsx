@@ -5,8 +5,11 @@ import { LoaderCircle } from "lucide-react";
 import type { ComponentPropsWithoutRef, ReactNode } from "react";
 import { useId } from "react";
 
+import { ENGLISH_MARKS, LocalisedText } from "../i18n/EnglishText";
 import { fieldDirection } from "../shared/field-direction";
 import { OutsideText } from "../shared/OutsideText";
+import type { PanelMessage } from "./panel-message";
+import { useSetupTexts } from "./texts/use-setup-texts";
 
 export const MAX_WALLET_NAME_UNITS = 64;
 
@@ -27,7 +30,7 @@ export const dangerButtonClass =
 
 export interface SetupCardProps {
   readonly icon: LucideIcon;
-  readonly title: string;
+  readonly title: ReactNode;
   readonly children?: ReactNode;
   /** Headings below the screen's own title are h2. */
   readonly headingLevel?: 2 | 3;
@@ -53,7 +56,7 @@ export function SetupCard({ icon: Icon, title, children, headingLevel = 2 }: Set
 }
 
 type InputProps = Omit<ComponentPropsWithoutRef<"input">, "id" | "onChange" | "value"> & {
-  readonly label: string;
+  readonly label: ReactNode;
   readonly value: string;
   readonly onValueChange: (value: string) => void;
   /** Shows the label for assistive technology only. */
@@ -82,8 +85,10 @@ export function WalletNameField(props: Omit<InputProps, "type" | "maxLength">) {
   return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir={fieldDirection(props.value)} autoComplete="off" {...props} />;
 }
 
-/** A masked password input; "12+ characters" is the usual placeholder. */
+/** A masked password input; "12+ characters" (in the locale, or marked English) unless the panel gives a placeholder. */
 export function PasswordField(props: Omit<InputProps, "type">) {
+  const { text, marks } = useSetupTexts();
+  const placeholder = props.placeholder === undefined ? { placeholder: text("passwordMinimum"), ...marks("passwordMinimum") } : {};
   return (
     <LabelledInput
       type="password"
@@ -91,6 +96,7 @@ export function PasswordField(props: Omit<InputProps, "type">) {
       autoCapitalize="off"
       autoCorrect="off"
       spellCheck={false}
+      {...placeholder}
       {...props}
     />
   );
@@ -101,21 +107,19 @@ export function TextField(props: InputProps) {
   return <LabelledInput type="text" {...props} />;
 }
 
-/** The one error line of a panel: text from the core or the service, shown as text. `id` lets a field name it. */
-/**
- * What an error box says: the text of a failure (a service or native text,
- * shown isolated in its own direction; "" for none), or a sentence of ours
- * whose outside parts are already isolated, shown as it is.
- */
-export type ErrorMessage = string | { readonly sentence: string };
+/** A message line's text, as `PanelMessage` says. */
+export function MessageText({ message }: { readonly message: PanelMessage }) {
+  return typeof message === "string" ? <OutsideText text={message} /> : <LocalisedText text={message.sentence} english={message.english === true} />;
+}
 
-export function ErrorBox({ message, id }: { readonly message: ErrorMessage; readonly id?: string }) {
+/** The one error line of a panel, shown as text. `id` lets a field name it. */
+export function ErrorBox({ message, id }: { readonly message: PanelMessage; readonly id?: string }) {
   if (message === "") {
     return null;
   }
   return (
     <p id={id} role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
-      {typeof message === "string" ? <OutsideText text={message} /> : message.sentence}
+      <MessageText message={message} />
     </p>
   );
 }
@@ -140,7 +144,7 @@ export function Spinner({ className = "h-4 w-4" }: { readonly className?: string
 /** A divider with a word in the middle ("OR"). */
 export function Divider({ text }: { readonly text: string }) {
   return (
-    <div className="flex items-center gap-3 text-xs font-semibold tracking-widest text-fg-muted" lang="en" dir="ltr">
+    <div className="flex items-center gap-3 text-xs font-semibold tracking-widest text-fg-muted" {...ENGLISH_MARKS}>
       <span className="h-px flex-1 bg-line" />
       {text}
       <span className="h-px flex-1 bg-line" />

@@ -7,12 +7,13 @@ import { Link } from "wouter";
 
 import { useLocale } from "../i18n";
 import { shellTexts } from "./shell-texts";
+import { ENGLISH_MARKS } from "../i18n/EnglishText";
 
 export function NotFound() {
   const { locale } = useLocale();
   return (
     <div className="flex min-h-[60vh] w-full flex-col items-center justify-center gap-4">
-      <div lang="en" dir="ltr" className="kel-card w-full max-w-md rounded-xl border p-6">
+      <div {...ENGLISH_MARKS} className="kel-card w-full max-w-md rounded-xl border p-6">
         <div className="mb-4 flex items-center gap-2">
           <CircleAlert className="h-8 w-8 text-danger" aria-hidden="true" />
           <h1 className="text-2xl font-bold">404 Page Not Found</h1>

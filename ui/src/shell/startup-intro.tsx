@@ -4,6 +4,7 @@
 import type { ReactNode } from "react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
+import { ENGLISH_MARKS } from "../i18n/EnglishText";
 import { isDesktopShell } from "../native/native-wallet";
 
 export const INTRO_MS = 5_900;
@@ -59,7 +60,7 @@ export function StartupIntro({ children }: StartupIntroProps) {
         {children}
       </div>
       {showing ? (
-        <div className="kel-intro" role="status" aria-label={INTRO_LABEL}>
+        <div className="kel-intro" role="status" aria-label={INTRO_LABEL} {...ENGLISH_MARKS}>
           <p className="kel-title">FENN MOOR</p>
           <p className="kel-subtitle">SYSTEMS LTD</p>
           <div className="kel-divider" aria-hidden="true" />

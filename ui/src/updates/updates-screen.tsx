@@ -3,6 +3,7 @@
 import { CircleCheck, LoaderCircle, PackageCheck, RefreshCw, TriangleAlert } from "lucide-react";
 
 import { useLocale } from "../i18n";
+import { ENGLISH_MARKS } from "../i18n/EnglishText";
 import { UNKNOWN_VERSION } from "./update-checker";
 import { useUpdates } from "./update-context";
 import { updateStatusTexts, updateTexts } from "./update-texts";
@@ -36,7 +37,7 @@ export function UpdatesScreen() {
 
       <section className={`${card} flex items-center gap-4`}>
         <PackageCheck aria-hidden="true" className="h-8 w-8 text-accent" />
-        <div>
+        <div {...ENGLISH_MARKS}>
           <p className="font-semibold">{PRODUCT_NAME}</p>
           <p className="kel-muted text-sm">{PRODUCT_MAKER}</p>
         </div>

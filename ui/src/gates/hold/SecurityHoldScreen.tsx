@@ -1,3 +1,4 @@
+import { ENGLISH_MARKS } from "../../i18n/EnglishText";
 import { useLocale } from "../../i18n/locale-context";
 import { directionOf } from "../../i18n/locales";
 import type { LocaleStorage } from "../../i18n/stored-locale";
@@ -39,12 +40,20 @@ export function SecurityHoldScreen({
       role="alert"
       lang={locale}
       dir={directionOf(locale)}
-      header={<p className="kel-muted text-sm font-medium tracking-[0.3em]">OMBREVALE</p>}
+      header={
+        <p className="kel-muted text-sm font-medium tracking-[0.3em]" {...ENGLISH_MARKS}>
+          OMBREVALE
+        </p>
+      }
       title={texts.title}
       body={texts.body}
       primary={{ label: translate(locale, "tryAgain"), onClick: onRetry }}
       secondary={{ label: translate(locale, "manageNativeVault"), onClick: onManage }}
-      footer={<p className="kel-muted text-xs tracking-widest">FENN MOOR SYSTEMS LTD</p>}
+      footer={
+        <p className="kel-muted text-xs tracking-widest" {...ENGLISH_MARKS}>
+          FENN MOOR SYSTEMS LTD
+        </p>
+      }
     >
       <p className="font-mono" dir="ltr">
         {supportAddress}

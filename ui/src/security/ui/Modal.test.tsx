@@ -32,7 +32,7 @@ function ConfirmHost() {
       <button type="button" onClick={() => setOpen(true)}>
         Open
       </button>
-      <ConfirmDialog open={open} title="Sure?" message="Really" confirmLabel="Yes" cancelLabel="Cancel" onAnswer={() => setOpen(false)} />
+      <ConfirmDialog open={open} title="Sure?" question="Really" confirmLabel="Yes" cancelLabel="Cancel" onAnswer={() => setOpen(false)} />
     </>
   );
 }

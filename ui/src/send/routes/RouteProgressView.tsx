@@ -8,6 +8,7 @@ import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
 import { routeMessageText, routeText, showsServiceStatusText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
+import { ENGLISH_MARKS } from "../../i18n/EnglishText";
 
 export interface RouteProgressViewProps {
   readonly progress: RouteProgress;
@@ -123,7 +124,7 @@ export function RouteProgressView({
         <span className="text-fg-muted">{formatBtc(locale, progress.amountSats)}</span>
         {fiatText === undefined ? null : <span className="ms-2 text-fg-muted">{fiatText}</span>}
       </p>
-      <p lang="en" dir="ltr" className="text-start text-sm text-fg-muted">
+      <p {...ENGLISH_MARKS} className="text-start text-sm text-fg-muted">
         {t(WORDS[progress.routeWords], { network: bitcoinNetworkName(progress.network) })}
       </p>
       <p className="self-start rounded-full border border-info-line bg-info-surface px-3 py-1 text-sm text-info">

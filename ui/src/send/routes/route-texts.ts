@@ -1,7 +1,7 @@
 // The route views' texts by locale. Error texts that the service or the
 // core's checks produce stay as they are; these are the views' own words.
 import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
-import { fillPlaceholders, screenEntry } from "../../i18n";
+import { fillPlaceholders, isEnglishLocale, screenEntry } from "../../i18n";
 import { ar, fa } from "./route-texts-rtl";
 import { hi, id, ja, ko, vi, zhCN } from "./route-texts-east";
 import type { RouteTextKey, RouteTexts } from "./route-texts-en";
@@ -51,5 +51,5 @@ export function routeMessageText(message: string, locale: Locale): string | unde
 
 /** True in the English locales, where the route's own status message is shown as the service wrote it. */
 export function showsServiceStatusText(locale: Locale): boolean {
-  return locale === "en-US" || locale === "en-CA";
+  return isEnglishLocale(locale);
 }

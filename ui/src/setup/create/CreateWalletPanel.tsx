@@ -1,6 +1,7 @@
 // The "create" view: name and password, the 24 words shown once, then three
 // of them typed back.
 import { ArrowRight, KeyRound, ShieldAlert } from "lucide-react";
+import type { ReactNode } from "react";
 import { useEffect, useId, useState, useSyncExternalStore } from "react";
 
 import { useLocale } from "../../i18n";
@@ -12,7 +13,7 @@ import { ErrorBox, inputClass, PasswordField, primaryButtonClass, secondaryButto
 import { isNewPasswordReady } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
-import { setupText } from "../texts/setup-texts";
+import { setupTexts } from "../texts/use-setup-texts";
 import { CreationFlow, type CreationDeps } from "./creation-flow";
 
 export interface CreateWalletPanelProps {
@@ -32,7 +33,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
         resetSession: resetDesktopSession,
         timers: pageTimers,
         onCreated: () => onCreatedRef.current(),
-        incorrectWordsText: () => setupText(localeRef.current, "incorrectRecoveryWords"),
+        incorrectWordsText: () => setupTexts(localeRef.current).sentence("incorrectRecoveryWords"),
         ...deps,
       }),
   );
@@ -45,15 +46,14 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [answers, setAnswers] = useState<readonly string[]>(["", "", ""]);
-  const text = (key: Parameters<typeof setupText>[1], values?: Readonly<Record<string, string | number>>) =>
-    setupText(locale, key, values);
+  const { text, shown } = setupTexts(locale);
   const confirmText = passwordTexts(locale).confirm;
 
   if (state.step === "form") {
     const ready = !state.busy && isNewPasswordReady(password, confirmation) && name.trim() !== "";
     return (
-      <SetupCard icon={KeyRound} title={text("createNewWallet")}>
-        <p className="text-sm text-fg-muted">{text("createWalletDescription")}</p>
+      <SetupCard icon={KeyRound} title={shown("createNewWallet")}>
+        <p className="text-sm text-fg-muted">{shown("createWalletDescription")}</p>
         <form
           className="flex flex-col gap-4"
           onSubmit={(event) => {
@@ -64,14 +64,14 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
             });
           }}
         >
-          <WalletNameField label={text("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
-          <PasswordField label={text("vaultPassword")} placeholder={text("passwordMinimum")} value={password} onValueChange={setPassword} disabled={state.busy} />
+          <WalletNameField label={shown("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
+          <PasswordField label={shown("vaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
           <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
           <PasswordRuleChecklist password={password} confirmation={confirmation} />
           <ErrorBox message={state.error} />
           <button type="submit" className={primaryButtonClass} disabled={!ready}>
             {state.busy && <Spinner />}
-            {text("generateWallet")}
+            {shown("generateWallet")}
           </button>
         </form>
       </SetupCard>
@@ -80,13 +80,13 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
 
   if (state.step === "words") {
     return (
-      <SetupCard icon={KeyRound} title={text("createNewWallet")}>
+      <SetupCard icon={KeyRound} title={shown("createNewWallet")}>
         <div className="flex flex-col gap-3 rounded-lg border border-warning-line bg-warning-surface p-4 text-warning">
           <h3 className="flex items-center gap-2 font-semibold">
             <ShieldAlert aria-hidden="true" className="h-5 w-5" />
-            {text("recoveryPhrase")}
+            {shown("recoveryPhrase")}
           </h3>
-          <p className="text-sm">{text("recoveryPhraseWarning")}</p>
+          <p className="text-sm">{shown("recoveryPhraseWarning")}</p>
         </div>
         <ol className="grid grid-cols-2 gap-2 sm:grid-cols-3" dir="ltr" data-testid="recovery-words">
           {state.words.map((word, index) => (
@@ -106,7 +106,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
             flow.showCheck();
           }}
         >
-          {text("verifyBackup")}
+          {shown("verifyBackup")}
           <ArrowRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
         </button>
       </SetupCard>
@@ -115,7 +115,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
 
   const complete = !state.busy && answers.every((answer) => answer.trim() !== "");
   return (
-    <SetupCard icon={KeyRound} title={text("verifyBackup")}>
+    <SetupCard icon={KeyRound} title={shown("verifyBackup")}>
       <form
         className="flex flex-col gap-4"
         onSubmit={(event) => {
@@ -128,7 +128,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
         {state.indices.map((position, i) => (
           <WordAnswer
             key={position}
-            label={text("wordNumber", { number: position })}
+            label={shown("wordNumber", { number: position })}
             value={answers[i] ?? ""}
             disabled={state.busy}
             onChange={(value) => setAnswers((all) => all.map((answer, j) => (j === i ? value : answer)))}
@@ -149,7 +149,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
           </button>
           <button type="submit" className={`${primaryButtonClass} flex-1`} disabled={!complete}>
             {state.busy && <Spinner />}
-            {text("verifyComplete")}
+            {shown("verifyComplete")}
           </button>
         </div>
       </form>
@@ -163,7 +163,7 @@ function WordAnswer({
   disabled,
   onChange,
 }: {
-  readonly label: string;
+  readonly label: ReactNode;
   readonly value: string;
   readonly disabled: boolean;
   readonly onChange: (value: string) => void;

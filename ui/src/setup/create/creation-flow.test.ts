@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { pageTimers } from "../../shared/timers";
 import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet";
 import { type CreationDeps, CreationFlow, SLOW_CREATION_MS, SLOW_CREATION_NOTICE } from "./creation-flow";
+import { englishSentence } from "../panel-message";
 
 const PASSWORD = "Correct-Horse-7-Battery";
 const WORDS = Array.from({ length: 24 }, (_, i) => `word${String(i + 1)}`);
@@ -68,7 +69,7 @@ describe("wallet creation", () => {
     void flow.generate("Savings", PASSWORD, PASSWORD, () => undefined);
     expect(deps.create).toHaveBeenCalledOnce();
     vi.advanceTimersByTime(SLOW_CREATION_MS);
-    expect(flow.getSnapshot().error).toBe(SLOW_CREATION_NOTICE);
+    expect(flow.getSnapshot().error).toEqual(englishSentence(SLOW_CREATION_NOTICE));
     finish(CREATED);
     await first;
     expect(flow.getSnapshot()).toMatchObject({ step: "words", error: "" });

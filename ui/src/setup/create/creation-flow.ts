@@ -5,6 +5,7 @@ import { ListenerSet } from "../../shared/listener-set";
 import type { TimeoutTimers } from "../../shared/timers";
 import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet";
 import { failureText } from "../../shared/outside-text";
+import { englishSentence, type PanelMessage } from "../panel-message";
 import { isNewPasswordReady } from "../password/password-rules";
 
 export const SLOW_CREATION_MS = 30_000;
@@ -20,7 +21,7 @@ export interface CreationDeps {
   /** The wallet is stored and unlocked. */
   readonly onCreated: () => void;
   /** The text shown for wrong answers, in the current locale. */
-  readonly incorrectWordsText: () => string;
+  readonly incorrectWordsText: () => PanelMessage;
 }
 
 export type CreationStep = "form" | "words" | "check";
@@ -31,7 +32,7 @@ export interface CreationState {
   /** The three positions the core asked for, counted from 1, in its order. */
   readonly indices: readonly number[];
   readonly busy: boolean;
-  readonly error: string;
+  readonly error: PanelMessage;
 }
 
 const INITIAL: CreationState = { step: "form", words: [], indices: [], busy: false, error: "" };
@@ -74,7 +75,7 @@ export class CreationFlow {
     this.#set({ busy: true, error: "" });
     const slow = this.deps.timers.setTimeout(() => {
       if (this.#creating) {
-        this.#set({ error: SLOW_CREATION_NOTICE });
+        this.#set({ error: englishSentence(SLOW_CREATION_NOTICE) });
       }
     }, SLOW_CREATION_MS);
     try {

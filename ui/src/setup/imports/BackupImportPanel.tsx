@@ -4,20 +4,19 @@
 // service's authorisation.
 import { FileUp } from "lucide-react";
 
-import { useLocale } from "../../i18n";
 import { primaryButtonClass, SetupCard } from "../panel-pieces";
-import { setupText } from "../texts/setup-texts";
+import { useSetupTexts } from "../texts/use-setup-texts";
 
 export function BackupImportPanel() {
-  const { locale } = useLocale();
+  const { shown } = useSetupTexts();
   return (
-    <SetupCard icon={FileUp} title={setupText(locale, "importBackup")}>
-      <p className="text-sm text-fg-muted">{setupText(locale, "importBackupDescription")}</p>
+    <SetupCard icon={FileUp} title={shown("importBackup")}>
+      <p className="text-sm text-fg-muted">{shown("importBackupDescription")}</p>
       <button type="button" className={primaryButtonClass} disabled aria-describedby="backup-import-unavailable">
-        {setupText(locale, "importBackup")}
+        {shown("importBackup")}
       </button>
       <p id="backup-import-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
-        {setupText(locale, "restoreUnderAuthorisation")}
+        {shown("restoreUnderAuthorisation")}
       </p>
     </SetupCard>
   );

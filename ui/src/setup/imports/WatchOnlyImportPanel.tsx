@@ -4,13 +4,13 @@
 import { Eye } from "lucide-react";
 import { useEffect, useId, useRef, useState } from "react";
 
-import { useLocale } from "../../i18n";
 import { nativeWallet } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
 import { fieldDirection } from "../../shared/field-direction";
 import { failureText } from "../../shared/outside-text";
 import { ErrorBox, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
-import { type SetupKey, setupText } from "../texts/setup-texts";
+import type { SetupKey } from "../texts/setup-texts";
+import { useSetupTexts } from "../texts/use-setup-texts";
 
 export type SourceFormat = "address" | "xpub" | "descriptor";
 export type WatchNetwork = "regtest" | "signet";
@@ -26,9 +26,8 @@ const NETWORKS: ReadonlyArray<readonly [WatchNetwork, SetupKey]> = [
 ];
 
 export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () => void }) {
-  const { locale } = useLocale();
-  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
-  const [label, setLabel] = useState(() => setupText(locale, "watchOnlyDefaultName"));
+  const { text, shown, marks } = useSetupTexts();
+  const [label, setLabel] = useState(() => text("watchOnlyDefaultName"));
   const [format, setFormat] = useState<SourceFormat>("address");
   const [network, setNetwork] = useState<WatchNetwork>("regtest");
   const [source, setSource] = useState("");
@@ -68,8 +67,8 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
   };
 
   return (
-    <SetupCard icon={Eye} title={text("watchOnlyWallet")}>
-      <p className="text-sm text-fg-muted">{text("watchOnlyDescription")}</p>
+    <SetupCard icon={Eye} title={shown("watchOnlyWallet")}>
+      <p className="text-sm text-fg-muted">{shown("watchOnlyDescription")}</p>
       <form
         className="flex flex-col gap-4"
         onSubmit={(event) => {
@@ -77,15 +76,15 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
           void importWallet();
         }}
       >
-        <WalletNameField label={text("label")} placeholder={text("tracker")} value={label} onValueChange={setLabel} disabled={busy} />
+        <WalletNameField label={shown("label")} placeholder={text("tracker")} value={label} onValueChange={setLabel} disabled={busy} />
         <div className="grid gap-4 sm:grid-cols-2">
           <div className="flex flex-col gap-1">
             <label htmlFor={formatId} className="text-sm font-medium text-fg-muted">
-              {text("format")}
+              {shown("format")}
             </label>
-            <select id={formatId} className={inputClass} value={format} disabled={busy} onChange={(e) => setFormat(e.target.value as SourceFormat)}>
+            <select id={formatId} className={inputClass} {...marks("extendedPublicKey")} value={format} disabled={busy} onChange={(e) => setFormat(e.target.value as SourceFormat)}>
               {FORMATS.map(([value, key]) => (
-                <option key={value} value={value}>
+                <option key={value} value={value} {...marks(key)}>
                   {text(key)}
                 </option>
               ))}
@@ -93,11 +92,11 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
           </div>
           <div className="flex flex-col gap-1">
             <label htmlFor={networkId} className="text-sm font-medium text-fg-muted">
-              {text("network")}
+              {shown("network")}
             </label>
-            <select id={networkId} className={inputClass} value={network} disabled={busy} onChange={(e) => setNetwork(e.target.value as WatchNetwork)}>
+            <select id={networkId} className={inputClass} {...marks("regtest")} value={network} disabled={busy} onChange={(e) => setNetwork(e.target.value as WatchNetwork)}>
               {NETWORKS.map(([value, key]) => (
-                <option key={value} value={value}>
+                <option key={value} value={value} {...marks(key)}>
                   {text(key)}
                 </option>
               ))}
@@ -106,7 +105,7 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
         </div>
         <div className="flex flex-col gap-1">
           <label htmlFor={sourceId} className="text-sm font-medium text-fg-muted">
-            {text("publicSource")}
+            {shown("publicSource")}
           </label>
           <textarea
             id={sourceId}
@@ -116,6 +115,7 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
             autoComplete="off"
             className={`${inputClass} font-mono text-sm`}
             placeholder={text("enterSource", { format })}
+            {...marks("enterSource")}
             value={source}
             disabled={busy}
             onChange={(event) => setSource(event.target.value)}
@@ -124,7 +124,7 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
         <ErrorBox message={error} />
         <button type="submit" className={primaryButtonClass} disabled={!ready}>
           {busy && <Spinner />}
-          {text("importWatchOnly")}
+          {shown("importWatchOnly")}
         </button>
       </form>
     </SetupCard>

@@ -7,7 +7,9 @@ import { recordAuditEvent } from "../../session/service-session";
 import type { FakePageApi } from "../../testing/fake-page-api";
 import { createFakePageApi, installFakePageApi } from "../../testing/fake-page-api";
 import { ApiRuntimeError } from "../../api/runtime-error";
+import { LocaleProvider } from "../../i18n";
 import { formatDateTime } from "../../i18n/numbers";
+import { setupText } from "../texts/setup-texts";
 import { deleteRecoveryPackage, fetchRecoveryPackage, listRecoveryPackages, uploadRecoveryPackage } from "./recovery-api";
 import type * as RecoveryApi from "./recovery-api";
 import { packageDate, RecoveryPackagePanel } from "./RecoveryPackagePanel";
@@ -140,6 +142,28 @@ describe("recovery packages", () => {
     const line = await screen.findByText(shown);
     expect(line.tagName).toBe("BDI");
     expect(line).toHaveAttribute("dir", "ltr");
+    // The service's words: their language is not ours to tell.
+    expect(line).not.toHaveAttribute("lang");
+  });
+
+  // Persian lacks most of the panel's texts: they read in US English, marked
+  // so and left to right (the colon after "account" at its end), beside the
+  // texts Persian has, which follow the page.
+  it("marks the English Persian falls back to, and only that", async () => {
+    vi.mocked(listRecoveryPackages).mockResolvedValue([{ id: "p1", createdAt: "2026-01-15T12:00:00.000Z" }]);
+    const storage = { getItem: () => "fa", setItem: () => undefined };
+    render(
+      <LocaleProvider storage={storage}>
+        <RecoveryPackagePanel />
+      </LocaleProvider>,
+    );
+    const listed = await screen.findByText("Encrypted packages stored on this account:");
+    expect(listed).toHaveAttribute("lang", "en");
+    expect(listed).toHaveAttribute("dir", "ltr");
+    expect(screen.getByText("Encrypted Recovery Package")).toHaveAttribute("lang", "en");
+    expect(screen.getByText(setupText("fa", "packageRestoreUnavailable"))).not.toHaveAttribute("lang");
+    await userEvent.click(screen.getByRole("button", { name: packageDate("2026-01-15T12:00:00.000Z", "fa") }));
+    expect(await screen.findByText(/^Ciphertext fetched\./)).toHaveAttribute("lang", "en");
   });
 });
 

@@ -6,14 +6,14 @@ import { secretCopyTexts } from "../../shared/secret-copy-texts";
 import { Copy, Eye, EyeOff, PackageOpen, Trash2, Upload } from "lucide-react";
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 
-import { useLocale } from "../../i18n";
 import { formatDateTime } from "../../i18n/numbers";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet } from "../../native/native-wallet";
 import { getDesktopSession, recordAuditEvent } from "../../session/service-session";
 import { ConfirmDialog, PasswordPrompt } from "../dialogs";
-import { inputClass, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, textButtonClass } from "../panel-pieces";
-import { type SetupKey, setupText } from "../texts/setup-texts";
+import type { PanelMessage } from "../panel-message";
+import { inputClass, MessageText, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, textButtonClass } from "../panel-pieces";
+import { useSetupTexts } from "../texts/use-setup-texts";
 import {
   deleteRecoveryPackage,
   fetchRecoveryPackage,
@@ -24,8 +24,8 @@ import {
 import { OutsideText } from "../../shared/OutsideText";
 import { failureText, isolatedOutsideText } from "../../shared/outside-text";
 
-/** A failure's own message when the script or the service raised it; a native refusal (plain text) gets the fallback. */
-export function scriptOrServiceMessage(failure: unknown, fallback: string): string {
+/** A failure's own message when the script or the service raised it; a native refusal (plain text) gets the fallback, a sentence of ours. */
+export function scriptOrServiceMessage(failure: unknown, fallback: PanelMessage): PanelMessage {
   return failure instanceof Error ? failureText(failure) : fallback;
 }
 
@@ -51,11 +51,10 @@ function PackageDate({ createdAt, locale }: { readonly createdAt: string; readon
 }
 
 export function RecoveryPackagePanel() {
-  const { locale } = useLocale();
-  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
+  const { locale, text, shown, sentence, marks } = useSetupTexts();
   const [recoveryKey, setRecoveryKey] = useState("");
   const [packageText, setPackageText] = useState("");
-  const [message, setMessage] = useState("");
+  const [message, setMessage] = useState<PanelMessage>("");
   const [busy, setBusy] = useState(false);
   const [packages, setPackages] = useState<readonly RecoveryPackageEntry[]>([]);
   const [asking, setAsking] = useState(false);
@@ -107,11 +106,11 @@ export function RecoveryPackagePanel() {
       setPackageText(exported.package);
       setNewKeyShown(true);
       setKeyRevealed(false);
-      setMessage(text("recoveryPackageUploaded"));
+      setMessage(sentence("recoveryPackageUploaded"));
       void refreshList();
     } catch (failure) {
       if (mounted.current) {
-        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageFailed")));
+        setMessage(scriptOrServiceMessage(failure, sentence("recoveryPackageFailed")));
       }
     } finally {
       if (mounted.current) {
@@ -126,11 +125,11 @@ export function RecoveryPackagePanel() {
       const ciphertext = await fetchRecoveryPackage(session.accessToken, entry.id);
       if (mounted.current) {
         setPackageText(ciphertext);
-        setMessage(text("recoveryCiphertextFetched"));
+        setMessage(sentence("recoveryCiphertextFetched"));
       }
     } catch (failure) {
       if (mounted.current) {
-        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageFetchFailed")));
+        setMessage(scriptOrServiceMessage(failure, sentence("recoveryPackageFetchFailed")));
       }
     }
   };
@@ -147,7 +146,7 @@ export function RecoveryPackagePanel() {
       await refreshList();
     } catch (failure) {
       if (mounted.current) {
-        setMessage(scriptOrServiceMessage(failure, text("recoveryPackageDeleteFailed")));
+        setMessage(scriptOrServiceMessage(failure, sentence("recoveryPackageDeleteFailed")));
       }
     }
   };
@@ -169,8 +168,8 @@ export function RecoveryPackagePanel() {
   };
 
   return (
-    <SetupCard icon={PackageOpen} title={text("encryptedRecoveryPackage")}>
-      <p className="text-sm text-fg-muted">{text("recoveryEncrypted")}</p>
+    <SetupCard icon={PackageOpen} title={shown("encryptedRecoveryPackage")}>
+      <p className="text-sm text-fg-muted">{shown("recoveryEncrypted")}</p>
       <div className="flex flex-wrap items-center gap-3">
         <button
           type="button"
@@ -183,10 +182,10 @@ export function RecoveryPackagePanel() {
           }}
         >
           {busy ? <Spinner /> : <Upload aria-hidden="true" className="h-4 w-4" />}
-          {text("createUpload")}
+          {shown("createUpload")}
         </button>
         <label htmlFor={fileId} className="sr-only">
-          {text("backupFile")}
+          {shown("backupFile")}
         </label>
         <input
           id={fileId}
@@ -204,7 +203,7 @@ export function RecoveryPackagePanel() {
 
       <div className="flex flex-col gap-2">
         <label htmlFor={keyId} className="sr-only">
-          {text("recoveryKeyPlaceholder")}
+          {shown("recoveryKeyPlaceholder")}
         </label>
         <div className="flex gap-2">
           <input
@@ -215,6 +214,7 @@ export function RecoveryPackagePanel() {
             spellCheck={false}
             className={`${inputClass} font-mono`}
             placeholder={text("recoveryKeyPlaceholder")}
+            {...marks("recoveryKeyPlaceholder")}
             value={recoveryKey}
             onChange={(event) => setRecoveryKey(event.target.value)}
           />
@@ -237,7 +237,7 @@ export function RecoveryPackagePanel() {
         </div>
         {copied && (
           <p role="status" className="text-sm text-success">
-            {text("recoveryKeyCopied")}
+            {shown("recoveryKeyCopied")}
           </p>
         )}
         {copyFailure !== null && (
@@ -256,21 +256,21 @@ export function RecoveryPackagePanel() {
               setCopyFailure(null);
             }}
           >
-            {text("recoveryKeySaved")}
+            {shown("recoveryKeySaved")}
           </button>
         )}
       </div>
 
       <button type="button" className={primaryButtonClass} disabled aria-describedby="recovery-restore-unavailable">
-        {text("decryptRestore")}
+        {shown("decryptRestore")}
       </button>
       <p id="recovery-restore-unavailable" className="rounded-md border border-info-line bg-info-surface px-3 py-2 text-sm text-info">
-        {text("packageRestoreUnavailable")}
+        {shown("packageRestoreUnavailable")}
       </p>
 
       {packages.length > 0 && (
         <div className="flex flex-col gap-2">
-          <p className="text-sm font-medium">{text("encryptedPackagesStored")}</p>
+          <p className="text-sm font-medium">{shown("encryptedPackagesStored")}</p>
           <ul className="flex flex-col gap-2">
             {packages.map((entry) => (
               <li key={entry.id} className="flex items-center justify-between gap-3 rounded-md border border-line bg-surface-raised px-3 py-2">
@@ -279,7 +279,7 @@ export function RecoveryPackagePanel() {
                 </button>
                 <button type="button" className={secondaryButtonClass} onClick={() => setDeleting(entry)}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
-                  {text("delete")}
+                  {shown("delete")}
                 </button>
               </li>
             ))}
@@ -289,23 +289,23 @@ export function RecoveryPackagePanel() {
       {packageText !== "" && <span hidden data-testid="recovery-package-loaded" />}
       {message !== "" && (
         <p role="status" className="text-sm text-fg">
-          <OutsideText text={message} />
+          <MessageText message={message} />
         </p>
       )}
 
       <PasswordPrompt
         open={asking}
-        title={text("encryptedRecoveryPackage")}
+        title={shown("encryptedRecoveryPackage")}
         label={text("vaultPassword")}
-        confirmLabel={text("createUpload")}
+        confirmLabel={shown("createUpload")}
         cancelLabel={translate(locale, "cancel")}
         onAnswer={(answer) => void createAndUpload(answer)}
       />
       <ConfirmDialog
         open={deleting !== null}
-        title={text("delete")}
-        message={text("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt, locale) })}
-        confirmLabel={text("delete")}
+        title={shown("delete")}
+        question={shown("deletePackageConfirmation", { date: deleting === null ? "" : packageDate(deleting.createdAt, locale) })}
+        confirmLabel={shown("delete")}
         cancelLabel={translate(locale, "cancel")}
         danger
         onAnswer={(confirmed) => void answerDelete(confirmed)}

@@ -4,6 +4,7 @@ import { RotateCcw, ShieldCheck } from "lucide-react";
 import { useEffect, useId, useState, useSyncExternalStore } from "react";
 
 import { useLocale } from "../../i18n";
+import { ENGLISH_MARKS, EnglishText } from "../../i18n/EnglishText";
 import { nativeWallet } from "../../native/native-wallet";
 import { completeRestoredDesktopSession, resetDesktopSession } from "../../session/service-session";
 import { fieldDirection } from "../../shared/field-direction";
@@ -20,7 +21,7 @@ import {
 } from "../panel-pieces";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
-import { type SetupKey, setupText } from "../texts/setup-texts";
+import { setupTexts } from "../texts/use-setup-texts";
 import { authorizeRestore } from "./restore-api";
 import { isCodeReady, isRestoreFormReady, type RestoreDeps, RestoreFlow } from "./restore-flow";
 
@@ -34,7 +35,7 @@ export interface RestoreWalletPanelProps {
 
 export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange, deps }: RestoreWalletPanelProps) {
   const { locale } = useLocale();
-  const text = (key: SetupKey) => setupText(locale, key);
+  const { text, shown, marks } = setupTexts(locale);
   const [callbacks] = useState(() => ({ onRestored, onCommitted, onFinalizingChange }));
   callbacks.onRestored = onRestored;
   callbacks.onCommitted = onCommitted;
@@ -59,7 +60,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   useEffect(() => () => flow.dispose(), [flow]);
   const state = useSyncExternalStore(flow.subscribe, flow.getSnapshot);
 
-  const [walletName, setWalletName] = useState(() => setupText(locale, "restoredWallet"));
+  const [walletName, setWalletName] = useState(() => text("restoredWallet"));
   const [phrase, setPhrase] = useState("");
   const [passphrase, setPassphrase] = useState("");
   const [password, setPassword] = useState("");
@@ -90,8 +91,8 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   if (state.factorStep) {
     const codeLabel = backupMode ? "Backup code" : "Authenticator code";
     return (
-      <SetupCard icon={ShieldCheck} title="Authenticator verification required">
-        <div lang="en" dir="ltr" className="flex flex-col gap-4">
+      <SetupCard icon={ShieldCheck} title={<EnglishText text="Authenticator verification required" />}>
+        <div {...ENGLISH_MARKS} className="flex flex-col gap-4">
           <p className="text-sm text-fg-muted">Your wallet has not been saved. Verify your identity to complete restoration.</p>
           <form
             className="flex flex-col gap-4"
@@ -138,8 +139,8 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   const form = { walletName, phrase, passphrase, password, confirmation };
   const ready = !state.busy && isRestoreFormReady(form);
   return (
-    <SetupCard icon={RotateCcw} title={text("restoreWallet")}>
-      <p className="text-sm text-fg-muted">{text("restoreWalletDescription")}</p>
+    <SetupCard icon={RotateCcw} title={shown("restoreWallet")}>
+      <p className="text-sm text-fg-muted">{shown("restoreWalletDescription")}</p>
       <form
         className="flex flex-col gap-4"
         onSubmit={(event) => {
@@ -152,10 +153,10 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
           }
         }}
       >
-        <WalletNameField label={text("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
+        <WalletNameField label={shown("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
         <div className="flex flex-col gap-1">
           <label htmlFor={phraseId} className="text-sm font-medium text-fg-muted">
-            {text("recoveryPhrase")}
+            {shown("recoveryPhrase")}
           </label>
           <textarea
             id={phraseId}
@@ -167,22 +168,21 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
             autoCorrect="off"
             className={`${inputClass} font-mono text-sm`}
             placeholder={text("recoveryPhrasePlaceholder")}
+            {...marks("recoveryPhrasePlaceholder")}
             value={phrase}
             disabled={state.busy}
             onChange={(event) => setPhrase(event.target.value)}
           />
         </div>
-        <PasswordField label={text("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
-        <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{text("passphraseWarning")}</p>
-        <PasswordField label={text("newVaultPassword")} placeholder={text("passwordMinimum")} value={password} onValueChange={setPassword} disabled={state.busy} />
+        <PasswordField label={shown("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
+        <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{shown("passphraseWarning")}</p>
+        <PasswordField label={shown("newVaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
         <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
         <PasswordRuleChecklist password={password} confirmation={confirmation} />
         <ErrorBox message={state.error} />
         <button type="submit" className={primaryButtonClass} disabled={!ready}>
           {state.busy && <Spinner />}
-          <span lang="en" dir="ltr">
-            {state.busy ? "Checking restoration..." : "Continue securely"}
-          </span>
+          <EnglishText text={state.busy ? "Checking restoration..." : "Continue securely"} />
         </button>
       </form>
     </SetupCard>

@@ -10,9 +10,11 @@ import {
   isPhraseLengthAccepted,
   MFA_LOCKED_TEXT,
   MFA_REJECTED_TEXT,
+  RESTORE_REFUSAL_TEXTS,
   type RestoreDeps,
   RestoreFlow,
 } from "./restore-flow";
+import { englishSentence } from "../panel-message";
 
 const PASSWORD = "Correct-Horse-7-Battery";
 const STORED = { wallet_id: "w-restored" } as PublicWalletInfo;
@@ -57,11 +59,11 @@ describe("restore from a recovery phrase", () => {
     await flow.prepare(FORM, () => undefined);
     expect(flow.getSnapshot().factorStep).toBe(true);
     await flow.verifyCode("123456", false);
-    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: MFA_REJECTED_TEXT });
+    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: englishSentence(MFA_REJECTED_TEXT) });
     await flow.verifyCode(" 0123456789 ", false);
     expect(deps.authorize).toHaveBeenCalledTimes(2);
     await flow.verifyCode("00112233445566778899aabbccddeeff", true);
-    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: MFA_LOCKED_TEXT });
+    expect(flow.getSnapshot()).toMatchObject({ factorStep: true, error: englishSentence(MFA_LOCKED_TEXT) });
     await flow.verifyCode("abcdef0123", true);
     expect(deps.authorize).toHaveBeenLastCalledWith("request-1", "proof", { backupCode: "ABCDEF0123" });
     expect(deps.cancelRestore).not.toHaveBeenCalled();
@@ -77,7 +79,7 @@ describe("restore from a recovery phrase", () => {
     await flow.prepare(FORM, () => undefined);
     expect(deps.commitRestore).not.toHaveBeenCalled();
     expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
-    expect(flow.getSnapshot().error).toBe(NOT_AUTHORISED);
+    expect(flow.getSnapshot().error).toEqual(englishSentence(NOT_AUTHORISED));
   });
 
   it.each([
@@ -90,20 +92,21 @@ describe("restore from a recovery phrase", () => {
     expect(deps.resetSession).toHaveBeenCalled();
     expect(deps.lock).toHaveBeenCalledOnce();
     expect(deps.onRestored).not.toHaveBeenCalled();
-    expect(flow.getSnapshot().error).toBe(COMPLETION_FAILED_TEXT);
+    expect(flow.getSnapshot().error).toEqual(englishSentence(COMPLETION_FAILED_TEXT));
   });
 
+  // The panel's own sentences are marked English; the service's words come as they are.
   it.each([
-    ["WALLET_NOT_FOUND", 404, "Ombrevale has no wallet for this recovery phrase."],
-    ["RESTORE_EXPIRED", 401, "The restoration request expired"],
-    ["SIGNATURE_INVALID", 401, "The service could not verify this restoration request."],
+    ["WALLET_NOT_FOUND", 404, englishSentence(RESTORE_REFUSAL_TEXTS["WALLET_NOT_FOUND"] ?? "")],
+    ["RESTORE_EXPIRED", 401, englishSentence(RESTORE_REFUSAL_TEXTS["RESTORE_EXPIRED"] ?? "")],
+    ["SIGNATURE_INVALID", 401, englishSentence(RESTORE_REFUSAL_TEXTS["SIGNATURE_INVALID"] ?? "")],
     ["SOMETHING_ELSE", 400, "refused by the service"],
   ])("shows the service's refusal %s as a sentence, keeps the phrase and empties the passwords", async (code, status, shown) => {
     const refusal = new ApiRuntimeError("AUTHENTICATION_FAILED", "refused by the service", { endpoint: "x", status }, code);
     const { flow, deps } = setup([], { authorize: vi.fn(() => Promise.reject(refusal)) });
     await flow.prepare(FORM, () => undefined);
     const state = flow.getSnapshot();
-    expect(state.error).toContain(shown);
+    expect(state.error).toEqual(shown);
     expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
     expect(state.clearCount).toBeGreaterThan(0);
     expect(state.phraseClearCount).toBe(0);

@@ -8,6 +8,7 @@ import { serviceErrorCode } from "../../api/service-code";
 import { ListenerSet } from "../../shared/listener-set";
 import type { PublicWalletInfo, RestorePreparation } from "../../native/native-wallet";
 import { failureText } from "../../shared/outside-text";
+import { englishSentence, type PanelMessage } from "../panel-message";
 import { isNewPasswordReady } from "../password/password-rules";
 import { NOT_AUTHORISED, type RestoreAuthorizationReply, type RestoreFactor } from "./restore-api";
 
@@ -28,9 +29,17 @@ export const RESTORE_REFUSAL_TEXTS: Readonly<Record<string, string>> = {
   RESTORE_GRANT_INVALID: "The service's authorisation could not be verified. Try again; if it keeps failing, update Ombrevale.",
 };
 
-/** The text a failure of the panel shows. */
-export function restoreFailureText(failure: unknown): string {
-  return RESTORE_REFUSAL_TEXTS[serviceErrorCode(failure) ?? ""] ?? failureText(failure);
+/** The failures the panel raises itself, in its fixed English. */
+const OWN_FAILURE_TEXTS: ReadonlySet<string> = new Set([NOT_AUTHORISED, COMPLETION_FAILED_TEXT]);
+
+/** What a failure of the panel shows: its own texts and the refusals' sentences marked English, any other failure as it came. */
+export function restoreFailureText(failure: unknown): PanelMessage {
+  const refusal = RESTORE_REFUSAL_TEXTS[serviceErrorCode(failure) ?? ""];
+  if (refusal !== undefined) {
+    return englishSentence(refusal);
+  }
+  const text = failureText(failure);
+  return OWN_FAILURE_TEXTS.has(text) ? englishSentence(text) : text;
 }
 
 /** The longest challenge the core signs, in bytes. */
@@ -107,7 +116,7 @@ export interface RestoreState {
   /** The attempt waits for a second factor. */
   readonly factorStep: boolean;
   readonly busy: boolean;
-  readonly error: string;
+  readonly error: PanelMessage;
   /** Bumped whenever the passwords and the code must be emptied. */
   readonly clearCount: number;
   /**
@@ -210,10 +219,10 @@ export class RestoreFlow {
         this.#set({ factorStep: true });
         return;
       case "MFA_REJECTED":
-        this.#set({ error: MFA_REJECTED_TEXT, clearCount: this.#state.clearCount + 1 });
+        this.#set({ error: englishSentence(MFA_REJECTED_TEXT), clearCount: this.#state.clearCount + 1 });
         return;
       case "MFA_LOCKED":
-        this.#set({ error: MFA_LOCKED_TEXT, clearCount: this.#state.clearCount + 1 });
+        this.#set({ error: englishSentence(MFA_LOCKED_TEXT), clearCount: this.#state.clearCount + 1 });
         return;
       default:
         break;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { SUPPORTED_LOCALES } from "../../i18n";
 import { setupEnglish } from "./en-US";
-import { fillSetupPlaceholders, SETUP_DICTIONARY, setupText } from "./setup-texts";
+import { fillSetupPlaceholders, SETUP_DICTIONARY, setupText, setupTextIsEnglish } from "./setup-texts";
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
 const ENGLISH_KEYS = Object.keys(setupEnglish);
@@ -46,6 +46,21 @@ describe("setup dictionary", () => {
     expect(setupText("fr-CA", "watchOnly")).toBe("Consultation seulement");
     expect(setupText("de", "cancel")).toBe("Abbrechen");
     expect(setupText("de", "no.such.key")).toBe("no.such.key");
+  });
+
+  // A text the locale lacks is shown in US English, and says so.
+  it.each([
+    ["fa", "encryptedPackagesStored", true],
+    ["fa", "removeLocalWallet", true],
+    ["fa", "localWallets", false],
+    ["de", "recoveryPhraseWarning", true],
+    ["fr-CA", "createNewWallet", false],
+    ["fr-CA", "recoveryPhraseWarning", true],
+    ["ar", "encryptedPackagesStored", false],
+    ["en-US", "encryptedPackagesStored", false],
+    ["en-CA", "localLockPassword", false],
+  ] as const)("in %s, %s falls back to English: %s", (locale, key, english) => {
+    expect(setupTextIsEnglish(locale, key)).toBe(english);
   });
 
   it("fills every occurrence of a placeholder and leaves unknown ones", () => {

@@ -1,7 +1,7 @@
 // The setup dictionary: the texts of the set-up screen and its panels, per
 // locale. A locale's text, else the US English one, else the global
 // dictionary's, else the key itself; then every "{{name}}" is filled.
-import type { Locale } from "../../i18n";
+import { isEnglishLocale, type Locale } from "../../i18n";
 import { globalText } from "../../i18n/global-dictionary";
 import { setupEnglish, type SetupKey, type SetupTable } from "./en-US";
 import { SETUP_TRANSLATIONS } from "./translations";
@@ -45,4 +45,13 @@ export function setupText(locale: Locale, key: SetupKey | (string & {}), values?
   const text =
     own(SETUP_DICTIONARY[locale], key) ?? own(setupEnglish, key) ?? (global !== key ? global : key);
   return fillSetupPlaceholders(text, values);
+}
+
+/**
+ * True when `locale` shows `key` in US English although it speaks another
+ * language: its own table lacks the key and the lookup fell back. Such a
+ * text is shown marked English.
+ */
+export function setupTextIsEnglish(locale: Locale, key: SetupKey): boolean {
+  return !isEnglishLocale(locale) && own(SETUP_DICTIONARY[locale], key) === undefined;
 }

@@ -1,20 +1,22 @@
 // The wallets stored on this computer, six to a page: open one, unlock it,
 // enter it, watch a watch-only wallet, lock, remove, export a backup.
-import { ArrowRight, ChevronLeft, ChevronRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
+import { ArrowRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
+import type { ReactNode } from "react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { useLocale } from "../../i18n";
+import { EnglishText } from "../../i18n/EnglishText";
 import { translate } from "../../i18n/use-translation";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
 import { failureText, isolatedOutsideText, withoutBidiControls } from "../../shared/outside-text";
 import { OutsideText } from "../../shared/OutsideText";
+import { Pager } from "../../shared/Pager";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
+import type { PanelMessage } from "../panel-message";
 import { resumeSetupViewAfterReset } from "../resume-view";
 import {
   dangerButtonClass,
   ErrorBox,
-  type ErrorMessage,
   inputClass,
   primaryButtonClass,
   secondaryButtonClass,
@@ -24,7 +26,7 @@ import {
 } from "../panel-pieces";
 import { MIN_EXISTING_PASSWORD_UNITS } from "../password/password-rules";
 import { currentUserProfileKey } from "./user-profile";
-import { type SetupKey, setupText } from "../texts/setup-texts";
+import { useSetupTexts } from "../texts/use-setup-texts";
 import { PortableBackupExportPanel } from "./PortableBackupExportPanel";
 import { dialogMessage } from "../../send/checks/dialog-text";
 import { vaultFailureText } from "./vault-failure-text";
@@ -53,8 +55,7 @@ const sameField = (a: CardField | null, b: CardField) => a !== null && a.walletI
 const cardErrorId = (walletId: string) => `wallet-card-error-${walletId}`;
 
 export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged, manageWalletId }: LocalWalletListProps) {
-  const { locale } = useLocale();
-  const text = (key: SetupKey, values?: Readonly<Record<string, string>>) => setupText(locale, key, values);
+  const { locale, text, shown, sentence, marks } = useSetupTexts();
   const [wallets, setWallets] = useState<readonly PublicWalletInfo[] | null>(null);
   const [active, setActive] = useState<PublicWalletInfo | null>(null);
   const [page, setPage] = useState(0);
@@ -63,7 +64,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
   const [opened, setOpened] = useState<string | null>(null);
   const [managed, setManaged] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<ErrorMessage>("");
+  const [error, setError] = useState<PanelMessage>("");
   // The password field whose password the core refused, which names the error.
   const [refused, setRefused] = useState<CardField | null>(null);
   const [removing, setRemoving] = useState<PublicWalletInfo | null>(null);
@@ -199,7 +200,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       if (outcome.failure !== undefined && mounted.current) {
         // The wallet went; what it left behind is reported, not hidden.
         const reason = failureText(outcome.failure);
-        setError({ sentence: text("contactsNotRemoved", { name: isolatedOutsideText(wallet.wallet_name), reason: isolatedOutsideText(reason) }) });
+        setError(sentence("contactsNotRemoved", { name: isolatedOutsideText(wallet.wallet_name), reason: isolatedOutsideText(reason) }));
       }
     }, { walletId: wallet.wallet_id, field: "removal" });
 
@@ -224,7 +225,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
 
   if (wallets === null || wallets.length === 0) {
     return (
-      <SetupCard icon={Wallet} title={text("localWallets")}>
+      <SetupCard icon={Wallet} title={shown("localWallets")}>
         {error !== "" ? (
           <ErrorBox message={error} />
         ) : (
@@ -239,7 +240,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
 
   const window = pageWindow(page, wallets.length);
   const openedWallet = opened === null ? undefined : wallets.find((w) => w.wallet_id === opened);
-  const shown = openedWallet !== undefined ? [openedWallet] : wallets.slice(window.start, window.end);
+  const cards = openedWallet !== undefined ? [openedWallet] : wallets.slice(window.start, window.end);
 
   return (
     <section className="flex flex-col gap-4" aria-label={text("localWallets")}>
@@ -247,37 +248,24 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
         <div className="flex flex-wrap items-center justify-between gap-3">
           <h2 aria-live="polite" className="text-lg font-semibold">
             <span dir="ltr">{`${String(window.first)}–${String(window.last)} / ${String(wallets.length)}`}</span>{" "}
-            {text("localWallets")}
+            {shown("localWallets")}
           </h2>
           {window.pages > 1 && (
-            <div className="flex items-center gap-2" dir="ltr">
-              <button
-                type="button"
-                aria-label="Previous page"
-                className={secondaryButtonClass}
-                disabled={busy || accessBusy || window.page === 0}
-                onClick={() => setPage(window.page - 1)}
-              >
-                <ChevronLeft aria-hidden="true" className="h-4 w-4" />
-              </button>
-              <span className="tabular-nums text-fg-muted">{`${String(window.page + 1)} / ${String(window.pages)}`}</span>
-              <button
-                type="button"
-                aria-label="Next page"
-                className={secondaryButtonClass}
-                disabled={busy || accessBusy || window.page === window.pages - 1}
-                onClick={() => setPage(window.page + 1)}
-              >
-                <ChevronRight aria-hidden="true" className="h-4 w-4" />
-              </button>
-            </div>
+            <Pager
+              previousDisabled={busy || accessBusy || window.page === 0}
+              nextDisabled={busy || accessBusy || window.page === window.pages - 1}
+              onPrevious={() => setPage(window.page - 1)}
+              onNext={() => setPage(window.page + 1)}
+            >
+              <bdi className="tabular-nums text-fg-muted" dir="ltr">{`${String(window.page + 1)} / ${String(window.pages)}`}</bdi>
+            </Pager>
           )}
         </div>
       )}
       {/* An opened card's actions report in that card. */}
       {openedWallet === undefined && <ErrorBox message={error} />}
       <ul className={openedWallet !== undefined ? "mx-auto grid w-full max-w-xl gap-4" : "grid gap-4 md:grid-cols-2 xl:grid-cols-3"}>
-        {shown.map((wallet) => {
+        {cards.map((wallet) => {
           const index = wallets.indexOf(wallet);
           const isOpen = wallet.wallet_id === opened;
           const isActive = active?.wallet_id === wallet.wallet_id;
@@ -296,20 +284,20 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                     <OutsideText text={wallet.wallet_name} />
                   </h3>
                   <div className="flex flex-wrap gap-2 text-xs font-medium">
-                    {isActive && <Badge tone="info">{text("active")}</Badge>}
+                    {isActive && <Badge tone="info">{shown("active")}</Badge>}
                     {!full && (
                       <Badge tone="info" icon={Eye}>
-                        {text("watchOnly")}
+                        {shown("watchOnly")}
                       </Badge>
                     )}
                     {full &&
                       (wallet.backup_verified ? (
                         <Badge tone="success" icon={ShieldCheck}>
-                          {text("backupVerified")}
+                          {shown("backupVerified")}
                         </Badge>
                       ) : (
                         <Badge tone="warning" icon={ShieldAlert}>
-                          {text("backupNotVerified")}
+                          {shown("backupNotVerified")}
                         </Badge>
                       ))}
                   </div>
@@ -325,7 +313,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                     setRefused(null);
                   }}
                 >
-                  {isOpen ? text("closeWallet") : text("openWallet")}
+                  {isOpen ? shown("closeWallet") : shown("openWallet")}
                 </button>
               </div>
 
@@ -336,13 +324,11 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {accessBusy ? (
                         <>
                           <Spinner />
-                          <span lang="en" dir="ltr">
-                            {" Checking wallet access…"}
-                          </span>
+                          <EnglishText text=" Checking wallet access…" />
                         </>
                       ) : (
                         <>
-                          {text("enterCockpit")}
+                          {shown("enterCockpit")}
                           <ArrowRight aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
                         </>
                       )}
@@ -359,7 +345,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       }}
                     >
                       <label htmlFor={`unlock-${wallet.wallet_id}`} className="text-sm font-medium text-fg-muted">
-                        {text("vaultPassword")}
+                        {shown("vaultPassword")}
                       </label>
                       <input
                         id={`unlock-${wallet.wallet_id}`}
@@ -382,14 +368,14 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       />
                       <button type="submit" className={primaryButtonClass} disabled={busy || unlockPassword.length < MIN_EXISTING_PASSWORD_UNITS}>
                         {busy ? <Spinner /> : <Lock aria-hidden="true" className="h-4 w-4" />}
-                        {text("unlockWallet")}
+                        {shown("unlockWallet")}
                       </button>
                     </form>
                   )}
                   {!full && (
                     <button type="button" className={primaryButtonClass} disabled={busy} onClick={() => void openMonitoring(wallet)}>
                       <Eye aria-hidden="true" className="h-4 w-4" />
-                      {text("openMonitoring")}
+                      {shown("openMonitoring")}
                     </button>
                   )}
                   <button
@@ -398,16 +384,16 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                     aria-expanded={managed === wallet.wallet_id}
                     onClick={() => setManaged(managed === wallet.wallet_id ? null : wallet.wallet_id)}
                   >
-                    {managed === wallet.wallet_id ? text("closeManagement") : text("manageWallet")}
+                    {managed === wallet.wallet_id ? shown("closeManagement") : shown("manageWallet")}
                   </button>
 
                   {managed === wallet.wallet_id && (
                     <div className="flex flex-col gap-4 rounded-lg border border-line bg-surface-raised p-4">
-                      <p className="text-sm text-fg-muted">{text("renameHint")}</p>
+                      <p className="text-sm text-fg-muted">{shown("renameHint")}</p>
                       {full && isActive && (
                         <button type="button" className={secondaryButtonClass} disabled={busy} onClick={() => void lockVault()}>
                           <Lock aria-hidden="true" className="h-4 w-4" />
-                          {text("lockVault")}
+                          {shown("lockVault")}
                         </button>
                       )}
                       <div className="flex flex-col gap-2" data-testid="wallet-removal">
@@ -418,6 +404,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                             aria-label={text("removePasswordPlaceholder")}
                             className={inputClass}
                             placeholder={text("removePasswordPlaceholder")}
+                            {...marks("removePasswordPlaceholder")}
                             value={removalPassword}
                             disabled={busy}
                             aria-invalid={sameField(refused, { walletId: wallet.wallet_id, field: "removal" })}
@@ -442,12 +429,12 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                           onClick={() => setRemoving(wallet)}
                         >
                           <Trash2 aria-hidden="true" className="h-4 w-4" />
-                          {text("removeLocalWallet")}
+                          {shown("removeLocalWallet")}
                         </button>
                       </div>
                       {full && !wallet.backup_verified && (
                         <p role="note" className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">
-                          {text("verifyBeforeRemoval")}
+                          {shown("verifyBeforeRemoval")}
                         </p>
                       )}
                       {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
@@ -462,9 +449,9 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
       </ul>
       <ConfirmDialog
         open={removing !== null}
-        title={text("removeLocalWallet")}
-        message={text("removeWalletConfirmation", { name: isolatedOutsideText(removing?.wallet_name ?? ""), profile: text(currentUserProfileKey()) })}
-        confirmLabel={text("confirmRemoval")}
+        title={shown("removeLocalWallet")}
+        question={shown("removeWalletConfirmation", { name: isolatedOutsideText(removing?.wallet_name ?? ""), profile: text(currentUserProfileKey()) })}
+        confirmLabel={shown("confirmRemoval")}
         cancelLabel={translate(locale, "cancel")}
         danger
         onAnswer={answerRemoval}
@@ -480,7 +467,7 @@ function Badge({
 }: {
   readonly tone: "info" | "success" | "warning";
   readonly icon?: typeof Eye;
-  readonly children: string;
+  readonly children: ReactNode;
 }) {
   const colours = {
     info: "border-info-line bg-info-surface text-info",

@@ -5,24 +5,24 @@
 import { Download } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
-import { useLocale } from "../../i18n";
 import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet";
 import { isolatedOutsideText } from "../../shared/outside-text";
 import { ErrorBox, NoticeBox, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
 import { isNewPasswordReady, isPasswordPolicySatisfied } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
-import { setupText } from "../texts/setup-texts";
+import type { PanelMessage } from "../panel-message";
+import { useSetupTexts } from "../texts/use-setup-texts";
 import { backupFileName } from "./backup-file-name";
 import { downloadText, watchDownloadFailures, watchDownloadSaves } from "./download";
 import { vaultFailureText } from "./vault-failure-text";
 
 export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicWalletInfo }) {
-  const { locale } = useLocale();
+  const { locale, text, shown, sentence, marks } = useSetupTexts();
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [vaultPassword, setVaultPassword] = useState("");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const [error, setError] = useState<PanelMessage>("");
   // Where the program saved the last backup, as it reports it.
   const [savedPath, setSavedPath] = useState("");
   // The file this panel last asked the program to save.
@@ -33,10 +33,10 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
       watchDownloadFailures((fileName) => {
         if (fileName === savingName.current) {
           savingName.current = null;
-          setError(setupText(locale, "backupNotSaved"));
+          setError(sentence("backupNotSaved"));
         }
       }),
-    [locale],
+    [sentence],
   );
   useEffect(
     () =>
@@ -54,7 +54,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
       return;
     }
     if (password !== confirmation) {
-      setError(setupText(locale, "passwordsDoNotMatch"));
+      setError(sentence("passwordsDoNotMatch"));
       return;
     }
     setBusy(true);
@@ -76,33 +76,36 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
   };
 
   return (
-    <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface-raised p-4" aria-label={setupText(locale, "exportPortableBackup")}>
-      <h4 className="font-semibold">{setupText(locale, "exportPortableBackup")}</h4>
+    <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface-raised p-4" aria-label={text("exportPortableBackup")}>
+      <h4 className="font-semibold">{shown("exportPortableBackup")}</h4>
       <ErrorBox message={error} />
       {savedPath === "" ? null : (
-        <NoticeBox tone="success">{setupText(locale, "backupSaved", { path: isolatedOutsideText(savedPath) })}</NoticeBox>
+        <NoticeBox tone="success">{shown("backupSaved", { path: isolatedOutsideText(savedPath) })}</NoticeBox>
       )}
       <PasswordField
-        label={setupText(locale, "vaultPassword")}
+        label={shown("vaultPassword")}
         hiddenLabel
-        placeholder={setupText(locale, "vaultPassword")}
+        placeholder={text("vaultPassword")}
+        {...marks("vaultPassword")}
         autoComplete="current-password"
         value={vaultPassword}
         onValueChange={setVaultPassword}
         disabled={busy}
       />
       <PasswordField
-        label={setupText(locale, "newBackupPassword")}
+        label={shown("newBackupPassword")}
         hiddenLabel
-        placeholder={setupText(locale, "newBackupPassword")}
+        placeholder={text("newBackupPassword")}
+        {...marks("newBackupPassword")}
         value={password}
         onValueChange={setPassword}
         disabled={busy}
       />
       <PasswordField
-        label={setupText(locale, "confirmBackupPassword")}
+        label={shown("confirmBackupPassword")}
         hiddenLabel
-        placeholder={setupText(locale, "confirmBackupPassword")}
+        placeholder={text("confirmBackupPassword")}
+        {...marks("confirmBackupPassword")}
         value={confirmation}
         onValueChange={setConfirmation}
         disabled={busy}
@@ -115,9 +118,9 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
         onClick={() => void exportBackup()}
       >
         {busy ? <Spinner /> : <Download aria-hidden="true" className="h-4 w-4" />}
-        {busy ? setupText(locale, "exporting") : setupText(locale, "downloadEncryptedBackup")}
+        {busy ? shown("exporting") : shown("downloadEncryptedBackup")}
       </button>
-      <p className="text-sm text-fg-muted">{setupText(locale, "exportBackupDescription")}</p>
+      <p className="text-sm text-fg-muted">{shown("exportBackupDescription")}</p>
     </section>
   );
 }
