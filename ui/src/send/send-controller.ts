@@ -1872,9 +1872,10 @@ export class SendController {
         throw new Error(T.authorisationExpired);
       }
       this.#signed = signed;
-      if (signed.kind === "bitcoinClient") {
-        // Signed: from now on the original payment owns this approval; no later visit cancels it.
-        this.#env.cancels(signed.walletId).release({ kind: "approval", id: signed.operationId });
+      const owned = heldFor(signed);
+      if (owned !== undefined) {
+        // Signed: from now on the original payment owns its approval or route; no later visit cancels it.
+        this.#env.cancels(signed.walletId).release(owned);
       }
       this.#context = null;
       this.#set({ dialog: null, preview: null });
@@ -2413,6 +2414,22 @@ export class SendController {
     } else if (this.#securityChanged) {
       this.#securityChanged = false;
     }
+  }
+}
+
+/**
+ * What the service holds for a signed payment that a kept cancel could name:
+ * a Bitcoin payment's approval, or a route taken up again after its cancel
+ * went unanswered.
+ */
+function heldFor(signed: SignedResult): ServiceHold | undefined {
+  switch (signed.kind) {
+    case "bitcoinClient":
+      return { kind: "approval", id: signed.operationId };
+    case "balanceRoute":
+      return { kind: "route", id: signed.operationId };
+    case "private":
+      return undefined;
   }
 }
 

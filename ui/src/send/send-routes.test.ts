@@ -16,7 +16,7 @@ import { GuardedStorage } from "../storage/page-storage";
 import { bindingOf, chainDeps, fakeNative as fakeRouteNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes } from "../testing/route-fixtures";
 import { OriginalPaymentStore } from "./records/store";
 import type { RouteTransport } from "./routes/route-api";
-import { routeApi } from "./routes/route-api";
+import { routeApi, withPendingCancels } from "./routes/route-api";
 import type { DialogOutcome, RouteChainDeps, RouteContext, SignedRoute, SubmissionOutcome } from "./routes/route-chain";
 import { PREPARATION_NOT_CLOSED, STILL_SETTLING } from "./routes/route-chain";
 import { ORIGINAL_CHANGED, resumeRoute } from "./routes/existing-routes";
@@ -150,8 +150,10 @@ async function serviceWorld(options: WorldOptions = {}) {
   const { store, storage } = memoryStore();
   const session: DesktopSession = { walletId, deviceId, accessToken: token, mfaComplete: true, local: {} as DesktopSession["local"] };
   const api = routeApi(transport);
+  const cancels = sessionCancels(() => Promise.resolve(session));
   const deps: RouteChainDeps = {
-    api,
+    // As in the page, the route's cancels go through the wallet's pending cancels.
+    api: withPendingCancels(api, cancels(walletId)),
     records: storeRouteRecords(storage, walletId),
     native: {
       authorizeSend: (binding) => {
@@ -182,7 +184,7 @@ async function serviceWorld(options: WorldOptions = {}) {
     storage,
     now: () => clock.now(),
     toast: (title, description) => toasts.push([title, description]),
-    cancels: sessionCancels(() => Promise.resolve(session)),
+    cancels,
     routes: (_session, gate) => {
       const real = new BalanceRouteSession(gatedRouteDeps(deps, gate));
       return overridden(real, options.over?.(storage, walletId, real) ?? {});
@@ -561,11 +563,12 @@ describe("a mixed payout after its bridge confirmed", () => {
 });
 
 /**
- * A route funded partly from Private, left unsigned and recorded: its funding
- * could not be prepared and its cancel never answered. `hostile` rewrites the
- * route as the service answers it from then on.
+ * A route funded partly from Private (to a private address, or with
+ * `transferType` "bitcoin" a mixed payout), left unsigned and recorded: its
+ * funding could not be prepared and its cancel never answered. `hostile`
+ * rewrites the route as the service answers it from then on.
  */
-async function unsignedOriginal() {
+async function unsignedOriginal(transferType: "private" | "bitcoin" = "private") {
   const hostile: { route?: (route: Record<string, unknown>, binding: Record<string, unknown>) => void } = {};
   let preparing = true;
   const world = await serviceWorld({
@@ -579,7 +582,7 @@ async function unsignedOriginal() {
       return reply;
     },
   });
-  await signedWithPrivate(world, "private", "MAINNET_TO_PRIVATE");
+  await signedWithPrivate(world, transferType, transferType === "private" ? "MAINNET_TO_PRIVATE" : "MIXED_TO_MAINNET");
   preparing = false;
   expect(world.c.snapshot()).toMatchObject({ statusMessage: PREPARATION_NOT_CLOSED, record: { kind: "balanceRoute" } });
   return { ...world, hostile };
@@ -591,6 +594,22 @@ function routeChallenges(service: Awaited<ReturnType<typeof serviceWorld>>["serv
 }
 
 describe("an original route of the development service taken up again", () => {
+  it("whose cancel went unanswered is not called off by a later visit once its funding is signed", async () => {
+    const { c, service, signing, storage, walletId, restart } = await unsignedOriginal("bitcoin");
+    const routeId = storage.readRecord(walletId)?.operationId ?? "";
+    await c.resumeOriginal();
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    // Funded and at its payout: still cancellable at the service, but no longer the user's to lose.
+    expect(signing).toEqual(["funding"]);
+    expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
+    await restart();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
+  });
+
   it("shows the rate its own fee was charged at, opens the dialog as it was, and signs its funding after the password", async () => {
     const { c, toasts, service, signing, authorised } = await unsignedOriginal();
     await c.resumeOriginal();

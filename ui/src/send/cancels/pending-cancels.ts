@@ -8,7 +8,8 @@
 // (its kind and id, nothing else) and goes again on the wallet's next Send
 // visit, until the service answers. An approval is kept there from the moment
 // it is prepared until it is signed, so one left by a closed window or a
-// reload is cancelled on the next visit too.
+// reload is cancelled on the next visit too; a route whose cancel is kept
+// leaves it once the user takes it up and signs it.
 import { REQUEST_TIMEOUT_MS } from "../../api/custom-fetch";
 import { ApiRuntimeError } from "../../api/runtime-error";
 import type { GuardedStorage } from "../../storage/page-storage";
