@@ -130,6 +130,18 @@ describe("the status view of a funded route whose payout was refused", () => {
     expect(screen.getByRole("button", { name: routeText(locale, "continueOriginal") })).toBeEnabled();
     expect(screen.getByRole("button", { name: routeText(locale, "cancelUnsigned") })).toBeEnabled();
   });
+
+  it("offers neither action, and says why, where only checks are available", () => {
+    const storage = { getItem: () => "en-US", setItem: () => undefined };
+    render(
+      <LocaleProvider storage={storage}>
+        <StatusView controller={{ recoveryOnly: true } as SendController} s={snapshot} />
+      </LocaleProvider>,
+    );
+    expect(screen.getByRole("button", { name: routeText("en-US", "continueOriginal") })).toBeDisabled();
+    expect(screen.getByRole("button", { name: routeText("en-US", "cancelUnsigned") })).toBeDisabled();
+    expect(screen.getByText(sendText("en-US", "txOnlyChecks"))).toBeInTheDocument();
+  });
 });
 
 describe("the receipt", () => {

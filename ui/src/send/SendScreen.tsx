@@ -203,22 +203,7 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
     case "status":
       return <StatusView controller={controller} s={s} />;
     case "routeProgress":
-    {
-      const progress = s.route === null ? undefined : routeProgress(s.route);
-      return progress === undefined ? null : (
-        <RouteProgressWithFiat
-          progress={progress}
-          {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
-          checking={s.checking}
-          busy={s.routeBusy}
-          onRefresh={() => void controller.checkOriginal()}
-          onSendAnother={() => void controller.finish("/send")}
-          onContinue={() => void controller.resumeOriginal()}
-          onCancel={() => void controller.cancelOriginalRoute()}
-          onViewActivity={() => void controller.finish("/activity")}
-        />
-      );
-    }
+      return <RouteProgressCase controller={controller} s={s} />;
     case "routeReceipt":
       return s.routeReceipt === null ? null : (
         <RouteReceiptView
@@ -492,6 +477,30 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
 }
 
 /** The route's progress, its amount also in the preferred currency when a usable rate is known. */
+/**
+ * The recorded route in progress. Without normal access the screen only
+ * checks the original, so taking the route up or calling it off is
+ * unavailable there, as on the status view.
+ */
+export function RouteProgressCase({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
+  const { t } = useSendTexts();
+  const progress = s.route === null ? undefined : routeProgress(s.route);
+  return progress === undefined ? null : (
+    <RouteProgressWithFiat
+      progress={progress}
+      {...(s.statusMessage === null ? {} : { statusMessage: s.statusMessage })}
+      checking={s.checking}
+      busy={s.routeBusy || controller.recoveryOnly}
+      {...(controller.recoveryOnly ? { actionsUnavailable: t("txOnlyChecks") } : {})}
+      onRefresh={() => void controller.checkOriginal()}
+      onSendAnother={() => void controller.finish("/send")}
+      onContinue={() => void controller.resumeOriginal()}
+      onCancel={() => void controller.cancelOriginalRoute()}
+      onViewActivity={() => void controller.finish("/activity")}
+    />
+  );
+}
+
 function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
   const { locale } = useSendTexts();
   const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);
@@ -816,6 +825,7 @@ export function StatusView({ controller, s }: { readonly controller: SendControl
           onCancel={() => void controller.cancelOriginalRoute()}
         />
       )}
+      {recoveryOnly && s.record?.kind === "balanceRoute" && <p className={MUTED}>{t("txOnlyChecks")}</p>}
       {s.unreadableStores && <p className={MUTED}>{t("txUnreadableStores")}</p>}
       <div className="flex flex-wrap gap-3">
         {s.unreadableStores && (

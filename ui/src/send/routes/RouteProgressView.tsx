@@ -9,6 +9,7 @@ import type { RouteTextKey } from "./route-texts";
 import { routeMessageText, routeText, showsServiceStatusText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
 import { ENGLISH_MARKS } from "../../i18n/EnglishText";
+import { PRIMARY_BUTTON, SECONDARY_BUTTON } from "../../security/ui/styles";
 
 export interface RouteProgressViewProps {
   readonly progress: RouteProgress;
@@ -17,8 +18,10 @@ export interface RouteProgressViewProps {
   /** The status message of the check (shown as written in English locales; the views' own texts in every locale). */
   readonly statusMessage?: string;
   readonly checking: boolean;
-  /** A resume or cancel of the route is running. */
+  /** A resume or cancel of the route is running, or neither is available here. */
   readonly busy: boolean;
+  /** Why taking the route up or calling it off is unavailable here, shown beside those actions. */
+  readonly actionsUnavailable?: string;
   readonly onRefresh: () => void;
   readonly onSendAnother: () => void;
   readonly onContinue: () => void;
@@ -97,6 +100,7 @@ export function RouteProgressView({
   statusMessage,
   checking,
   busy,
+  actionsUnavailable,
   onRefresh,
   onSendAnother,
   onContinue,
@@ -148,10 +152,10 @@ export function RouteProgressView({
       )}
       <p className="text-sm text-fg-muted">{t("acknowledged")}</p>
       <div className="flex flex-wrap gap-2">
-        <button type="button" className="rounded-md bg-accent px-4 py-2 text-on-accent ring-focus focus-visible:ring-2" onClick={onRefresh} disabled={checking}>
+        <button type="button" className={PRIMARY_BUTTON} onClick={onRefresh} disabled={checking}>
           {checking ? t("checking") : t("refreshStatus")}
         </button>
-        <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onSendAnother}>
+        <button type="button" className={SECONDARY_BUTTON} onClick={onSendAnother}>
           {t("sendAnother")}
         </button>
         {/* A route that can be taken up was never signed for its payout: it can be called off instead. */}
@@ -161,7 +165,7 @@ export function RouteProgressView({
                 key={id}
                 id={id}
                 type="button"
-                className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover"
+                className={SECONDARY_BUTTON}
                 onClick={onClick}
                 disabled={busy}
               >
@@ -169,10 +173,11 @@ export function RouteProgressView({
               </button>
             ))
           : null}
-        <button type="button" className="rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover" onClick={onViewActivity}>
+        <button type="button" className={SECONDARY_BUTTON} onClick={onViewActivity}>
           {t("viewActivity")}
         </button>
       </div>
+      {progress.resumable && actionsUnavailable !== undefined ? <p className="text-sm text-fg-muted">{actionsUnavailable}</p> : null}
       {progress.resumable && progress.fundingTxid !== undefined ? <p className="text-sm text-fg-muted">{t("fundingFeeSpent")}</p> : null}
       <p className="text-sm text-fg-muted">{t("reservedNotice")}</p>
     </section>

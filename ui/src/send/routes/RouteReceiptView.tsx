@@ -8,6 +8,7 @@ import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
+import { PRIMARY_BUTTON, SECONDARY_BUTTON } from "../../security/ui/styles";
 
 export interface RouteReceiptViewProps {
   readonly receipt: RouteWithdrawalReceipt;
@@ -32,7 +33,6 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
     { label: "receiptTxid", value: receipt.txid, code: true },
     { label: "receiptOperation", value: receipt.operationId, code: true },
   ];
-  const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
   return (
     <section aria-labelledby="route-receipt-heading" className="flex flex-col gap-4 rounded-lg border border-line bg-surface p-6 text-fg">
       <h2 id="route-receipt-heading" className="text-xl font-semibold">
@@ -51,18 +51,18 @@ export function RouteReceiptView({ receipt, checking, onCheck, onViewActivity, o
       </dl>
       <div className="flex flex-wrap gap-2">
         {receipt.confirmed ? (
-          <button type="button" className="rounded-md bg-accent px-4 py-2 text-on-accent" onClick={onDone}>
+          <button type="button" className={PRIMARY_BUTTON} onClick={onDone}>
             {t("done")}
           </button>
         ) : (
-          <button type="button" className="rounded-md bg-accent px-4 py-2 text-on-accent" onClick={onCheck} disabled={checking}>
+          <button type="button" className={PRIMARY_BUTTON} onClick={onCheck} disabled={checking}>
             {checking ? t("checkingConfirmation") : t("checkConfirmation")}
           </button>
         )}
-        <button type="button" className={button} onClick={onViewActivity}>
+        <button type="button" className={SECONDARY_BUTTON} onClick={onViewActivity}>
           {t("viewActivity")}
         </button>
-        <button type="button" className={button} onClick={onSendAnother}>
+        <button type="button" className={SECONDARY_BUTTON} onClick={onSendAnother}>
           {t("sendAnother")}
         </button>
       </div>

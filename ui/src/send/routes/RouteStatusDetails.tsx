@@ -7,6 +7,7 @@ import type { RouteStatusDetails as Details } from "./route-rules";
 import type { RouteTextKey } from "./route-texts";
 import { routeText } from "./route-texts";
 import { isolatedOutsideText } from "../../shared/outside-text";
+import { SECONDARY_BUTTON } from "../../security/ui/styles";
 
 export interface RouteStatusDetailsProps {
   readonly details: Details;
@@ -22,7 +23,6 @@ export interface RouteStatusDetailsProps {
 export function RouteStatusDetails({ details, failedPreparation, continuation, busy, onResume, onCancel }: RouteStatusDetailsProps) {
   const { locale } = useLocale();
   const t = (key: RouteTextKey, values?: Readonly<Record<string, string>>) => routeText(locale, key, values);
-  const button = "rounded-md bg-button px-4 py-2 text-on-button hover:bg-button-hover";
   return (
     <div id="route-status-details" className="flex flex-col gap-2 text-fg">
       <p>{t("statusLine", { state: progressStateText(details.state, locale) })}</p>
@@ -33,12 +33,12 @@ export function RouteStatusDetails({ details, failedPreparation, continuation, b
       {details.reservedPrivateSats === undefined ? null : <p>{t("reservedLine", { sats: formatSats(locale, details.reservedPrivateSats) })}</p>}
       <div className="flex flex-wrap gap-2">
         {details.resumable ? (
-          <button type="button" className={button} onClick={onResume} disabled={busy}>
+          <button type="button" className={SECONDARY_BUTTON} onClick={onResume} disabled={busy}>
             {t(continuation ? "continueOriginal" : "resumeOriginal")}
           </button>
         ) : null}
         {details.cancellable ? (
-          <button type="button" className={button} onClick={onCancel} disabled={busy}>
+          <button type="button" className={SECONDARY_BUTTON} onClick={onCancel} disabled={busy}>
             {t(failedPreparation ? "cancelFailedPreparation" : "cancelUnsigned")}
           </button>
         ) : null}

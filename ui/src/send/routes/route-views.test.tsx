@@ -14,7 +14,7 @@ import { RouteProgressView } from "./RouteProgressView";
 /** A text as it reads, without the isolates around its amounts. */
 const readAs = (text: string) => text.replace(/[\u2066-\u2069]/gu, "");
 
-function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Original status: FUNDING_BROADCAST.") {
+function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Original status: FUNDING_BROADCAST.", actionsUnavailable?: string) {
   const progress = routeProgress(sampleRoute("MIXED_TO_MAINNET", state, { fundingTxid: TXID }));
   if (progress === undefined) {
     throw new Error("no progress");
@@ -22,7 +22,14 @@ function show(locale: string, state = "FUNDING_BROADCAST", statusMessage = "Orig
   const handlers = { onRefresh: vi.fn(), onSendAnother: vi.fn(), onContinue: vi.fn(), onCancel: vi.fn(), onViewActivity: vi.fn() };
   render(
     <LocaleProvider storage={memoryStorage({ [LOCALE_STORAGE_KEY]: locale })}>
-      <RouteProgressView progress={progress} statusMessage={statusMessage} checking={false} busy={false} {...handlers} />
+      <RouteProgressView
+        progress={progress}
+        statusMessage={statusMessage}
+        checking={false}
+        busy={actionsUnavailable !== undefined}
+        {...(actionsUnavailable === undefined ? {} : { actionsUnavailable })}
+        {...handlers}
+      />
     </LocaleProvider>,
   );
   return handlers;
@@ -49,6 +56,18 @@ describe("route progress view", () => {
     expect(screen.getByText(routeText("ar", "fundingFeeSpent"))).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: routeText("ar", "cancelUnsigned") }));
     expect(handlers.onCancel).toHaveBeenCalledOnce();
+  });
+
+  it("shows the route's own actions disabled, with the reason beside them, where they are unavailable", () => {
+    const handlers = show("en-US", "BRIDGE_CONFIRMED", undefined, "Only checks are available here.");
+    for (const name of ["Review and continue original payment", "Cancel original unsigned payment"]) {
+      const button = screen.getByRole("button", { name });
+      expect(button).toBeDisabled();
+      fireEvent.click(button);
+    }
+    expect(handlers.onContinue).not.toHaveBeenCalled();
+    expect(handlers.onCancel).not.toHaveBeenCalled();
+    expect(screen.getByText("Only checks are available here.")).toBeTruthy();
   });
 
   it.each(["en-US", "de", "ar"] as const)("says in %s why the route could not be taken up again", (locale) => {
