@@ -78,6 +78,11 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
       return amountMessageText(message, locale);
     case "amountTooSmall":
     case "btcNotation":
+    case "amountControls":
+    case "fiatGrouping":
+    case "fiatTwoDecimals":
+    case "fiatZeroDecimals":
+    case "fiatNoRate":
       return amountMessageText({ key: message.key }, locale);
     default:
       return formText(locale, message.key);
@@ -283,7 +288,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const [currency, setCurrency] = useState<string>("BTC");
   const btcEntry = useBtcEntry(s.form.amount, (amount) => controller.edit({ amount }));
   const fiatEntry = useFiatEntry(currency, (amount) => controller.edit({ amount }));
-  const amountRefusal = (currency === "BTC" ? btcEntry : fiatEntry).refusal;
+  const amountEntry = currency === "BTC" ? btcEntry : fiatEntry;
+  const amountRefusal = amountEntry.refusal;
   const balances = useKnownBalances(controller.walletId);
   const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
   const feedback: FormFeedback = formFeedback({
@@ -297,8 +303,9 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const blocked = feedback.recipient !== null || feedback.amount !== null;
   useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
   const recipientPause = useFieldPause(s.form.recipient);
-  // A refused text holds no amount: its refusal, too, is a new value to pause on.
-  const amountPause = useFieldPause(`${s.form.amount}\n${amountRefusal ?? ""}`);
+  // A refused text holds no amount: what the field shows, too, is a new value
+  // to pause on (a currency chosen on an empty field is none).
+  const amountPause = useFieldPause(`${s.form.amount}\n${amountEntry.text}`);
   const recipientMessage =
     recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
   const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
@@ -308,7 +315,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     : previewReason({
         transferType: s.form.transferType,
         recipient: s.form.recipient,
-        amount: s.form.amount,
+        amountText: amountEntry.text,
         feedback,
         policyLoaded: s.policy !== null,
         network,
