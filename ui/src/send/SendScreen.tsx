@@ -89,10 +89,10 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
   }
 }
 
-function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
+function dialogMessageText(message: DialogMessage, locale: Locale, t: SendTranslate): string {
   switch (message.key) {
     case "raw":
-      return message.text;
+      return shownMessage(message.text, locale);
     case "txAuthUnavailableCode":
       return t("txAuthUnavailableCode", { code: message.code });
     default:
@@ -676,7 +676,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
 }
 
 export function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
   const dialog = s.dialog;
   const password = useRef<HTMLInputElement>(null);
   const totp = useRef<HTMLInputElement>(null);
@@ -696,8 +696,8 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
     return null;
   }
   const known = dialog.authenticator === "on" || dialog.authenticator === "off";
-  // A refused password marks its own field, which names the message.
-  const wrongPassword = dialog.error?.key === "txIncorrectPassword";
+  // A refused or missing password marks its own field, which names the message.
+  const wrongPassword = dialog.error?.key === "txIncorrectPassword" || dialog.error?.key === "txPasswordRequired";
   const submit = (event: FormEvent) => {
     event.preventDefault();
     // Taken out of the fields before the confirm step starts.
@@ -758,7 +758,7 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
         {dialog.error !== null && (
           <p id="send-dialog-error" role="alert" className={ERROR_LINE} dir="auto">
-            {dialogMessageText(dialog.error, t)}
+            {dialogMessageText(dialog.error, locale, t)}
           </p>
         )}
         <div className="flex justify-end gap-3">

@@ -24,5 +24,4 @@ export const SEND_TEXTS = {
   notSubmitted: "The signed transfer was not submitted.",
   noVerifiedOutputs:
     "No verified spendable Bitcoin outputs are available. Wait for pending transactions to confirm, then retry the funds check.",
-  passwordRequired: "Password is required",
 } as const;
