@@ -1,5 +1,6 @@
-// The fixed English texts the Send controller raises. The screen shows them as
-// they are: they come from checks whose wording is the same in every locale.
+// The fixed English texts the Send controller raises. The screen shows each
+// in the user's language where the Send texts hold it (`sendMessageText`),
+// otherwise as it is.
 export const SEND_TEXTS = {
   normalAccess: "Normal payments are unavailable. Verify the current wallet's server-approved access again.",
   destinationChanged: "Destination changed; review the current address.",
