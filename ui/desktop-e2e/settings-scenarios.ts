@@ -5,6 +5,8 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
+import { Key } from "selenium-webdriver";
+
 import { totpCode } from "../../tools/wallet-service/totp";
 import { freshUserFolders } from "./folders";
 import { fillField, openPath, pageReady, screenshot } from "./page";
@@ -317,6 +319,32 @@ const settingsRemoveWallet: Scenario = {
   },
 };
 
+/**
+ * Moves from the chosen Light radio to Dark and back with the arrow keys
+ * (WebKit counts neither move as focus from the keyboard) and notes, after
+ * each, the focused radio, the page's theme and the radio's outline.
+ */
+async function themeRingsByKeyboard(program: DesktopProgram): Promise<{ theme: string; light: boolean; outline: string }[]> {
+  await program.inPage('() => document.querySelector("#settings-panel-appearance input[type=radio]:checked").focus()');
+  const rings: { theme: string; light: boolean; outline: string }[] = [];
+  for (const key of [Key.ARROW_LEFT, Key.ARROW_RIGHT]) {
+    await program.driver.switchTo().activeElement().sendKeys(key);
+    rings.push(
+      await until(
+        () =>
+          program
+            .inPage<{ theme: string; light: boolean; outline: string }>(
+              '() => ({ theme: document.activeElement.value, light: !document.documentElement.classList.contains("dark"), outline: getComputedStyle(document.activeElement).outlineStyle })',
+            )
+            .then((ring) => (ring.light === (ring.theme === "light") ? ring : undefined)),
+        10_000,
+        "the theme the arrow key chose",
+      ),
+    );
+  }
+  return rings;
+}
+
 const settingsScreens: Scenario = {
   name: "settings-screens",
   seconds: 60,
@@ -353,6 +381,12 @@ const settingsScreens: Scenario = {
       await shoot("light");
       await openPath(program, "/settings", "#settings-tab-profile");
       await openTab(program, "appearance");
+      const rings = await themeRingsByKeyboard(program);
+      context.check(
+        rings.map((ring) => ring.theme).join() === "dark,light" && rings.every((ring) => ring.outline !== "none"),
+        "appearance: a theme chosen with the arrow keys shows the focus ring",
+        JSON.stringify(rings),
+      );
       await fillField(program, "#settings-panel-appearance select", "ar");
       await until(
         () => program.inPage<boolean>('() => document.documentElement.dir === "rtl"').then((rtl) => (rtl ? true : undefined)),

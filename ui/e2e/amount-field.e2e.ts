@@ -22,7 +22,7 @@ vi.setConfig({ testTimeout: 300_000 });
 const program = servedProgram();
 
 /** What a field does with a pasted text: holds this amount (in its unit, ASCII figures), or refuses it with this message. */
-type Outcome = { readonly holds: string } | { readonly refused: "amountControls" | "btcNotation" };
+type Outcome = { readonly holds: string } | { readonly refused: "amountControls" | "btcNotation" | "fiatGrouping" | "fiatTwoDecimals" };
 
 /**
  * Pasted texts with direction characters, and Arabic-Indic and Persian
@@ -125,12 +125,18 @@ const SEND_USD: FieldDriver = {
   },
 };
 
-/** Pasted dollar amounts with direction characters. */
+/**
+ * Pasted dollar amounts with direction characters, badly written ones (said
+ * as fiat faults, never as the BTC pattern) and Arabic-Indic digits.
+ */
 const PASTED_DOLLARS: readonly (readonly [string, Outcome])[] = [
   ["\u202e100", { refused: "amountControls" }],
   ["\u20671\u206900", { refused: "amountControls" }],
   ["1\u200f00", { holds: "100" }],
   ["\u200f250.5\u061c", { holds: "250.5" }],
+  ["12.345", { refused: "fiatTwoDecimals" }],
+  ["1,23,4", { refused: "fiatGrouping" }],
+  ["\u0661\u0665\u0660\u066b\u0662\u0665", { holds: "150.25" }],
 ];
 
 /** The filter's count beside the "Filters" button: there while a filter is active. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { btcTextToSats, fiatMinorToSats, INVALID_CONVERSION, satsToBtcText, satsToFiatMinor } from "./amounts";
-import { fiatFieldText, formatFiat, GROUPING_ERROR, parseFiatText } from "./fiat";
+import { fiatFieldText, formatFiat, parseFiatText } from "./fiat";
 import { ENGLISH_SEND_FORM_TEXTS as T, sendFormSchema } from "./send-form-schema";
 
 describe("BTC texts and satoshis", () => {
@@ -52,18 +52,37 @@ describe("fiat conversions", () => {
 });
 
 describe("fiat texts", () => {
+  const GROUPING = { ok: false, refusal: "fiatGrouping" } as const;
+  const TWO_DECIMALS = { ok: false, refusal: "fiatTwoDecimals" } as const;
+  const ZERO_DECIMALS = { ok: false, refusal: "fiatZeroDecimals" } as const;
+
   it.each([
     ["de-DE", "EUR", "1.234,56", { ok: true, minor: 123_456n }],
-    ["de-DE", "EUR", "12.34", { ok: false, error: GROUPING_ERROR }],
+    ["de-DE", "EUR", "12.34", GROUPING],
     ["de-DE", "EUR", "1234,5", { ok: true, minor: 123_450n }],
+    ["de-DE", "EUR", "12,345", TWO_DECIMALS],
     ["en-US", "USD", "1,234.56", { ok: true, minor: 123_456n }],
-    ["en-US", "USD", "12,34", { ok: false, error: GROUPING_ERROR }],
-    ["en-US", "USD", "1.234", { ok: false, error: "Use a fiat amount with at most two decimals" }],
-    ["en-US", "USD", "007", { ok: false, error: "Use a fiat amount with at most two decimals" }],
-    ["en-US", "JPY", "100.5", { ok: false, error: "Use a fiat amount with at most zero decimals" }],
+    ["en-US", "USD", "12,34", GROUPING],
+    ["en-US", "USD", "1,23,4", GROUPING],
+    ["en-US", "USD", "1.234", TWO_DECIMALS],
+    ["en-US", "USD", "12.345", TWO_DECIMALS],
+    ["en-US", "USD", "007", TWO_DECIMALS],
+    ["en-US", "USD", "-5", TWO_DECIMALS],
+    ["en-US", "USD", "", TWO_DECIMALS],
+    ["en-US", "JPY", "100.5", ZERO_DECIMALS],
+    ["en-US", "KRW", "100.5", ZERO_DECIMALS],
     ["en-US", "JPY", "1,000", { ok: true, minor: 1000n }],
     ["fr-FR", "EUR", "1\u202f234,56", { ok: true, minor: 123_456n }],
-  ] as const)("%s %s %s", (locale, currency, text, expected) => {
+    // Digits as the BTC field reads them: Arabic-Indic and Persian ones with
+    // the Arabic decimal separator, Devanagari and full-width ones.
+    ["ar", "USD", "\u0661\u0662\u066b\u0665", { ok: true, minor: 1250n }],
+    ["ar", "USD", "\u0661,\u0662\u0663\u0664.\u0665\u0666", { ok: true, minor: 123_456n }],
+    ["ar", "USD", "\u0661\u0662\u066b\u0663\u0664\u0665", TWO_DECIMALS],
+    ["fa", "EUR", "\u06f1\u06f0\u06f0", { ok: true, minor: 10_000n }],
+    ["fa", "JPY", "\u06f1\u06f0\u06f0\u066b\u06f5", ZERO_DECIMALS],
+    ["hi", "INR", "\u0967,\u0968\u0966\u0966", { ok: true, minor: 120_000n }],
+    ["ja", "JPY", "１，０００", { ok: true, minor: 1000n }],
+  ] as const)("%s %s %j", (locale, currency, text, expected) => {
     expect(parseFiatText(text, locale, currency)).toEqual(expected);
   });
 

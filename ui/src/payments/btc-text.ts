@@ -54,9 +54,9 @@ function asciiDigit(digit: string): string {
 /**
  * The typed text as plain ASCII figures: compatibility-normalised ("０．５"
  * is "0.5"), other scripts' digits and the Arabic decimal separator written
- * as ASCII.
+ * as ASCII. Every amount field reads its digits through this, fiat ones too.
  */
-function asciiFigures(typed: string): string {
+export function asciiFigures(typed: string): string {
   return typed.normalize("NFKC").trim().replace(SCRIPT_DIGITS, asciiDigit).replace(ARABIC_DECIMAL, ".");
 }
 

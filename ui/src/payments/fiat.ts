@@ -1,10 +1,16 @@
 // Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
 import { ltrIsolate } from "../i18n/bidi";
 import { localeSeparators, numberFormat } from "../i18n/numbers";
+import { asciiFigures } from "./btc-text";
 
-export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly error: string };
+/**
+ * Why a fiat text is refused: its grouping is not the locale's, or it is no
+ * amount of the currency's decimals ("two" for a two-decimal currency,
+ * "zero" for any other). The field says so in the user's language.
+ */
+export type FiatRefusal = "fiatGrouping" | "fiatTwoDecimals" | "fiatZeroDecimals";
 
-export const GROUPING_ERROR = "Use valid locale grouping";
+export type FiatParse = { readonly ok: true; readonly minor: bigint } | { readonly ok: false; readonly refusal: FiatRefusal };
 
 /** The currency's number of fraction digits as the platform formats it, 2 when unknown. */
 export function currencyDigits(currency: string): number {
@@ -15,13 +21,9 @@ export function currencyDigits(currency: string): number {
   }
 }
 
-function decimalsError(digits: number): string {
-  return `Use a fiat amount with at most ${digits === 2 ? "two" : "zero"} decimals`;
-}
-
 const SPACES = /[\s\u00a0\u202f]/gu;
 
-export type LocaleNumber = { readonly ok: true; readonly text: string } | { readonly ok: false; readonly error: string };
+export type LocaleNumber = { readonly ok: true; readonly text: string } | { readonly ok: false; readonly refusal: "fiatGrouping" };
 
 /**
  * A number typed in `locale` as plain text with "." as its decimal point:
@@ -37,23 +39,27 @@ export function localeNumberText(text: string, locale: string): LocaleNumber {
     const groups = whole.split(group);
     const valid = groups.every((part, i) => (i === 0 ? /^\d{1,3}$/ : /^\d{3}$/).test(part));
     if (!valid) {
-      return { ok: false, error: GROUPING_ERROR };
+      return { ok: false, refusal: "fiatGrouping" };
     }
   }
   return { ok: true, text: (isSpaceGroup ? compact : compact.split(group).join("")).split(decimal).join(".") };
 }
 
-/** Minor units of a fiat text typed in `locale` for `currency`. */
+/**
+ * Minor units of a fiat text typed in `locale` for `currency`; its digits
+ * are read as the BTC field reads them (Arabic-Indic, Persian, Devanagari
+ * and full-width ones, the Arabic decimal separator).
+ */
 export function parseFiatText(text: string, locale: string, currency: string): FiatParse {
   const digits = currencyDigits(currency);
-  const number = localeNumberText(text, locale);
+  const number = localeNumberText(asciiFigures(text), locale);
   if (!number.ok) {
     return number;
   }
   const plain = number.text;
   const pattern = digits === 0 ? /^(?:0|[1-9]\d*)$/ : new RegExp(`^(?:0|[1-9]\\d*)(?:\\.\\d{1,${String(digits)}})?$`);
   if (!pattern.test(plain)) {
-    return { ok: false, error: decimalsError(digits) };
+    return { ok: false, refusal: digits === 2 ? "fiatTwoDecimals" : "fiatZeroDecimals" };
   }
   const [whole = "0", fraction = ""] = plain.split(".");
   return { ok: true, minor: BigInt(whole) * 10n ** BigInt(digits) + BigInt(fraction.padEnd(digits, "0") || "0") };

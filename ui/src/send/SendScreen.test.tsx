@@ -14,8 +14,8 @@ import type { SendController, SendSnapshot } from "./send-controller";
 import type { Receipt } from "./checks/receipt";
 import { AuthoriseDialog, ReceiptView, StatusView } from "./SendScreen";
 
-function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>) {
-  const storage = { getItem: () => "en-US", setItem: () => undefined };
+function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>, locale = "en-US") {
+  const storage = { getItem: () => locale, setItem: () => undefined };
   return render(
     <LocaleProvider storage={storage}>
       <AuthoriseDialog controller={controller as SendController} s={snapshot as SendSnapshot} />
@@ -50,18 +50,32 @@ describe("the authorisation dialog", () => {
   });
 
   it.each([
-    ["a refused password marks the password field and names the message", { key: "txIncorrectPassword" }, true],
-    ["a rejected authenticator code leaves the password field as it is", { key: "txInvalidAuthenticator" }, false],
-    ["no message", null, false],
-  ] as const)("%s", (_case, error, marked) => {
+    ["a refused password marks the password field and names the message", { key: "txIncorrectPassword" }, "Incorrect vault password."],
+    ["a missing password marks the password field and names the message", { key: "txPasswordRequired" }, "Password is required"],
+    ["a rejected authenticator code leaves the password field as it is", { key: "txInvalidAuthenticator" }, null],
+    ["no message", null, null],
+  ] as const)("%s", (_case, error, description) => {
     show({ dialog: { kind: "bitcoinClient", authenticator: "on", busy: false, error } }, { confirm: vi.fn(), closeDialog: vi.fn() });
     const password = screen.getByLabelText("Vault Password");
-    expect(password).toHaveAttribute("aria-invalid", String(marked));
-    if (marked) {
-      expect(password).toHaveAccessibleDescription("Incorrect vault password.");
+    expect(password).toHaveAttribute("aria-invalid", String(description !== null));
+    if (description !== null) {
+      expect(password).toHaveAccessibleDescription(description);
     } else {
       expect(password).not.toHaveAttribute("aria-describedby");
     }
+  });
+
+  // The dialog speaks the user's language, for its own texts and for the
+  // Send controller's English ones that reach it; a refusal from outside
+  // stays as it was written.
+  it.each([
+    ["de", { key: "txPasswordRequired" }, "Passwort ist erforderlich"],
+    ["ar", { key: "txPasswordRequired" }, sendText("ar", "txPasswordRequired")],
+    ["de", { key: "raw", text: "Wallet lock invalidated this transfer." }, "Die Sperrung der Wallet hat diese Überweisung ungültig gemacht."],
+    ["de", { key: "raw", text: "wallet service unreachable" }, "wallet service unreachable"],
+  ] as const)("in %s shows %j as %j", (locale, error, text) => {
+    show({ dialog: { kind: "bitcoinClient", authenticator: "off", busy: false, error } }, { confirm: vi.fn(), closeDialog: vi.fn() }, locale);
+    expect(screen.getByRole("alert")).toHaveTextContent(text);
   });
 
   it("keeps Authorize disabled while the authenticator status is unknown", () => {

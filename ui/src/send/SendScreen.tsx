@@ -78,16 +78,21 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
       return amountMessageText(message, locale);
     case "amountTooSmall":
     case "btcNotation":
+    case "amountControls":
+    case "fiatGrouping":
+    case "fiatTwoDecimals":
+    case "fiatZeroDecimals":
+    case "fiatNoRate":
       return amountMessageText({ key: message.key }, locale);
     default:
       return formText(locale, message.key);
   }
 }
 
-function dialogMessageText(message: DialogMessage, t: SendTranslate): string {
+function dialogMessageText(message: DialogMessage, locale: Locale, t: SendTranslate): string {
   switch (message.key) {
     case "raw":
-      return message.text;
+      return shownMessage(message.text, locale);
     case "txAuthUnavailableCode":
       return t("txAuthUnavailableCode", { code: message.code });
     default:
@@ -268,7 +273,8 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const [currency, setCurrency] = useState<string>("BTC");
   const btcEntry = useBtcEntry(s.form.amount, (amount) => controller.edit({ amount }));
   const fiatEntry = useFiatEntry(currency, (amount) => controller.edit({ amount }));
-  const amountRefusal = (currency === "BTC" ? btcEntry : fiatEntry).refusal;
+  const amountEntry = currency === "BTC" ? btcEntry : fiatEntry;
+  const amountRefusal = amountEntry.refusal;
   const balances = useKnownBalances(controller.walletId);
   const network = isBitcoinNetwork(status?.configuredNetwork) ? status.configuredNetwork : undefined;
   const feedback: FormFeedback = formFeedback({
@@ -282,8 +288,9 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   const blocked = feedback.recipient !== null || feedback.amount !== null;
   useEffect(() => controller.setInputBlocked(blocked), [controller, blocked]);
   const recipientPause = useFieldPause(s.form.recipient);
-  // A refused text holds no amount: its refusal, too, is a new value to pause on.
-  const amountPause = useFieldPause(`${s.form.amount}\n${amountRefusal ?? ""}`);
+  // A refused text holds no amount: what the field shows, too, is a new value
+  // to pause on (a currency chosen on an empty field is none).
+  const amountPause = useFieldPause(`${s.form.amount}\n${amountEntry.text}`);
   const recipientMessage =
     recipientPause.show && feedback.recipient !== null ? fieldMessageText(feedback.recipient, locale, t) : s.recipientError === null ? null : sendMessageText(s.recipientError, locale);
   const amountMessage = amountPause.show && feedback.amount !== null ? fieldMessageText(feedback.amount, locale, t) : undefined;
@@ -293,7 +300,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
     : previewReason({
         transferType: s.form.transferType,
         recipient: s.form.recipient,
-        amount: s.form.amount,
+        amountText: amountEntry.text,
         feedback,
         policyLoaded: s.policy !== null,
         network,
@@ -678,7 +685,7 @@ function PreviewView({ controller, preview }: { readonly controller: SendControl
 }
 
 export function AuthoriseDialog({ controller, s }: { readonly controller: SendController; readonly s: SendSnapshot }) {
-  const { t } = useSendTexts();
+  const { t, locale } = useSendTexts();
   const dialog = s.dialog;
   const password = useRef<HTMLInputElement>(null);
   const totp = useRef<HTMLInputElement>(null);
@@ -698,8 +705,8 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
     return null;
   }
   const known = dialog.authenticator === "on" || dialog.authenticator === "off";
-  // A refused password marks its own field, which names the message.
-  const wrongPassword = dialog.error?.key === "txIncorrectPassword";
+  // A refused or missing password marks its own field, which names the message.
+  const wrongPassword = dialog.error?.key === "txIncorrectPassword" || dialog.error?.key === "txPasswordRequired";
   const submit = (event: FormEvent) => {
     event.preventDefault();
     // Taken out of the fields before the confirm step starts.
@@ -760,7 +767,7 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
         {dialog.authenticator === "unknown" && <p className={WARNING_LINE}>{t("txTotpUnavailable")}</p>}
         {dialog.error !== null && (
           <p id="send-dialog-error" role="alert" className={ERROR_LINE} dir="auto">
-            {dialogMessageText(dialog.error, t)}
+            {dialogMessageText(dialog.error, locale, t)}
           </p>
         )}
         <div className="flex justify-end gap-3">

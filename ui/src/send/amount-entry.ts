@@ -66,6 +66,22 @@ export interface FiatEntry extends AmountEntry {
   readonly show: (amount: string, currency: string) => void;
 }
 
+/**
+ * Why the fiat field refuses its text in `currency`, or null when it holds an
+ * amount: the text is read by the fiat rules, an empty one included (as the
+ * BTC field's rules refuse an empty text), and converted only at a usable rate.
+ */
+export function fiatRefusal(text: string, locale: string, currency: string, rate: MarketRate | undefined): AmountRefusal | null {
+  if (hasBidiControl(text)) {
+    return "amountControls";
+  }
+  const parsed = parseFiatText(text, locale, currency);
+  if (!parsed.ok) {
+    return parsed.refusal;
+  }
+  return usableRate(rate) ? null : "fiatNoRate";
+}
+
 /** The fiat field's text in `currency`; typing sets the form's BTC amount at the indicative rate (empty when it cannot be read). */
 export function useFiatEntry(currency: string, onAmount: (amount: string) => void): FiatEntry {
   const { locale } = useLocale();
@@ -73,7 +89,7 @@ export function useFiatEntry(currency: string, onAmount: (amount: string) => voi
   const [text, setText] = useState("");
   return {
     text,
-    refusal: hasBidiControl(text) ? "amountControls" : null,
+    refusal: fiatRefusal(text, locale, currency, rates.rateFor(currency)),
     type: (typed) => {
       const next = amountFieldText(typed);
       setText(next);

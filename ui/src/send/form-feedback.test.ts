@@ -56,14 +56,14 @@ describe("the send form's feedback", () => {
     expect(spendableLimit(...args)).toBe(expected);
   });
 
-  it.each<[string, Partial<Parameters<typeof previewReason>[0]>, string | undefined]>([
-    ["nothing typed", { recipient: "", amount: "" }, "enterDetails"],
-    ["a wrong value", { amount: "0" }, "fixFields"],
+  it.each<[string, Partial<Parameters<typeof previewReason>[0] & { amount: string }>, string | undefined]>([
+    ["nothing typed", { recipient: "", amount: "", amountText: "" }, "enterDetails"],
+    ["a wrong value", { amount: "0", amountText: "0" }, "fixFields"],
     ["no fee policy yet", { policyLoaded: false }, "waitingPolicy"],
     ["no network yet", { network: undefined }, "waitingNetwork"],
     ["everything in place", {}, undefined],
   ])("preview reason: %s", (_name, change, expected) => {
-    const base = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "0.001", policyLoaded: true, network: "regtest" as const };
+    const base = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "0.001", amountText: "0.001", policyLoaded: true, network: "regtest" as const };
     const merged = { ...base, ...change };
     const feedback = formFeedback({ ...BITCOIN, ...merged, spendableSats: undefined });
     expect(previewReason({ ...merged, feedback })).toBe(expected);
@@ -184,10 +184,19 @@ describe("BTC amounts typed in the interface locale", () => {
     expect(notationExamples(locale)).toEqual({ whole: "2500", fraction });
   });
 
-  it.each(["btcNotation", "amountControls"] as const)("says why a text is refused (%s), and counts the field as filled", (amountRefusal) => {
+  it.each([
+    ["btcNotation", "2.500"],
+    ["amountControls", "\u202e1.0"],
+    ["fiatGrouping", "1,23,4"],
+    ["fiatTwoDecimals", "12.345"],
+    ["fiatZeroDecimals", "100.5"],
+    ["fiatNoRate", "100"],
+  ] as const)("says why a text is refused (%s), and counts the field as filled", (amountRefusal, amountText) => {
     const feedback = formFeedback({ ...BITCOIN, amount: "", amountRefusal });
     expect(feedback.amount).toEqual({ key: amountRefusal });
-    const input = { transferType: "bitcoin" as const, recipient: REGTEST, amount: "", policyLoaded: true, network: "regtest" as const };
+    const input = { transferType: "bitcoin" as const, recipient: REGTEST, amountText, policyLoaded: true, network: "regtest" as const };
     expect(previewReason({ ...input, feedback })).toBe("fixFields");
+    // An emptied fiat field is refused too, yet asks for an amount.
+    expect(previewReason({ ...input, amountText: "", feedback })).toBe("enterDetails");
   });
 });

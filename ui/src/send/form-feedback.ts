@@ -4,6 +4,7 @@
 // balance the screen already knows. Pure, so the rules read in one place.
 import { btcTextToSats } from "../payments/amounts";
 import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-rules";
+import type { FiatRefusal } from "../payments/fiat";
 import type { BitcoinNetwork } from "../payments/networks";
 import { BITCOIN_NETWORKS } from "../payments/networks";
 import type { SendFormTexts } from "../payments/send-form-schema";
@@ -36,9 +37,13 @@ export interface FeedbackInput {
   readonly amountRefusal?: AmountRefusal;
 }
 
-/** Why an amount field's text is refused: written with grouping or two separators, or holding a direction character. */
-const AMOUNT_REFUSALS = ["btcNotation", "amountControls"] as const;
-export type AmountRefusal = (typeof AMOUNT_REFUSALS)[number];
+/**
+ * Why an amount field's text is refused, so it holds no amount: a BTC text
+ * written with grouping or two separators, a direction character, a fiat
+ * text whose grouping or decimals the currency does not allow, or a fiat
+ * amount with no market rate to convert it at.
+ */
+export type AmountRefusal = "btcNotation" | "amountControls" | FiatRefusal | "fiatNoRate";
 
 // The schema's own messages are matched back to their keys, so the field
 // says them in the user's language.
@@ -156,16 +161,14 @@ export type PreviewReason = "enterDetails" | "fixFields" | "waitingPolicy" | "wa
 export function previewReason(input: {
   readonly transferType: TransferKind;
   readonly recipient: string;
-  readonly amount: string;
+  /** What the amount field shows: a refused text holds no amount, yet the field is filled. */
+  readonly amountText: string;
   readonly feedback: FormFeedback;
   readonly policyLoaded: boolean;
   readonly network: BitcoinNetwork | undefined;
 }): PreviewReason | undefined {
   if (input.feedback.recipient !== null || input.feedback.amount !== null) {
-    // A refused text holds no amount, yet the field is not empty.
-    const refused = (AMOUNT_REFUSALS as readonly string[]).includes(input.feedback.amount?.key ?? "");
-    const noAmount = input.amount === "" && !refused;
-    return input.recipient.trim() === "" || noAmount ? "enterDetails" : "fixFields";
+    return input.recipient.trim() === "" || input.amountText.trim() === "" ? "enterDetails" : "fixFields";
   }
   if (!input.policyLoaded) {
     return "waitingPolicy";

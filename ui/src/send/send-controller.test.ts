@@ -455,7 +455,7 @@ describe("the authorisation dialog", () => {
     expect(c.snapshot().dialog?.error).toEqual(message);
     expect(w.held.challenges.size).toBe(0);
     await c.confirm("", "", "");
-    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: "Password is required" });
+    expect(c.snapshot().dialog?.error).toEqual({ key: "txPasswordRequired" });
     expect(w.native.authorizeSend).toHaveBeenCalledTimes(1);
   });
 });

@@ -1816,7 +1816,7 @@ export class SendController {
       return;
     }
     if (password === "") {
-      this.#set({ dialog: { ...dialog, error: { key: "raw", text: T.passwordRequired } } });
+      this.#set({ dialog: { ...dialog, error: { key: "txPasswordRequired" } } });
       return;
     }
     const generation = this.#generation;

@@ -1,5 +1,6 @@
-// The fixed English texts the Send controller raises. The screen shows them as
-// they are: they come from checks whose wording is the same in every locale.
+// The fixed English texts the Send controller raises. The screen shows each
+// in the user's language where the Send texts hold it (`sendMessageText`),
+// otherwise as it is.
 export const SEND_TEXTS = {
   normalAccess: "Normal payments are unavailable. Verify the current wallet's server-approved access again.",
   destinationChanged: "Destination changed; review the current address.",
@@ -24,5 +25,4 @@ export const SEND_TEXTS = {
   notSubmitted: "The signed transfer was not submitted.",
   noVerifiedOutputs:
     "No verified spendable Bitcoin outputs are available. Wait for pending transactions to confirm, then retry the funds check.",
-  passwordRequired: "Password is required",
 } as const;

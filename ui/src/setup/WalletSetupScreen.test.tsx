@@ -353,6 +353,32 @@ describe("the wallet list", () => {
     }
   });
 
+  // The card's message sits above the management panel: below it, after
+  // the active wallet's backup export, a refused removal went out of sight.
+  it("shows a refused removal of the active wallet above its backup export", async () => {
+    // An unlocked wallet's set-up screen opens on the list.
+    wallets = [wallet(1)];
+    active = wallet(1);
+    showScreen();
+    fake.handle("remove_local_wallet", () => {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+      throw "vault authentication failed";
+    });
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    const password = screen.getByPlaceholderText("Password required to remove locally");
+    await userEvent.type(password, PASSWORD);
+    await userEvent.click(screen.getByRole("button", { name: "Remove local wallet" }));
+    await userEvent.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: "Remove wallet" }));
+
+    const refusal = await screen.findByRole("alert");
+    expect(refusal).toHaveTextContent("Incorrect vault password.");
+    expect(password).toHaveAccessibleDescription("Incorrect vault password.");
+    const following = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    expect(following(refusal, screen.getByTestId("wallet-removal"))).toBe(true);
+    expect(following(refusal, screen.getByRole("region", { name: "Export Portable Backup" }))).toBe(true);
+  });
+
   // Answering no empties the removal password, which disables the button
   // that asked: the focus goes to the password field instead.
   it.each([

@@ -33,7 +33,7 @@ export function sendCodeOf(error: unknown): SendCode | undefined {
 
 /** A dialog message: a text of the dictionary (with the code for "unavailable with code"), or the error's own text. */
 export type DialogMessage =
-  | { readonly key: "txAuthExpired" | "txIncorrectPassword" | "txInvalidAuthenticator" | "txAuthUnavailable" }
+  | { readonly key: "txAuthExpired" | "txIncorrectPassword" | "txInvalidAuthenticator" | "txAuthUnavailable" | "txPasswordRequired" }
   | { readonly key: "txAuthUnavailableCode"; readonly code: SendCode }
   | { readonly key: "raw"; readonly text: string };
 

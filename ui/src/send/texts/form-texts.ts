@@ -31,7 +31,19 @@ export type { FormTextKey, FormTexts } from "./form-texts-en";
 
 /** What an amount field says about its text: the Send amount and every other field that reads an amount. */
 export type AmountMessage =
-  | { readonly key: "amountPattern" | "amountTooSmall" | "amountTooLarge" | "btcNotation" | "amountControls" | "satsDigits" }
+  | {
+      readonly key:
+        | "amountPattern"
+        | "amountTooSmall"
+        | "amountTooLarge"
+        | "btcNotation"
+        | "amountControls"
+        | "satsDigits"
+        | "fiatGrouping"
+        | "fiatTwoDecimals"
+        | "fiatZeroDecimals"
+        | "fiatNoRate";
+    }
   | { readonly key: "aboveBalance"; readonly sats: bigint };
 
 export const FORM_TEXTS: ScreenDictionary<FormTexts> = {

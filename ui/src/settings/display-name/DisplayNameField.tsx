@@ -141,6 +141,7 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
   const { t } = useTranslation();
   const f = useFlowTexts();
   const nameId = useId();
+  const ruleId = useId();
   const passwordId = useId();
   const [name, setName] = useState(initialName);
   const [secondStep, setSecondStep] = useState(false);
@@ -153,6 +154,7 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
   const open = useRef(true);
   const attempt = useRef<AbortController | null>(null);
   const passwordField = useRef<HTMLInputElement>(null);
+  const nameField = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     open.current = true;
@@ -193,6 +195,22 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
   const nameValid = isValidDisplayName(name);
   const codeValid = mfaRequired !== true || isCompleteCode(backupMode, code);
   const canSubmit = !busy && nameValid && mfaRequired !== null && password !== "" && codeValid;
+
+  // "Save" gives way to a disabled "Authorize & save", which loses the
+  // focus to the page behind the dialog: the focus goes on to the password
+  // field, or stays on the name while the factor requirement is checked.
+  const requirementKnown = mfaRequired !== null;
+  useEffect(() => {
+    if (!secondStep) {
+      return;
+    }
+    const here = document.activeElement;
+    const lost = here === null || here === document.body || here === nameField.current || (here instanceof HTMLButtonElement && here.disabled);
+    if (lost) {
+      const password = passwordField.current;
+      (password !== null && !password.disabled ? password : nameField.current)?.focus();
+    }
+  }, [secondStep, requirementKnown]);
 
   // Usable while an attempt runs: closing aborts it, and the closing dialog
   // cancels the native core's pending request.
@@ -264,15 +282,20 @@ function DisplayNameDialog({ walletId, initialName, knownRequirement, onRequirem
         </label>
         <input
           id={nameId}
+          ref={nameField}
           dir="auto"
           spellCheck={false}
           maxLength={80}
           className={INPUT}
           value={name}
           readOnly={secondStep}
+          aria-invalid={!nameValid}
+          aria-describedby={ruleId}
           onChange={(event) => setName(event.target.value)}
         />
-        <p className={MUTED}>{f.nameRule}</p>
+        <p id={ruleId} className={MUTED}>
+          {f.nameRule}
+        </p>
         {secondStep ? (
           mfaRequired === null && error === "" ? (
             <p role="status" className={`${MUTED} flex items-center gap-2`}>

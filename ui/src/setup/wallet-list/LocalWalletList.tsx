@@ -378,6 +378,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {shown("openMonitoring")}
                     </button>
                   )}
+                  {/* Above the management panel, whose backup export runs long: a refused removal stays in sight. */}
+                  <ErrorBox message={error} id={cardErrorId(wallet.wallet_id)} />
                   <button
                     type="button"
                     className={`${textButtonClass} self-start`}
@@ -440,7 +442,6 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                       {full && isActive && wallet.backup_verified && <PortableBackupExportPanel wallet={wallet} />}
                     </div>
                   )}
-                  <ErrorBox message={error} id={cardErrorId(wallet.wallet_id)} />
                 </div>
               )}
             </li>
