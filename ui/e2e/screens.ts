@@ -523,6 +523,24 @@ export const SCREENS: readonly ScreenRow[] = [
     },
   },
   {
+    // A phrase of 13 words and a blank name: each field says why "Continue securely" stays disabled.
+    name: "setup-recover-field-messages",
+    path: "/wallet-setup",
+    signedIn: false,
+    languages: ["fa"],
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=restore]").click();
+      await page.locator("input[type=text]").first().fill(" ");
+      await page.locator("textarea").fill(Array.from({ length: 13 }, () => "abandon").join(" "));
+      await page.locator("textarea").blur();
+      await page.locator("input[type=text]").first().focus();
+      await page.locator("input[type=text]").first().blur();
+      await visible(page, "textarea[aria-invalid=true]");
+      await visible(page, "input[type=text][aria-invalid=true]");
+    },
+  },
+  {
     // A new recovery package's key, and the program's refusal to copy it.
     name: "setup-recovery-key-copy-refused",
     path: "/wallet-setup",

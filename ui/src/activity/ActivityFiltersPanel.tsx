@@ -6,7 +6,7 @@ import { useLocale } from "../i18n";
 import { satsUnit } from "../i18n/numbers";
 import { amountFieldText } from "../payments/btc-text";
 import { ERROR_LINE } from "../security/ui/styles";
-import { useFieldPause } from "../send/field-pause";
+import { useFieldPause } from "../shared/field-pause";
 import { amountMessageText } from "../send/texts/form-texts";
 import { fieldDirection } from "../shared/field-direction";
 import type { DatePreset } from "./activity-query";

@@ -28,7 +28,7 @@ import { AmountField } from "./AmountField";
 import { useBtcEntry, useFiatEntry } from "./amount-entry";
 import type { FieldMessage, FormFeedback } from "./form-feedback";
 import { formFeedback, previewReason, spendableLimit } from "./form-feedback";
-import { useFieldPause } from "./field-pause";
+import { useFieldPause } from "../shared/field-pause";
 import { useKnownBalances } from "./known-balances";
 import { remainingBitcoinSats, settlementWindow } from "./preview-figures";
 import { amountMessageText, formText } from "./texts/form-texts";

@@ -7,9 +7,11 @@ import { useId } from "react";
 
 import { ENGLISH_MARKS, LocalisedText } from "../i18n/EnglishText";
 import { fieldDirection } from "../shared/field-direction";
+import { useFieldPause } from "../shared/field-pause";
 import { OutsideText } from "../shared/OutsideText";
 import type { PanelMessage } from "./panel-message";
 import { useSetupTexts } from "./texts/use-setup-texts";
+import { hasWalletName } from "./wallet-name";
 
 export const MAX_WALLET_NAME_UNITS = 64;
 
@@ -61,9 +63,34 @@ type InputProps = Omit<ComponentPropsWithoutRef<"input">, "id" | "onChange" | "v
   readonly onValueChange: (value: string) => void;
   /** Shows the label for assistive technology only. */
   readonly hiddenLabel?: boolean;
+  /** Why the value is refused, shown under the field; the field is then marked invalid and described by it. */
+  readonly reason?: ReactNode;
 };
 
-function LabelledInput({ label, hiddenLabel = false, onValueChange, className, ...input }: InputProps) {
+/** The id of a field's message, from the field's own id. */
+function fieldMessageId(fieldId: string): string {
+  return `${fieldId}-message`;
+}
+
+/** The attributes that mark a field refused and name its message, or mark it valid. */
+export function fieldMessageMarks(fieldId: string, reason: ReactNode | undefined) {
+  const refused = reason !== undefined;
+  return { "aria-invalid": refused, "aria-describedby": refused ? fieldMessageId(fieldId) : undefined };
+}
+
+/** The line under a field that says why its value is refused (one of our own texts); nothing when there is no reason. */
+export function FieldMessage({ fieldId, reason }: { readonly fieldId: string; readonly reason: ReactNode | undefined }) {
+  if (reason === undefined) {
+    return null;
+  }
+  return (
+    <p id={fieldMessageId(fieldId)} className="text-sm text-danger">
+      {reason}
+    </p>
+  );
+}
+
+function LabelledInput({ label, hiddenLabel = false, onValueChange, className, reason, ...input }: InputProps) {
   const id = useId();
   return (
     <div className="flex flex-col gap-1">
@@ -74,15 +101,36 @@ function LabelledInput({ label, hiddenLabel = false, onValueChange, className, .
         id={id}
         className={`${inputClass} ${className ?? ""}`}
         onChange={(event) => onValueChange(event.target.value)}
+        {...fieldMessageMarks(id, reason)}
         {...input}
       />
+      <FieldMessage fieldId={id} reason={reason} />
     </div>
   );
 }
 
+type WalletNameProps = Omit<InputProps, "type" | "maxLength" | "reason" | "onBlur"> & {
+  /** A blank name is refused: the field says so once the user has paused typing or left it. */
+  readonly required?: boolean;
+};
+
 /** The wallet's name: at most 64 UTF-16 code units, written in its own direction. */
-export function WalletNameField(props: Omit<InputProps, "type" | "maxLength">) {
-  return <LabelledInput type="text" maxLength={MAX_WALLET_NAME_UNITS} dir={fieldDirection(props.value)} autoComplete="off" {...props} />;
+export function WalletNameField({ required = false, ...props }: WalletNameProps) {
+  const { shown } = useSetupTexts();
+  const pause = useFieldPause(props.value);
+  const reason = required && pause.show && !hasWalletName(props.value) ? shown("walletNameRequired") : undefined;
+  return (
+    <LabelledInput
+      type="text"
+      maxLength={MAX_WALLET_NAME_UNITS}
+      dir={fieldDirection(props.value)}
+      autoComplete="off"
+      aria-required={required || undefined}
+      reason={reason}
+      onBlur={pause.onBlur}
+      {...props}
+    />
+  );
 }
 
 /** A masked password input; "12+ characters" (in the locale, or marked English) unless the panel gives a placeholder. */

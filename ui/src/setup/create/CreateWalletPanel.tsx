@@ -14,6 +14,7 @@ import { isNewPasswordReady } from "../password/password-rules";
 import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
 import { setupTexts } from "../texts/use-setup-texts";
+import { hasWalletName } from "../wallet-name";
 import { CreationFlow, type CreationDeps } from "./creation-flow";
 
 export interface CreateWalletPanelProps {
@@ -50,7 +51,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
   const confirmText = passwordTexts(locale).confirm;
 
   if (state.step === "form") {
-    const ready = !state.busy && isNewPasswordReady(password, confirmation) && name.trim() !== "";
+    const ready = !state.busy && isNewPasswordReady(password, confirmation) && hasWalletName(name);
     return (
       <SetupCard icon={KeyRound} title={shown("createNewWallet")}>
         <p className="text-sm text-fg-muted">{shown("createWalletDescription")}</p>
@@ -64,7 +65,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
             });
           }}
         >
-          <WalletNameField label={shown("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
+          <WalletNameField required label={shown("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
           <PasswordField label={shown("vaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
           <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
           <PasswordRuleChecklist password={password} confirmation={confirmation} />

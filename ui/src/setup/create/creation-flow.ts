@@ -7,6 +7,7 @@ import type { CreatedWallet, PublicWalletInfo } from "../../native/native-wallet
 import { failureText } from "../../shared/outside-text";
 import { englishSentence, type PanelMessage } from "../panel-message";
 import { isNewPasswordReady } from "../password/password-rules";
+import { hasWalletName } from "../wallet-name";
 
 export const SLOW_CREATION_MS = 30_000;
 export const SLOW_CREATION_NOTICE =
@@ -68,7 +69,7 @@ export class CreationFlow {
    * has started. Does nothing while a creation runs or when the rules fail.
    */
   async generate(walletName: string, password: string, confirmation: string, clearPasswords: () => void): Promise<void> {
-    if (this.#creating || this.#disposed || !isNewPasswordReady(password, confirmation) || walletName.trim() === "") {
+    if (this.#creating || this.#disposed || !isNewPasswordReady(password, confirmation) || !hasWalletName(walletName)) {
       return;
     }
     this.#creating = true;

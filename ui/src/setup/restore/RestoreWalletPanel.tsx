@@ -1,16 +1,14 @@
 // The upper half of the "recover" view: a wallet rebuilt from its recovery
 // phrase, stored only once the wallet service has authorised it.
 import { RotateCcw, ShieldCheck } from "lucide-react";
-import { useEffect, useId, useState, useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 
 import { useLocale } from "../../i18n";
 import { ENGLISH_MARKS, EnglishText } from "../../i18n/EnglishText";
 import { nativeWallet } from "../../native/native-wallet";
 import { completeRestoredDesktopSession, resetDesktopSession } from "../../session/service-session";
-import { fieldDirection } from "../../shared/field-direction";
 import {
   ErrorBox,
-  inputClass,
   PasswordField,
   primaryButtonClass,
   secondaryButtonClass,
@@ -23,6 +21,7 @@ import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
 import { setupTexts } from "../texts/use-setup-texts";
 import { authorizeRestore } from "./restore-api";
+import { RecoveryPhraseField } from "./RecoveryPhraseField";
 import { isCodeReady, isRestoreFormReady, type RestoreDeps, RestoreFlow } from "./restore-flow";
 
 export interface RestoreWalletPanelProps {
@@ -35,7 +34,7 @@ export interface RestoreWalletPanelProps {
 
 export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange, deps }: RestoreWalletPanelProps) {
   const { locale } = useLocale();
-  const { text, shown, marks } = setupTexts(locale);
+  const { text, shown } = setupTexts(locale);
   const [callbacks] = useState(() => ({ onRestored, onCommitted, onFinalizingChange }));
   callbacks.onRestored = onRestored;
   callbacks.onCommitted = onCommitted;
@@ -67,7 +66,6 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   const [confirmation, setConfirmation] = useState("");
   const [code, setCode] = useState("");
   const [backupMode, setBackupMode] = useState(false);
-  const phraseId = useId();
 
   // The flow asks for the secrets to go: the passwords and the code after a
   // preparation, a refused code, a failure and a cancel; the phrase and
@@ -153,27 +151,8 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
           }
         }}
       >
-        <WalletNameField label={shown("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
-        <div className="flex flex-col gap-1">
-          <label htmlFor={phraseId} className="text-sm font-medium text-fg-muted">
-            {shown("recoveryPhrase")}
-          </label>
-          <textarea
-            id={phraseId}
-            rows={4}
-            dir={fieldDirection(phrase)}
-            spellCheck={false}
-            autoComplete="off"
-            autoCapitalize="off"
-            autoCorrect="off"
-            className={`${inputClass} font-mono text-sm`}
-            placeholder={text("recoveryPhrasePlaceholder")}
-            {...marks("recoveryPhrasePlaceholder")}
-            value={phrase}
-            disabled={state.busy}
-            onChange={(event) => setPhrase(event.target.value)}
-          />
-        </div>
+        <WalletNameField required label={shown("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
+        <RecoveryPhraseField value={phrase} disabled={state.busy} onValueChange={setPhrase} />
         <PasswordField label={shown("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
         <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{shown("passphraseWarning")}</p>
         <PasswordField label={shown("newVaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />

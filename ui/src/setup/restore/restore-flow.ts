@@ -10,6 +10,7 @@ import type { PublicWalletInfo, RestorePreparation } from "../../native/native-w
 import { failureText } from "../../shared/outside-text";
 import { englishSentence, type PanelMessage } from "../panel-message";
 import { isNewPasswordReady } from "../password/password-rules";
+import { hasWalletName } from "../wallet-name";
 import { NOT_AUTHORISED, type RestoreAuthorizationReply, type RestoreFactor } from "./restore-api";
 
 export const MFA_REJECTED_TEXT = "Invalid or already-used verification code.";
@@ -70,6 +71,11 @@ export function isPhraseLengthAccepted(phrase: string): boolean {
   return ACCEPTED_WORD_COUNTS.has(phraseWordCount(phrase));
 }
 
+/** The word count the phrase field names as wrong: none while the field is empty or the count is accepted. */
+export function refusedPhraseWordCount(phrase: string): number | undefined {
+  return phrase === "" || isPhraseLengthAccepted(phrase) ? undefined : phraseWordCount(phrase);
+}
+
 /** Whether a trimmed code may be sent: six digits, or a backup code of 10 or 32 hexadecimal digits. */
 export function isCodeReady(code: string, backup: boolean): boolean {
   const trimmed = code.trim();
@@ -87,7 +93,7 @@ export interface RestoreForm {
 export function isRestoreFormReady(form: RestoreForm): boolean {
   return (
     isNewPasswordReady(form.password, form.confirmation) &&
-    form.walletName.trim() !== "" &&
+    hasWalletName(form.walletName) &&
     isPhraseLengthAccepted(form.phrase)
   );
 }

@@ -123,4 +123,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   userProfileLinux: "حساب مستخدم Linux هذا",
   userProfileMac: "حساب مستخدم macOS هذا",
   userProfileOther: "حساب المستخدم على هذا الحاسوب",
+  // The fields' own messages, shown once the user has paused or left the field.
+  walletNameRequired: "أدخل اسمًا للمحفظة.",
+  recoveryPhraseWordCount: "تتكون عبارة الاستعادة من 12 أو 18 أو 24 كلمة. عدد كلمات هذه العبارة: {{count}}.",
 };

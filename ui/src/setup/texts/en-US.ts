@@ -128,6 +128,9 @@ export const setupEnglish = {
   userProfileLinux: "this Linux user account",
   userProfileMac: "this macOS user account",
   userProfileOther: "this computer's user account",
+  // The fields' own messages, shown once the user has paused or left the field.
+  walletNameRequired: "Enter a name for the wallet.",
+  recoveryPhraseWordCount: "A recovery phrase has 12, 18 or 24 words. This one has {{count}}.",
 } as const;
 
 export type SetupKey = keyof typeof setupEnglish;

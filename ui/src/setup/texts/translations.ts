@@ -63,6 +63,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "ce compte utilisateur Linux",
     userProfileMac: "ce compte utilisateur macOS",
     userProfileOther: "ce compte utilisateur de l’ordinateur",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Saisissez un nom pour le portefeuille.",
+    recoveryPhraseWordCount: "Une phrase de récupération compte 12, 18 ou 24 mots. Celle-ci en compte {{count}}.",
   },
   "fr-CA": {
     watchOnly: "Consultation seulement",
@@ -124,6 +127,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "diesem Linux-Benutzerkonto",
     userProfileMac: "diesem macOS-Benutzerkonto",
     userProfileOther: "diesem Benutzerkonto des Computers",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Geben Sie einen Namen für das Wallet ein.",
+    recoveryPhraseWordCount: "Eine Wiederherstellungsphrase besteht aus 12, 18 oder 24 Wörtern. Diese hat {{count}}.",
   },
   it: {
     openExistingWallet: "Apri un wallet esistente",
@@ -180,6 +186,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "questo account utente Linux",
     userProfileMac: "questo account utente macOS",
     userProfileOther: "questo account utente del computer",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Inserisci un nome per il wallet.",
+    recoveryPhraseWordCount: "Una frase di recupero ha 12, 18 o 24 parole. Questa ne ha {{count}}.",
   },
   es: {
     openExistingWallet: "Abrir monedero existente",
@@ -236,6 +245,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "esta cuenta de usuario de Linux",
     userProfileMac: "esta cuenta de usuario de macOS",
     userProfileOther: "esta cuenta de usuario del equipo",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Escribe un nombre para el monedero.",
+    recoveryPhraseWordCount: "Una frase de recuperación tiene 12, 18 o 24 palabras. Esta tiene {{count}}.",
   },
   "pt-BR": {
     openExistingWallet: "Abrir carteira existente",
@@ -292,6 +304,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "perfil de usuário do Linux",
     userProfileMac: "perfil de usuário do macOS",
     userProfileOther: "perfil de usuário do computador",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Digite um nome para a carteira.",
+    recoveryPhraseWordCount: "Uma frase de recuperação tem 12, 18 ou 24 palavras. Esta tem {{count}}.",
   },
   ru: {
     openExistingWallet: "Открыть кошелёк",
@@ -348,6 +363,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "этой учётной записи Linux",
     userProfileMac: "этой учётной записи macOS",
     userProfileOther: "этой учётной записи компьютера",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Введите название кошелька.",
+    recoveryPhraseWordCount: "Фраза восстановления состоит из 12, 18 или 24 слов. Введено слов: {{count}}.",
   },
   hi: {
     openExistingWallet: "मौजूदा वॉलेट खोलें",
@@ -404,6 +422,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "इस Linux उपयोगकर्ता खाते",
     userProfileMac: "इस macOS उपयोगकर्ता खाते",
     userProfileOther: "इस कंप्यूटर के उपयोगकर्ता खाते",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "वॉलेट के लिए एक नाम दर्ज करें।",
+    recoveryPhraseWordCount: "रिकवरी वाक्यांश में 12, 18 या 24 शब्द होते हैं। इस वाक्यांश में शब्दों की संख्या {{count}} है।",
   },
   ja: {
     openExistingWallet: "既存のウォレットを開く",
@@ -460,6 +481,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "この Linux ユーザーアカウント",
     userProfileMac: "この macOS ユーザーアカウント",
     userProfileOther: "このコンピューターのユーザーアカウント",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "ウォレット名を入力してください。",
+    recoveryPhraseWordCount: "リカバリーフレーズは12語、18語、24語のいずれかです。入力されたのは{{count}}語です。",
   },
   ko: {
     openExistingWallet: "기존 지갑 열기",
@@ -513,6 +537,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "이 Linux 사용자 계정",
     userProfileMac: "이 macOS 사용자 계정",
     userProfileOther: "이 컴퓨터의 사용자 계정",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "지갑 이름을 입력하세요.",
+    recoveryPhraseWordCount: "복구 문구는 12, 18 또는 24단어입니다. 입력한 문구는 {{count}}단어입니다.",
   },
   id: {
     openExistingWallet: "Buka Dompet yang Ada",
@@ -569,6 +596,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "akun pengguna Linux ini",
     userProfileMac: "akun pengguna macOS ini",
     userProfileOther: "akun pengguna komputer ini",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Masukkan nama untuk dompet.",
+    recoveryPhraseWordCount: "Frasa pemulihan terdiri atas 12, 18, atau 24 kata. Frasa ini berisi {{count}} kata.",
   },
   vi: {
     openExistingWallet: "Mở ví hiện có",
@@ -625,6 +655,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "tài khoản người dùng Linux này",
     userProfileMac: "tài khoản người dùng macOS này",
     userProfileOther: "tài khoản người dùng của máy tính này",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Nhập tên cho ví.",
+    recoveryPhraseWordCount: "Cụm từ khôi phục gồm 12, 18 hoặc 24 từ. Cụm từ này có {{count}} từ.",
   },
   tr: {
     openExistingWallet: "Mevcut Cüzdanı Aç",
@@ -681,6 +714,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "bu Linux kullanıcı hesabından",
     userProfileMac: "bu macOS kullanıcı hesabından",
     userProfileOther: "bu bilgisayarın kullanıcı hesabından",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Cüzdan için bir ad girin.",
+    recoveryPhraseWordCount: "Kurtarma ifadesi 12, 18 veya 24 kelimeden oluşur. Bu ifadede {{count}} kelime var.",
   },
   nl: {
     openExistingWallet: "Bestaande wallet openen",
@@ -737,6 +773,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "dit Linux-gebruikersaccount",
     userProfileMac: "dit macOS-gebruikersaccount",
     userProfileOther: "dit gebruikersaccount van de computer",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Voer een naam in voor de wallet.",
+    recoveryPhraseWordCount: "Een herstelzin heeft 12, 18 of 24 woorden. Deze heeft er {{count}}.",
   },
   pl: {
     openExistingWallet: "Otwórz istniejący portfel",
@@ -793,6 +832,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "tego konta użytkownika Linux",
     userProfileMac: "tego konta użytkownika macOS",
     userProfileOther: "tego konta użytkownika komputera",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "Wpisz nazwę portfela.",
+    recoveryPhraseWordCount: "Fraza odzyskiwania ma 12, 18 lub 24 słowa. Liczba słów w tej frazie: {{count}}.",
   },
   fa: {
     openExistingWallet: "باز کردن کیف پول موجود",
@@ -844,6 +886,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "این حساب کاربری Linux",
     userProfileMac: "این حساب کاربری macOS",
     userProfileOther: "این حساب کاربری رایانه",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "نامی برای کیف پول وارد کنید.",
+    recoveryPhraseWordCount: "عبارت بازیابی 12، 18 یا 24 کلمه دارد. این عبارت {{count}} کلمه دارد.",
   },
   "zh-CN": {
     openExistingWallet: "打开现有钱包",
@@ -894,5 +939,8 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     userProfileLinux: "此 Linux 用户账户",
     userProfileMac: "此 macOS 用户账户",
     userProfileOther: "此电脑的用户账户",
+    // The fields' own messages, shown once the user has paused or left the field.
+    walletNameRequired: "请输入钱包名称。",
+    recoveryPhraseWordCount: "恢复短语由 12、18 或 24 个单词组成。此短语有 {{count}} 个单词。",
   },
 };

@@ -2,7 +2,7 @@
 // moment, or has left the field; never for a field not yet touched.
 import { useEffect, useState } from "react";
 
-import { pageTimers } from "../shared/timers";
+import { pageTimers } from "./timers";
 
 export const FEEDBACK_PAUSE_MS = 600;
 

@@ -1,0 +1,54 @@
+// The restore form's recovery phrase: a text area that, once the user has
+// paused typing or left it, says how many words it holds when that is not a
+// length a recovery phrase has.
+import { useId } from "react";
+
+import { formatCount } from "../../i18n/numbers";
+import { fieldDirection } from "../../shared/field-direction";
+import { useFieldPause } from "../../shared/field-pause";
+import { FieldMessage, fieldMessageMarks, inputClass } from "../panel-pieces";
+import { useSetupTexts } from "../texts/use-setup-texts";
+import { refusedPhraseWordCount } from "./restore-flow";
+
+export function RecoveryPhraseField({
+  value,
+  disabled,
+  onValueChange,
+}: {
+  readonly value: string;
+  readonly disabled: boolean;
+  readonly onValueChange: (value: string) => void;
+}) {
+  const { locale, text, shown, marks } = useSetupTexts();
+  const id = useId();
+  const pause = useFieldPause(value);
+  const refused = pause.show ? refusedPhraseWordCount(value) : undefined;
+  // Western digits with the locale's grouping keep their order in either
+  // direction, so the count needs no isolate of its own.
+  const reason = refused === undefined ? undefined : shown("recoveryPhraseWordCount", { count: formatCount(locale, refused) });
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-sm font-medium text-fg-muted">
+        {shown("recoveryPhrase")}
+      </label>
+      <textarea
+        id={id}
+        rows={4}
+        dir={fieldDirection(value)}
+        spellCheck={false}
+        autoComplete="off"
+        autoCapitalize="off"
+        autoCorrect="off"
+        className={`${inputClass} font-mono text-sm`}
+        placeholder={text("recoveryPhrasePlaceholder")}
+        {...marks("recoveryPhrasePlaceholder")}
+        {...fieldMessageMarks(id, reason)}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onValueChange(event.target.value)}
+        onBlur={pause.onBlur}
+      />
+      <FieldMessage fieldId={id} reason={reason} />
+    </div>
+  );
+}
