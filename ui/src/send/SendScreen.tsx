@@ -483,7 +483,6 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
   );
 }
 
-/** The route's progress, its amount also in the preferred currency when a usable rate is known. */
 /**
  * The recorded route in progress. Without normal access the screen only
  * checks the original, so taking the route up or calling it off is
@@ -508,6 +507,7 @@ export function RouteProgressCase({ controller, s }: { readonly controller: Send
   );
 }
 
+/** The route's progress, its amount also in the preferred currency when a usable rate is known. */
 function RouteProgressWithFiat(props: Omit<ComponentProps<typeof RouteProgressView>, "fiatText">) {
   const { locale } = useSendTexts();
   const fiatText = fiatLineText(props.progress.amountSats, useRates(), locale);

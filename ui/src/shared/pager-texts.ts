@@ -1,5 +1,5 @@
 // The names of a pager's two buttons, in every locale: the one set the
-// interface's pagers (the activity log, the wallet list) are read by.
+// interface's pagers (the activity log, payments in progress, the wallet list) are read by.
 import type { Locale, ScreenDictionary } from "../i18n";
 import { screenEntry } from "../i18n";
 
