@@ -280,6 +280,31 @@ describe("a new route the service answers with an id the wallet already knows", 
     scripted.done();
   });
 
+  it("reported as the preparation the service closed, is not closed by it: the earlier route keeps its terms", async () => {
+    const raw = memoryStorage();
+    const store = new OriginalPaymentStore(new GuardedStorage(raw));
+    store.signedTerms.keep(WALLET, ROUTE_ID, OLDER_TERMS);
+    store.appendToHistory(older());
+    const before = new Map(raw.entries);
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", () => {
+      throw new ApiRuntimeError(
+        "REQUEST_REJECTED",
+        "The preparation was closed.",
+        { endpoint: "authorize", status: 409, payload: { closedOperation: { id: ROUTE_ID, state: "CANCELLED" } } },
+        "SEND_PREPARATION_CLOSED",
+      );
+    });
+    const outcome = await confirmNewRoute(chainDeps(scripted, storeRouteRecords(store, WALLET), fakeNative()), context, ENTRY);
+    expect(outcome.ok ? undefined : outcome.failure).toMatchObject({ renewIdentity: false });
+    expect(outcome.ok ? undefined : outcome.failure.preparationClosed).toBeUndefined();
+    expect(scripted.sent.map((request) => request.key)).not.toContain(`GET ${ROUTE_PATH}`);
+    expect(raw.entries).toEqual(before);
+    scripted.done();
+  });
+
   it("funded from Bitcoin, prepares no funding for it", async () => {
     const store = new OriginalPaymentStore(new GuardedStorage(memoryStorage()));
     store.appendToHistory(older());

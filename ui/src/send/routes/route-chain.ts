@@ -339,7 +339,7 @@ async function newRouteFailure(
   }
   if (context.binding.routeDirection === "PRIVATE_TO_MAINNET") {
     const closed = closedOperationOf(error);
-    if (closed !== undefined && (created === undefined || created === closed.id)) {
+    if (closed !== undefined && (created === closed.id || (created === undefined && !knownTo(deps.records, closed.id)))) {
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
@@ -358,6 +358,19 @@ async function newRouteFailure(
   return closed
     ? { error, renewIdentity: true }
     : { error, originalPaymentMessage: PREPARATION_NOT_CLOSED, renewIdentity: false };
+}
+
+/**
+ * True when the wallet knows `routeId` or cannot tell: a closed operation
+ * the service reports under such an id is an earlier payment's, and closing
+ * the local record by it would drop that payment's record and terms.
+ */
+function knownTo(records: RouteRecords, routeId: string): boolean {
+  try {
+    return records.knows(routeId);
+  } catch {
+    return true;
+  }
 }
 
 /** Cancels a route this attempt created; true only when it reads back cancelled and the record closed. */
