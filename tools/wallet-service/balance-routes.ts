@@ -443,7 +443,9 @@ export class BalanceRoutes {
    */
   payOut(route: RouteRecord): string {
     route.payout ??= this.#preparePayout(route);
-    return this.payments.network.reserve.payOut(route.payout);
+    const txid = this.payments.network.reserve.payOut(route.payout);
+    this.settlement.paidOut(route);
+    return txid;
   }
 
   #preparePayout(route: RouteRecord): PreparedPayout {

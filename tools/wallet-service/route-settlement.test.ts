@@ -110,6 +110,45 @@ describe("a route called off or failed", () => {
   });
 });
 
+describe("a route that fails after its payout was signed", () => {
+  it.each([
+    { name: "private to Bitcoin", privateSats: 100_000n, direction: "PRIVATE_TO_MAINNET" },
+    { name: "mixed to Bitcoin", privateSats: 5_000n, direction: "MIXED_TO_MAINNET" },
+  ])("$name: the payout the reserve made stands, and nothing is given back", async ({ privateSats, direction }) => {
+    const outputs = direction === "PRIVATE_TO_MAINNET" ? [] : FUNDING;
+    const sender = await routeWallet(outputs, privateSats);
+    const { service } = sender;
+    const before = await sender.balances();
+    const { route, preview, authorization } = await sender.create(BITCOIN_RECIPIENT, "20000");
+    expect(route.direction).toBe(direction);
+    const routeId = String(route.id);
+    let fundingDebit = 0n;
+    let payout = { policy: String(route.authorization), token: authorization };
+    if (direction === "MIXED_TO_MAINNET") {
+      const bridge = await sender.fundBridge(routeId, preview.binding as Record<string, unknown>, authorization);
+      fundingDebit = service.payments.approvals.get(bridge.approvalId)?.totalDebitSats ?? 0n;
+      await sender.readUntil(routeId, "BRIDGE_CONFIRMED");
+      payout = await sender.continuePayout(routeId);
+    }
+    // The service fails the route on its first read after the payout was signed and made.
+    service.balanceRoutes.plans = { ...service.balanceRoutes.plans, payout: ["FAILED"] };
+    expect((await sender.submitPayout(routeId, payout.policy, payout.token)).json?.state).toBe("RESERVE_WITHDRAWAL_SIGNED");
+    const paid = service.balanceRoutes.routes.get(routeId)?.payout;
+    expect(paid?.hex).toBeDefined();
+    await sender.readUntil(routeId, "FAILED");
+
+    const privateContribution = BigInt(String(route.privateContributionSats));
+    const expected = { privateSats: before.privateSats - privateContribution, bitcoinSats: before.bitcoinSats - fundingDebit };
+    expect(await sender.balances()).toEqual(expected);
+    expect(String((await routeActivity(sender.get, routeId))?.description)).not.toContain("Returned to Ombrevale Private");
+    // The payout's outputs stay spent: the reserve does not get them back either.
+    expect(paid?.inputs.every((utxo) => utxo.spentBy === paid.txid)).toBe(true);
+    // Later reads of the failed route move nothing.
+    await sender.get(`balance-routing/${routeId}`);
+    expect(await sender.balances()).toEqual(expected);
+  });
+});
+
 describe("a private share the balance no longer holds", () => {
   it("refuses a route to Bitcoin from the private balance and holds nothing for it", async () => {
     const { service, walletId, post, authorised } = await routeWallet([], 100_000n);

@@ -2,10 +2,12 @@
 // once: the route's private contribution leaves the sender's private balance
 // when the route first waits for the wallet's signature (from then on it is
 // no longer spendable), the private destination is credited when the route
-// completes, and a route called off or failed before it delivered gives back
-// what it took: its private contribution, and its Bitcoin funding (already
-// the reserve's) as private balance. The Bitcoin contribution itself leaves
-// the wallet's outputs with the funding transaction.
+// completes, and a route called off or failed before its payout was made
+// gives back what it took: its private contribution, and its Bitcoin funding
+// (already the reserve's) as private balance. Once the reserve has signed and
+// made the payout, what the route took was paid out and nothing comes back,
+// however the route ends. The Bitcoin contribution itself leaves the wallet's
+// outputs with the funding transaction.
 import type { RouteRecord } from "./balance-routes";
 import type { Clock } from "./clock";
 import { ServiceRefusal } from "./http";
@@ -19,6 +21,8 @@ export interface RouteSettlementState {
   privateTakenSats: bigint;
   /** The bridge funding the reserve accepted for the route. */
   fundedSats: bigint;
+  /** The reserve signed and made the route's payout: what the route took is spent. */
+  paidOut: boolean;
   /** How the route ended for the ledger, once it did: nothing moves after that. */
   outcome: "delivered" | "returned" | undefined;
   /** What went back to the sender's private balance when the route ended undelivered. */
@@ -26,7 +30,7 @@ export interface RouteSettlementState {
 }
 
 export function openSettlement(): RouteSettlementState {
-  return { privateTakenSats: 0n, fundedSats: 0n, outcome: undefined, returnedSats: 0n };
+  return { privateTakenSats: 0n, fundedSats: 0n, paidOut: false, outcome: undefined, returnedSats: 0n };
 }
 
 export class RouteSettlement {
@@ -59,6 +63,11 @@ export class RouteSettlement {
     route.settlement.fundedSats = sats;
   }
 
+  /** Records that the reserve signed and made the route's payout, whatever state the route is in. */
+  paidOut(route: RouteRecord): void {
+    route.settlement.paidOut = true;
+  }
+
   /** Settles what the route's state now says: delivery once completed, a return once called off or failed. */
   follow(route: RouteRecord): void {
     if (route.settlement.outcome !== undefined) {
@@ -67,8 +76,9 @@ export class RouteSettlement {
     if (route.state === "COMPLETED") {
       this.#deliver(route);
     } else if (route.state === "CANCELLED" || route.state === "FAILED") {
-      // A payout already made was delivered to the recipient: nothing comes back.
-      if (route.reserveWithdrawalTxid !== null) {
+      // A payout already made (from its signature on, not only once it is
+      // broadcast) was delivered to the recipient: nothing comes back.
+      if (route.settlement.paidOut || route.reserveWithdrawalTxid !== null) {
         route.settlement.outcome = "delivered";
       } else {
         this.#giveBack(route);

@@ -73,6 +73,9 @@ describe("the authorisation dialog", () => {
     ["ar", { key: "txPasswordRequired" }, sendText("ar", "txPasswordRequired")],
     ["de", { key: "raw", text: "Wallet lock invalidated this transfer." }, "Die Sperrung der Wallet hat diese Überweisung ungültig gemacht."],
     ["de", { key: "raw", text: "wallet service unreachable" }, "wallet service unreachable"],
+    ["ar", { key: "raw", text: ROUTE_TEXTS_EN.newRouteIdKnown }, routeText("ar", "newRouteIdKnown")],
+    ["fa", { key: "raw", text: ROUTE_TEXTS_EN.newRouteIdKnown }, routeText("fa", "newRouteIdKnown")],
+    ["ja", { key: "raw", text: ROUTE_TEXTS_EN.newRouteIdKnown }, routeText("ja", "newRouteIdKnown")],
   ] as const)("in %s shows %j as %j", (locale, error, text) => {
     show({ dialog: { kind: "bitcoinClient", authenticator: "off", busy: false, error } }, { confirm: vi.fn(), closeDialog: vi.fn() }, locale);
     expect(screen.getByRole("alert")).toHaveTextContent(text);

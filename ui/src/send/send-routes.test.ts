@@ -684,12 +684,24 @@ async function bridgedOriginal() {
     change?: Change;
     when?: (reply: Record<string, unknown>) => boolean;
     confirmed?: (binding: Record<string, unknown>) => void;
-  } = {};
+    /** The id the service gives every route it creates from now on. */
+    reuse?: string;
+    /** The active-route watch finds nothing: the service does not answer it. */
+    activeHidden?: boolean;
+    /** Every request the service received, "METHOD /path". */
+    readonly requests: string[];
+  } = { requests: [] };
   let continuing = false;
   const world = await serviceWorld({
-    refuse: (_method, path) => !continuing && path.endsWith("/continue"),
-    tamper: (_method, path, reply) => {
-      const { change, when, confirmed } = hostile;
+    refuse: (method, path) => {
+      hostile.requests.push(`${method} ${path}`);
+      return (!continuing && path.endsWith("/continue")) || (hostile.activeHidden === true && path.startsWith("/api/balance-routing/active"));
+    },
+    tamper: (method, path, reply) => {
+      const { change, when, confirmed, reuse } = hostile;
+      if (method === "POST" && path === "/api/balance-routing/authorize" && reuse !== undefined) {
+        return { ...reply, id: reuse, ...(reply.routeId === undefined ? {} : { routeId: reuse }) };
+      }
       if (ROUTE_ANSWER.test(path) && change !== undefined && when?.(reply) === true) {
         const route = structuredClone(reply);
         change(route, route.authorizationBinding as Record<string, unknown>);
@@ -821,6 +833,99 @@ describe("a mixed original at its bridge taken up after a restart", () => {
     await c.cancelOriginalRoute();
     expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("CANCELLED");
     expect(storage.readRecord(walletId)).toBeNull();
+  });
+});
+
+describe("a new route the service answers with the id of an earlier route of this wallet", () => {
+  type World = Awaited<ReturnType<typeof bridgedOriginal>>;
+  const termsKey = (walletId: string) => `ombrevale.route-terms.v1.${walletId}`;
+  const recordKey = (walletId: string) => `ombrevale.pending-send.v1.${walletId}`;
+  const earlier = ({ walletId, routeId }: World) => ({ walletId, kind: "balanceRoute" as const, operationId: routeId });
+  // The earlier route is a mixed payout funded and at its bridge: what the wallet keeps of it, before and while the new route's dialog is open.
+  const KNOWN: ReadonlyArray<{ name: string; keepsTerms: boolean; before: (world: World) => void; whileOpen: (world: World) => void }> = [
+    {
+      name: "(a) whose signed terms are kept",
+      keepsTerms: true,
+      before: ({ store, walletId }) => void store.delete(recordKey(walletId)),
+      whileOpen: () => undefined,
+    },
+    {
+      name: "(b) recorded as the original payment without kept terms",
+      keepsTerms: false,
+      before: ({ store, walletId }) => {
+        store.delete(recordKey(walletId));
+        store.delete(termsKey(walletId));
+      },
+      // Another screen of the same wallet records it meanwhile.
+      whileOpen: (world) => world.storage.writeRecord(earlier(world)),
+    },
+    {
+      name: "(c) in the payment history",
+      keepsTerms: false,
+      before: (world) => {
+        world.storage.appendToHistory(earlier(world));
+        world.storage.removeRecord(earlier(world));
+        world.store.delete(termsKey(world.walletId));
+      },
+      whileOpen: () => undefined,
+    },
+  ];
+
+  it.each(KNOWN)("$name is refused: nothing signed or cancelled, the earlier route's terms and records untouched, and it resumes only under its own terms", async ({ keepsTerms, before, whileOpen }) => {
+    const world = await bridgedOriginal();
+    const { store, storage, walletId, service, signing, authorised, hostile, routeId } = world;
+    const earlierTerms = store.get(termsKey(walletId));
+    world.c.dispose();
+    before(world);
+    hostile.activeHidden = true;
+    const c = await world.restart();
+    c.edit({ transferType: "private", recipient: OTHER_PRIVATE, amount: "0.0001" });
+    await vi.advanceTimersByTimeAsync(500);
+    await c.preview();
+    expect(c.snapshot().preview).toMatchObject({ recipient: OTHER_PRIVATE, route: { direction: "MAINNET_TO_PRIVATE" } });
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute" });
+    whileOpen(world);
+    const kept = new Map(store);
+    hostile.reuse = routeId;
+    hostile.requests.length = 0;
+    await c.confirm("password", "", "");
+
+    expect(c.snapshot().dialog?.error).toEqual({ key: "raw", text: ROUTE_TEXTS_EN.newRouteIdKnown });
+    expect(signing).toEqual(["funding"]);
+    expect(new Map(store)).toEqual(kept);
+    expect(store.get(termsKey(walletId))).toBe(keepsTerms ? earlierTerms : undefined);
+    // Nothing was asked for either route after the new one was created: no cancel, no funding.
+    const created = hostile.requests.indexOf("POST /api/balance-routing/authorize");
+    expect(created).toBeGreaterThanOrEqual(0);
+    expect(hostile.requests.slice(created + 1).filter((request) => request.includes("/balance-routing/"))).toEqual([]);
+    expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("BRIDGE_CONFIRMED");
+    const fresh = [...service.balanceRoutes.routes.values()].filter((route) => route.walletId === walletId && route.id !== routeId);
+    expect(fresh.map((route) => route.state)).not.toContain("CANCELLED");
+
+    // The earlier route, reopened, is held to the terms it was signed under, or refused when none were kept.
+    c.closeDialog();
+    hostile.reuse = undefined;
+    if (storage.readRecord(walletId) === null) {
+      storage.writeRecord(earlier(world));
+    }
+    c.dispose();
+    const reopened = await world.restart();
+    await reopened.resumeOriginal();
+    if (!keepsTerms) {
+      expect(reopened.snapshot()).toMatchObject({ preview: null, statusMessage: ROUTE_TEXTS_EN.resumeTermsUnkept });
+      expect(signing).toEqual(["funding"]);
+      return;
+    }
+    expect(reopened.snapshot().preview).toMatchObject({ recipient: BCRT, amountSats: "20000", route: { direction: "MIXED_TO_MAINNET", resumed: true } });
+    await reopened.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    await reopened.confirm("password", "", "");
+    expect(signing).toEqual(["funding", "payout"]);
+    const signedUnder = JSON.parse(authorised.at(-1) ?? "{}") as Record<string, unknown>;
+    const [{ binding: keptBinding }] = JSON.parse(earlierTerms ?? "[]") as [{ binding: Record<string, unknown> }];
+    expect(signedUnder).toMatchObject({ recipient: BCRT, amountSats: "20000", prepareNonce: keptBinding.prepareNonce, operationId: routeId });
   });
 });
 

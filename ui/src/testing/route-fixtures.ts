@@ -3,6 +3,7 @@
 import { expect } from "vitest";
 
 import type { RouteChainDeps, RouteNative, RouteRecords } from "../send/routes/route-chain";
+import { KnownRouteId } from "../send/routes/route-chain";
 import type { RouteTransport } from "../send/routes/route-api";
 import { routeApi } from "../send/routes/route-api";
 import type { Route, RouteBinding } from "../send/routes/route-model";
@@ -68,11 +69,18 @@ export function fakeRecords(recorded?: string, signed: Iterable<readonly [string
     recorded,
     terms: new Map(signed),
     write(routeId, signedUnder) {
+      if (records.terms.has(routeId)) {
+        throw new KnownRouteId();
+      }
       if (records.recorded !== undefined && records.recorded !== routeId) {
         throw new Error("Verify the original payment before creating another payment.");
       }
       records.terms.set(routeId, signedUnder);
       records.recorded = routeId;
+    },
+    knows(routeId) {
+      const id = routeId.toLowerCase();
+      return [records.recorded, ...records.terms.keys()].some((known) => known?.toLowerCase() === id);
     },
     signedTerms(routeId) {
       return records.terms.get(routeId);

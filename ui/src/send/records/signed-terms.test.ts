@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { GuardedStorage } from "../../storage/page-storage";
 import { memoryStorage } from "../../testing/memory-storage";
 import type { PaymentIdentity } from "./identity";
-import { MAX_SIGNED_TERMS, SIGNED_TERMS_PREFIX, SignedTermsStore } from "./signed-terms";
+import { MAX_SIGNED_TERMS, SIGNED_TERMS_PREFIX, SignedTermsStore, TermsAlreadyKept } from "./signed-terms";
 import { OriginalPaymentStore, STORE_TEXTS } from "./store";
 
 const WALLET = "wallet-a";
@@ -18,15 +18,28 @@ function stores() {
 }
 
 describe("the signed terms of a wallet's routes", () => {
-  it("keeps a route's terms for that wallet only, the latest for a route replacing the earlier", () => {
+  it("keeps a route's terms for that wallet only, and forgets them", () => {
     const { terms } = stores();
     terms.keep(WALLET, ROUTE, BINDING);
     expect(terms.read(WALLET, ROUTE)).toEqual(BINDING);
+    expect(terms.holds(WALLET, ROUTE)).toBe(true);
     expect(terms.read("wallet-b", ROUTE)).toBeUndefined();
-    terms.keep(WALLET, ROUTE, { ...BINDING, amountSats: "501" });
-    expect(terms.read(WALLET, ROUTE)).toEqual({ ...BINDING, amountSats: "501" });
+    expect(terms.holds("wallet-b", ROUTE)).toBe(false);
     terms.forget(WALLET, ROUTE);
     expect(terms.read(WALLET, ROUTE)).toBeUndefined();
+    expect(terms.holds(WALLET, ROUTE)).toBe(false);
+  });
+
+  it.each([
+    ["the same id", ROUTE],
+    ["the same id in capitals", ROUTE.toUpperCase()],
+  ])("never replaces terms kept for a route offered again under %s", (_name, again) => {
+    const { raw, terms } = stores();
+    terms.keep(WALLET, ROUTE, BINDING);
+    const before = raw.getItem(SIGNED_TERMS_PREFIX + WALLET);
+    expect(() => terms.keep(WALLET, again, { ...BINDING, recipient: "bcrt1qother", amountSats: "501" })).toThrow(TermsAlreadyKept);
+    expect(raw.getItem(SIGNED_TERMS_PREFIX + WALLET)).toBe(before);
+    expect(terms.read(WALLET, ROUTE)).toEqual(BINDING);
   });
 
   it(`keeps the last ${String(MAX_SIGNED_TERMS)} routes, dropping the oldest`, () => {

@@ -23,6 +23,18 @@ interface Entry {
   readonly binding: SignedBinding;
 }
 
+/**
+ * Refusal to keep terms for a route whose terms are already kept: they are
+ * the ones its signature was given under, and a route id offered again is
+ * never a new route.
+ */
+export class TermsAlreadyKept extends PaymentStoreError {}
+
+/** Route ids are UUIDs, the same in either case. */
+function sameRouteId(a: string, b: string): boolean {
+  return a.toLowerCase() === b.toLowerCase();
+}
+
 function isBinding(value: unknown): value is SignedBinding {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
@@ -59,19 +71,28 @@ export class SignedTermsStore {
   }
 
   /**
-   * Keeps `binding` as the terms route `routeId` is signed under, replacing
-   * any kept for it; throws when it could not be kept (read back), so that
-   * nothing is signed without it.
+   * Keeps `binding` as the terms route `routeId` is signed under. Terms
+   * already kept for that id are never replaced: throws `TermsAlreadyKept`.
+   * Also throws when they could not be kept (read back), so that nothing is
+   * signed without them.
    */
   keep(walletId: string, routeId: string, binding: SignedBinding): void {
     if (!isUuid(routeId)) {
       throw new PaymentStoreError(STORE_TEXTS.identityInvalid);
     }
-    const others = this.#entries(walletId).filter((entry) => entry.routeId !== routeId);
-    const entries = [...others, { routeId, binding }].slice(-MAX_SIGNED_TERMS);
+    const kept = this.#entries(walletId);
+    if (kept.some((entry) => sameRouteId(entry.routeId, routeId))) {
+      throw new TermsAlreadyKept("Terms are already kept for this route; they are never replaced.");
+    }
+    const entries = [...kept, { routeId, binding }].slice(-MAX_SIGNED_TERMS);
     if (!this.#store(walletId, entries)) {
       throw new PaymentStoreError(STORE_TEXTS.notSaved);
     }
+  }
+
+  /** True when terms are kept for `routeId` (in either case). */
+  holds(walletId: string, routeId: string): boolean {
+    return this.#entries(walletId).some((entry) => sameRouteId(entry.routeId, routeId));
   }
 
   /** The terms kept for the route, or undefined when none were. */

@@ -20,6 +20,7 @@ import type { ReviewedRoute, RouteContext, SignedRoute } from "./route-chain";
 import {
   confirmExistingRoute,
   confirmNewRoute,
+  KnownRouteId,
   NOT_PREPARED_SAFELY,
   openNewRoute,
   PayoutRefused,
@@ -30,6 +31,11 @@ import {
   submitRoute,
 } from "./route-chain";
 import type { Route } from "./route-model";
+import { storeRouteRecords } from "./route-records";
+import type { PaymentIdentity } from "../records/identity";
+import { OriginalPaymentStore } from "../records/store";
+import { GuardedStorage } from "../../storage/page-storage";
+import { memoryStorage } from "../../testing/memory-storage";
 
 const QUOTE: RouteQuoteTerms = {
   direction: "PRIVATE_TO_MAINNET",
@@ -234,6 +240,93 @@ describe("a new route's confirm step", () => {
       failure: { originalPaymentMessage: PREPARATION_NOT_CLOSED, renewIdentity: false },
     });
     expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+});
+
+describe("a new route the service answers with an id the wallet already knows", () => {
+  const OLDER_TERMS = bindingOf(sampleRoute("PRIVATE_TO_MAINNET", "CREATED"), { prepareNonce: "6f1d6c1e-0d0a-4c55-9b3a-999999999999" });
+  const older = (kind: PaymentIdentity["kind"] = "balanceRoute"): PaymentIdentity => ({ walletId: WALLET, kind, operationId: ROUTE_ID });
+  const known: ReadonlyArray<[string, (store: OriginalPaymentStore) => void]> = [
+    ["an earlier route whose signed terms are kept", (store) => store.signedTerms.keep(WALLET, ROUTE_ID, OLDER_TERMS)],
+    ["the recorded original payment, without kept terms", (store) => store.writeRecord(older())],
+    ["an entry of the payment history", (store) => store.appendToHistory(older())],
+    ["an approval of the payment history", (store) => store.appendToHistory(older("bitcoinClient"))],
+  ];
+  const answers: ReadonlyArray<[string, string]> = [
+    ["", ROUTE_ID],
+    [" in capitals", ROUTE_ID.toUpperCase()],
+  ];
+  const cases = known.flatMap(([name, remember]) => answers.map(([spelt, id]) => [`${name}${spelt}`, remember, id] as const));
+
+  it.each(cases)("%s: is refused before anything is kept, signed or cancelled", async (_name, remember, id) => {
+    const raw = memoryStorage();
+    const store = new OriginalPaymentStore(new GuardedStorage(raw));
+    remember(store);
+    const before = new Map(raw.entries);
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    const native = fakeNative();
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", { id, authorization: JSON.stringify({ operationId: id }) });
+    // Any other request (a cancel, a route read) fails the test.
+    const outcome = await confirmNewRoute(chainDeps(scripted, storeRouteRecords(store, WALLET), native), context, ENTRY);
+    expect(outcome.ok).toBe(false);
+    const failure = outcome.ok ? undefined : outcome.failure;
+    expect(failure?.error).toBeInstanceOf(KnownRouteId);
+    expect(failure).toEqual({ error: failure?.error, renewIdentity: false });
+    expect(native.calls.filter((call) => call.startsWith("sign_"))).toEqual([]);
+    expect(raw.entries).toEqual(before);
+    scripted.done();
+  });
+
+  it("reported as the preparation the service closed, is not closed by it: the earlier route keeps its terms", async () => {
+    const raw = memoryStorage();
+    const store = new OriginalPaymentStore(new GuardedStorage(raw));
+    store.signedTerms.keep(WALLET, ROUTE_ID, OLDER_TERMS);
+    store.appendToHistory(older());
+    const before = new Map(raw.entries);
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted);
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", () => {
+      throw new ApiRuntimeError(
+        "REQUEST_REJECTED",
+        "The preparation was closed.",
+        { endpoint: "authorize", status: 409, payload: { closedOperation: { id: ROUTE_ID, state: "CANCELLED" } } },
+        "SEND_PREPARATION_CLOSED",
+      );
+    });
+    const outcome = await confirmNewRoute(chainDeps(scripted, storeRouteRecords(store, WALLET), fakeNative()), context, ENTRY);
+    expect(outcome.ok ? undefined : outcome.failure).toMatchObject({ renewIdentity: false });
+    expect(outcome.ok ? undefined : outcome.failure.preparationClosed).toBeUndefined();
+    expect(scripted.sent.map((request) => request.key)).not.toContain(`GET ${ROUTE_PATH}`);
+    expect(raw.entries).toEqual(before);
+    scripted.done();
+  });
+
+  it("funded from Bitcoin, prepares no funding for it", async () => {
+    const store = new OriginalPaymentStore(new GuardedStorage(memoryStorage()));
+    store.appendToHistory(older());
+    const scripted = scriptedRoutes();
+    const context = await reviewedContext(scripted, {
+      ...QUOTE,
+      direction: "MAINNET_TO_PRIVATE",
+      destination: "umbra1recipient",
+      serviceFeeSats: "0",
+      totalRequiredSats: "530",
+      mainnetContributionSats: "500",
+      fundingFeeMaxSats: "30",
+    });
+    const native = fakeNative();
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on("POST /balance-routing/authorize", { routeId: ROUTE_ID });
+    const outcome = await confirmNewRoute(chainDeps(scripted, storeRouteRecords(store, WALLET), native), context, ENTRY);
+    expect(outcome.ok ? undefined : outcome.failure.error).toBeInstanceOf(KnownRouteId);
+    expect(scripted.sent.map((request) => request.key)).not.toContain(`POST ${ROUTE_PATH}/bridge-prepare`);
+    expect(native.calls.filter((call) => call.startsWith("sign_"))).toEqual([]);
+    expect(store.signedTerms.read(WALLET, ROUTE_ID)).toBeUndefined();
+    expect(store.readRecord(WALLET)).toBeNull();
     scripted.done();
   });
 });

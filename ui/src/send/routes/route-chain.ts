@@ -22,6 +22,7 @@ import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
+import { ROUTE_TEXTS_EN } from "./route-texts-en";
 import { failureText } from "../../shared/outside-text";
 
 export const NOT_PREPARED_SAFELY = "The balance route could not be prepared safely. No funds were submitted.";
@@ -31,6 +32,20 @@ export const PREPARATION_NOT_CLOSED =
 export const NOT_SUBMITTED = "The signed transfer was not submitted.";
 export const STILL_SETTLING = "The route is still settling. Activity will continue monitoring it.";
 export const OPERATION_IDENTITY_UNAVAILABLE = "Original operation identity is unavailable.";
+
+/**
+ * The service answered a new route with an id this wallet already knows:
+ * that id is an earlier payment's at the service. Nothing is kept, signed
+ * or cancelled under it, so the earlier payment keeps its own terms; the
+ * new request's hold expires by itself.
+ */
+export class KnownRouteId extends Error {
+  override readonly name = "KnownRouteId";
+
+  constructor() {
+    super(ROUTE_TEXTS_EN.newRouteIdKnown);
+  }
+}
 
 /** The native commands a route signs with. */
 export interface RouteNative {
@@ -50,9 +65,16 @@ export interface RouteRecords {
   /**
    * Keeps `signedUnder` as the terms the route is signed under, then writes
    * {walletId, "balanceRoute", routeId} as the original payment; throws when
-   * either cannot be kept or another payment is recorded.
+   * either cannot be kept or another payment is recorded, and
+   * `KnownRouteId` when terms are already kept for `routeId`.
    */
   write(routeId: string, signedUnder: RouteBinding): void;
+  /**
+   * True when the wallet already knows `routeId` (in either case): terms
+   * kept for it, its original-payment record, or an entry of its payment
+   * history, of any kind. Throws when those stores cannot be read.
+   */
+  knows(routeId: string): boolean;
   /** The terms kept for the route when it was first signed; undefined when none were kept. */
   signedTerms(routeId: string): RouteBinding | undefined;
   /** Closes the record with a route read back as cancelled; true when it was closed. */
@@ -231,6 +253,11 @@ export async function confirmNewRoute(
     if (routeId === undefined) {
       throw new Error(NOT_PREPARED_SAFELY);
     }
+    // A new route's id must be new to this wallet: a known one would put the
+    // earlier payment under these terms.
+    if (deps.records.knows(routeId)) {
+      throw new KnownRouteId();
+    }
     created = routeId;
     // What `authorize_send` was given is kept before anything is signed: a
     // resume, even after a restart, is held to it.
@@ -306,9 +333,13 @@ async function newRouteFailure(
   created: string | undefined,
   error: unknown,
 ): Promise<RouteDialogFailure> {
+  if (error instanceof KnownRouteId) {
+    // Cancelling by that id would call off the earlier payment; nothing is recorded under it either.
+    return { error, renewIdentity: false };
+  }
   if (context.binding.routeDirection === "PRIVATE_TO_MAINNET") {
     const closed = closedOperationOf(error);
-    if (closed !== undefined && (created === undefined || created === closed.id)) {
+    if (closed !== undefined && (created === closed.id || (created === undefined && !knownTo(deps.records, closed.id)))) {
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
@@ -327,6 +358,19 @@ async function newRouteFailure(
   return closed
     ? { error, renewIdentity: true }
     : { error, originalPaymentMessage: PREPARATION_NOT_CLOSED, renewIdentity: false };
+}
+
+/**
+ * True when the wallet knows `routeId` or cannot tell: a closed operation
+ * the service reports under such an id is an earlier payment's, and closing
+ * the local record by it would drop that payment's record and terms.
+ */
+function knownTo(records: RouteRecords, routeId: string): boolean {
+  try {
+    return records.knows(routeId);
+  } catch {
+    return true;
+  }
 }
 
 /** Cancels a route this attempt created; true only when it reads back cancelled and the record closed. */

@@ -1,8 +1,11 @@
 // The routes' view of the Send screen's original-payment store for one wallet.
+import type { PaymentIdentity } from "../records/identity";
 import type { StatusAnswer } from "../records/judgement";
 import type { OriginalPaymentStore } from "../records/store";
 import { sameIdentity } from "../records/identity";
+import { TermsAlreadyKept } from "../records/signed-terms";
 import type { RouteRecords } from "./route-chain";
+import { KnownRouteId } from "./route-chain";
 import type { Route } from "./route-model";
 import { routeIdOf } from "./route-model";
 
@@ -20,15 +23,30 @@ export function routeStatusAnswer(route: Route): StatusAnswer {
 
 /**
  * Route records of `walletId` in `store`: a route is recorded under kind
- * "balanceRoute", after the terms it is signed under; a cancelled route
+ * "balanceRoute", after the terms it is signed under, which are never
+ * replaced; an id is known when any of the wallet's stores names it (the
+ * history with the route ids an earlier interface kept); a cancelled route
  * closes the record only when the stored record is that very route (or
  * there is none) and the status judgement calls it closed.
  */
 export function storeRouteRecords(store: OriginalPaymentStore, walletId: string): RouteRecords {
   return {
     write(routeId, signedUnder) {
-      store.signedTerms.keep(walletId, routeId, signedUnder);
+      try {
+        store.signedTerms.keep(walletId, routeId, signedUnder);
+      } catch (error: unknown) {
+        throw error instanceof TermsAlreadyKept ? new KnownRouteId() : error;
+      }
       store.writeRecord({ walletId, kind: "balanceRoute", operationId: routeId });
+    },
+    knows(routeId) {
+      const id = routeId.toLowerCase();
+      const named = (identity: PaymentIdentity | null) => identity !== null && identity.operationId.toLowerCase() === id;
+      return (
+        store.signedTerms.holds(walletId, routeId) ||
+        named(store.readRecord(walletId)) ||
+        store.readHistory(walletId).some(named)
+      );
     },
     signedTerms(routeId) {
       return store.signedTerms.read(walletId, routeId);

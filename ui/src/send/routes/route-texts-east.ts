@@ -88,6 +88,8 @@ export const hi: RouteTexts = {
     "Ombrevale अब इस भुगतान का जो विवरण दे रहा है, वह वह नहीं है जिसकी आपने समीक्षा करके हस्ताक्षर किए थे, इसलिए किसी चीज़ पर हस्ताक्षर नहीं किया गया। मूल भुगतान दर्ज रहता है: इसे यहीं रद्द करें, या गतिविधि में इसकी जाँच करें।",
   resumeTermsUnkept:
     "इस वॉलेट ने इस भुगतान के लिए आपके हस्ताक्षर किए गए विवरण सहेजे नहीं, इसलिए इसे सुरक्षित रूप से फिर से शुरू नहीं किया जा सकता और किसी चीज़ पर हस्ताक्षर नहीं किया गया। इसे यहीं रद्द करें और नए भुगतान के रूप में फिर से भेजें, या गतिविधि में इसकी जाँच करें।",
+  newRouteIdKnown:
+    "Ombrevale ने इस नए भुगतान के जवाब में इस वॉलेट के एक पिछले भुगतान का संदर्भ दिया, इसलिए किसी चीज़ पर हस्ताक्षर नहीं किया गया और पिछला भुगतान जैसा था वैसा ही है। नया अनुरोध अपने आप समाप्त हो जाएगा, क्योंकि उसे रद्द करने से पिछला भुगतान प्रभावित होता। फिर से भेजने से पहले गतिविधि में जाँच करें।",
 };
 
 export const ja: RouteTexts = {
@@ -177,6 +179,8 @@ export const ja: RouteTexts = {
     "Ombrevale が現在この支払いについて示している内容は、確認して署名したものと異なるため、何も署名されていません。元の支払いは記録されたままです。ここで取り消すか、アクティビティで確認してください。",
   resumeTermsUnkept:
     "このウォレットにはこの支払いで署名した内容が保存されていないため、安全に再開できず、何も署名されていません。ここで取り消して新しい支払いとして送り直すか、アクティビティで確認してください。",
+  newRouteIdKnown:
+    "Ombrevale はこの新しい支払いに、このウォレットの以前の支払いの参照番号で応答したため、何も署名されず、以前の支払いはそのままです。新しい依頼は自動的に期限切れになります（取り消すと以前の支払いに影響するためです）。もう一度送る前にアクティビティで確認してください。",
 };
 
 export const ko: RouteTexts = {
@@ -266,6 +270,8 @@ export const ko: RouteTexts = {
     "Ombrevale이 지금 이 결제에 대해 제시하는 내용이 검토하고 서명하신 내용과 달라 아무것도 서명되지 않았습니다. 원래 결제는 기록된 상태로 남아 있습니다. 여기에서 취소하거나 활동에서 확인하세요.",
   resumeTermsUnkept:
     "이 지갑에는 이 결제에 서명하신 내용이 저장되어 있지 않아 안전하게 재개할 수 없으며 아무것도 서명되지 않았습니다. 여기에서 취소한 뒤 새 결제로 다시 보내거나 활동에서 확인하세요.",
+  newRouteIdKnown:
+    "Ombrevale이 이 새 결제에 이 지갑의 이전 결제 참조로 응답했기 때문에 아무것도 서명되지 않았으며 이전 결제는 그대로 유지됩니다. 새 요청은 저절로 만료됩니다. 취소하면 이전 결제에 영향을 주기 때문입니다. 다시 보내기 전에 활동에서 확인하세요.",
 };
 
 export const id: RouteTexts = {
@@ -355,6 +361,8 @@ export const id: RouteTexts = {
     "Rincian yang kini diberikan Ombrevale untuk pembayaran ini bukan yang Anda tinjau dan tandatangani, jadi tidak ada yang ditandatangani. Pembayaran asli tetap tercatat: batalkan di sini, atau periksa di Aktivitas.",
   resumeTermsUnkept:
     "Dompet ini tidak menyimpan rincian yang Anda tandatangani untuk pembayaran ini, jadi pembayaran tidak dapat dilanjutkan dengan aman dan tidak ada yang ditandatangani. Batalkan di sini lalu kirim lagi sebagai pembayaran baru, atau periksa di Aktivitas.",
+  newRouteIdKnown:
+    "Ombrevale menjawab pembayaran baru ini dengan referensi pembayaran sebelumnya dari dompet ini, jadi tidak ada yang ditandatangani dan pembayaran sebelumnya tetap seperti semula. Permintaan baru akan kedaluwarsa dengan sendirinya, karena membatalkannya akan mengenai pembayaran sebelumnya. Periksa Aktivitas sebelum mengirim lagi.",
 };
 
 export const vi: RouteTexts = {
@@ -444,6 +452,8 @@ export const vi: RouteTexts = {
     "Thông tin Ombrevale hiện đưa ra cho khoản thanh toán này không phải thông tin bạn đã xem lại và ký, nên chưa có gì được ký. Khoản thanh toán gốc vẫn được lưu lại: hãy hủy ngay tại đây hoặc kiểm tra trong Hoạt động.",
   resumeTermsUnkept:
     "Ví này không lưu thông tin bạn đã ký cho khoản thanh toán này, nên không thể tiếp tục một cách an toàn và chưa có gì được ký. Hãy hủy ngay tại đây rồi gửi lại như một khoản thanh toán mới, hoặc kiểm tra trong Hoạt động.",
+  newRouteIdKnown:
+    "Ombrevale đã trả lời khoản thanh toán mới này bằng mã tham chiếu của một khoản thanh toán trước đó của ví này, nên chưa có gì được ký và khoản thanh toán trước vẫn giữ nguyên. Yêu cầu mới sẽ tự hết hạn, vì hủy nó sẽ ảnh hưởng đến khoản thanh toán trước. Hãy kiểm tra trong Hoạt động trước khi gửi lại.",
 };
 
 export const zhCN: RouteTexts = {
@@ -528,4 +538,6 @@ export const zhCN: RouteTexts = {
     "Ombrevale 现在为此付款提供的详情与你审核并签署的不一致，因此未签署任何内容。原始付款仍保留记录：请在此取消，或在“活动”中查看。",
   resumeTermsUnkept:
     "此钱包未保存你为此付款签署的详情，因此无法安全地继续，也未签署任何内容。请在此取消后作为新付款重新发送，或在“活动”中查看。",
+  newRouteIdKnown:
+    "Ombrevale 用此钱包一笔较早付款的参考编号回应了这笔新付款，因此未签署任何内容，较早的付款保持原样。新的请求将自行过期，因为取消它会影响较早的付款。再次发送前请在“活动”中查看。",
 };

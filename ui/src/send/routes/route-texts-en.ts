@@ -87,6 +87,8 @@ export const ROUTE_TEXTS_EN = {
     "The details Ombrevale now gives for this payment are not the ones you reviewed and signed, so nothing was signed for it. The original payment stays recorded: cancel it here, or check it in Activity.",
   resumeTermsUnkept:
     "This wallet did not keep the details you signed for this payment, so it cannot be resumed safely and nothing was signed. Cancel it here and send it again as a new payment, or check it in Activity.",
+  newRouteIdKnown:
+    "Ombrevale answered this new payment with the reference of an earlier payment from this wallet, so nothing was signed and the earlier payment is left as it was. The new request expires by itself: cancelling it would reach the earlier payment. Check Activity before sending again.",
 };
 
 export type RouteTextKey = keyof typeof ROUTE_TEXTS_EN;

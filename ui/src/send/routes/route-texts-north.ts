@@ -89,6 +89,8 @@ export const ptBR: RouteTexts = {
     "Os detalhes que a Ombrevale informa agora para este pagamento não são os que você revisou e assinou, por isso nada foi assinado. O pagamento original continua registrado: cancele-o aqui ou confira-o em Atividade.",
   resumeTermsUnkept:
     "Esta carteira não guardou os detalhes que você assinou para este pagamento, por isso ele não pode ser retomado com segurança e nada foi assinado. Cancele-o aqui e envie-o de novo como um novo pagamento, ou confira-o em Atividade.",
+  newRouteIdKnown:
+    "A Ombrevale respondeu a este novo pagamento com a referência de um pagamento anterior desta carteira, por isso nada foi assinado e o pagamento anterior continua como estava. A nova solicitação vai expirar sozinha, pois cancelá-la afetaria o pagamento anterior. Confira Atividade antes de enviar de novo.",
 };
 
 export const nl: RouteTexts = {
@@ -179,6 +181,8 @@ export const nl: RouteTexts = {
     "De gegevens die Ombrevale nu voor deze betaling geeft, zijn niet de gegevens die u hebt gecontroleerd en ondertekend; er is dus niets ondertekend. De oorspronkelijke betaling blijft vastgelegd: annuleer deze hier of bekijk deze bij Activiteit.",
   resumeTermsUnkept:
     "Deze wallet heeft de gegevens die u voor deze betaling hebt ondertekend niet bewaard. De betaling kan dus niet veilig worden hervat en er is niets ondertekend. Annuleer deze hier en verstuur deze opnieuw als nieuwe betaling, of bekijk deze bij Activiteit.",
+  newRouteIdKnown:
+    "Ombrevale heeft op deze nieuwe betaling geantwoord met de referentie van een eerdere betaling van deze wallet. Er is dus niets ondertekend en de eerdere betaling blijft zoals ze was. Het nieuwe verzoek verloopt vanzelf, want annuleren zou de eerdere betaling raken. Bekijk Activiteit voordat u opnieuw verstuurt.",
 };
 
 export const pl: RouteTexts = {
@@ -269,6 +273,8 @@ export const pl: RouteTexts = {
     "Szczegóły, które Ombrevale podaje teraz dla tej płatności, nie są tymi, które zostały przejrzane i podpisane, więc nic nie zostało podpisane. Pierwotna płatność pozostaje zapisana: anuluj ją tutaj lub sprawdź ją w Aktywności.",
   resumeTermsUnkept:
     "Ten portfel nie zachował szczegółów podpisanych dla tej płatności, więc nie można jej bezpiecznie wznowić i nic nie zostało podpisane. Anuluj ją tutaj i wyślij ponownie jako nową płatność albo sprawdź ją w Aktywności.",
+  newRouteIdKnown:
+    "Ombrevale odpowiedział na tę nową płatność identyfikatorem wcześniejszej płatności z tego portfela, więc nic nie zostało podpisane, a wcześniejsza płatność pozostaje bez zmian. Nowe żądanie wygaśnie samo, ponieważ jego anulowanie dotknęłoby wcześniejszej płatności. Sprawdź Aktywność przed ponownym wysłaniem.",
 };
 
 export const ru: RouteTexts = {
@@ -359,6 +365,8 @@ export const ru: RouteTexts = {
     "Данные, которые Ombrevale теперь сообщает об этом платеже, не совпадают с теми, что вы проверили и подписали, поэтому ничего не подписано. Исходный платёж остаётся сохранённым: отмените его здесь или проверьте в разделе «Активность».",
   resumeTermsUnkept:
     "Этот кошелёк не сохранил данные, которые вы подписали для этого платежа, поэтому его нельзя безопасно возобновить, и ничего не подписано. Отмените его здесь и отправьте заново как новый платёж или проверьте его в разделе «Активность».",
+  newRouteIdKnown:
+    "Ombrevale ответил на этот новый платёж ссылкой на более ранний платёж этого кошелька, поэтому ничего не подписано, а прежний платёж остался без изменений. Новый запрос истечёт сам: его отмена затронула бы прежний платёж. Проверьте раздел «Активность», прежде чем отправлять снова.",
 };
 
 export const tr: RouteTexts = {
@@ -448,4 +456,6 @@ export const tr: RouteTexts = {
     "Ombrevale'in bu ödeme için şimdi verdiği ayrıntılar, incelediğiniz ve imzaladığınız ayrıntılar değil; bu nedenle hiçbir şey imzalanmadı. Asıl ödeme kayıtlı kalır: buradan iptal edin veya Etkinlik bölümünden kontrol edin.",
   resumeTermsUnkept:
     "Bu cüzdan, bu ödeme için imzaladığınız ayrıntıları saklamadı; bu nedenle ödeme güvenle sürdürülemez ve hiçbir şey imzalanmadı. Buradan iptal edip yeni bir ödeme olarak yeniden gönderin veya Etkinlik bölümünden kontrol edin.",
+  newRouteIdKnown:
+    "Ombrevale bu yeni ödemeye bu cüzdanın daha önceki bir ödemesinin referansıyla yanıt verdi; bu nedenle hiçbir şey imzalanmadı ve önceki ödeme olduğu gibi bırakıldı. Yeni istek kendiliğinden sona erecek, çünkü iptal etmek önceki ödemeyi etkilerdi. Yeniden göndermeden önce Etkinlik bölümünü kontrol edin.",
 };

@@ -89,6 +89,8 @@ export const fr: RouteTexts = {
     "Les détails qu’Ombrevale donne maintenant pour ce paiement ne sont pas ceux que vous avez vérifiés et signés : rien n’a donc été signé. Le paiement d’origine reste enregistré : annulez-le ici ou consultez-le dans l’activité.",
   resumeTermsUnkept:
     "Ce portefeuille n’a pas conservé les détails que vous avez signés pour ce paiement : il ne peut donc pas être repris en toute sécurité, et rien n’a été signé. Annulez-le ici et envoyez-le de nouveau comme un nouveau paiement, ou consultez-le dans l’activité.",
+  newRouteIdKnown:
+    "Ombrevale a répondu à ce nouveau paiement avec la référence d’un paiement antérieur de ce portefeuille : rien n’a donc été signé et le paiement antérieur reste tel qu’il était. La nouvelle demande expirera d’elle-même, car l’annuler atteindrait le paiement antérieur. Consultez l’activité avant d’envoyer de nouveau.",
 };
 
 export const de: RouteTexts = {
@@ -179,6 +181,8 @@ export const de: RouteTexts = {
     "Die Angaben, die Ombrevale jetzt für diese Zahlung liefert, sind nicht die, die Sie geprüft und signiert haben; daher wurde nichts signiert. Die ursprüngliche Zahlung bleibt gespeichert: Stornieren Sie sie hier oder prüfen Sie sie unter Aktivität.",
   resumeTermsUnkept:
     "Diese Wallet hat die Angaben, die Sie für diese Zahlung signiert haben, nicht gespeichert. Die Zahlung kann daher nicht sicher fortgesetzt werden, und es wurde nichts signiert. Stornieren Sie sie hier und senden Sie sie als neue Zahlung erneut, oder prüfen Sie sie unter Aktivität.",
+  newRouteIdKnown:
+    "Ombrevale hat auf diese neue Zahlung mit der Referenz einer früheren Zahlung dieser Wallet geantwortet. Daher wurde nichts signiert, und die frühere Zahlung bleibt unverändert. Die neue Anfrage läuft von selbst ab, denn ein Storno würde die frühere Zahlung treffen. Prüfen Sie Aktivität, bevor Sie erneut senden.",
 };
 
 export const it: RouteTexts = {
@@ -269,6 +273,8 @@ export const it: RouteTexts = {
     "I dettagli che Ombrevale fornisce ora per questo pagamento non sono quelli che hai verificato e firmato, quindi non è stato firmato nulla. Il pagamento originale resta registrato: annullalo da qui o controllalo in Attività.",
   resumeTermsUnkept:
     "Questo wallet non ha conservato i dettagli che hai firmato per questo pagamento, quindi non può essere ripreso in sicurezza e non è stato firmato nulla. Annullalo da qui e invialo di nuovo come nuovo pagamento, oppure controllalo in Attività.",
+  newRouteIdKnown:
+    "Ombrevale ha risposto a questo nuovo pagamento con il riferimento di un pagamento precedente di questo wallet, quindi non è stato firmato nulla e il pagamento precedente resta com’era. La nuova richiesta scadrà da sola, perché annullarla toccherebbe il pagamento precedente. Controlla Attività prima di inviare di nuovo.",
 };
 
 export const es: RouteTexts = {
@@ -359,4 +365,6 @@ export const es: RouteTexts = {
     "Los detalles que Ombrevale da ahora para este pago no son los que revisaste y firmaste, así que no se firmó nada. El pago original sigue registrado: cancélalo desde aquí o revísalo en Actividad.",
   resumeTermsUnkept:
     "Este monedero no guardó los detalles que firmaste para este pago, así que no puede reanudarse de forma segura y no se firmó nada. Cancélalo desde aquí y vuelve a enviarlo como un pago nuevo, o revísalo en Actividad.",
+  newRouteIdKnown:
+    "Ombrevale respondió a este pago nuevo con la referencia de un pago anterior de este monedero, así que no se firmó nada y el pago anterior queda como estaba. La nueva solicitud caducará por sí sola, porque cancelarla afectaría al pago anterior. Revisa Actividad antes de volver a enviar.",
 };
