@@ -587,7 +587,7 @@ function HoldReleasingLine() {
 }
 
 /** The original route the user called off, and what went back to the private balance. */
-function RouteCancelledLine({ returnedSats }: { readonly returnedSats: string | null }) {
+export function RouteCancelledLine({ returnedSats }: { readonly returnedSats: string | null }) {
   const { locale } = useSendTexts();
   const text =
     returnedSats === null ? cancelText(locale, "routeCancelledUnknown") : cancelText(locale, "routeCancelled", { amount: formatSats(locale, returnedSats) });
@@ -812,7 +812,7 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
   );
 }
 
-function FundsNoticeDialog({
+export function FundsNoticeDialog({
   notice,
   holdReleasing,
   onClose,
