@@ -317,6 +317,23 @@ describe("a hold the user signs while its cancel is out", () => {
     expect(cancels.releasing()).toBe(false);
   });
 
+  it("while it is being signed: not sent again, still kept should the signature fail, and no longer said to be released", async () => {
+    const storage = memoryStorage();
+    harness(storage).cancels().keep(APPROVAL);
+    const h = harness(storage);
+    const cancels = h.cancels();
+    service.expect("POST", APPROVAL_CANCEL, () => {
+      cancels.signing(APPROVAL);
+      return REFUSED;
+    });
+    await cancels.flush();
+    expect(service.sent).toHaveLength(1);
+    expect(stored(h)).toEqual([APPROVAL]);
+    expect(cancels.releasing()).toBe(false);
+    await cancels.retryUnanswered();
+    expect(service.sent).toHaveLength(1);
+  });
+
   it("stops one that waits for the session too, and a cancel asked anew afterwards still goes", async () => {
     const h = harness();
     let renewed!: () => void;

@@ -144,16 +144,6 @@ function keyOf(hold: ServiceHold): string {
   return `${hold.kind}:${hold.id}`;
 }
 
-/**
- * One wallet's cancels. A cancel is written to storage before it is sent and
- * removed once the service answered, so a page closed while it was out
- * leaves it for the next visit. Answers are never stale: whatever the
- * service says of a hold ends it, however late it arrives.
- *
- *   const cancels = new PendingCancels({ walletId, storage, session, isRenewing, send, timers });
- *   void cancels.flush();                                   // on a Send visit
- *   cancels.cancel({ kind: "approval", id }).catch(() => undefined);
- */
 /** What a cancel under way learns while it runs: that the user signed its hold meanwhile. */
 interface RunState {
   signed: boolean;
@@ -165,6 +155,16 @@ interface Run {
   readonly done: Promise<void>;
 }
 
+/**
+ * One wallet's cancels. A cancel is written to storage before it is sent and
+ * removed once the service answered, so a page closed while it was out
+ * leaves it for the next visit. Answers are never stale: whatever the
+ * service says of a hold ends it, however late it arrives.
+ *
+ *   const cancels = new PendingCancels({ walletId, storage, session, isRenewing, send, timers });
+ *   void cancels.flush();                                   // on a Send visit
+ *   cancels.cancel({ kind: "approval", id }).catch(() => undefined);
+ */
 export class PendingCancels implements HoldCancels {
   readonly #deps: PendingCancelsDeps;
   readonly #key: string;
@@ -327,9 +327,14 @@ export class PendingCancels implements HoldCancels {
   }
 
   signing(hold: ServiceHold): void {
-    const run = this.#running.get(keyOf(hold));
+    const key = keyOf(hold);
+    const run = this.#running.get(key);
     if (run !== undefined) {
       run.state.signed = true;
+    }
+    // Taken up by the user: no longer being released, nor sent again in this page.
+    if (this.#asked.delete(key)) {
+      this.#listeners.notify();
     }
   }
 
