@@ -12,7 +12,9 @@ import { sendText } from "./texts/send-texts";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { SendController, SendSnapshot } from "./send-controller";
 import type { Receipt } from "./checks/receipt";
-import { AuthoriseDialog, ReceiptView, StatusView } from "./SendScreen";
+import { formatSats } from "../i18n/numbers";
+import { cancelText } from "./cancels/cancel-texts";
+import { AuthoriseDialog, FundsNoticeDialog, ReceiptView, RouteCancelledLine, StatusView } from "./SendScreen";
 
 function show(snapshot: Partial<SendSnapshot>, controller: Partial<SendController>, locale = "en-US") {
   const storage = { getItem: () => locale, setItem: () => undefined };
@@ -158,6 +160,32 @@ describe("the status view of a funded route whose payout was refused", () => {
     expect(screen.getByRole("button", { name: routeText("en-US", "continueOriginal") })).toBeDisabled();
     expect(screen.getByRole("button", { name: routeText("en-US", "cancelUnsigned") })).toBeDisabled();
     expect(screen.getByText(sendText("en-US", "txOnlyChecks"))).toBeInTheDocument();
+  });
+});
+
+describe("what the screen says of holds called off", () => {
+  const inLocale = (locale: string, node: React.ReactNode) =>
+    render(<LocaleProvider storage={{ getItem: () => locale, setItem: () => undefined }}>{node}</LocaleProvider>);
+  const notice = { kind: "insufficient", requested: "210000", available: "0", fingerprint: "f" } as const;
+
+  it.each([
+    ["en-US", true],
+    ["ar", true],
+    ["en-US", false],
+  ] as const)("in %s, the funds notice says a hold is still being released: %s", (locale, releasing) => {
+    inLocale(locale, <FundsNoticeDialog notice={notice} holdReleasing={releasing} onClose={vi.fn()} />);
+    const line = screen.queryByText(cancelText(locale, "holdReleasing"));
+    expect(line !== null).toBe(releasing);
+  });
+
+  it.each([
+    ["en-US", "550", "The original payment was called off. \u2068550 sats\u2069 went back to your Ombrevale Private balance."],
+    ["ar", "550", cancelText("ar", "routeCancelled", { amount: formatSats("ar", 550n) })],
+    ["en-US", null, cancelText("en-US", "routeCancelledUnknown")],
+    ["de", null, cancelText("de", "routeCancelledUnknown")],
+  ] as const)("in %s, a route called off with %s sats known back says so", (locale, returnedSats, text) => {
+    inLocale(locale, <RouteCancelledLine returnedSats={returnedSats} />);
+    expect(screen.getByRole("status")).toHaveTextContent(text);
   });
 });
 

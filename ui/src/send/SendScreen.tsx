@@ -22,6 +22,7 @@ import { useToastStore } from "../shell/toast-context";
 import { WALLET_SETUP_PATH } from "../shell/routes";
 import { decimalSats } from "./checks/sats";
 import { noticeAmountText } from "./checks/shortage";
+import { cancelText } from "./cancels/cancel-texts";
 import type { FundsNotice, PreparedPreview, Receipt, SendSnapshot } from "./send-controller";
 import { bitcoinChoiceEnabled, clientSigningAvailable, SendController } from "./send-controller";
 import { AmountField } from "./AmountField";
@@ -231,10 +232,15 @@ function SendViewBody({ controller, s }: { readonly controller: SendController; 
           {s.phase === "preview" && s.preview !== null ? (
             <PreviewView controller={controller} preview={s.preview} />
           ) : (
-            <ComposeForm controller={controller} s={s} />
+            <>
+              {s.routeCancelled !== null && <RouteCancelledLine returnedSats={s.routeCancelled.returnedSats} />}
+              <ComposeForm controller={controller} s={s} />
+            </>
           )}
           {controller.clientSigning && controller.walletId !== null && <RecentApprovalsList walletId={controller.walletId} />}
-          {s.fundsNotice !== null && <FundsNoticeDialog notice={s.fundsNotice} onClose={() => controller.closeFundsNotice()} />}
+          {s.fundsNotice !== null && (
+            <FundsNoticeDialog notice={s.fundsNotice} holdReleasing={s.holdReleasing} onClose={() => controller.closeFundsNotice()} />
+          )}
         </>
       );
   }
@@ -462,6 +468,7 @@ function ComposeForm({ controller, s }: { readonly controller: SendController; r
       )}
 
       <FundsLine controller={controller} funds={funds} />
+      {s.holdReleasing && <HoldReleasingLine />}
 
       <div className="flex flex-col items-start gap-2">
         <button
@@ -567,6 +574,28 @@ function FundsLine({ controller, funds }: { readonly controller: SendController;
         </div>
       );
   }
+}
+
+/** Beside the funds: a cancel of a hold of this wallet's funds is not answered yet. */
+function HoldReleasingLine() {
+  const { locale } = useSendTexts();
+  return (
+    <p role="status" className={WARNING_LINE} data-hold-releasing="">
+      {cancelText(locale, "holdReleasing")}
+    </p>
+  );
+}
+
+/** The original route the user called off, and what went back to the private balance. */
+export function RouteCancelledLine({ returnedSats }: { readonly returnedSats: string | null }) {
+  const { locale } = useSendTexts();
+  const text =
+    returnedSats === null ? cancelText(locale, "routeCancelledUnknown") : cancelText(locale, "routeCancelled", { amount: formatSats(locale, returnedSats) });
+  return (
+    <p role="status" className={INFO_LINE} data-route-cancelled="">
+      {text}
+    </p>
+  );
 }
 
 function Row({ label, children }: { readonly label: string; readonly children: ReactNode }) {
@@ -783,7 +812,15 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
   );
 }
 
-function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; readonly onClose: () => void }) {
+export function FundsNoticeDialog({
+  notice,
+  holdReleasing,
+  onClose,
+}: {
+  readonly notice: FundsNotice;
+  readonly holdReleasing: boolean;
+  readonly onClose: () => void;
+}) {
   const { t, locale } = useSendTexts();
   const btcOf = (sats: string | null) => noticeAmountText(sats, locale) ?? null;
   return (
@@ -792,6 +829,7 @@ function FundsNoticeDialog({ notice, onClose }: { readonly notice: FundsNotice; 
         {notice.requested !== null && <Row label={t("txRequestedAmount")}>{btcOf(notice.requested)}</Row>}
         <Row label={t("txSpendableAtLastCheck")}>{btcOf(notice.available) ?? t("txExactAmountNotVerified")}</Row>
       </dl>
+      {holdReleasing && <HoldReleasingLine />}
       <p className={MUTED}>{t("txFundsNoticeAdvice")}</p>
       <div className="flex justify-end">
         <button type="button" className={PRIMARY_BUTTON} onClick={onClose}>

@@ -63,6 +63,7 @@ import { isEntryMistake } from "./authorisation/entry-mistake";
 import type { PrivateIntent } from "./authorisation/private-intent";
 import { bindingMatchesIntent, privateIntent } from "./authorisation/private-intent";
 import { failureText } from "../shared/outside-text";
+import { returnedToPrivate } from "./cancels/route-returned";
 import { ltrIsolate } from "../i18n/bidi";
 
 export const FUNDS_CHECK_DELAY_MS = 450;
@@ -191,6 +192,10 @@ export interface SendSnapshot {
   readonly resuming: boolean;
   /** A resume or cancel of the original route is running. */
   readonly routeBusy: boolean;
+  /** A cancel of an approval or route of this wallet has not been answered yet: its funds may still show as reserved. */
+  readonly holdReleasing: boolean;
+  /** The original route the user just called off, with what its kept terms say went back to the private balance. */
+  readonly routeCancelled: { readonly returnedSats: string | null } | null;
 }
 
 /** The native commands the Send screen uses. */
@@ -312,6 +317,8 @@ function initialSnapshot(): SendSnapshot {
     routeReceipt: null,
     resuming: false,
     routeBusy: false,
+    holdReleasing: false,
+    routeCancelled: null,
   };
 }
 
@@ -467,11 +474,23 @@ export class SendController {
       () => generation === this.#generation && this.#set({ watchOnly: false }),
     );
     if (walletId !== null) {
-      // Cancels an earlier visit left unanswered go again as the screen opens; nothing is shown for them.
-      void this.#env.cancels(walletId).flush();
+      // Cancels an earlier visit left unanswered go again as the screen opens; beside the funds
+      // it is said while one of a hold of funds is still unanswered.
+      const cancels = this.#env.cancels(walletId);
+      const releasing = () => {
+        if (cancels.releasing() !== this.#state.holdReleasing) {
+          this.#set({ holdReleasing: cancels.releasing() });
+        }
+      };
+      this.#stops.push(cancels.subscribe(releasing));
+      releasing();
+      void cancels.flush();
       void this.#fetchPolicy();
       this.#every(POLICY_REFRESH_MS, () => void this.#fetchPolicy());
       this.#every(FUNDS_CHECK_REPEAT_MS, () => {
+        if (cancels.releasing()) {
+          void cancels.retryUnanswered();
+        }
         if (this.#state.phase === "compose") {
           this.#scheduleFundsCheck(true);
         }
@@ -694,12 +713,18 @@ export class SendController {
     void this.#cancelAuthorization();
   }
 
-  /** "Cancel original unsigned payment": closes the record only once the service reads the route back cancelled. */
+  /**
+   * "Cancel original unsigned payment": closes the record only once the service reads the route back cancelled,
+   * then says what went back to the private balance by the terms kept for the route (read before the record
+   * closes, which forgets them), or in general words when they cannot tell.
+   */
   async cancelOriginalRoute(): Promise<void> {
     await this.#onRecordedRoute(
-      async (record, generation, routes) => {
+      async (record, generation, routes, walletId) => {
+        const returned = returnedToPrivate(this.#env.storage.signedTerms.read(walletId, record.operationId), this.#state.route);
         await this.#gated(generation, () => routes.cancel(record.operationId));
         this.#resetAfterRecord();
+        this.#set({ routeCancelled: { returnedSats: returned === undefined ? null : returned.toString() } });
       },
       ["Original payment remains pending", "Check the original payment before retrying."],
     );
@@ -973,6 +998,7 @@ export class SendController {
       phase: this.#state.phase === "success" ? "success" : "compose",
       recipientError: null,
       dialog: null,
+      routeCancelled: null,
     });
     void this.#cancelEverything();
     this.#scheduleFundsCheck();
@@ -983,7 +1009,7 @@ export class SendController {
       return;
     }
     this.#destinationGeneration += 1;
-    this.#set({ fundingSource, maxFlag: false, preview: null, phase: "compose", dialog: null });
+    this.#set({ fundingSource, maxFlag: false, preview: null, phase: "compose", dialog: null, routeCancelled: null });
     void this.#cancelEverything();
     this.#scheduleFundsCheck();
   }
@@ -1297,7 +1323,7 @@ export class SendController {
       return;
     }
     const generation = this.#generation;
-    this.#set({ previewBusy: true, recipientError: null });
+    this.#set({ previewBusy: true, recipientError: null, routeCancelled: null });
     let destination = this.#destinationGeneration;
     try {
       const s = this.#state;
@@ -1561,6 +1587,8 @@ export class SendController {
     await this.#gated(generation, () =>
       this.#env.requests.registerAccount(session.accessToken, accountRegistration(account)),
     );
+    // An approval or route called off a moment ago still holds its outputs until its cancel is answered.
+    await this.#env.cancels(session.walletId).settled();
     this.#checkDestination(destination);
     const terms = { recipient, tierId, policyVersion };
     const prepared = await this.#env.requests.prepareApproval(
@@ -1602,7 +1630,7 @@ export class SendController {
     }
     const generation = this.#generation;
     const destination = this.#destinationGeneration;
-    this.#set({ maxBusy: true });
+    this.#set({ maxBusy: true, routeCancelled: null });
     try {
       const status = await this.#bitcoinStatusFresh(generation);
       if (!clientSigningAvailable(status, this.#env.desktop)) {
@@ -1849,6 +1877,11 @@ export class SendController {
       const preview = this.#state.preview;
       if (preview === null) {
         throw new Error(T.authorisationExpired);
+      }
+      const using = heldInUse(context);
+      if (using !== undefined) {
+        // A cancel of this approval or route still out (a kept one from an earlier visit) must not go again now.
+        this.#env.cancels(context.session.walletId).signing(using);
       }
       let signed: SignedResult;
       if (context.kind === "balanceRoute") {
@@ -2182,6 +2215,7 @@ export class SendController {
       receipt: null,
       urlReceipt: null,
       funds: null,
+      routeCancelled: null,
     });
     this.#env.refreshQueries();
   }
@@ -2428,6 +2462,20 @@ function heldFor(signed: SignedResult): ServiceHold | undefined {
       return { kind: "approval", id: signed.operationId };
     case "balanceRoute":
       return { kind: "route", id: signed.operationId };
+    case "private":
+      return undefined;
+  }
+}
+
+/** The approval or existing route the user is about to sign, when there is one. */
+function heldInUse(context: AuthContext): ServiceHold | undefined {
+  switch (context.kind) {
+    case "bitcoinClient":
+      return { kind: "approval", id: context.approval.approval.approvalId };
+    case "balanceRoute": {
+      const routeId = context.route.operation === undefined ? undefined : routeIdOf(context.route.operation);
+      return routeId === undefined ? undefined : { kind: "route", id: routeId };
+    }
     case "private":
       return undefined;
   }

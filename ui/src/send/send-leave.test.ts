@@ -253,3 +253,51 @@ describe("a Bitcoin preview left by a closed window", () => {
     expect(next.snapshot().approval?.state).toBe("ISSUED");
   });
 });
+
+describe("a Bitcoin preview left while the service refuses its cancel once (401), outside any renewal", () => {
+  const CANCEL_ENDPOINT = "POST /bitcoin/noncustodial/approvals/:approvalId/cancel";
+
+  /** MAXIMUM, Back to Edit, MAXIMUM: the first approval holds every output until its cancel is answered. */
+  async function maxBackMax(w: Awaited<ReturnType<typeof signedInWallet>>): Promise<{ c: SendController; firstApproval: string }> {
+    const c = await w.openSend();
+    c.setFundingSource("mainnet-only");
+    c.edit({ transferType: "bitcoin", recipient: RECIPIENT });
+    await c.max();
+    const firstApproval = c.snapshot().approval?.approval.approvalId ?? "";
+    expect(c.snapshot().phase).toBe("preview");
+    c.backToEdit();
+    await c.max();
+    return { c, firstApproval };
+  }
+
+  it("is sent again at once with the same session, so the second MAXIMUM previews every output again", async () => {
+    const w = await signedInWallet();
+    w.service.faults.set(CANCEL_ENDPOINT, { status: 401, times: 1 });
+    const { c, firstApproval } = await maxBackMax(w);
+
+    expect(w.service.payments.approvals.get(firstApproval)?.state).toBe("CANCELLED");
+    expect(w.cancelTokens).toEqual([`Bearer ${w.first.accessToken}`, `Bearer ${w.first.accessToken}`]);
+    expect(c.snapshot().fundsNotice).toBeNull();
+    expect(c.snapshot().phase).toBe("preview");
+    expect(c.snapshot().approval?.payload.outputs[0]?.amountSats).toBeGreaterThan(0);
+    expect(c.snapshot().holdReleasing).toBe(false);
+    expect(w.toasts).toEqual([]);
+  });
+
+  it("refused twice, says beside the funds that a hold is still being released, and sends it again until answered", async () => {
+    const w = await signedInWallet();
+    w.service.faults.set(CANCEL_ENDPOINT, { status: 401, times: 2 });
+    const { c, firstApproval } = await maxBackMax(w);
+
+    // The outputs are still held: the shortage is shown, and why.
+    expect(w.service.payments.approvals.get(firstApproval)?.state).toBe("ISSUED");
+    expect(c.snapshot().fundsNotice).not.toBeNull();
+    expect(c.snapshot().holdReleasing).toBe(true);
+
+    // The next round of the funds check sends the cancel once more; the service takes it.
+    await vi.advanceTimersByTimeAsync(30_000);
+    await w.cancelledAtService(firstApproval);
+    await vi.waitFor(() => expect(c.snapshot().holdReleasing).toBe(false), { timeout: 30_000, interval: 10 });
+    expect(w.cancelStorage.entries.has(PENDING_CANCELS_PREFIX + w.first.walletId)).toBe(false);
+  });
+});

@@ -833,6 +833,26 @@ describe("a mixed original at its bridge taken up after a restart", () => {
     await c.cancelOriginalRoute();
     expect(service.balanceRoutes.routes.get(routeId)?.state).toBe("CANCELLED");
     expect(storage.readRecord(walletId)).toBeNull();
+    // Without its kept terms only the service could tell what went back: the screen says it in general words.
+    expect(c.snapshot().routeCancelled).toEqual({ returnedSats: null });
+  });
+
+  it("funded and called off, says what its kept terms say went back to the private balance", async () => {
+    const { c, service, storage, walletId, routeId } = await bridgedOriginal();
+    const terms = storage.signedTerms.read(walletId, routeId);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(c.snapshot().route?.state).toBe("BRIDGE_CONFIRMED");
+    await c.cancelOriginalRoute();
+    const route = service.balanceRoutes.routes.get(routeId);
+    expect(route?.state).toBe("CANCELLED");
+    // The private share and the confirmed funding, as the terms the user signed put them; the ledger agrees.
+    const returned = BigInt(String(terms?.privateContributionSats)) + BigInt(String(terms?.mainnetContributionSats));
+    expect(c.snapshot().routeCancelled).toEqual({ returnedSats: returned.toString() });
+    expect(route?.settlement.returnedSats).toBe(returned);
+    expect(sendView(c.snapshot(), false)).toBe("form");
+    // The next edit leaves the message behind.
+    c.edit({ amount: "0.0001" });
+    expect(c.snapshot().routeCancelled).toBeNull();
   });
 });
 

@@ -8,16 +8,29 @@ import { memoryStorage, type MemoryStorage } from "../../testing/memory-storage"
 import { installScriptedFetch, jsonReply } from "../../testing/scripted-fetch";
 import { cancelHold } from "../send-api";
 import type { CancelSession, ServiceHold } from "./pending-cancels";
-import { MAX_PENDING_CANCELS, PENDING_CANCELS_PREFIX, PendingCancels } from "./pending-cancels";
+import { MAX_PENDING_CANCELS, NOT_A_SERVICE_ID, PENDING_CANCELS_PREFIX, PendingCancels } from "./pending-cancels";
 
 const service = installScriptedFetch();
 
 const WALLET = "wallet-a";
 const OTHER_WALLET = "wallet-b";
 const KEY = PENDING_CANCELS_PREFIX + WALLET;
-const APPROVAL: ServiceHold = { kind: "approval", id: "approval-1" };
-const APPROVAL_CANCEL = "/api/bitcoin/noncustodial/approvals/approval-1/cancel";
+const APPROVAL_ID = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a41";
+const APPROVAL: ServiceHold = { kind: "approval", id: APPROVAL_ID };
+const APPROVAL_CANCEL = `/api/bitcoin/noncustodial/approvals/${APPROVAL_ID}/cancel`;
+const ROUTE_ID = "0e9d8c7b-6a59-4483-b271-605f4e3d2c1b";
+const ROUTE: ServiceHold = { kind: "route", id: ROUTE_ID };
+const ROUTE_CANCEL = `/api/balance-routing/${ROUTE_ID}/cancel`;
+const CHALLENGE: ServiceHold = { kind: "challenge", id: "ch-1" };
+const CHALLENGE_CANCEL = "/api/bitcoin/send-authorization/ch-1/cancel";
 const SESSION_INVALID = jsonReply(401, { code: "SESSION_INVALID", error: "session is expired, revoked, or unavailable" });
+/** A refusal of the token that the request runtime does not read as a rejected session. */
+const REFUSED = jsonReply(401, { code: "FAULT", error: "scripted fault" });
+
+/** The nth UUID of a test's own. */
+function uuid(n: number): string {
+  return `00000000-0000-4000-8000-${n.toString(16).padStart(12, "0")}`;
+}
 
 interface Harness {
   readonly storage: MemoryStorage;
@@ -101,11 +114,21 @@ describe("a cancel refused while the session was renewed", () => {
     expect(tokens()).toEqual(["Bearer token-1", "Bearer token-2"]);
   });
 
-  it("is kept, not resent, when the refused token is still the one in force", async () => {
+  it("goes once more at once when refused outside any renewal, and is then forgotten", async () => {
+    const h = harness();
+    service.expect("POST", APPROVAL_CANCEL, REFUSED);
+    service.expect("POST", APPROVAL_CANCEL, jsonReply(200, { state: "CANCELLED" }));
+    await h.cancels().cancel(APPROVAL);
+    expect(tokens()).toEqual(["Bearer token-1", "Bearer token-1"]);
+    expect(h.storage.entries.has(KEY)).toBe(false);
+  });
+
+  it("is kept when refused again with the same session: one retry, no more", async () => {
     const h = harness();
     service.expect("POST", APPROVAL_CANCEL, SESSION_INVALID);
+    service.expect("POST", APPROVAL_CANCEL, SESSION_INVALID);
     await expect(h.cancels().cancel(APPROVAL)).rejects.toMatchObject({ kind: "AUTHENTICATION_FAILED" });
-    expect(tokens()).toEqual(["Bearer token-1"]);
+    expect(tokens()).toEqual(["Bearer token-1", "Bearer token-1"]);
     expect(stored(h)).toEqual([APPROVAL]);
   });
 
@@ -136,12 +159,16 @@ describe("what ends a cancel", () => {
     ["timed out at the service (408)", jsonReply(408, {}), true],
     ["rate-limited (429)", jsonReply(429, {}), true],
     ["a wallet under security hold (423)", jsonReply(423, { code: "WALLET_SECURITY_HOLD" }), true],
-    ["a second factor missing (403)", jsonReply(403, { code: "MFA_REQUIRED" }), true],
+    ["a second factor missing (403), twice", jsonReply(403, { code: "MFA_REQUIRED" }), true],
     ["a page that is not the service's", { status: 200, headers: { "content-type": "text/html" }, body: "<html>" }, true],
     ["no connection", "network-failure" as const, true],
   ])("%s: kept is %s", async (_name, answer, kept) => {
     const h = harness();
     service.expect("POST", APPROVAL_CANCEL, answer);
+    if (typeof answer === "object" && answer.status === 403) {
+      // A refusal of the session goes once more at once.
+      service.expect("POST", APPROVAL_CANCEL, answer);
+    }
     await h.cancels().cancel(APPROVAL).catch(() => undefined);
     expect(stored(h)).toEqual(kept ? [APPROVAL] : undefined);
   });
@@ -174,9 +201,9 @@ describe("a cancel kept for the wallet", () => {
     const storage = memoryStorage();
     const before = harness(storage);
     service.expect("POST", APPROVAL_CANCEL, "network-failure");
-    service.expect("POST", "/api/bitcoin/send-authorization/ch-1/cancel", jsonReply(200, {}));
+    service.expect("POST", CHALLENGE_CANCEL, jsonReply(200, {}));
     await before.cancels().cancel(APPROVAL).catch(() => undefined);
-    await before.cancels().cancel({ kind: "challenge", id: "ch-1" });
+    await before.cancels().cancel(CHALLENGE);
     expect(stored(before)).toEqual([APPROVAL]);
 
     // A new page: a new queue reads what the old one kept.
@@ -194,7 +221,7 @@ describe("a cancel kept for the wallet", () => {
   it("a hold kept and never cancelled (the page went first) goes on the next visit; a released one never does", async () => {
     const storage = memoryStorage();
     const page = harness(storage);
-    const released: ServiceHold = { kind: "approval", id: "approval-2" };
+    const released: ServiceHold = { kind: "approval", id: uuid(2) };
     page.cancels().keep(APPROVAL);
     page.cancels().keep(released);
     page.cancels().release(released);
@@ -223,7 +250,7 @@ describe("a cancel kept for the wallet", () => {
   it("is stored as its kind and id only, never with a token", async () => {
     const h = harness();
     offline();
-    const holds: ServiceHold[] = [APPROVAL, { kind: "challenge", id: "ch-1" }, { kind: "route", id: "route-1" }];
+    const holds: ServiceHold[] = [APPROVAL, CHALLENGE, ROUTE];
     for (const hold of holds) {
       // Whatever else a caller hands in stays out of storage.
       await h.cancels().cancel({ ...hold, accessToken: "token-1" } as ServiceHold).catch(() => undefined);
@@ -238,7 +265,7 @@ describe("the stored list", () => {
     const h = harness();
     offline();
     const cancels = h.cancels();
-    const holds = Array.from({ length: MAX_PENDING_CANCELS + 5 }, (_, n): ServiceHold => ({ kind: "route", id: `route-${String(n)}` }));
+    const holds = Array.from({ length: MAX_PENDING_CANCELS + 5 }, (_, n): ServiceHold => ({ kind: "route", id: uuid(n) }));
     for (const hold of [...holds, holds[holds.length - 1] as ServiceHold]) {
       await cancels.cancel(hold).catch(() => undefined);
     }
@@ -246,10 +273,10 @@ describe("the stored list", () => {
   });
 
   it("drops what it cannot read and keeps the valid entries", () => {
-    const entries = [APPROVAL, { kind: "payment", id: "x" }, { kind: "route", id: "" }, "route-1", { kind: "challenge", id: "ch-1", extra: 1 }];
+    const entries = [APPROVAL, { kind: "payment", id: uuid(1) }, { kind: "route", id: "" }, ROUTE_ID, { kind: "challenge", id: "ch-1", extra: 1 }];
     const h = harness(memoryStorage({ [KEY]: JSON.stringify(entries) }));
-    expect(h.cancels().pending()).toEqual([APPROVAL, { kind: "challenge", id: "ch-1" }]);
-    expect(stored(h)).toEqual([APPROVAL, { kind: "challenge", id: "ch-1" }]);
+    expect(h.cancels().pending()).toEqual([APPROVAL, CHALLENGE]);
+    expect(stored(h)).toEqual([APPROVAL, CHALLENGE]);
     h.storage.entries.set(KEY, "not json");
     expect(h.cancels().pending()).toEqual([]);
     expect(h.storage.entries.has(KEY)).toBe(false);
@@ -261,5 +288,154 @@ describe("the stored list", () => {
     const cancels = h.cancels();
     await Promise.all([cancels.cancel(APPROVAL), cancels.cancel(APPROVAL), cancels.flush()]);
     expect(service.sent).toHaveLength(1);
+  });
+});
+
+describe("a hold the user signs while its cancel is out", () => {
+  it.each([
+    ["a kept route, refused as its session is renewed", ROUTE, ROUTE_CANCEL, true],
+    ["a kept route, refused outside any renewal", ROUTE, ROUTE_CANCEL, false],
+    ["an approval, refused as its session is renewed", APPROVAL, APPROVAL_CANCEL, true],
+    ["an approval, refused outside any renewal", APPROVAL, APPROVAL_CANCEL, false],
+  ])("%s: the cancel is never sent again", async (_name, hold, path, renewed) => {
+    const storage = memoryStorage();
+    harness(storage).cancels().keep(hold);
+    // The next visit sends the kept cancel; the user signs the same hold before the refusal comes back.
+    const h = harness(storage);
+    const cancels = h.cancels();
+    service.expect("POST", path, () => {
+      cancels.release(hold);
+      if (renewed) {
+        h.session = { walletId: WALLET, accessToken: "token-2" };
+        return SESSION_INVALID;
+      }
+      return REFUSED;
+    });
+    await cancels.flush();
+    expect(service.sent).toHaveLength(1);
+    expect(storage.entries.has(KEY)).toBe(false);
+    expect(cancels.releasing()).toBe(false);
+  });
+
+  it("while it is being signed: not sent again, still kept should the signature fail, and no longer said to be released", async () => {
+    const storage = memoryStorage();
+    harness(storage).cancels().keep(APPROVAL);
+    const h = harness(storage);
+    const cancels = h.cancels();
+    service.expect("POST", APPROVAL_CANCEL, () => {
+      cancels.signing(APPROVAL);
+      return REFUSED;
+    });
+    await cancels.flush();
+    expect(service.sent).toHaveLength(1);
+    expect(stored(h)).toEqual([APPROVAL]);
+    expect(cancels.releasing()).toBe(false);
+    await cancels.retryUnanswered();
+    expect(service.sent).toHaveLength(1);
+  });
+
+  it("stops one that waits for the session too, and a cancel asked anew afterwards still goes", async () => {
+    const h = harness();
+    let renewed!: () => void;
+    const renewal = new Promise<void>((resolve) => (renewed = resolve));
+    const cancels = new PendingCancels({
+      walletId: WALLET,
+      storage: new GuardedStorage(h.storage),
+      // A renewal under way: the session comes once it ends.
+      session: () => renewal.then(() => h.session),
+      isRenewing: () => false,
+      send: (hold, accessToken, signal) => cancelHold(accessToken, hold, { signal }),
+      timers: pageTimers,
+    });
+    made.push(cancels);
+    const stopped = cancels.cancel(ROUTE);
+    const outcome = expect(stopped).rejects.toThrow("signed meanwhile");
+    cancels.release(ROUTE);
+    renewed();
+    await outcome;
+    expect(service.sent).toEqual([]);
+
+    // The user calls the signed route off by hand: that cancel is the user's own and goes.
+    service.expect("POST", ROUTE_CANCEL, jsonReply(200, { state: "CANCELLED" }));
+    await cancels.cancel(ROUTE);
+    expect(tokens()).toEqual(["Bearer token-1"]);
+  });
+});
+
+describe("ids of the service's own form only", () => {
+  const forged: ServiceHold[] = [
+    { kind: "approval", id: ".." },
+    { kind: "route", id: ".." },
+    { kind: "route", id: "../../wallet/preferences" },
+    { kind: "approval", id: `${APPROVAL_ID}/..` },
+    { kind: "approval", id: "approval-1" },
+    { kind: "route", id: `${ROUTE_ID} ` },
+    { kind: "challenge", id: ".." },
+    { kind: "challenge", id: "ch/../1" },
+    { kind: "challenge", id: "%2e%2e" },
+  ];
+
+  it.each(forged)("a stored $kind $id is dropped from the kept list and never sent", async (hold) => {
+    const h = harness(memoryStorage({ [KEY]: JSON.stringify([hold, APPROVAL]) }));
+    service.expect("POST", APPROVAL_CANCEL, jsonReply(200, {}));
+    await h.cancels().flush();
+    expect(service.sent.map((request) => request.url)).toEqual([APPROVAL_CANCEL]);
+    expect(h.storage.entries.has(KEY)).toBe(false);
+  });
+
+  it.each(forged)("a $kind $id handed in is neither kept nor sent", async (hold) => {
+    const h = harness();
+    const cancels = h.cancels();
+    cancels.keep(hold);
+    await expect(cancels.cancel(hold)).rejects.toThrow(NOT_A_SERVICE_ID);
+    expect(service.sent).toEqual([]);
+    expect(h.storage.entries.has(KEY)).toBe(false);
+    expect(cancels.releasing()).toBe(false);
+  });
+
+  it("takes the service's UUIDs in either case", () => {
+    const upper: ServiceHold = { kind: "route", id: ROUTE_ID.toUpperCase() };
+    const h = harness();
+    h.cancels().keep(upper);
+    expect(stored(h)).toEqual([upper]);
+  });
+});
+
+describe("whether a hold of the wallet's is still being released", () => {
+  it("is said from a cancel asked until the service answers it, for approvals and routes, not challenges", async () => {
+    const h = harness();
+    const cancels = h.cancels();
+    let told = 0;
+    cancels.subscribe(() => (told += 1));
+    cancels.keep(APPROVAL);
+    expect(cancels.releasing()).toBe(false);
+
+    service.expect("POST", CHALLENGE_CANCEL, "network-failure");
+    await cancels.cancel(CHALLENGE).catch(() => undefined);
+    expect(cancels.releasing()).toBe(false);
+    service.expect("POST", APPROVAL_CANCEL, "network-failure");
+    await cancels.cancel(APPROVAL).catch(() => undefined);
+    // Unanswered (kept for the next visit): still being released.
+    expect(cancels.releasing()).toBe(true);
+    expect(told).toBeGreaterThan(0);
+
+    service.expect("POST", CHALLENGE_CANCEL, jsonReply(200, {}));
+    service.expect("POST", APPROVAL_CANCEL, jsonReply(200, {}));
+    await cancels.retryUnanswered();
+    expect(cancels.releasing()).toBe(false);
+    expect(h.storage.entries.has(KEY)).toBe(false);
+  });
+
+  it("sends again only what was asked, never a hold merely kept for a preview still shown", async () => {
+    const h = harness();
+    const cancels = h.cancels();
+    const preview: ServiceHold = { kind: "approval", id: uuid(7) };
+    cancels.keep(preview);
+    service.expect("POST", ROUTE_CANCEL, "network-failure");
+    await cancels.cancel(ROUTE).catch(() => undefined);
+    service.expect("POST", ROUTE_CANCEL, jsonReply(200, {}));
+    await cancels.retryUnanswered();
+    expect(service.sent.map((request) => request.url)).toEqual([ROUTE_CANCEL, ROUTE_CANCEL]);
+    expect(stored(h)).toEqual([preview]);
   });
 });

@@ -3,23 +3,29 @@
 // challenge, a route that was never signed. Each is sent with the wallet's
 // session as it is at that moment, never with a token kept from when the hold
 // was made: a session renewed meanwhile has revoked that token. A cancel
-// refused because the session was being renewed goes once more with the
-// renewed one; one the service still has not answered stays in local storage
-// (its kind and id, nothing else) and goes again on the wallet's next Send
-// visit, until the service answers. An approval is kept there from the moment
-// it is prepared until it is signed, so one left by a closed window or a
-// reload is cancelled on the next visit too; a route whose cancel is kept
-// leaves it once the user takes it up and signs it.
+// refused (401, 403), or sent while the session was being renewed, goes once
+// more at once, with the session in force after any renewal; one the service
+// still has not answered stays in local storage (its kind and id, nothing
+// else) and goes again on the wallet's next Send visit, until the service
+// answers. An approval is kept there from the moment it is prepared until it
+// is signed, so one left by a closed window or a reload is cancelled on the
+// next visit too; a route whose cancel is kept leaves it once the user takes
+// it up and signs it, and a cancel of it still out is then never sent again.
+// Only ids of the service's own form reach a request path: anything else
+// (a "..", a slash) is dropped, whether stored or handed in.
 import { REQUEST_TIMEOUT_MS } from "../../api/custom-fetch";
 import { ApiRuntimeError } from "../../api/runtime-error";
 import type { GuardedStorage } from "../../storage/page-storage";
+import { ListenerSet } from "../../shared/listener-set";
 import { withTimeLimit } from "../../shared/time-limit";
 import type { TimeoutTimers } from "../../shared/timers";
+import { isUuid } from "../records/identity";
 
 export const PENDING_CANCELS_PREFIX = "ombrevale.pending-cancels.v1.";
 /** The most cancels kept for one wallet; the oldest goes first. */
 export const MAX_PENDING_CANCELS = 50;
-const MAX_ID_LENGTH = 256;
+/** A challenge id the service gives: letters, digits, "-" and "_" (never a dot or a slash). */
+const CHALLENGE_ID = /^[A-Za-z0-9_-]{1,128}$/;
 
 export const HOLD_KINDS = ["approval", "challenge", "route"] as const;
 export type HoldKind = (typeof HOLD_KINDS)[number];
@@ -61,12 +67,31 @@ export interface HoldCancels {
   flush(): Promise<void>;
   /** Keeps `hold` for the next visit's cancels, unless it is cancelled or released first. */
   keep(hold: ServiceHold): void;
-  /** Forgets a kept `hold` that is being used (signed), so no later visit cancels it. */
+  /**
+   * The user is signing `hold`: a cancel of it still out is never sent
+   * again. It stays kept (a signature that fails leaves it to be cancelled)
+   * until `release`.
+   */
+  signing(hold: ServiceHold): void;
+  /**
+   * Forgets a kept `hold` that is being used (signed), so no later visit
+   * cancels it, and a cancel of it still out is never sent again.
+   */
   release(hold: ServiceHold): void;
+  /** Whether a cancel of an approval or a route (a hold of funds) was asked and the service has not answered it. */
+  releasing(): boolean;
+  /** Sends again, at once, every cancel asked in this page that the service has not answered. */
+  retryUnanswered(): Promise<void>;
+  /** Resolves once every cancel of an approval or a route now out has ended, answered or not; never fails. */
+  settled(): Promise<void>;
+  /** Tells `listener` when `releasing()` may have changed; returns its remover. */
+  subscribe(listener: () => void): () => void;
 }
 
 export const OTHER_WALLET_SESSION = "The session in force belongs to another wallet.";
 export const CANCELS_STOPPED = "Pending cancels were stopped.";
+export const HOLD_SIGNED = "The hold was signed meanwhile: its cancel is not sent again.";
+export const NOT_A_SERVICE_ID = "The hold's id is not of the service's form.";
 
 // A refusal with one of these statuses says nothing about the hold: the
 // service was busy, timed out or holds the whole wallet for now.
@@ -95,10 +120,20 @@ function validHold(entry: unknown): ServiceHold | undefined {
     return undefined;
   }
   const { kind, id } = entry as Record<string, unknown>;
-  if (!isHoldKind(kind) || typeof id !== "string" || id.trim() === "" || id.length > MAX_ID_LENGTH) {
+  if (!isHoldKind(kind) || !isServiceId(kind, id)) {
     return undefined;
   }
   return { kind, id };
+}
+
+/** Whether `id` has the form the service gives holds of `kind`: a UUID for approvals and routes. */
+export function isServiceId(kind: HoldKind, id: unknown): id is string {
+  return kind === "challenge" ? typeof id === "string" && CHALLENGE_ID.test(id) : isUuid(id);
+}
+
+/** Holds of funds: what a Send visit may find still reserved while their cancel is out. */
+function holdsFunds(hold: ServiceHold): boolean {
+  return hold.kind !== "challenge";
 }
 
 function sameHold(a: ServiceHold, b: ServiceHold): boolean {
@@ -107,6 +142,17 @@ function sameHold(a: ServiceHold, b: ServiceHold): boolean {
 
 function keyOf(hold: ServiceHold): string {
   return `${hold.kind}:${hold.id}`;
+}
+
+/** What a cancel under way learns while it runs: that the user signed its hold meanwhile. */
+interface RunState {
+  signed: boolean;
+}
+
+interface Run {
+  readonly hold: ServiceHold;
+  readonly state: RunState;
+  readonly done: Promise<void>;
 }
 
 /**
@@ -122,7 +168,10 @@ function keyOf(hold: ServiceHold): string {
 export class PendingCancels implements HoldCancels {
   readonly #deps: PendingCancelsDeps;
   readonly #key: string;
-  readonly #running = new Map<string, Promise<void>>();
+  readonly #running = new Map<string, Run>();
+  /** Cancels asked in this page and not yet answered (nor signed), by key. */
+  readonly #asked = new Map<string, ServiceHold>();
+  readonly #listeners = new ListenerSet();
   readonly #stop = new AbortController();
 
   constructor(deps: PendingCancelsDeps) {
@@ -131,20 +180,51 @@ export class PendingCancels implements HoldCancels {
   }
 
   cancel(hold: ServiceHold): Promise<void> {
-    const key = keyOf(hold);
-    const running = this.#running.get(key);
-    if (running !== undefined) {
-      return running;
+    const valid = validHold(hold);
+    if (valid === undefined) {
+      return Promise.reject(new Error(NOT_A_SERVICE_ID));
     }
-    this.keep(hold);
-    const run = this.#deliver(hold).finally(() => this.#running.delete(key));
-    this.#running.set(key, run);
-    return run;
+    const key = keyOf(valid);
+    const running = this.#running.get(key);
+    if (running !== undefined && !running.state.signed) {
+      return running.done;
+    }
+    this.keep(valid);
+    this.#asked.set(key, valid);
+    this.#listeners.notify();
+    // A cancel asked anew after its hold was signed waits for the stopped one to end, then goes on its own.
+    const before = running?.done.catch(() => undefined) ?? Promise.resolve();
+    const state: RunState = { signed: false };
+    const done = before
+      .then(() => this.#deliver(valid, state))
+      .finally(() => {
+        if (this.#running.get(key)?.state === state) {
+          this.#running.delete(key);
+        }
+      });
+    this.#running.set(key, { hold: valid, state, done });
+    return done;
   }
 
   async flush(): Promise<void> {
     await Promise.all(this.pending().map((hold) => this.cancel(hold).catch(() => undefined)));
   }
+
+  async retryUnanswered(): Promise<void> {
+    const waiting = [...this.#asked].filter(([key]) => !this.#running.has(key)).map(([, hold]) => hold);
+    await Promise.all(waiting.map((hold) => this.cancel(hold).catch(() => undefined)));
+  }
+
+  releasing(): boolean {
+    return [...this.#asked.values()].some(holdsFunds);
+  }
+
+  async settled(): Promise<void> {
+    const out = [...this.#running.values()].filter((run) => holdsFunds(run.hold));
+    await Promise.all(out.map((run) => run.done.catch(() => undefined)));
+  }
+
+  readonly subscribe = (listener: () => void): (() => void) => this.#listeners.add(listener);
 
   /** The cancels kept for the wallet, oldest first. */
   pending(): ServiceHold[] {
@@ -175,9 +255,9 @@ export class PendingCancels implements HoldCancels {
     this.#stop.abort();
   }
 
-  async #deliver(hold: ServiceHold): Promise<void> {
+  async #deliver(hold: ServiceHold, run: RunState): Promise<void> {
     try {
-      await this.#sendWithRenewal(hold);
+      await this.#sendWithRenewal(hold, run);
     } catch (error) {
       if (isServiceAnswer(error)) {
         this.#forget(hold);
@@ -187,9 +267,15 @@ export class PendingCancels implements HoldCancels {
     this.#forget(hold);
   }
 
-  /** Sends with the session in force; once more with the renewed session when that one was refused. */
-  async #sendWithRenewal(hold: ServiceHold): Promise<void> {
-    const first = await this.#session();
+  /**
+   * Sends with the session in force. A refusal of the session (401, 403)
+   * goes once more at once, with the session in force after any renewal it
+   * started (the same one when none did); any other failure while the
+   * session was being renewed goes once more only with the renewed session.
+   * Neither goes once the user signed the hold meanwhile.
+   */
+  async #sendWithRenewal(hold: ServiceHold, run: RunState): Promise<void> {
+    const first = await this.#session(run);
     try {
       await this.#send(hold, first.accessToken);
       return;
@@ -198,18 +284,19 @@ export class PendingCancels implements HoldCancels {
       if (!refused && !this.#deps.isRenewing(first.accessToken)) {
         throw error;
       }
-      const renewed = await this.#session();
-      if (renewed.accessToken === first.accessToken) {
+      const renewed = await this.#session(run);
+      if (!refused && renewed.accessToken === first.accessToken) {
         throw error;
       }
       await this.#send(hold, renewed.accessToken);
     }
   }
 
-  async #session(): Promise<CancelSession> {
-    this.#checkRunning();
+  /** The session to send `run`'s cancel with; fails once the page stopped sending or the hold was signed. */
+  async #session(run: RunState): Promise<CancelSession> {
+    this.#checkRunning(run);
     const session = await this.#deps.session();
-    this.#checkRunning();
+    this.#checkRunning(run);
     if (session.walletId !== this.#deps.walletId) {
       throw new Error(OTHER_WALLET_SESSION);
     }
@@ -221,9 +308,12 @@ export class PendingCancels implements HoldCancels {
     await withTimeLimit(limit, (signal) => this.#deps.send(hold, accessToken, signal));
   }
 
-  #checkRunning(): void {
+  #checkRunning(run: RunState): void {
     if (this.#stop.signal.aborted) {
       throw new Error(CANCELS_STOPPED);
+    }
+    if (run.signed) {
+      throw new Error(HOLD_SIGNED);
     }
   }
 
@@ -236,12 +326,28 @@ export class PendingCancels implements HoldCancels {
     this.#write([...holds, valid].slice(-MAX_PENDING_CANCELS));
   }
 
+  signing(hold: ServiceHold): void {
+    const key = keyOf(hold);
+    const run = this.#running.get(key);
+    if (run !== undefined) {
+      run.state.signed = true;
+    }
+    // Taken up by the user: no longer being released, nor sent again in this page.
+    if (this.#asked.delete(key)) {
+      this.#listeners.notify();
+    }
+  }
+
   release(hold: ServiceHold): void {
+    this.signing(hold);
     this.#forget(hold);
   }
 
   #forget(hold: ServiceHold): void {
     this.#write(this.pending().filter((kept) => !sameHold(kept, hold)));
+    if (this.#asked.delete(keyOf(hold))) {
+      this.#listeners.notify();
+    }
   }
 
   /** Stores `holds` (the key removed when none are left) unless that is what `stored` already says. */
