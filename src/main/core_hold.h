@@ -7,7 +7,7 @@
 // close or the end of its page's process. The framework is then told to
 // take a secret the page copied off the clipboard: a copied recovery key
 // must not stay there once the wallet it opens is locked. Whatever opens a
-// session (an unlock, a switch, a created or restored wallet) is noticed
+// session (an unlock, a new or restored wallet opened) is noticed
 // the same way, and the framework is told to forget the user's input noted
 // so far: the Enter that submitted the password, or a click on the lock
 // screen, must not pay for a copy once the wallet is open.

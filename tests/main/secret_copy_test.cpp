@@ -269,28 +269,27 @@ TEST(SecretCopy, EveryCommandThatOpensAWalletForgetsTheUsersInput) {
         EXPECT_EQ(x.forgets(), forgets) << name;
         return json::parse(answer.size() > 3 ? answer.substr(3) : "");
     };
-    const auto created = forgets_after(
-        "create_wallet",
-        args_for(command("create_wallet"), {{"password", json_text(test::kGoodPassword)},
-                                            {"passwordConfirmation", json_text(test::kGoodPassword)}}),
-        0);
+    const auto created =
+        forgets_after("create_wallet",
+                      args_for(command("create_wallet"),
+                               {{"password", json_text(test::kGoodPassword)},
+                                {"passwordConfirmation", json_text(test::kGoodPassword)}}),
+                      0);
     ASSERT_TRUE(created);
     const std::string id(created->find("wallet")->find("wallet_id")->as_string());
     const auto [indices, words] = test::word_confirmation(*created);
-    (void)forgets_after("verify_recovery_words",
-                  args_for(command("verify_recovery_words"),
-                           {{"walletId", json_text(id)}, {"indices", indices}, {"words", words}}),
-                  1);
+    (void)forgets_after(
+        "verify_recovery_words",
+        args_for(command("verify_recovery_words"),
+                 {{"walletId", json_text(id)}, {"indices", indices}, {"words", words}}),
+        1);
     (void)forgets_after("lock_wallet", "{}", 1);
-    (void)forgets_after("unlock_wallet",
-                  args_for(command("unlock_wallet"), {{"walletId", json_text(id)},
-                                                      {"password", json_text(test::kGoodPassword)}}),
-                  2);
+    const std::string unlock =
+        args_for(command("unlock_wallet"),
+                 {{"walletId", json_text(id)}, {"password", json_text(test::kGoodPassword)}});
+    (void)forgets_after("unlock_wallet", unlock, 2);
     // Unlocked again while open: no new session, nothing forgotten.
-    (void)forgets_after("unlock_wallet",
-                  args_for(command("unlock_wallet"), {{"walletId", json_text(id)},
-                                                      {"password", json_text(test::kGoodPassword)}}),
-                  2);
+    (void)forgets_after("unlock_wallet", unlock, 2);
     EXPECT_EQ(x.lock_free_at_forget, (std::vector<bool>{true, true}));
 }
 

@@ -183,8 +183,8 @@ TEST(UserInputRecord, AKeyCountsOnceForEachTimeItGoesDown) {
         copy(false),
     };
     run({
-        {"a stroke copies once", then({display(key(space)), display(key_up(space))},
-                                      then(granted(true), granted(false)))},
+        {"a stroke copies once",
+         then({display(key(space)), display(key_up(space))}, then(granted(true), granted(false)))},
         {"a press the page left unhandled, handed back after the copy, counts no more",
          then(then({display(key(space))}, granted(true)), then({hand_back()}, granted(false)))},
         {"handed back after its release, neither the press nor the release counts; the next "
@@ -204,11 +204,12 @@ TEST(UserInputRecord, AKeyCountsOnceForEachTimeItGoesDown) {
                    then({display(key_up(space), milliseconds(33)), display(key(space))},
                         granted(true))))},
         {"repeats as a release and a press with one stamp count nothing; the next stroke does",
-         then(repeats_without_detection,
-              then({display(key_up(space), milliseconds(33)), display(key(space))},
-                   granted(true)))},
+         then(
+             repeats_without_detection,
+             then({display(key_up(space), milliseconds(33)), display(key(space))}, granted(true)))},
         {"Enter held with Ctrl, then without it, counts nothing",
-         then({display(key(InputKey::Enter, true)), display(key(InputKey::Enter), milliseconds(500))},
+         then({display(key(InputKey::Enter, true)),
+               display(key(InputKey::Enter), milliseconds(500))},
               granted(false))},
         {"another key's stroke does not end a held key",
          then(then({display(key(space))}, granted(true)),
@@ -256,8 +257,8 @@ TEST(UserInputRecord, AnUnlockForgetsTheInputMadeBeforeIt) {
          {display(key(enter)), unlock(), hand_back(), display(key(enter), milliseconds(500)),
           page_click(), copy(false)}},
         {"a click after the unlock copies",
-         {display(key(enter)), display(key_up(enter)), unlock(), display(kPress),
-          display(kRelease), page_click(), copy(true)}},
+         {display(key(enter)), display(key_up(enter)), unlock(), display(kPress), display(kRelease),
+          page_click(), copy(true)}},
         {"Enter pressed again after the unlock copies",
          {display(key(enter)), display(key_up(enter)), unlock(), display(key(enter)), page_click(),
           copy(true)}},
