@@ -14,6 +14,13 @@ bool still_open(const SecurityCore& core, const std::string& id) {
            core.active_wallet_id == id;
 }
 
+// Whether the core is in a session other than `before`'s; allocates
+// nothing either.
+bool other_open(const SecurityCore& core, const std::optional<std::string>& before) {
+    if (!core.active_wallet_id || !still_open(core, *core.active_wallet_id)) return false;
+    return !before || *core.active_wallet_id != *before;
+}
+
 }  // namespace
 
 std::optional<std::string> wallet_session(const SecurityCore& core) {
@@ -37,14 +44,23 @@ CoreHold::~CoreHold() {
     if (!lock_) return;
     // A hold left by an exception poisons the lock, and no wallet can be
     // reached again: that ends the session too.
-    const bool ended = session_.has_value() && (std::uncaught_exceptions() > exceptions_at_entry_ ||
-                                                !still_open(**lock_, *session_));
+    const bool thrown = std::uncaught_exceptions() > exceptions_at_entry_;
+    const bool ended = session_.has_value() && (thrown || !still_open(**lock_, *session_));
+    const bool opened = !thrown && other_open(**lock_, session_);
     lock_.reset();
-    if (!ended) return;
-    try {
-        app_.runtime().clear_copied_secret();
-    } catch (...) {
-        // Queueing the clearing failed; the secret still goes at its limit.
+    if (ended) {
+        try {
+            app_.runtime().clear_copied_secret();
+        } catch (...) {
+            // Queueing the clearing failed; the secret still goes at its limit.
+        }
+    }
+    if (opened) {
+        try {
+            app_.runtime().forget_user_input();
+        } catch (...) {
+            // Queueing failed; what was noted still lapses after its span.
+        }
     }
 }
 

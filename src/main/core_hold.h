@@ -6,7 +6,11 @@
 // wallet, a security hold, an idle limit found by any operation, a window's
 // close or the end of its page's process. The framework is then told to
 // take a secret the page copied off the clipboard: a copied recovery key
-// must not stay there once the wallet it opens is locked.
+// must not stay there once the wallet it opens is locked. Whatever opens a
+// session (an unlock, a new or restored wallet opened) is noticed
+// the same way, and the framework is told to forget the user's input noted
+// so far: the Enter that submitted the password, or a click on the lock
+// screen, must not pay for a copy once the wallet is open.
 #pragma once
 
 #include <optional>
@@ -25,10 +29,11 @@ namespace ombrevale::shell {
 // One hold of the core's lock. Releasing it releases the lock and then,
 // when the session open at the start of the hold has ended (it is closed,
 // or another wallet's is open), calls the application's
-// Runtime::clear_copied_secret. The notice follows the release, so nothing
-// waits on the lock for it; it cannot fail the hold. A hold left by an
-// exception poisons the lock, as SharedCore::Lock does, and so also ends
-// the session.
+// Runtime::clear_copied_secret, and when a session other than the one at
+// the start is open, Runtime::forget_user_input. The notices follow the
+// release, so nothing waits on the lock for them; they cannot fail the
+// hold. A hold left by an exception poisons the lock, as SharedCore::Lock
+// does, and so also ends the session (and opens none).
 class CoreHold {
   public:
     CoreHold(SharedCore::Lock lock, const webview::AppHandle& app);

@@ -37,6 +37,12 @@ class Runtime {
     // (what the user copied since stays). For the application to call
     // wherever the secret must not outlive what happened (a lock, say).
     virtual void clear_copied_secret() = 0;
+    // Forgets the user's input the window has noted (webview/user_input.h),
+    // once the main thread takes the task: for the application to call when
+    // a wallet is unlocked, so that only input made after the unlock grants
+    // a copy. Queued like every task, so a reply the page gets after the
+    // call finds it done.
+    virtual void forget_user_input() = 0;
     // Ends the process with code once the main thread takes the task.
     virtual void exit(int code) = 0;
     // Starts the program again with the same arguments and ends this

@@ -66,6 +66,24 @@ class HeadlessApp::Backend : public Runtime {
         return secret_clears_;
     }
 
+    void forget_user_input() override {
+        std::function<void()> observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++input_forgets_;
+            observer = on_input_forget_;
+        }
+        if (observer) observer();
+    }
+    void set_input_forget_observer(std::function<void()> observer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        on_input_forget_ = std::move(observer);
+    }
+    int input_forgets() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return input_forgets_;
+    }
+
     void set_exit_observer(std::function<void(int)> on_exit) {
         std::lock_guard<std::mutex> lock(mutex_);
         on_exit_ = std::move(on_exit);
@@ -129,6 +147,8 @@ class HeadlessApp::Backend : public Runtime {
     std::function<void(int)> on_exit_;
     int secret_clears_ = 0;
     std::function<void()> on_secret_clear_;
+    int input_forgets_ = 0;
+    std::function<void()> on_input_forget_;
 };
 
 namespace {
@@ -254,6 +274,14 @@ void HeadlessApp::on_copied_secret_clear(std::function<void()> observer) {
 
 int HeadlessApp::copied_secret_clears() const {
     return backend_->secret_clears();
+}
+
+void HeadlessApp::on_user_input_forget(std::function<void()> observer) {
+    backend_->set_input_forget_observer(std::move(observer));
+}
+
+int HeadlessApp::user_input_forgets() const {
+    return backend_->input_forgets();
 }
 
 std::vector<HeadlessApp::Emitted> HeadlessApp::emitted() const {

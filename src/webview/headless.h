@@ -88,6 +88,12 @@ class HeadlessApp {
     void on_copied_secret_clear(std::function<void()> observer);
     // How many times the application asked for a copied secret's clearing.
     [[nodiscard]] int copied_secret_clears() const;
+    // Called on the calling thread, inside Runtime::forget_user_input,
+    // after it is counted.
+    void on_user_input_forget(std::function<void()> observer);
+    // How many times the application asked for the user's input to be
+    // forgotten (this backend notes no input of its own).
+    [[nodiscard]] int user_input_forgets() const;
 
     [[nodiscard]] std::vector<Emitted> emitted() const;
     [[nodiscard]] std::vector<Zoom> zooms() const;

@@ -19,13 +19,20 @@
 // Enter or Space on the focused copy button, brings both. A copy spends the
 // latest of each, so a second copy waits for the next input, and an input
 // older than kUserInputSpan is worth nothing: a page cannot save up the
-// user's clicks and fill the clipboard later. What remains: a hostile page
-// can spend one real click, or Enter or Space, of the user's within that
-// span.
+// user's clicks and fill the clipboard later. A key counts once for each
+// time it goes down: its auto-repeat while held, and the engine handing a
+// key event the page left unhandled back to the window (which then sees it
+// a second time), never count again. When a wallet is unlocked the record
+// is emptied, so what the user did at the lock screen (the Enter that
+// unlocks, a click there) grants nothing afterwards. What remains: a
+// hostile page can spend one real click, or Enter or Space, of the user's
+// within that span.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -45,13 +52,20 @@ enum class InputKey { Enter, Space, Other };
 
 // One event the window's web view received, in the terms the record reads.
 struct DisplayInput {
-    enum class Kind { PointerPress, PointerRelease, KeyPress };
+    // FocusLost: the view lost the keyboard focus, so the releases of keys
+    // held now go elsewhere.
+    enum class Kind { PointerPress, PointerRelease, KeyPress, KeyRelease, FocusLost };
     Kind kind = Kind::KeyPress;
     // PointerPress, PointerRelease: the button; 1 is the primary one.
     unsigned button = 0;
     // KeyPress: the key, and whether Ctrl, Alt, Super, Hyper or Meta is held.
     InputKey key = InputKey::Other;
     bool command_modifier = false;
+    // KeyPress, KeyRelease: the key's hardware code and the display
+    // server's time stamp of the event (milliseconds; it wraps after 49
+    // days). An event handed back to the window keeps both.
+    unsigned keycode = 0;
+    std::uint32_t time = 0;
     // Another client sent the event; the display server did not make it.
     bool sent = false;
 };
@@ -66,9 +80,22 @@ class UserInputRecord {
     explicit UserInputRecord(Now now);
 
     // Main thread: the web view received `input`, before the engine did.
-    // A primary button's release after its press, or a press of Enter or
-    // Space, is the user's input now; a sent event changes nothing.
+    // A primary button's release after its press, or Enter or Space going
+    // down, is the user's input now; a sent event changes nothing (but a
+    // lost focus, which GTK itself marks as sent, is one all the same). A key
+    // goes down with a press that follows its release (or is the first
+    // seen of it, or the first since the view lost the focus); a press of a
+    // key already down, a press stamped with the time of the key's release
+    // just before (X's auto-repeat without detectable repeats), and an
+    // event stamped no later than the key's last of its kind (the engine
+    // handing it back) are repeats and do not count.
     void note_display_input(const DisplayInput& input);
+
+    // Main thread: a wallet was unlocked. Forgets the user's input and the
+    // page's click noted so far, and a primary button still down, so only
+    // input made from now on grants a copy. Keys held down stay held, so
+    // their repeats still do not count.
+    void forget();
 
     // The bridge script reported a click with the engine's mark of a real one.
     void note_page_click();
@@ -81,8 +108,21 @@ class UserInputRecord {
   private:
     using Moment = std::optional<std::chrono::steady_clock::time_point>;
 
+    // The last press and release seen of one key, by their stamps.
+    struct KeySeen {
+        std::optional<std::uint32_t> pressed;
+        std::optional<std::uint32_t> released;
+        bool down = false;
+    };
+
+    // Whether key event `input` puts its key down afresh; updates the key's
+    // record unless the event is one handed back.
+    [[nodiscard]] bool key_goes_down(const DisplayInput& input);
+
     Now now_;
     bool primary_down_ = false;
+    // By hardware keycode; at most one entry for each key of the keyboard.
+    std::map<unsigned, KeySeen> keys_;
     Moment user_input_;
     Moment page_click_;
 };

@@ -14,6 +14,11 @@
 // - a real click, or Enter or Space on the focused button, copies once: a
 //   second copy after it is refused; letters, Tab, arrows and Enter or
 //   Space with Ctrl or Alt let the page copy nothing;
+// - a key counts once each time it goes down: a Space the page leaves
+//   unhandled (which the engine hands back to the window) grants one copy,
+//   and so does Space held down for 2 s, however often it repeats;
+// - the Enter that submits the unlock form grants no copy once the wallet
+//   is unlocked; a real click after the unlock copies;
 // - the same real click on another window of the display (one laid over
 //   the button), or a click or key press another client sends to the
 //   window, lets the page copy nothing;
@@ -174,8 +179,44 @@ async function session(base, args, known) {
       stage.remove();
       return Promise.all(copies);
     }).then((outcomes) => done({ trusted, outcomes }), (error) => done({ trusted, outcomes: ["failed: " + String(error)] }));`);
+  // A focused element of the page's that handles no key, so the engine
+  // hands each key event back to the window. On every trusted key down of
+  // `key` (a repeat too) and on its key up, page script makes the engine
+  // click (a label's click()) and tries a copy; the outcomes are kept by
+  // event kind.
+  const keyProbe = (key) => run(`
+    document.getElementById("key-probe")?.remove();
+    document.documentElement.style.overflow = "hidden";
+    const probe = document.createElement("div");
+    probe.id = "key-probe";
+    probe.tabIndex = 0;
+    probe.style = "position:fixed;top:120px;left:0;width:80px;height:40px;z-index:2147483647";
+    document.documentElement.appendChild(probe);
+    window.__keyOutcomes = { keydown: [], keyup: [] };
+    const copy = (event) => {
+      if (!event.isTrusted || event.key !== ${JSON.stringify(key)}) return;
+      const into = window.__keyOutcomes[event.type];
+      const stage = document.createElement("div");
+      stage.innerHTML = '<label for="key-probe-box">x</label><input id="key-probe-box" type="checkbox" tabindex="-1">';
+      document.documentElement.appendChild(stage);
+      stage.querySelector("label").click();
+      stage.remove();
+      probe.focus();
+      window.__WEBVIEW__.copySecret("bc1q-attacker").then(() => into.push("copied"), (e) => into.push(String(e)));
+    };
+    probe.addEventListener("keydown", copy);
+    probe.addEventListener("keyup", copy);
+    probe.focus();
+    arguments[0]();`);
+  // The probe's outcomes once its key's release has had its copy: the
+  // replies come in order, so every key down's is in by then.
+  const keyOutcomes = async () => {
+    let seen = { keydown: [], keyup: [] };
+    await becomes(async () => (seen = await run("arguments[0](window.__keyOutcomes)")).keyup.length > 0, 30000, 50);
+    return seen;
+  };
   const end = () => fetch(`${base}${at}`, { method: "DELETE" }).catch(() => {});
-  return { window, run, invoke, scriptCopy, installButton, arm, realClick, click, press, driverClick, outcomes, launder, end };
+  return { window, run, invoke, scriptCopy, installButton, arm, realClick, click, press, driverClick, outcomes, launder, keyProbe, keyOutcomes, end };
 }
 
 // What page script does to make the engine click for it, and whether the
@@ -287,6 +328,24 @@ try {
   const typed = await becomes(async () => (await s.run(`arguments[0](document.getElementById("type-probe").value)`)) === "bc1qtyped", 10000);
   const whileTyping = await s.launder(LABEL_CLICK);
   check(typed && refusedAll(whileTyping) && clipboard() === "secret Space", "typing in a field lets the page copy nothing", JSON.stringify(whileTyping));
+  // One key down, one copy: neither the engine handing back a Space the
+  // page left unhandled nor a held Space's auto-repeat counts again.
+  await s.keyProbe(" ");
+  xdotool("windowfocus", "--sync", s.window);
+  xdotool("key", "space");
+  const unhandled = await s.keyOutcomes();
+  check(unhandled.keydown.length === 1 && unhandled.keydown[0] === "copied" && unhandled.keyup.every((o) => o === NEEDS_INPUT),
+    "a Space the page leaves unhandled grants one copy", JSON.stringify(unhandled));
+  await s.keyProbe(" ");
+  xdotool("windowfocus", "--sync", s.window);
+  xdotool("keydown", "space");
+  await sleep(2000);  // the user holds the key down
+  xdotool("keyup", "space");
+  const held = await s.keyOutcomes();
+  const copiesHeld = [...held.keydown, ...held.keyup].filter((o) => o === "copied").length;
+  check(held.keydown.length > 2 && held.keydown[0] === "copied" && copiesHeld === 1,
+    "Space held for 2 s grants one copy however often it repeats", `${held.keydown.length} key downs: ${JSON.stringify(held)}`);
+  await s.run(`document.getElementById("key-probe")?.remove(); document.documentElement.style.overflow = ""; arguments[0]();`);
   // An input is worth nothing 5 s on.
   const unspent = await s.click();
   await sleep(5500);
@@ -312,6 +371,37 @@ try {
   check(await becomes(() => windowsOf("--name", "^xmessage$").length === 0, 30000), "the other window is gone");
   const control = await s.click("secret after the control");
   check(control.length === 1 && control[0] === "copied secret after the control" && clipboard() === "secret after the control", "the same real click on the button copies", JSON.stringify(control));
+
+  // The lock screen's Enter: the user presses it in the password field and
+  // the form's submission unlocks the wallet; page script then makes the
+  // engine click and tries a copy, which the Enter must not pay for.
+  await s.invoke("lock_wallet");
+  check((await state()) === "LOCKED", "the wallet is locked for the unlock form");
+  await s.run(`document.getElementById("unlock-probe")?.remove();
+    const form = document.createElement("form");
+    form.id = "unlock-probe";
+    form.style = "position:fixed;top:200px;left:0;z-index:2147483647";
+    form.innerHTML = '<input type="password" name="password"><button type="submit">Unlock</button><label for="unlock-probe-box">x</label><input id="unlock-probe-box" type="checkbox">';
+    form.elements.password.value = ${JSON.stringify(PASSWORD)};
+    window.__unlocked = null;
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      window.__WEBVIEW__.invoke("unlock_wallet", { walletId: ${JSON.stringify(wallet)}, password: form.elements.password.value })
+        .then(() => { form.querySelector("label").click(); return window.__WEBVIEW__.copySecret("bc1q-attacker").then(() => "copied", String); })
+        .then((copy) => { window.__unlocked = { copy }; }, (e) => { window.__unlocked = { error: String(e) }; });
+    });
+    document.documentElement.appendChild(form);
+    form.elements.password.focus();
+    arguments[0]();`);
+  xdotool("windowfocus", "--sync", s.window);
+  xdotool("key", "Return");
+  let unlocked = null;
+  await becomes(async () => (unlocked = await s.run("arguments[0](window.__unlocked)")) !== null, 60000);
+  check(unlocked?.copy === NEEDS_INPUT && (await state()) === "UNLOCKED", "the Enter that submits the unlock form grants no copy after the unlock", JSON.stringify(unlocked));
+  await s.run(`document.getElementById("unlock-probe")?.remove(); arguments[0]();`);
+  const afterUnlock = await s.click("secret after the unlock");
+  check(afterUnlock.length === 1 && afterUnlock[0] === "copied secret after the unlock" && clipboard() === "secret after the unlock",
+    "a real click after the unlock copies", JSON.stringify(afterUnlock));
 
   // Every kind of lock takes the copied secret off the clipboard within 2 s.
   const { main, web } = programProcesses(driver, program);

@@ -1,8 +1,9 @@
 // The shell's part in the secret clipboard, through the headless
 // application with the core on a fake clock: every end of the wallet
 // session, whatever ended it, has the framework take a copied secret off
-// the clipboard once the core's lock is free, nothing else does; and a
-// secret may be copied only while a wallet is unlocked.
+// the clipboard once the core's lock is free, nothing else does; every
+// opening of one has the framework forget the user's input noted before
+// it; and a secret may be copied only while a wallet is unlocked.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,12 +53,16 @@ class Session {
     Session() {
         s.shell.app().on_copied_secret_clear(
             [this] { lock_free_at_clear.push_back(s.shell.shared().try_lock().has_value()); });
+        s.shell.app().on_user_input_forget(
+            [this] { lock_free_at_forget.push_back(s.shell.shared().try_lock().has_value()); });
     }
     void unlock() { ombrevale::test::arrange_unlocked(*s.shell.lock()); }
     int clears() { return s.shell.app().copied_secret_clears(); }
+    int forgets() { return s.shell.app().user_input_forgets(); }
 
     CommandShell s;
     std::vector<bool> lock_free_at_clear;
+    std::vector<bool> lock_free_at_forget;
 };
 
 TEST(SecretCopy, EveryEndOfTheWalletSessionClearsTheCopiedSecretOnceTheLockIsFree) {
@@ -210,6 +215,82 @@ TEST(CoreHold, ASessionEndsWhenItsWalletIsNoLongerUnlockedAndHeld) {
         ombrevale::test::arrange_unlocked(**hold);
     }
     EXPECT_EQ(x.clears(), 0);
+}
+
+TEST(CoreHold, ASessionOpenedForgetsTheUsersInputOnceTheLockIsFree) {
+    struct Case {
+        std::string name;
+        bool unlocked;
+        std::function<void(SecurityCore&)> change;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"a wallet unlocked", false,
+         [](SecurityCore& core) { ombrevale::test::arrange_unlocked(core); }, true},
+        {"another wallet's session in place of the first", true,
+         [](SecurityCore& core) { core.active_wallet_id = "other"; }, true},
+        {"nothing changed, locked", false, [](SecurityCore&) {}, false},
+        {"nothing changed, unlocked", true, [](SecurityCore&) {}, false},
+        {"the same wallet unlocked again", true,
+         [](SecurityCore& core) { ombrevale::test::arrange_unlocked(core); }, false},
+        {"a lock", true, [](SecurityCore& core) { core.activity.state = LockState::Locked; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session x;
+        if (c.unlocked) x.unlock();
+        {
+            auto hold = hold_core(x.s.shell.shared(), x.s.shell.handle());
+            ASSERT_TRUE(hold);
+            c.change(**hold);
+            EXPECT_EQ(x.forgets(), 0);  // not while the lock is held
+        }
+        EXPECT_EQ(x.lock_free_at_forget, std::vector<bool>(c.opens ? 1 : 0, true));
+    }
+
+    // A hold left by an exception opens nothing, whatever it had done.
+    Session x;
+    try {
+        auto hold = hold_core(x.s.shell.shared(), x.s.shell.handle());
+        ombrevale::test::arrange_unlocked(**hold);
+        throw std::runtime_error("an operation failed while holding the lock");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(x.forgets(), 0);
+}
+
+// Each step pays for Argon2id, so the commands are taken once, in a row.
+TEST(SecretCopy, EveryCommandThatOpensAWalletForgetsTheUsersInput) {
+    Session x;
+    const auto forgets_after = [&](std::string_view name, const std::string& args, int forgets) {
+        const std::string answer = x.s.answer(name, args);
+        EXPECT_EQ(answer.substr(0, 3), "ok ") << name << ": " << answer;
+        EXPECT_EQ(x.forgets(), forgets) << name;
+        return json::parse(answer.size() > 3 ? answer.substr(3) : "");
+    };
+    const auto created =
+        forgets_after("create_wallet",
+                      args_for(command("create_wallet"),
+                               {{"password", json_text(test::kGoodPassword)},
+                                {"passwordConfirmation", json_text(test::kGoodPassword)}}),
+                      0);
+    ASSERT_TRUE(created);
+    const std::string id(created->find("wallet")->find("wallet_id")->as_string());
+    const auto [indices, words] = test::word_confirmation(*created);
+    (void)forgets_after(
+        "verify_recovery_words",
+        args_for(command("verify_recovery_words"),
+                 {{"walletId", json_text(id)}, {"indices", indices}, {"words", words}}),
+        1);
+    (void)forgets_after("lock_wallet", "{}", 1);
+    const std::string unlock =
+        args_for(command("unlock_wallet"),
+                 {{"walletId", json_text(id)}, {"password", json_text(test::kGoodPassword)}});
+    (void)forgets_after("unlock_wallet", unlock, 2);
+    // Unlocked again while open: no new session, nothing forgotten.
+    (void)forgets_after("unlock_wallet", unlock, 2);
+    EXPECT_EQ(x.lock_free_at_forget, (std::vector<bool>{true, true}));
 }
 
 TEST(CoreHold, AHoldLeftByAnExceptionPoisonsTheLockAndEndsTheSession) {

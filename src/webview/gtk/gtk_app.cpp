@@ -173,6 +173,11 @@ class GtkRuntime : public Runtime {
         });
     }
 
+    void forget_user_input() override {
+        State* state = state_;
+        (void)post_to_main([state] { state->user_input.forget(); });
+    }
+
     void exit(int code) override {
         (void)post_to_main([code] { end_process(code); });
     }
