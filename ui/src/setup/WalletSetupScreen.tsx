@@ -215,7 +215,8 @@ export function WalletSetupScreen({
           }}
         >
           <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-          <EnglishText text=" BACK TO MENU" />
+          {" "}
+          {shown("backToMenu")}
         </button>
       )}
       {view === "open" && (
