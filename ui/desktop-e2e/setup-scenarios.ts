@@ -150,16 +150,18 @@ async function arabicPass(program: DesktopProgram, context: ScenarioContext): Pr
   };
   await visible(program, '//li[@data-wallet-card]//button', "the wallet list", 30_000);
   await shot("wallet-list");
-  await click(program, "BACK TO MENU");
+  // The way back is named in Arabic now.
+  const back = () => visible(program, '//button[@data-testid="back-to-menu"]', "the way back to the menu").then((element) => element.click());
+  await back();
   await visible(program, '//*[@data-testid="setup-menu"]', "the menu");
   await shot("menu");
   await tile(program, "create");
   await type(program, "12 حرفًا أو أكثر", "Abc1");
   await shot("create-form");
-  await click(program, "BACK TO MENU");
+  await back();
   await tile(program, "restore");
   await shot("recover");
-  await click(program, "BACK TO MENU");
+  await back();
   await tile(program, "import");
   await shot("import");
 }

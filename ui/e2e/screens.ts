@@ -554,7 +554,7 @@ export const SCREENS: readonly ScreenRow[] = [
       service.answer("GET", "/api/auth/recovery-packages", { body: [] }).answer("POST", "/api/auth/recovery-packages", { status: 201, body: {} });
     },
     reach: async ({ page }) => {
-      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.getByTestId("back-to-menu").click();
       await page.locator("[data-tile=restore]").click();
       await page.locator("button:has(svg.lucide-upload)").click();
       await page.locator("[role=dialog] input[type=password]").fill("Correct-Horse-7-Battery");
@@ -645,7 +645,7 @@ export const SCREENS: readonly ScreenRow[] = [
         .answer("GET", "/api/auth/recovery-packages/package-1", { body: { ciphertext: "sealed-package" } });
     },
     reach: async ({ page }) => {
-      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.getByTestId("back-to-menu").click();
       await page.locator("[data-tile=restore]").click();
       await page.locator("li button:has(svg.lucide-trash-2)").first().waitFor();
       await page.locator("li button:not(:has(svg))").first().click();

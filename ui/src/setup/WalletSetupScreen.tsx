@@ -208,6 +208,7 @@ export function WalletSetupScreen({
           type="button"
           className={`${textButtonClass} self-start`}
           disabled={finalizing}
+          data-testid="back-to-menu"
           onClick={() => {
             // The user chose: nothing is to be resumed any more.
             takeResumedSetupView();
