@@ -505,6 +505,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-create",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=create]").click();
@@ -516,6 +518,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-recover",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=restore]").click();
@@ -578,6 +582,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-watch-only",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=import]").click();
@@ -590,6 +596,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-wallet-manage",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     reach: ({ page }) => walletManaged(page),
   },
   {
