@@ -76,7 +76,8 @@ export default defineConfig({
     },
   },
   server: {
-    // The application origin is shared with the native build from config/.
-    fs: { allow: [".", "../config"] },
+    // The application origin is shared with the native build from config/,
+    // and the recovery word list with the desktop program's source.
+    fs: { allow: [".", "../config", "../src/primitives/bitcoin"] },
   },
 });

@@ -32,6 +32,8 @@ const KNOWN_WALLET = {
   transactionPublicKey: "ZHGZNbcYRAuzfN2I6yu6N6VRpEaBoFgnpZdcmngJirs=",
   ombrevaleAddress: "umbra1pu06gjtap2fkw7te39gns2pt799aggg9r7ld6sx",
 };
+/** How often the interface's security poller asks the core whether it locked. */
+const SECURITY_STATUS_PERIOD_MS = 15_000;
 const WATCHED_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
 
 export const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
@@ -150,16 +152,18 @@ async function arabicPass(program: DesktopProgram, context: ScenarioContext): Pr
   };
   await visible(program, '//li[@data-wallet-card]//button', "the wallet list", 30_000);
   await shot("wallet-list");
-  await click(program, "BACK TO MENU");
+  // The way back is named in Arabic now.
+  const back = () => visible(program, '//button[@data-testid="back-to-menu"]', "the way back to the menu").then((element) => element.click());
+  await back();
   await visible(program, '//*[@data-testid="setup-menu"]', "the menu");
   await shot("menu");
   await tile(program, "create");
   await type(program, "12 حرفًا أو أكثر", "Abc1");
   await shot("create-form");
-  await click(program, "BACK TO MENU");
+  await back();
   await tile(program, "restore");
   await shot("recover");
-  await click(program, "BACK TO MENU");
+  await back();
   await tile(program, "import");
   await shot("import");
 }
@@ -221,7 +225,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
 export const setupScenarios: readonly Scenario[] = [
   {
     name: "setup",
-    seconds: 210,
+    seconds: 250,
     async run(context) {
       const folders = freshUserFolders(join(context.scratch, "setup"));
       const downloads = join(folders.root, "downloads");
@@ -447,6 +451,15 @@ export const setupScenarios: readonly Scenario[] = [
         await photograph(program, context, "setup-watch-only");
         await click(program, "Import Watch-Only");
         context.check(await inLayout(program, "/receive"), "setup: the watch-only wallet lands on Receive");
+        // The core stays locked while a watch-only wallet is watched: two of
+        // the security poller's rounds later the user is still watching it.
+        // (Nothing shows that a round passed, so this one waits the time out.)
+        await sleep(2 * SECURITY_STATUS_PERIOD_MS + 5_000);
+        context.check(
+          (await path(program)) === "/receive" && (await inLayout(program, "/receive")),
+          "setup: the watched wallet stays on screen past the security poller's rounds",
+          await path(program),
+        );
 
         await arabicPass(program, context);
         context.check(

@@ -10,7 +10,8 @@ import { describe, it, vi } from "vitest";
 
 import { formatBtc, formatPercent, formatSats } from "../src/i18n/numbers";
 import { shellTexts } from "../src/shell/shell-texts";
-import { sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
+import { setupText } from "../src/setup/texts/setup-texts";
+import { SCREENS, sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
 import type { Variant, World } from "./support/desktop-world";
 import { HEALTHY_BITCOIN } from "./support/scripted-service";
@@ -20,6 +21,7 @@ vi.setConfig({ testTimeout: 300_000 });
 
 const ENGLISH: Variant = { name: "dark", theme: "dark", locale: "en-US" };
 const ARABIC: Variant = { name: "arabic-dark", theme: "dark", locale: "ar" };
+const PERSIAN: Variant = { name: "persian-dark", theme: "dark", locale: "fa" };
 
 const program = servedProgram();
 
@@ -230,6 +232,86 @@ describe("closing a dialog", () => {
       };
       await page.waitForFunction(landed, expected, { timeout: 5_000 }).catch(() => undefined);
       expect(await page.evaluate(landed, expected), `${mark} opened it; focus is on ${await focused(page)}, not ${expected}`).toBe(true);
+    });
+  });
+});
+
+/**
+ * What a screen reader hears in English on a right-to-left page without
+ * being told, and the password fields that run against the page: a
+ * placeholder or a region's name can carry no mark of its own, so it must
+ * be in the page's language or inside an element marked English, and a
+ * field so marked must keep the page's direction like the fields beside it.
+ */
+function namesAndDirections(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const LATIN_ONLY = /^[^\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]*[A-Za-z]{2}[^\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufefc]*$/u;
+    const found: string[] = [];
+    const markedEnglish = (element: Element) => /^en\b/u.test(element.closest("[lang]")?.getAttribute("lang") ?? "");
+    const pageDirection = getComputedStyle(document.documentElement).direction;
+    for (const element of Array.from(document.querySelectorAll("main [placeholder], main [aria-label]"))) {
+      for (const attribute of ["placeholder", "aria-label"]) {
+        const name = element.getAttribute(attribute) ?? "";
+        if (LATIN_ONLY.test(name) && !markedEnglish(element)) {
+          found.push(`${element.tagName.toLowerCase()} ${attribute} "${name}" is English, not marked so`);
+        }
+        if (attribute === "aria-label" && LATIN_ONLY.test(name) && element.matches("section, [role=region]")) {
+          found.push(`the region "${name}" is named in English`);
+        }
+      }
+    }
+    // The password fields of one form run as the page does, all alike (a
+    // field for a key written left to right stands alone, in its own card).
+    const fields = Array.from(document.querySelectorAll<HTMLInputElement>("main input[type=password]"));
+    for (const field of fields) {
+      const group = fields.filter((other) => other.closest("form, section") === field.closest("form, section"));
+      const direction = getComputedStyle(field).direction;
+      if (group.length > 1 && direction !== pageDirection) {
+        found.push(`the password field "${field.placeholder}" runs ${direction} beside fields that run ${pageDirection}`);
+      }
+    }
+    return [...new Set(found)];
+  });
+}
+
+const SETUP_FORMS = ["setup-create", "setup-recover", "setup-watch-only", "setup-wallet-manage"].map((name) => {
+  const row = SCREENS.find((screen) => screen.name === name);
+  if (row === undefined) {
+    throw new Error(`no screen ${name}`);
+  }
+  return row;
+});
+
+describe("the set-up forms in a right-to-left language", () => {
+  const rows = [ARABIC, PERSIAN].flatMap((variant) => SETUP_FORMS.map((row) => ({ name: `${row.name} in ${variant.locale}`, row, variant })));
+  it.concurrent.for(rows)("$name names every field and region in its language and keeps its password fields in the page's direction", async ({ row, variant }, { expect }) => {
+    await withWorld(variant, row.arrange, async (world) => {
+      await world.page.goto(`${program.origin}${row.path}`);
+      await row.reach(world);
+      expect(await namesAndDirections(world.page)).toEqual([]);
+    });
+  });
+
+  it.concurrent.for([ARABIC, PERSIAN])("asks $locale for a wallet name never typed once both passwords are typed", async (variant, { expect }) => {
+    const create = SETUP_FORMS[0];
+    await withWorld(variant, create?.arrange, async ({ page }) => {
+      await page.goto(`${program.origin}/wallet-setup`);
+      await page.locator("[data-tile=create]").click();
+      const [password, confirmation] = [page.locator("input[type=password]").nth(0), page.locator("input[type=password]").nth(1)];
+      await password.focus();
+      await page.keyboard.type("Correct-Horse-7-Battery");
+      await page.keyboard.press("Tab");
+      await page.keyboard.type("Correct-Horse-7-Batter");
+      // A confirmation that differs is marked and described by the mismatch.
+      await page.waitForFunction(() => document.querySelectorAll("input[type=password][aria-invalid=true]").length === 1);
+      const mismatch = await confirmation.getAttribute("aria-describedby");
+      expect(await page.locator(`[id="${mismatch ?? ""}"]`).textContent()).not.toBe("");
+      await page.keyboard.type("y");
+      const name = page.locator("input[type=text]").first();
+      await page.waitForFunction(() => document.querySelector("input[type=text]")?.getAttribute("aria-invalid") === "true");
+      const described = await name.getAttribute("aria-describedby");
+      expect(await page.locator(`[id="${described ?? ""}"]`).textContent()).toBe(setupText(variant.locale === "fa" ? "fa" : "ar", "walletNameRequired"));
+      expect(await confirmation.getAttribute("aria-invalid")).toBe("false");
     });
   });
 });

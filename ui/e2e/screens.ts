@@ -505,6 +505,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-create",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=create]").click();
@@ -516,6 +518,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-recover",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=restore]").click();
@@ -554,7 +558,7 @@ export const SCREENS: readonly ScreenRow[] = [
       service.answer("GET", "/api/auth/recovery-packages", { body: [] }).answer("POST", "/api/auth/recovery-packages", { status: 201, body: {} });
     },
     reach: async ({ page }) => {
-      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.getByTestId("back-to-menu").click();
       await page.locator("[data-tile=restore]").click();
       await page.locator("button:has(svg.lucide-upload)").click();
       await page.locator("[role=dialog] input[type=password]").fill("Correct-Horse-7-Battery");
@@ -578,6 +582,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-watch-only",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     arrange: ({ native }) => noWallets(native),
     reach: async ({ page }) => {
       await page.locator("[data-tile=import]").click();
@@ -590,6 +596,8 @@ export const SCREENS: readonly ScreenRow[] = [
     name: "setup-wallet-manage",
     path: "/wallet-setup",
     signedIn: false,
+    // Persian falls back to English for some of its texts: each marked, none turning a field.
+    languages: ["fa"],
     reach: ({ page }) => walletManaged(page),
   },
   {
@@ -645,7 +653,7 @@ export const SCREENS: readonly ScreenRow[] = [
         .answer("GET", "/api/auth/recovery-packages/package-1", { body: { ciphertext: "sealed-package" } });
     },
     reach: async ({ page }) => {
-      await page.getByRole("button", { name: "BACK TO MENU" }).click();
+      await page.getByTestId("back-to-menu").click();
       await page.locator("[data-tile=restore]").click();
       await page.locator("li button:has(svg.lucide-trash-2)").first().waitFor();
       await page.locator("li button:not(:has(svg))").first().click();

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { pageTimers } from "../shared/timers";
 
-import type { SecurityStatus } from "../native/native-wallet";
+import type { PublicWalletInfo, SecurityStatus, WalletKind } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { createFakeActivityTarget, fakeVisibility } from "../testing/fake-activity";
 import type { ActivityTarget } from "./user-activity";
@@ -35,6 +35,8 @@ function setUp(options: { target?: ActivityTarget; desktop?: boolean } = {}) {
   const native = {
     status: vi.fn(() => Promise.resolve(status("UNLOCKED"))),
     activityHeartbeat: vi.fn(() => Promise.resolve(null)),
+    // A locked core has no active wallet to describe unless a watch-only one is active.
+    publicInfo: vi.fn((): Promise<PublicWalletInfo> => Promise.reject(new Error("wallet is locked"))),
   };
   const sessions = {
     getDesktopSession: vi.fn(() => Promise.resolve(session)),
@@ -99,6 +101,20 @@ describe("security status", () => {
     await vi.advanceTimersByTimeAsync(30_000);
     expect(native.status).toHaveBeenCalledTimes(2);
     expect(log).toEqual([]);
+  });
+
+  // The core stays locked while a watch-only wallet is watched: that is no lock.
+  it.each([
+    { kind: "watch_only" as WalletKind, leaves: false },
+    { kind: "full" as WalletKind, leaves: true },
+  ])("with a $kind wallet active and the core locked, leaves for set-up: $leaves", async ({ kind, leaves }) => {
+    const { native, log } = setUp();
+    native.status.mockResolvedValue(status("LOCKED"));
+    native.publicInfo.mockResolvedValue({ wallet_id: "watched", wallet_kind: kind } as PublicWalletInfo);
+    await vi.advanceTimersByTimeAsync(60_000);
+    // Every poll of the minute asked; the page, still shown here, is left at each one or at none.
+    expect(native.status).toHaveBeenCalledTimes(4);
+    expect(log).toEqual(leaves ? Array.from({ length: 4 }, () => ["record WALLET_LOCKED", "reset", "navigate /wallet-setup"]).flat() : []);
   });
 
   it("still leaves for set-up when no sign-in can be had for the audit record", async () => {

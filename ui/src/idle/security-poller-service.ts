@@ -28,7 +28,7 @@ export interface SecurityPollerDeps {
   /** Milliseconds since the epoch. */
   readonly wallNow: () => number;
   readonly timers: IntervalTimers;
-  readonly native: Pick<NativeWallet, "activityHeartbeat" | "status">;
+  readonly native: Pick<NativeWallet, "activityHeartbeat" | "status" | "publicInfo">;
   readonly session: Pick<
     typeof serviceSession,
     | "getDesktopSession"
@@ -109,6 +109,11 @@ export class SecurityPollerService {
     }
     this.#locking = true;
     try {
+      // A watch-only wallet is active with the core locked, as it always
+      // is: the user watches it until they leave, nothing locked.
+      if (await this.#watchOnlyActive()) {
+        return;
+      }
       try {
         const current = await session.getDesktopSession();
         if (this.#disposed) {
@@ -126,6 +131,11 @@ export class SecurityPollerService {
     } finally {
       this.#locking = false;
     }
+  }
+
+  async #watchOnlyActive(): Promise<boolean> {
+    const info = await this.#deps.native.publicInfo().catch(() => null);
+    return info?.wallet_kind === "watch_only";
   }
 
   async #uploadAudit(): Promise<void> {

@@ -106,6 +106,16 @@ describe("the set-up menu", () => {
     expect(await tiles()).toEqual(expected);
   });
 
+  it.each(["en-US", "ar", "fa", "de"] as const)("leads back to the menu in %s's own words", async (locale) => {
+    showScreen({}, true, "/wallet-setup", locale);
+    await userEvent.click(await tile("restore"));
+    const back = await screen.findByRole("button", { name: setupText(locale, "backToMenu") });
+    // The button holds the text itself: no English mark around it.
+    expect(screen.getByText(setupText(locale, "backToMenu"))).toBe(back);
+    await userEvent.click(back);
+    expect(await tiles()).toEqual(["create", "restore", "import"]);
+  });
+
   it("shows the authenticator view on its route whatever the wallets", async () => {
     wallets = [wallet(1)];
     showScreen({}, true, "/wallet-setup/authenticator");
@@ -258,6 +268,26 @@ describe("the wallet list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Close" }));
     await userEvent.click(screen.getByRole("button", { name: "Open Wallet" }));
     expect(screen.getByPlaceholderText("Vault Password")).toHaveAttribute("aria-invalid", "false");
+  });
+
+  // Only a locked full wallet is told to unlock before renaming; a watch-only one has no name to change in Settings.
+  it.each([
+    { case: "a locked full wallet", kind: "full", unlocked: false, hint: "renameHint" },
+    { case: "the unlocked wallet", kind: "full", unlocked: true, hint: "renameInSettings" },
+    { case: "a watch-only wallet", kind: "watch_only", unlocked: false, hint: null },
+  ] as const)("the management of $case says how to rename it: $hint", async ({ kind, unlocked, hint }) => {
+    wallets = [wallet(1, { wallet_kind: kind })];
+    active = unlocked ? (wallets[0] ?? null) : null;
+    showScreen();
+    // An unlocked wallet opens on the list itself; otherwise the menu leads there.
+    if (!unlocked) {
+      await userEvent.click(await tile("open"));
+    }
+    await userEvent.click(await screen.findByRole("button", { name: "Open Wallet" }));
+    await userEvent.click(screen.getByRole("button", { name: "Manage Wallet" }));
+    for (const key of ["renameHint", "renameInSettings"] as const) {
+      expect(screen.queryByText(setupText("en-US", key)) !== null, key).toBe(key === hint);
+    }
   });
 
   it("keeps an unverified full wallet from removal and export", async () => {

@@ -208,6 +208,7 @@ export function WalletSetupScreen({
           type="button"
           className={`${textButtonClass} self-start`}
           disabled={finalizing}
+          data-testid="back-to-menu"
           onClick={() => {
             // The user chose: nothing is to be resumed any more.
             takeResumedSetupView();
@@ -215,7 +216,8 @@ export function WalletSetupScreen({
           }}
         >
           <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
-          <EnglishText text=" BACK TO MENU" />
+          {" "}
+          {shown("backToMenu")}
         </button>
       )}
       {view === "open" && (

@@ -8,6 +8,10 @@ import { formatCount } from "../i18n/numbers";
 import { FEEDBACK_PAUSE_MS } from "../shared/field-pause";
 import { CreateWalletPanel } from "./create/CreateWalletPanel";
 import { RestoreWalletPanel } from "./restore/RestoreWalletPanel";
+import { isolatedOutsideText } from "../shared/outside-text";
+import type { FakePageApi } from "../testing/fake-page-api";
+import { createFakePageApi, installFakePageApi } from "../testing/fake-page-api";
+import { passwordTexts } from "./password/password-texts";
 import { setupText } from "./texts/setup-texts";
 
 type Panel = "create" | "restore";
@@ -21,10 +25,16 @@ const ignore = () => undefined;
 
 // The pause is the page's timer, driven here by hand; the fields are changed
 // and left through their events, which wait on no timer of their own.
+let fake: FakePageApi;
+let uninstall: () => void;
+
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  fake = createFakePageApi();
+  uninstall = installFakePageApi(fake);
 });
 afterEach(() => {
+  uninstall();
   vi.useRealTimers();
 });
 
@@ -106,6 +116,48 @@ describe("the recovery phrase says how many words it holds", () => {
   });
 });
 
+describe("the recovery phrase names a word that is not in the list", () => {
+  const phrase = (word: string) => `${"abandon ".repeat(4)}${word} ${"abandon ".repeat(18)}art`;
+  const PASSWORD = "Correct-Horse-7-Battery";
+
+  it.each([
+    ["en-US", "famus"],
+    ["ar", "Famus"],
+    ["fa", "فاموس"],
+  ] as const)("in %s, %s", async (locale, word) => {
+    showPanel("restore", locale);
+    const field = screen.getByLabelText(setupText(locale, "recoveryPhrase"));
+    change(field, phrase(word));
+    change(screen.getByLabelText(setupText(locale, "newVaultPassword")), PASSWORD);
+    change(screen.getByLabelText(passwordTexts(locale).confirm), PASSWORD);
+    await pause();
+    const isolated = isolatedOutsideText(word);
+    const text = setupText(locale, "recoveryPhraseUnknownWord", { number: formatCount(locale, 5), word: isolated });
+    expectRefused(field, text);
+    // Nothing is sent, and the passwords typed stay.
+    const button = screen.getByRole("button", { name: BUTTON.restore(locale) });
+    expect(button).toBeDisabled();
+    fireEvent.submit(button);
+    expect(fake.argsOf("prepare_wallet_restore")).toEqual([]);
+    expect(screen.getByLabelText(setupText(locale, "newVaultPassword"))).toHaveValue(PASSWORD);
+    change(field, phrase("famous"));
+    await pause();
+    expectAccepted(field);
+    expect(button).toBeEnabled();
+  });
+
+  it("does not judge the last word while it is still being typed", async () => {
+    showPanel("restore", "en-US");
+    const field = screen.getByLabelText("Recovery Phrase");
+    change(field, "abandon abandon aban");
+    await pause();
+    expectRefused(field, "A recovery phrase has 12, 18 or 24 words. This one has 3.");
+    change(field, "abandon aban ");
+    await pause();
+    expectRefused(field, setupText("en-US", "recoveryPhraseUnknownWord", { number: "2", word: isolatedOutsideText("aban") }));
+  });
+});
+
 describe("the wallet name asks for a name", () => {
   it.each([
     ["create", "en-US", ""],
@@ -132,6 +184,40 @@ describe("the wallet name asks for a name", () => {
     await pause();
     expectAccepted(field);
     expect(screen.queryByText(text)).toBeNull();
+  });
+});
+
+describe("a name never typed", () => {
+  it.each(["en-US", "ar"] as const)("in %s, is asked for once the passwords are ready", async (locale) => {
+    showPanel("create", locale);
+    const name = screen.getByLabelText(setupText(locale, "walletName"));
+    const text = setupText(locale, "walletNameRequired");
+    change(screen.getByLabelText(setupText(locale, "vaultPassword")), "Correct-Horse-7-Battery");
+    await pause();
+    expectAccepted(name);
+    change(screen.getByLabelText(passwordTexts(locale).confirm), "Correct-Horse-7-Battery");
+    expectRefused(name, text);
+    expect(screen.getByRole("button", { name: BUTTON.create(locale) })).toBeDisabled();
+  });
+});
+
+describe("a confirmation that differs", () => {
+  it.each([
+    ["create", "en-US"],
+    ["restore", "en-US"],
+    ["create", "fa"],
+    ["restore", "ar"],
+  ] as const)("%s in %s, is marked invalid and described by the mismatch", (panel, locale) => {
+    showPanel(panel, locale);
+    const password = screen.getByLabelText(setupText(locale, panel === "create" ? "vaultPassword" : "newVaultPassword"));
+    const confirmation = screen.getByLabelText(passwordTexts(locale).confirm);
+    change(password, "Correct-Horse-7-Battery");
+    expectAccepted(confirmation);
+    change(confirmation, "Correct-Horse-7-Batter");
+    expect(confirmation).toHaveAttribute("aria-invalid", "true");
+    expect(confirmation).toHaveAccessibleDescription(passwordTexts(locale).mismatch);
+    change(confirmation, "Correct-Horse-7-Battery");
+    expectAccepted(confirmation);
   });
 });
 

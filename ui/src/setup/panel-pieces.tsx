@@ -112,13 +112,15 @@ function LabelledInput({ label, hiddenLabel = false, onValueChange, className, r
 type WalletNameProps = Omit<InputProps, "type" | "maxLength" | "reason" | "onBlur"> & {
   /** A blank name is refused: the field says so once the user has paused typing or left it. */
   readonly required?: boolean;
+  /** The rest of the form is ready: a required name says it is missing even before the user came to it. */
+  readonly insist?: boolean;
 };
 
 /** The wallet's name: at most 64 UTF-16 code units, written in its own direction. */
-export function WalletNameField({ required = false, ...props }: WalletNameProps) {
+export function WalletNameField({ required = false, insist = false, ...props }: WalletNameProps) {
   const { shown } = useSetupTexts();
   const pause = useFieldPause(props.value);
-  const reason = required && pause.show && !hasWalletName(props.value) ? shown("walletNameRequired") : undefined;
+  const reason = required && (pause.show || insist) && !hasWalletName(props.value) ? shown("walletNameRequired") : undefined;
   return (
     <LabelledInput
       type="text"
@@ -135,8 +137,8 @@ export function WalletNameField({ required = false, ...props }: WalletNameProps)
 
 /** A masked password input; "12+ characters" (in the locale, or marked English) unless the panel gives a placeholder. */
 export function PasswordField(props: Omit<InputProps, "type">) {
-  const { text, marks } = useSetupTexts();
-  const placeholder = props.placeholder === undefined ? { placeholder: text("passwordMinimum"), ...marks("passwordMinimum") } : {};
+  const { text, placeholderMarks } = useSetupTexts();
+  const placeholder = props.placeholder === undefined ? { placeholder: text("passwordMinimum"), ...placeholderMarks("passwordMinimum") } : {};
   return (
     <LabelledInput
       type="password"

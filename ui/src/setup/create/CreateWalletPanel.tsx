@@ -11,7 +11,7 @@ import { resetDesktopSession } from "../../session/service-session";
 import { pageTimers } from "../../shared/timers";
 import { ErrorBox, inputClass, PasswordField, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
 import { isNewPasswordReady } from "../password/password-rules";
-import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
+import { PasswordRuleChecklist, useConfirmationMarks } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
 import { setupTexts } from "../texts/use-setup-texts";
 import { hasWalletName } from "../wallet-name";
@@ -49,9 +49,11 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
   const [answers, setAnswers] = useState<readonly string[]>(["", "", ""]);
   const { text, shown } = setupTexts(locale);
   const confirmText = passwordTexts(locale).confirm;
+  const { mismatchId, confirmationMarks } = useConfirmationMarks(password, confirmation);
 
   if (state.step === "form") {
-    const ready = !state.busy && isNewPasswordReady(password, confirmation) && hasWalletName(name);
+    const passwordReady = isNewPasswordReady(password, confirmation);
+    const ready = !state.busy && passwordReady && hasWalletName(name);
     return (
       <SetupCard icon={KeyRound} title={shown("createNewWallet")}>
         <p className="text-sm text-fg-muted">{shown("createWalletDescription")}</p>
@@ -65,10 +67,26 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
             });
           }}
         >
-          <WalletNameField required label={shown("walletName")} placeholder={text("walletName")} value={name} onValueChange={setName} disabled={state.busy} />
+          {/* With the passwords ready, a name never typed is all that holds the button: the field says so. */}
+          <WalletNameField
+            required
+            insist={passwordReady}
+            label={shown("walletName")}
+            placeholder={text("walletName")}
+            value={name}
+            onValueChange={setName}
+            disabled={state.busy}
+          />
           <PasswordField label={shown("vaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
-          <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
-          <PasswordRuleChecklist password={password} confirmation={confirmation} />
+          <PasswordField
+            label={confirmText}
+            placeholder={confirmText}
+            value={confirmation}
+            onValueChange={setConfirmation}
+            disabled={state.busy}
+            {...confirmationMarks}
+          />
+          <PasswordRuleChecklist password={password} confirmation={confirmation} mismatchId={mismatchId} />
           <ErrorBox message={state.error} />
           <button type="submit" className={primaryButtonClass} disabled={!ready}>
             {state.busy && <Spinner />}

@@ -1,6 +1,6 @@
 // The "import-watch-only" view: a wallet that only watches a public source
-// on regtest or signet. The core judges the source and answers in its own
-// words, shown as they come.
+// on regtest or signet. The core judges the source; its commonest refusals
+// are told as what to check, the others shown in its own words.
 import { Eye } from "lucide-react";
 import { useEffect, useId, useRef, useState } from "react";
 
@@ -9,8 +9,10 @@ import { resetDesktopSession } from "../../session/service-session";
 import { fieldDirection } from "../../shared/field-direction";
 import { failureText } from "../../shared/outside-text";
 import { ErrorBox, inputClass, primaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
+import type { PanelMessage } from "../panel-message";
 import type { SetupKey } from "../texts/setup-texts";
 import { useSetupTexts } from "../texts/use-setup-texts";
+import { watchOnlyRefusalKey } from "./watch-only-failure";
 
 export type SourceFormat = "address" | "xpub" | "descriptor";
 export type WatchNetwork = "regtest" | "signet";
@@ -26,13 +28,13 @@ const NETWORKS: ReadonlyArray<readonly [WatchNetwork, SetupKey]> = [
 ];
 
 export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () => void }) {
-  const { text, shown, marks } = useSetupTexts();
+  const { text, shown, sentence, marks, placeholderMarks } = useSetupTexts();
   const [label, setLabel] = useState(() => text("watchOnlyDefaultName"));
   const [format, setFormat] = useState<SourceFormat>("address");
   const [network, setNetwork] = useState<WatchNetwork>("regtest");
   const [source, setSource] = useState("");
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const [error, setError] = useState<PanelMessage>("");
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -57,7 +59,8 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
       onImported();
     } catch (failure) {
       if (mounted.current) {
-        setError(failureText(failure));
+        const key = watchOnlyRefusalKey(failure);
+        setError(key === undefined ? failureText(failure) : sentence(key));
       }
     } finally {
       if (mounted.current) {
@@ -76,7 +79,14 @@ export function WatchOnlyImportPanel({ onImported }: { readonly onImported: () =
           void importWallet();
         }}
       >
-        <WalletNameField label={shown("label")} placeholder={text("tracker")} value={label} onValueChange={setLabel} disabled={busy} />
+        <WalletNameField
+          label={shown("label")}
+          placeholder={text("tracker")}
+          {...placeholderMarks("tracker")}
+          value={label}
+          onValueChange={setLabel}
+          disabled={busy}
+        />
         <div className="grid gap-4 sm:grid-cols-2">
           <div className="flex flex-col gap-1">
             <label htmlFor={formatId} className="text-sm font-medium text-fg-muted">

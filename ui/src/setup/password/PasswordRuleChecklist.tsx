@@ -1,8 +1,9 @@
 // The live checklist under every field that sets a new password.
 import { Check, Circle, X } from "lucide-react";
+import { useId } from "react";
 
 import { useLocale } from "../../i18n";
-import { passwordRuleResults, passwordsMatch } from "./password-rules";
+import { passwordRuleResults, passwordsMatch, passwordsMismatch } from "./password-rules";
 import { passwordTexts } from "./password-texts";
 
 export type ChecklistRowState = "met" | "failed" | "waiting";
@@ -20,12 +21,29 @@ const LOOK: Readonly<Record<ChecklistRowState, { icon: typeof Check; className: 
   waiting: { icon: Circle, className: "text-fg-muted" },
 };
 
+/**
+ * The confirmation field's marks and the id of the note that names its
+ * mismatch: the field is invalid, and described by that note, while it holds
+ * another text than the password.
+ */
+export function useConfirmationMarks(password: string, confirmation: string) {
+  const mismatchId = useId();
+  const mismatched = passwordsMismatch(password, confirmation);
+  return {
+    mismatchId,
+    confirmationMarks: { "aria-invalid": mismatched, "aria-describedby": mismatched ? mismatchId : undefined },
+  };
+}
+
 export function PasswordRuleChecklist({
   password,
   confirmation,
+  mismatchId,
 }: {
   readonly password: string;
   readonly confirmation: string;
+  /** The mismatch note's id, which the confirmation field names (`useConfirmationMarks`). */
+  readonly mismatchId: string;
 }) {
   const { locale } = useLocale();
   const texts = passwordTexts(locale);
@@ -44,8 +62,8 @@ export function PasswordRuleChecklist({
           );
         })}
       </ul>
-      {confirmation !== "" && confirmation !== password && (
-        <p role="status" className="text-sm text-danger">
+      {passwordsMismatch(password, confirmation) && (
+        <p id={mismatchId} role="status" className="text-sm text-danger">
           {texts.mismatch}
         </p>
       )}

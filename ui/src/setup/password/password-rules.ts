@@ -62,6 +62,11 @@ export function passwordsMatch(password: string, confirmation: string): boolean 
   return password !== "" && password === confirmation;
 }
 
+/** A confirmation typed that differs from the password: the form says so under the checklist. */
+export function passwordsMismatch(password: string, confirmation: string): boolean {
+  return confirmation !== "" && confirmation !== password;
+}
+
 /** What a form that sets a new password needs before it may send: every rule and the match. */
 export function isNewPasswordReady(password: string, confirmation: string): boolean {
   return isPasswordPolicySatisfied(password) && passwordsMatch(password, confirmation);

@@ -34,6 +34,8 @@ let uninstall: () => void;
 
 beforeEach(() => {
   fake = createFakePageApi();
+  // A package is made from the unlocked wallet.
+  fake.handle("security_status", () => ({ state: "UNLOCKED" }));
   uninstall = installFakePageApi(fake);
   vi.mocked(uploadRecoveryPackage).mockClear();
   vi.mocked(recordAuditEvent).mockClear();
@@ -56,6 +58,28 @@ describe("recovery packages", () => {
     expect(await screen.findByText("Recovery package failed")).toBeInTheDocument();
     expect(uploadRecoveryPackage).not.toHaveBeenCalled();
     expect(fake.argsOf("export_recovery_package")).toEqual([{ vaultPassword: "Wrong-Password-1" }]);
+  });
+
+  // Locked, the panel says so: at the press, or when the wallet locked while the password was asked.
+  it.each([
+    { when: "before the password is asked", locked: true, refusal: undefined },
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    { when: "while the password is asked", locked: false, refusal: () => Promise.reject("wallet is locked") },
+  ])("says the wallet must be unlocked when it is locked $when, and uploads nothing", async ({ locked, refusal }) => {
+    if (locked) {
+      fake.handle("security_status", () => ({ state: "LOCKED" }));
+      render(<RecoveryPackagePanel />);
+      await userEvent.click(screen.getByRole("button", { name: "Create & Upload" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+    } else if (refusal !== undefined) {
+      fake.handle("export_recovery_package", refusal);
+      await createAndUpload("Correct-Horse-7-Battery");
+    }
+    expect(await screen.findByText(setupText("en-US", "recoveryPackageLocked"))).toBeInTheDocument();
+    expect(screen.queryByText("Recovery package failed")).toBeNull();
+    expect(uploadRecoveryPackage).not.toHaveBeenCalled();
+    expect(fake.argsOf("export_recovery_package")).toHaveLength(locked ? 0 : 1);
+    expect(screen.getByRole("button", { name: "Create & Upload" })).toBeEnabled();
   });
 
   it("uploads the package, records it, and lets the user show and keep the new key", async () => {

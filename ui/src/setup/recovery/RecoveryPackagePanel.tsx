@@ -29,6 +29,9 @@ export function scriptOrServiceMessage(failure: unknown, fallback: PanelMessage)
   return failure instanceof Error ? failureText(failure) : fallback;
 }
 
+/** The core's refusal of a command that needs the unlocked wallet. */
+const WALLET_LOCKED = "wallet is locked";
+
 /** A package's time in the interface locale, or undefined when it cannot be read as a time. */
 function readablePackageDate(createdAt: string, locale: string): string | undefined {
   const date = new Date(createdAt);
@@ -110,13 +113,33 @@ export function RecoveryPackagePanel() {
       void refreshList();
     } catch (failure) {
       if (mounted.current) {
-        setMessage(scriptOrServiceMessage(failure, sentence("recoveryPackageFailed")));
+        // The wallet may have locked while the password was asked.
+        setMessage(
+          failureText(failure) === WALLET_LOCKED ? sentence("recoveryPackageLocked") : scriptOrServiceMessage(failure, sentence("recoveryPackageFailed")),
+        );
       }
     } finally {
       if (mounted.current) {
         setBusy(false);
       }
     }
+  };
+
+  // A package is made from the unlocked wallet: locked, the user is told so
+  // before being asked for a password the core would refuse.
+  const startCreation = async () => {
+    setBusy(true);
+    setMessage("");
+    const state = await nativeWallet.status().then((status) => status.state, () => "LOCKED");
+    if (!mounted.current) {
+      return;
+    }
+    if (state === "UNLOCKED") {
+      setAsking(true);
+      return;
+    }
+    setMessage(sentence("recoveryPackageLocked"));
+    setBusy(false);
   };
 
   const fetchPackage = async (entry: RecoveryPackageEntry) => {
@@ -175,11 +198,7 @@ export function RecoveryPackagePanel() {
           type="button"
           className={primaryButtonClass}
           disabled={busy || newKeyShown}
-          onClick={() => {
-            setBusy(true);
-            setMessage("");
-            setAsking(true);
-          }}
+          onClick={() => void startCreation()}
         >
           {busy ? <Spinner /> : <Upload aria-hidden="true" className="h-4 w-4" />}
           {shown("createUpload")}

@@ -5,10 +5,11 @@ import { useId } from "react";
 
 import { formatCount } from "../../i18n/numbers";
 import { fieldDirection } from "../../shared/field-direction";
+import { isolatedOutsideText } from "../../shared/outside-text";
 import { useFieldPause } from "../../shared/field-pause";
 import { FieldMessage, fieldMessageMarks, inputClass } from "../panel-pieces";
 import { useSetupTexts } from "../texts/use-setup-texts";
-import { refusedPhraseWordCount } from "./restore-flow";
+import { phraseRefusal, type PhraseRefusal } from "./restore-flow";
 
 export function RecoveryPhraseField({
   value,
@@ -20,12 +21,17 @@ export function RecoveryPhraseField({
   readonly onValueChange: (value: string) => void;
 }) {
   const { locale, text, shown, marks } = useSetupTexts();
+  const refusalText = (refused: PhraseRefusal) =>
+    refused.kind === "word-count"
+      ? // Western digits with the locale's grouping keep their order in either
+        // direction, so the count needs no isolate of its own.
+        shown("recoveryPhraseWordCount", { count: formatCount(locale, refused.count) })
+      : // The word is the user's own text, isolated in its own direction.
+        shown("recoveryPhraseUnknownWord", { number: formatCount(locale, refused.position), word: isolatedOutsideText(refused.word) });
   const id = useId();
   const pause = useFieldPause(value);
-  const refused = pause.show ? refusedPhraseWordCount(value) : undefined;
-  // Western digits with the locale's grouping keep their order in either
-  // direction, so the count needs no isolate of its own.
-  const reason = refused === undefined ? undefined : shown("recoveryPhraseWordCount", { count: formatCount(locale, refused) });
+  const refused = pause.show ? phraseRefusal(value) : undefined;
+  const reason = refused === undefined ? undefined : refusalText(refused);
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-sm font-medium text-fg-muted">

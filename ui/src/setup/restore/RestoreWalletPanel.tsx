@@ -17,7 +17,7 @@ import {
   textButtonClass,
   WalletNameField,
 } from "../panel-pieces";
-import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
+import { PasswordRuleChecklist, useConfirmationMarks } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
 import { setupTexts } from "../texts/use-setup-texts";
 import { authorizeRestore } from "./restore-api";
@@ -85,6 +85,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   }
 
   const confirmText = passwordTexts(locale).confirm;
+  const { mismatchId, confirmationMarks } = useConfirmationMarks(password, confirmation);
 
   if (state.factorStep) {
     const codeLabel = backupMode ? "Backup code" : "Authenticator code";
@@ -156,8 +157,15 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
         <PasswordField label={shown("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
         <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{shown("passphraseWarning")}</p>
         <PasswordField label={shown("newVaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
-        <PasswordField label={confirmText} placeholder={confirmText} value={confirmation} onValueChange={setConfirmation} disabled={state.busy} />
-        <PasswordRuleChecklist password={password} confirmation={confirmation} />
+        <PasswordField
+          label={confirmText}
+          placeholder={confirmText}
+          value={confirmation}
+          onValueChange={setConfirmation}
+          disabled={state.busy}
+          {...confirmationMarks}
+        />
+        <PasswordRuleChecklist password={password} confirmation={confirmation} mismatchId={mismatchId} />
         <ErrorBox message={state.error} />
         <button type="submit" className={primaryButtonClass} disabled={!ready}>
           {state.busy && <Spinner />}

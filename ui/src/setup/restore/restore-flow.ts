@@ -12,6 +12,7 @@ import { englishSentence, type PanelMessage } from "../panel-message";
 import { isNewPasswordReady } from "../password/password-rules";
 import { hasWalletName } from "../wallet-name";
 import { NOT_AUTHORISED, type RestoreAuthorizationReply, type RestoreFactor } from "./restore-api";
+import { firstUnknownWord } from "./recovery-words";
 
 export const MFA_REJECTED_TEXT = "Invalid or already-used verification code.";
 export const MFA_LOCKED_TEXT = "Authenticator temporarily locked. Try again later.";
@@ -76,6 +77,28 @@ export function refusedPhraseWordCount(phrase: string): number | undefined {
   return phrase === "" || isPhraseLengthAccepted(phrase) ? undefined : phraseWordCount(phrase);
 }
 
+/** Why the phrase field refuses its text: a word not in the recovery word list, or the count of its words. */
+export type PhraseRefusal =
+  | { readonly kind: "unknown-word"; readonly position: number; readonly word: string }
+  | { readonly kind: "word-count"; readonly count: number };
+
+/**
+ * What the phrase field says, none while it is empty or holds a phrase that
+ * may be sent. A mistyped word is named first: it is the one thing the user
+ * must change, whatever the count.
+ */
+export function phraseRefusal(phrase: string): PhraseRefusal | undefined {
+  if (phrase === "") {
+    return undefined;
+  }
+  const unknown = firstUnknownWord(phrase, isPhraseLengthAccepted(phrase));
+  if (unknown !== undefined) {
+    return { kind: "unknown-word", ...unknown };
+  }
+  const count = refusedPhraseWordCount(phrase);
+  return count === undefined ? undefined : { kind: "word-count", count };
+}
+
 /** Whether a trimmed code may be sent: six digits, or a backup code of 10 or 32 hexadecimal digits. */
 export function isCodeReady(code: string, backup: boolean): boolean {
   const trimmed = code.trim();
@@ -94,7 +117,8 @@ export function isRestoreFormReady(form: RestoreForm): boolean {
   return (
     isNewPasswordReady(form.password, form.confirmation) &&
     hasWalletName(form.walletName) &&
-    isPhraseLengthAccepted(form.phrase)
+    isPhraseLengthAccepted(form.phrase) &&
+    phraseRefusal(form.phrase) === undefined
   );
 }
 
@@ -175,7 +199,9 @@ export class RestoreFlow {
 
   /** "Continue securely": `clearPasswords` runs once the preparation has started. */
   prepare(form: RestoreForm, clearPasswords: () => void): Promise<void> {
-    if (!isNewPasswordReady(form.password, form.confirmation)) {
+    // A word the list lacks is named by the form; the core would only refuse
+    // the phrase, and the passwords typed would be gone.
+    if (!isNewPasswordReady(form.password, form.confirmation) || firstUnknownWord(form.phrase, true) !== undefined) {
       return Promise.resolve();
     }
     return this.#guarded(async () => {

@@ -104,6 +104,7 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   backupCodesSaved: "حفظتُ هذه الرموز بأمان.",
   continueToWallet: "المتابعة إلى المحفظة",
   lockAndReturn: "القفل والعودة",
+  backToMenu: "العودة إلى القائمة",
   restoreUnderAuthorisation: "تُستعاد المحفظة من عبارة الاستعادة الخاصة بها بتفويض من خدمة المحفظة: استخدم «استعادة محفظة».",
   showRecoveryKey: "إظهار مفتاح الاستعادة",
   hideRecoveryKey: "إخفاء مفتاح الاستعادة",
@@ -114,6 +115,11 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   confirmRemoval: "إزالة المحفظة",
   contactsNotRemoved: "أُزيلت «{{name}}»، لكن تعذّر حذف جهات اتصالها من هذا الحاسوب: {{reason}}",
   renameHint: "افتح قفل محفظتك واستخدم الإعدادات لتغيير اسمها.",
+  renameInSettings: "ادخل إلى المحفظة واستخدم الإعدادات لتغيير اسمها.",
+  recoveryPackageLocked: "المحفظة مقفلة. افتح قفلها من «فتح محفظة موجودة»، ثم أنشئ حزمة الاستعادة هنا.",
+  watchOnlyBadExtendedKey: "تعذّرت قراءة هذا المفتاح العام الموسّع. تحقّق من أنه نُسخ كاملًا دون حرف ناقص أو زائد أو مغيَّر، ومن أن الصيغة المختارة هي المفتاح العام الموسّع (xpub).",
+  watchOnlyBadAddress: "تعذّرت قراءة هذا العنوان. تحقّق من أنه نُسخ كاملًا دون حرف ناقص أو زائد أو مغيَّر، ومن أن الصيغة المختارة هي العنوان.",
+  watchOnlyAddressNetwork: "ينتمي هذا العنوان إلى شبكة غير المختارة. تحقّق من اختيار الشبكة؛ ولا يمكن مراقبة عنوان من شبكة Bitcoin الرئيسية هنا.",
   backupNotSaved: "تعذّر حفظ ملف النسخة الاحتياطية. حاول مرة أخرى واختر مجلدًا آخر.",
   backupSaved: "حُفظت النسخة الاحتياطية المشفّرة في {{path}}.",
   packageRestoreUnavailable:
@@ -126,4 +132,5 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   // The fields' own messages, shown once the user has paused or left the field.
   walletNameRequired: "أدخل اسمًا للمحفظة.",
   recoveryPhraseWordCount: "تتكون عبارة الاستعادة من 12 أو 18 أو 24 كلمة. عدد كلمات هذه العبارة: {{count}}.",
+  recoveryPhraseUnknownWord: "الكلمة {{number}}، «{{word}}»، ليست في قائمة كلمات الاستعادة. قارن تهجئتها بنسختك المكتوبة.",
 };

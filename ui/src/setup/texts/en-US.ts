@@ -107,6 +107,7 @@ export const setupEnglish = {
   continueToWallet: "Continue to wallet",
   // This screen's own additions.
   lockAndReturn: "Lock and return",
+  backToMenu: "BACK TO MENU",
   restoreUnderAuthorisation:
     "A wallet is restored from its recovery phrase, under the wallet service's authorisation: use Restore Wallet.",
   showRecoveryKey: "Show Recovery Key",
@@ -119,6 +120,11 @@ export const setupEnglish = {
   confirmRemoval: "Remove wallet",
   contactsNotRemoved: "“{{name}}” was removed, but its contacts could not be deleted from this computer: {{reason}}",
   renameHint: "Unlock your wallet and use Settings to change its name.",
+  renameInSettings: "Enter the wallet and use Settings to change its name.",
+  recoveryPackageLocked: "The wallet is locked. Unlock it under Open Existing Wallet, then create the recovery package here.",
+  watchOnlyBadExtendedKey: "This extended public key could not be read. Check that it was copied whole, with no character missing, added or changed, and that the chosen format is the extended public key (xpub).",
+  watchOnlyBadAddress: "This address could not be read. Check that it was copied whole, with no character missing, added or changed, and that the chosen format is the address.",
+  watchOnlyAddressNetwork: "This address belongs to another network than the one chosen. Check the network choice; an address of the main Bitcoin network cannot be watched here.",
   backupNotSaved: "The backup file could not be saved. Try again and choose another folder.",
   backupSaved: "Encrypted backup saved to {{path}}.",
   packageRestoreUnavailable:
@@ -131,6 +137,7 @@ export const setupEnglish = {
   // The fields' own messages, shown once the user has paused or left the field.
   walletNameRequired: "Enter a name for the wallet.",
   recoveryPhraseWordCount: "A recovery phrase has 12, 18 or 24 words. This one has {{count}}.",
+  recoveryPhraseUnknownWord: "Word {{number}}, “{{word}}”, is not in the recovery word list. Check its spelling against your written copy.",
 } as const;
 
 export type SetupKey = keyof typeof setupEnglish;

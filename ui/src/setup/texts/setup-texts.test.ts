@@ -17,9 +17,11 @@ describe("setup dictionary", () => {
   });
 
   it.each([
-    // The removal confirmation is translated everywhere, besides the panels' 29 (26) texts.
-    [["fr", "de", "it", "es", "pt-BR", "ru", "hi", "ja", "ko", "id", "vi", "tr", "nl", "pl"], 30],
-    [["fa", "zh-CN"], 27],
+    // The removal confirmation is translated everywhere, besides the panels' 29 (26) texts, and
+    // so are the texts heard as a name or a placeholder, which cannot be marked English: the
+    // label's placeholder, the password placeholder and the backup export's region.
+    [["fr", "de", "it", "es", "pt-BR", "ru", "hi", "ja", "ko", "id", "vi", "tr", "nl", "pl"], 33],
+    [["fa", "zh-CN"], 30],
   ] as const)("has %j translate %i texts of the panels, besides their own additions", (locales, count) => {
     const additions = ENGLISH_KEYS.slice(ENGLISH_KEYS.indexOf("lockAndReturn"));
     for (const locale of locales) {
@@ -53,6 +55,9 @@ describe("setup dictionary", () => {
     ["fa", "encryptedPackagesStored", true],
     ["fa", "removeLocalWallet", true],
     ["fa", "localWallets", false],
+    ["fa", "tracker", false],
+    ["fa", "exportPortableBackup", false],
+    ["fa", "passwordMinimum", false],
     ["de", "recoveryPhraseWarning", true],
     ["fr-CA", "createNewWallet", false],
     ["fr-CA", "recoveryPhraseWarning", true],

@@ -32,6 +32,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Verrouiller le coffre",
     openMonitoring: "Ouvrir la surveillance",
     walletName: "Nom du portefeuille",
+    tracker: "Suivi",
+    passwordMinimum: "12 caractères ou plus",
+    exportPortableBackup: "Exporter une sauvegarde portable",
     generateWallet: "Générer le portefeuille",
     recoveryPhrase: "Phrase de récupération",
     verifyBackup: "Vérifier la sauvegarde",
@@ -41,6 +44,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Retirer le portefeuille local",
     authenticatorEnrollmentUnavailable: "Inscription de l’authentificateur indisponible",
     lockAndReturn: "Verrouiller et revenir",
+    backToMenu: "RETOUR AU MENU",
     restoreUnderAuthorisation:
       "Un portefeuille se restaure à partir de sa phrase de récupération, avec l’autorisation du service : utilisez « Restaurer un portefeuille ».",
     showRecoveryKey: "Afficher la clé de récupération",
@@ -53,6 +57,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Retirer le portefeuille",
     contactsNotRemoved: "« {{name}} » a été retiré, mais ses contacts n’ont pas pu être supprimés de cet ordinateur : {{reason}}",
     renameHint: "Déverrouillez votre portefeuille et utilisez les Paramètres pour changer son nom.",
+    renameInSettings: "Entrez dans le portefeuille et utilisez les Paramètres pour changer son nom.",
+    recoveryPackageLocked: "Le portefeuille est verrouillé. Déverrouillez-le sous « Ouvrir un portefeuille existant », puis créez le paquet de récupération ici.",
+    watchOnlyBadExtendedKey: "Cette clé publique étendue est illisible. Vérifiez qu’elle a été copiée en entier, sans caractère manquant, ajouté ou modifié, et que le format choisi est bien la clé publique étendue (xpub).",
+    watchOnlyBadAddress: "Cette adresse est illisible. Vérifiez qu’elle a été copiée en entier, sans caractère manquant, ajouté ou modifié, et que le format choisi est bien l’adresse.",
+    watchOnlyAddressNetwork: "Cette adresse appartient à un autre réseau que celui choisi. Vérifiez le réseau choisi ; une adresse du réseau principal de Bitcoin ne peut pas être surveillée ici.",
     backupNotSaved: "Le fichier de sauvegarde n’a pas pu être enregistré. Réessayez en choisissant un autre dossier.",
     backupSaved: "Sauvegarde chiffrée enregistrée dans {{path}}.",
     packageRestoreUnavailable:
@@ -66,6 +75,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Saisissez un nom pour le portefeuille.",
     recoveryPhraseWordCount: "Une phrase de récupération compte 12, 18 ou 24 mots. Celle-ci en compte {{count}}.",
+    recoveryPhraseUnknownWord: "Le mot {{number}}, « {{word}} », ne figure pas dans la liste des mots de récupération. Vérifiez son orthographe sur votre copie écrite.",
   },
   "fr-CA": {
     watchOnly: "Consultation seulement",
@@ -96,6 +106,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Tresor sperren",
     openMonitoring: "Beobachtung öffnen",
     walletName: "Wallet-Name",
+    tracker: "Beobachtung",
+    passwordMinimum: "Mindestens 12 Zeichen",
+    exportPortableBackup: "Portables Backup exportieren",
     generateWallet: "Wallet erzeugen",
     recoveryPhrase: "Wiederherstellungsphrase",
     verifyBackup: "Sicherung prüfen",
@@ -105,6 +118,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Lokales Wallet entfernen",
     authenticatorEnrollmentUnavailable: "Einrichtung des Authenticators nicht verfügbar",
     lockAndReturn: "Sperren und zurück",
+    backToMenu: "ZURÜCK ZUM MENÜ",
     restoreUnderAuthorisation:
       "Ein Wallet wird aus seiner Wiederherstellungsphrase mit Freigabe des Wallet-Dienstes wiederhergestellt: Nutzen Sie „Wallet wiederherstellen“.",
     showRecoveryKey: "Wiederherstellungsschlüssel anzeigen",
@@ -117,6 +131,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Wallet entfernen",
     contactsNotRemoved: "„{{name}}“ wurde entfernt, aber seine Kontakte konnten nicht von diesem Computer gelöscht werden: {{reason}}",
     renameHint: "Entsperren Sie Ihr Wallet und ändern Sie seinen Namen in den Einstellungen.",
+    renameInSettings: "Öffnen Sie das Wallet und ändern Sie seinen Namen in den Einstellungen.",
+    recoveryPackageLocked: "Das Wallet ist gesperrt. Entsperren Sie es unter „Vorhandenes Wallet öffnen“ und erstellen Sie dann hier das Wiederherstellungspaket.",
+    watchOnlyBadExtendedKey: "Dieser erweiterte öffentliche Schlüssel ist nicht lesbar. Prüfen Sie, ob er vollständig kopiert wurde, ohne fehlendes, zusätzliches oder verändertes Zeichen, und ob als Format der erweiterte öffentliche Schlüssel (xpub) gewählt ist.",
+    watchOnlyBadAddress: "Diese Adresse ist nicht lesbar. Prüfen Sie, ob sie vollständig kopiert wurde, ohne fehlendes, zusätzliches oder verändertes Zeichen, und ob als Format die Adresse gewählt ist.",
+    watchOnlyAddressNetwork: "Diese Adresse gehört zu einem anderen als dem gewählten Netzwerk. Prüfen Sie die Netzwerkwahl; eine Adresse des Bitcoin-Hauptnetzes kann hier nicht beobachtet werden.",
     backupNotSaved: "Die Sicherungsdatei konnte nicht gespeichert werden. Versuchen Sie es erneut und wählen Sie einen anderen Ordner.",
     backupSaved: "Verschlüsselte Sicherung gespeichert unter {{path}}.",
     packageRestoreUnavailable:
@@ -130,6 +149,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Geben Sie einen Namen für das Wallet ein.",
     recoveryPhraseWordCount: "Eine Wiederherstellungsphrase besteht aus 12, 18 oder 24 Wörtern. Diese hat {{count}}.",
+    recoveryPhraseUnknownWord: "Wort {{number}}, „{{word}}“, steht nicht in der Liste der Wiederherstellungswörter. Prüfen Sie die Schreibweise anhand Ihrer Abschrift.",
   },
   it: {
     openExistingWallet: "Apri un wallet esistente",
@@ -155,6 +175,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Blocca la cassaforte",
     openMonitoring: "Apri monitoraggio",
     walletName: "Nome del wallet",
+    tracker: "Monitoraggio",
+    passwordMinimum: "Almeno 12 caratteri",
+    exportPortableBackup: "Esporta un backup portatile",
     generateWallet: "Genera wallet",
     recoveryPhrase: "Frase di recupero",
     verifyBackup: "Verifica backup",
@@ -164,6 +187,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Rimuovi wallet locale",
     authenticatorEnrollmentUnavailable: "Registrazione dell’autenticatore non disponibile",
     lockAndReturn: "Blocca e torna indietro",
+    backToMenu: "TORNA AL MENU",
     restoreUnderAuthorisation:
       "Un wallet si ripristina dalla sua frase di recupero, con l’autorizzazione del servizio: usa «Ripristina wallet».",
     showRecoveryKey: "Mostra la chiave di recupero",
@@ -176,6 +200,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Rimuovi wallet",
     contactsNotRemoved: "«{{name}}» è stato rimosso, ma non è stato possibile eliminare i suoi contatti da questo computer: {{reason}}",
     renameHint: "Sblocca il wallet e usa le Impostazioni per cambiarne il nome.",
+    renameInSettings: "Entra nel wallet e usa le Impostazioni per cambiarne il nome.",
+    recoveryPackageLocked: "Il wallet è bloccato. Sbloccalo da «Apri un wallet esistente», poi crea qui il pacchetto di recupero.",
+    watchOnlyBadExtendedKey: "Questa chiave pubblica estesa non è leggibile. Verifica che sia stata copiata per intero, senza caratteri mancanti, aggiunti o cambiati, e che il formato scelto sia la chiave pubblica estesa (xpub).",
+    watchOnlyBadAddress: "Questo indirizzo non è leggibile. Verifica che sia stato copiato per intero, senza caratteri mancanti, aggiunti o cambiati, e che il formato scelto sia l’indirizzo.",
+    watchOnlyAddressNetwork: "Questo indirizzo appartiene a una rete diversa da quella scelta. Controlla la rete scelta; un indirizzo della rete principale di Bitcoin non può essere osservato qui.",
     backupNotSaved: "Impossibile salvare il file di backup. Riprova scegliendo un’altra cartella.",
     backupSaved: "Backup cifrato salvato in {{path}}.",
     packageRestoreUnavailable:
@@ -189,6 +218,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Inserisci un nome per il wallet.",
     recoveryPhraseWordCount: "Una frase di recupero ha 12, 18 o 24 parole. Questa ne ha {{count}}.",
+    recoveryPhraseUnknownWord: "La parola {{number}}, «{{word}}», non è nell’elenco delle parole di recupero. Controllane l’ortografia sulla tua copia scritta.",
   },
   es: {
     openExistingWallet: "Abrir monedero existente",
@@ -214,6 +244,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Bloquear la bóveda",
     openMonitoring: "Abrir seguimiento",
     walletName: "Nombre del monedero",
+    tracker: "Seguimiento",
+    passwordMinimum: "12 caracteres o más",
+    exportPortableBackup: "Exportar copia de seguridad portátil",
     generateWallet: "Generar monedero",
     recoveryPhrase: "Frase de recuperación",
     verifyBackup: "Verificar copia",
@@ -223,6 +256,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Quitar monedero local",
     authenticatorEnrollmentUnavailable: "Registro del autenticador no disponible",
     lockAndReturn: "Bloquear y volver",
+    backToMenu: "VOLVER AL MENÚ",
     restoreUnderAuthorisation:
       "Un monedero se restaura desde su frase de recuperación, con la autorización del servicio: usa «Restaurar monedero».",
     showRecoveryKey: "Mostrar clave de recuperación",
@@ -235,6 +269,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Quitar monedero",
     contactsNotRemoved: "«{{name}}» se quitó, pero no se pudieron eliminar sus contactos de este equipo: {{reason}}",
     renameHint: "Desbloquea tu monedero y usa Ajustes para cambiar su nombre.",
+    renameInSettings: "Entra en el monedero y usa Ajustes para cambiar su nombre.",
+    recoveryPackageLocked: "El monedero está bloqueado. Desbloquéalo en «Abrir monedero existente» y luego crea aquí el paquete de recuperación.",
+    watchOnlyBadExtendedKey: "No se puede leer esta clave pública extendida. Comprueba que se copió entera, sin caracteres que falten, sobren o hayan cambiado, y que el formato elegido sea la clave pública extendida (xpub).",
+    watchOnlyBadAddress: "No se puede leer esta dirección. Comprueba que se copió entera, sin caracteres que falten, sobren o hayan cambiado, y que el formato elegido sea la dirección.",
+    watchOnlyAddressNetwork: "Esta dirección pertenece a otra red distinta de la elegida. Revisa la red elegida; una dirección de la red principal de Bitcoin no se puede vigilar aquí.",
     backupNotSaved: "No se pudo guardar el archivo de la copia de seguridad. Inténtalo de nuevo y elige otra carpeta.",
     backupSaved: "Copia de seguridad cifrada guardada en {{path}}.",
     packageRestoreUnavailable:
@@ -248,6 +287,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Escribe un nombre para el monedero.",
     recoveryPhraseWordCount: "Una frase de recuperación tiene 12, 18 o 24 palabras. Esta tiene {{count}}.",
+    recoveryPhraseUnknownWord: "La palabra {{number}}, «{{word}}», no está en la lista de palabras de recuperación. Comprueba cómo se escribe en tu copia escrita.",
   },
   "pt-BR": {
     openExistingWallet: "Abrir carteira existente",
@@ -273,6 +313,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Bloquear o cofre",
     openMonitoring: "Abrir monitoramento",
     walletName: "Nome da carteira",
+    tracker: "Monitoramento",
+    passwordMinimum: "12 caracteres ou mais",
+    exportPortableBackup: "Exportar backup portátil",
     generateWallet: "Gerar carteira",
     recoveryPhrase: "Frase de recuperação",
     verifyBackup: "Verificar backup",
@@ -282,6 +325,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Remover carteira local",
     authenticatorEnrollmentUnavailable: "Cadastro do autenticador indisponível",
     lockAndReturn: "Bloquear e voltar",
+    backToMenu: "VOLTAR AO MENU",
     restoreUnderAuthorisation:
       "Uma carteira é restaurada a partir da sua frase de recuperação, com autorização do serviço: use “Restaurar carteira”.",
     showRecoveryKey: "Mostrar chave de recuperação",
@@ -294,6 +338,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Remover carteira",
     contactsNotRemoved: "“{{name}}” foi removida, mas não foi possível excluir os contatos dela deste computador: {{reason}}",
     renameHint: "Desbloqueie sua carteira e use as Configurações para mudar o nome dela.",
+    renameInSettings: "Entre na carteira e use as Configurações para mudar o nome dela.",
+    recoveryPackageLocked: "A carteira está bloqueada. Desbloqueie-a em “Abrir carteira existente” e depois crie o pacote de recuperação aqui.",
+    watchOnlyBadExtendedKey: "Não foi possível ler esta chave pública estendida. Verifique se ela foi copiada inteira, sem caractere faltando, sobrando ou alterado, e se o formato escolhido é a chave pública estendida (xpub).",
+    watchOnlyBadAddress: "Não foi possível ler este endereço. Verifique se ele foi copiado inteiro, sem caractere faltando, sobrando ou alterado, e se o formato escolhido é o endereço.",
+    watchOnlyAddressNetwork: "Este endereço pertence a uma rede diferente da escolhida. Verifique a rede escolhida; um endereço da rede principal do Bitcoin não pode ser monitorado aqui.",
     backupNotSaved: "Não foi possível salvar o arquivo de backup. Tente novamente e escolha outra pasta.",
     backupSaved: "Backup criptografado salvo em {{path}}.",
     packageRestoreUnavailable:
@@ -307,6 +356,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Digite um nome para a carteira.",
     recoveryPhraseWordCount: "Uma frase de recuperação tem 12, 18 ou 24 palavras. Esta tem {{count}}.",
+    recoveryPhraseUnknownWord: "A palavra {{number}}, “{{word}}”, não está na lista de palavras de recuperação. Confira a grafia na sua cópia escrita.",
   },
   ru: {
     openExistingWallet: "Открыть кошелёк",
@@ -332,6 +382,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Заблокировать хранилище",
     openMonitoring: "Открыть наблюдение",
     walletName: "Название кошелька",
+    tracker: "Наблюдение",
+    passwordMinimum: "Не менее 12 символов",
+    exportPortableBackup: "Экспорт переносимой резервной копии",
     generateWallet: "Создать ключи",
     recoveryPhrase: "Фраза восстановления",
     verifyBackup: "Проверить копию",
@@ -341,6 +394,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Удалить локальный кошелёк",
     authenticatorEnrollmentUnavailable: "Подключение аутентификатора недоступно",
     lockAndReturn: "Заблокировать и вернуться",
+    backToMenu: "НАЗАД В МЕНЮ",
     restoreUnderAuthorisation:
       "Кошелёк восстанавливается по фразе восстановления с разрешения сервиса: используйте «Восстановить кошелёк».",
     showRecoveryKey: "Показать ключ восстановления",
@@ -353,6 +407,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Удалить кошелёк",
     contactsNotRemoved: "«{{name}}» удалён, но его контакты не удалось удалить с этого компьютера: {{reason}}",
     renameHint: "Разблокируйте кошелёк и измените его название в настройках.",
+    renameInSettings: "Войдите в кошелёк и измените его название в настройках.",
+    recoveryPackageLocked: "Кошелёк заблокирован. Разблокируйте его в разделе «Открыть кошелёк», затем создайте пакет восстановления здесь.",
+    watchOnlyBadExtendedKey: "Не удаётся прочитать этот расширенный открытый ключ. Проверьте, что он скопирован целиком, без пропущенных, лишних или изменённых символов, и что выбран формат расширенного открытого ключа (xpub).",
+    watchOnlyBadAddress: "Не удаётся прочитать этот адрес. Проверьте, что он скопирован целиком, без пропущенных, лишних или изменённых символов, и что выбран формат адреса.",
+    watchOnlyAddressNetwork: "Этот адрес относится к другой сети, а не к выбранной. Проверьте выбор сети; адрес основной сети Bitcoin здесь отслеживать нельзя.",
     backupNotSaved: "Не удалось сохранить файл резервной копии. Попробуйте ещё раз и выберите другую папку.",
     backupSaved: "Зашифрованная резервная копия сохранена: {{path}}.",
     packageRestoreUnavailable:
@@ -366,6 +425,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Введите название кошелька.",
     recoveryPhraseWordCount: "Фраза восстановления состоит из 12, 18 или 24 слов. Введено слов: {{count}}.",
+    recoveryPhraseUnknownWord: "Слова {{number}} («{{word}}») нет в списке слов восстановления. Сверьте его написание со своей записью.",
   },
   hi: {
     openExistingWallet: "मौजूदा वॉलेट खोलें",
@@ -391,6 +451,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "वॉल्ट लॉक करें",
     openMonitoring: "निगरानी खोलें",
     walletName: "वॉलेट का नाम",
+    tracker: "निगरानी",
+    passwordMinimum: "12 या अधिक वर्ण",
+    exportPortableBackup: "पोर्टेबल बैकअप निर्यात करें",
     generateWallet: "वॉलेट बनाएँ",
     recoveryPhrase: "रिकवरी वाक्यांश",
     verifyBackup: "बैकअप सत्यापित करें",
@@ -400,6 +463,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "स्थानीय वॉलेट हटाएँ",
     authenticatorEnrollmentUnavailable: "ऑथेंटिकेटर नामांकन उपलब्ध नहीं है",
     lockAndReturn: "लॉक करें और लौटें",
+    backToMenu: "मेनू पर वापस जाएँ",
     restoreUnderAuthorisation:
       "वॉलेट उसके रिकवरी वाक्यांश से, वॉलेट सेवा की अनुमति से पुनर्स्थापित होता है: “वॉलेट पुनर्स्थापित करें” चुनें।",
     showRecoveryKey: "रिकवरी कुंजी दिखाएँ",
@@ -412,6 +476,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "वॉलेट हटाएँ",
     contactsNotRemoved: "“{{name}}” हटा दिया गया, लेकिन इसके संपर्क इस कंप्यूटर से नहीं हटाए जा सके: {{reason}}",
     renameHint: "अपना वॉलेट अनलॉक करें और उसका नाम बदलने के लिए सेटिंग्स का उपयोग करें।",
+    renameInSettings: "वॉलेट में जाएँ और उसका नाम बदलने के लिए सेटिंग्स का उपयोग करें।",
+    recoveryPackageLocked: "वॉलेट लॉक है। उसे “मौजूदा वॉलेट खोलें” में अनलॉक करें, फिर यहाँ रिकवरी पैकेज बनाएँ।",
+    watchOnlyBadExtendedKey: "यह विस्तारित सार्वजनिक कुंजी पढ़ी नहीं जा सकी। जाँचें कि वह पूरी कॉपी हुई है, कोई वर्ण छूटा, जुड़ा या बदला नहीं है, और चुना गया प्रारूप विस्तारित सार्वजनिक कुंजी (xpub) है।",
+    watchOnlyBadAddress: "यह पता पढ़ा नहीं जा सका। जाँचें कि वह पूरा कॉपी हुआ है, कोई वर्ण छूटा, जुड़ा या बदला नहीं है, और चुना गया प्रारूप पता है।",
+    watchOnlyAddressNetwork: "यह पता चुने गए नेटवर्क के बजाय किसी दूसरे नेटवर्क का है। नेटवर्क का चुनाव जाँचें; Bitcoin मुख्य नेटवर्क का पता यहाँ नहीं देखा जा सकता।",
     backupNotSaved: "बैकअप फ़ाइल सहेजी नहीं जा सकी। फिर से प्रयास करें और कोई दूसरा फ़ोल्डर चुनें।",
     backupSaved: "एन्क्रिप्टेड बैकअप {{path}} में सहेजा गया।",
     packageRestoreUnavailable:
@@ -425,6 +494,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "वॉलेट के लिए एक नाम दर्ज करें।",
     recoveryPhraseWordCount: "रिकवरी वाक्यांश में 12, 18 या 24 शब्द होते हैं। इस वाक्यांश में शब्दों की संख्या {{count}} है।",
+    recoveryPhraseUnknownWord: "शब्द {{number}}, “{{word}}”, रिकवरी शब्दों की सूची में नहीं है। अपनी लिखी प्रति से उसकी वर्तनी मिलाएँ।",
   },
   ja: {
     openExistingWallet: "既存のウォレットを開く",
@@ -450,6 +520,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "保管庫をロック",
     openMonitoring: "監視を開く",
     walletName: "ウォレット名",
+    tracker: "監視用",
+    passwordMinimum: "12 文字以上",
+    exportPortableBackup: "ポータブルバックアップを書き出す",
     generateWallet: "ウォレットを生成",
     recoveryPhrase: "リカバリーフレーズ",
     verifyBackup: "バックアップを確認",
@@ -459,6 +532,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "ローカルウォレットを削除",
     authenticatorEnrollmentUnavailable: "認証アプリの登録は利用できません",
     lockAndReturn: "ロックして戻る",
+    backToMenu: "メニューに戻る",
     restoreUnderAuthorisation:
       "ウォレットはリカバリーフレーズから、ウォレットサービスの承認のもとで復元します。「ウォレットを復元」を使ってください。",
     showRecoveryKey: "リカバリーキーを表示",
@@ -471,6 +545,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "ウォレットを削除",
     contactsNotRemoved: "「{{name}}」は削除されましたが、このコンピューターから連絡先を削除できませんでした: {{reason}}",
     renameHint: "ウォレットのロックを解除し、設定で名前を変更してください。",
+    renameInSettings: "ウォレットに入り、設定で名前を変更してください。",
+    recoveryPackageLocked: "ウォレットはロックされています。「既存のウォレットを開く」でロックを解除してから、ここで復元パッケージを作成してください。",
+    watchOnlyBadExtendedKey: "この拡張公開鍵を読み取れません。文字の欠け・余分・誤りがなく全体がコピーされているか、形式に拡張公開鍵（xpub）が選ばれているかを確認してください。",
+    watchOnlyBadAddress: "このアドレスを読み取れません。文字の欠け・余分・誤りがなく全体がコピーされているか、形式にアドレスが選ばれているかを確認してください。",
+    watchOnlyAddressNetwork: "このアドレスは選んだネットワークとは別のネットワークのものです。ネットワークの選択を確認してください。Bitcoin メインネットワークのアドレスはここでは監視できません。",
     backupNotSaved: "バックアップファイルを保存できませんでした。別のフォルダーを選んで、もう一度お試しください。",
     backupSaved: "暗号化バックアップを {{path}} に保存しました。",
     packageRestoreUnavailable:
@@ -484,6 +563,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "ウォレット名を入力してください。",
     recoveryPhraseWordCount: "リカバリーフレーズは12語、18語、24語のいずれかです。入力されたのは{{count}}語です。",
+    recoveryPhraseUnknownWord: "{{number}} 番目の単語「{{word}}」は復元用単語の一覧にありません。書き留めた控えと綴りを照らし合わせてください。",
   },
   ko: {
     openExistingWallet: "기존 지갑 열기",
@@ -508,6 +588,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "금고 잠그기",
     openMonitoring: "모니터링 열기",
     walletName: "지갑 이름",
+    tracker: "추적용",
+    passwordMinimum: "12자 이상",
+    exportPortableBackup: "휴대용 백업 내보내기",
     generateWallet: "지갑 생성",
     recoveryPhrase: "복구 문구",
     verifyBackup: "백업 확인",
@@ -517,6 +600,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "로컬 지갑 제거",
     authenticatorEnrollmentUnavailable: "인증 앱 등록을 사용할 수 없습니다",
     lockAndReturn: "잠그고 돌아가기",
+    backToMenu: "메뉴로 돌아가기",
     restoreUnderAuthorisation: "지갑은 복구 문구로, 지갑 서비스의 승인을 받아 복원합니다. ‘지갑 복원’을 사용하세요.",
     showRecoveryKey: "복구 키 표시",
     hideRecoveryKey: "복구 키 숨기기",
@@ -527,6 +611,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "지갑 제거",
     contactsNotRemoved: "“{{name}}”은(는) 제거되었지만 이 컴퓨터에서 연락처를 삭제하지 못했습니다: {{reason}}",
     renameHint: "지갑 잠금을 해제한 뒤 설정에서 이름을 변경하세요.",
+    renameInSettings: "지갑에 들어간 뒤 설정에서 이름을 변경하세요.",
+    recoveryPackageLocked: "지갑이 잠겨 있습니다. ‘기존 지갑 열기’에서 잠금을 해제한 뒤 여기에서 복구 패키지를 만드세요.",
+    watchOnlyBadExtendedKey: "이 확장 공개 키를 읽을 수 없습니다. 빠지거나 더해지거나 바뀐 문자 없이 전체가 복사되었는지, 형식으로 확장 공개 키(xpub)를 선택했는지 확인하세요.",
+    watchOnlyBadAddress: "이 주소를 읽을 수 없습니다. 빠지거나 더해지거나 바뀐 문자 없이 전체가 복사되었는지, 형식으로 주소를 선택했는지 확인하세요.",
+    watchOnlyAddressNetwork: "이 주소는 선택한 네트워크가 아닌 다른 네트워크의 주소입니다. 네트워크 선택을 확인하세요. Bitcoin 메인 네트워크 주소는 여기에서 관찰할 수 없습니다.",
     backupNotSaved: "백업 파일을 저장하지 못했습니다. 다른 폴더를 선택해 다시 시도하세요.",
     backupSaved: "암호화된 백업을 {{path}}에 저장했습니다.",
     packageRestoreUnavailable:
@@ -540,6 +629,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "지갑 이름을 입력하세요.",
     recoveryPhraseWordCount: "복구 문구는 12, 18 또는 24단어입니다. 입력한 문구는 {{count}}단어입니다.",
+    recoveryPhraseUnknownWord: "{{number}}번째 단어(‘{{word}}’)가 복구 단어 목록에 없습니다. 적어 둔 사본과 철자를 대조해 보세요.",
   },
   id: {
     openExistingWallet: "Buka Dompet yang Ada",
@@ -565,6 +655,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Kunci Brankas",
     openMonitoring: "Buka Pemantauan",
     walletName: "Nama Dompet",
+    tracker: "Pemantau",
+    passwordMinimum: "12 karakter atau lebih",
+    exportPortableBackup: "Ekspor Cadangan Portabel",
     generateWallet: "Buat Dompet",
     recoveryPhrase: "Frasa Pemulihan",
     verifyBackup: "Verifikasi Cadangan",
@@ -574,6 +667,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Hapus dompet lokal",
     authenticatorEnrollmentUnavailable: "Pendaftaran autentikator tidak tersedia",
     lockAndReturn: "Kunci dan kembali",
+    backToMenu: "KEMBALI KE MENU",
     restoreUnderAuthorisation:
       "Dompet dipulihkan dari frasa pemulihannya dengan otorisasi layanan dompet: gunakan “Pulihkan Dompet”.",
     showRecoveryKey: "Tampilkan Kunci Pemulihan",
@@ -586,6 +680,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Hapus dompet",
     contactsNotRemoved: "“{{name}}” telah dihapus, tetapi kontaknya tidak dapat dihapus dari komputer ini: {{reason}}",
     renameHint: "Buka kunci dompet Anda dan gunakan Pengaturan untuk mengubah namanya.",
+    renameInSettings: "Masuk ke dompet dan gunakan Pengaturan untuk mengubah namanya.",
+    recoveryPackageLocked: "Dompet terkunci. Buka kuncinya di “Buka Dompet yang Ada”, lalu buat paket pemulihan di sini.",
+    watchOnlyBadExtendedKey: "Kunci publik yang diperluas ini tidak dapat dibaca. Periksa bahwa kunci disalin utuh, tanpa karakter yang hilang, bertambah, atau berubah, dan bahwa format yang dipilih adalah kunci publik yang diperluas (xpub).",
+    watchOnlyBadAddress: "Alamat ini tidak dapat dibaca. Periksa bahwa alamat disalin utuh, tanpa karakter yang hilang, bertambah, atau berubah, dan bahwa format yang dipilih adalah alamat.",
+    watchOnlyAddressNetwork: "Alamat ini milik jaringan lain, bukan jaringan yang dipilih. Periksa pilihan jaringan; alamat jaringan utama Bitcoin tidak dapat dipantau di sini.",
     backupNotSaved: "File cadangan tidak dapat disimpan. Coba lagi dan pilih folder lain.",
     backupSaved: "Cadangan terenkripsi disimpan di {{path}}.",
     packageRestoreUnavailable:
@@ -599,6 +698,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Masukkan nama untuk dompet.",
     recoveryPhraseWordCount: "Frasa pemulihan terdiri atas 12, 18, atau 24 kata. Frasa ini berisi {{count}} kata.",
+    recoveryPhraseUnknownWord: "Kata ke-{{number}}, “{{word}}”, tidak ada dalam daftar kata pemulihan. Periksa ejaannya dengan salinan tertulis Anda.",
   },
   vi: {
     openExistingWallet: "Mở ví hiện có",
@@ -624,6 +724,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Khóa kho",
     openMonitoring: "Mở theo dõi",
     walletName: "Tên ví",
+    tracker: "Theo dõi",
+    passwordMinimum: "Từ 12 ký tự trở lên",
+    exportPortableBackup: "Xuất bản sao lưu di động",
     generateWallet: "Tạo ví",
     recoveryPhrase: "Cụm từ khôi phục",
     verifyBackup: "Xác minh sao lưu",
@@ -633,6 +736,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Gỡ ví cục bộ",
     authenticatorEnrollmentUnavailable: "Không thể đăng ký trình xác thực",
     lockAndReturn: "Khóa và quay lại",
+    backToMenu: "QUAY LẠI MENU",
     restoreUnderAuthorisation:
       "Ví được khôi phục từ cụm từ khôi phục, với sự cho phép của dịch vụ ví: hãy dùng “Khôi phục ví”.",
     showRecoveryKey: "Hiện khóa khôi phục",
@@ -645,6 +749,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Gỡ ví",
     contactsNotRemoved: "Đã xóa “{{name}}”, nhưng không thể xóa danh bạ của ví khỏi máy tính này: {{reason}}",
     renameHint: "Mở khóa ví và dùng Cài đặt để đổi tên ví.",
+    renameInSettings: "Vào ví và dùng Cài đặt để đổi tên ví.",
+    recoveryPackageLocked: "Ví đang bị khóa. Hãy mở khóa ví trong “Mở ví hiện có”, rồi tạo gói khôi phục tại đây.",
+    watchOnlyBadExtendedKey: "Không đọc được khóa công khai mở rộng này. Hãy kiểm tra rằng khóa đã được sao chép đầy đủ, không thiếu, thừa hay sai ký tự nào, và định dạng đã chọn là khóa công khai mở rộng (xpub).",
+    watchOnlyBadAddress: "Không đọc được địa chỉ này. Hãy kiểm tra rằng địa chỉ đã được sao chép đầy đủ, không thiếu, thừa hay sai ký tự nào, và định dạng đã chọn là địa chỉ.",
+    watchOnlyAddressNetwork: "Địa chỉ này thuộc một mạng khác với mạng đã chọn. Hãy kiểm tra lựa chọn mạng; không thể theo dõi địa chỉ của mạng chính Bitcoin tại đây.",
     backupNotSaved: "Không thể lưu tệp sao lưu. Hãy thử lại và chọn một thư mục khác.",
     backupSaved: "Đã lưu bản sao lưu mã hóa vào {{path}}.",
     packageRestoreUnavailable:
@@ -658,6 +767,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Nhập tên cho ví.",
     recoveryPhraseWordCount: "Cụm từ khôi phục gồm 12, 18 hoặc 24 từ. Cụm từ này có {{count}} từ.",
+    recoveryPhraseUnknownWord: "Từ thứ {{number}}, “{{word}}”, không có trong danh sách từ khôi phục. Hãy đối chiếu cách viết với bản ghi của bạn.",
   },
   tr: {
     openExistingWallet: "Mevcut Cüzdanı Aç",
@@ -683,6 +793,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Kasayı Kilitle",
     openMonitoring: "İzlemeyi Aç",
     walletName: "Cüzdan Adı",
+    tracker: "İzleyici",
+    passwordMinimum: "12 veya daha fazla karakter",
+    exportPortableBackup: "Taşınabilir Yedeği Dışa Aktar",
     generateWallet: "Cüzdan Oluştur",
     recoveryPhrase: "Kurtarma İfadesi",
     verifyBackup: "Yedeği Doğrula",
@@ -692,6 +805,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Yerel cüzdanı kaldır",
     authenticatorEnrollmentUnavailable: "Doğrulayıcı kaydı kullanılamıyor",
     lockAndReturn: "Kilitle ve dön",
+    backToMenu: "MENÜYE DÖN",
     restoreUnderAuthorisation:
       "Bir cüzdan, cüzdan hizmetinin onayıyla kurtarma ifadesinden geri yüklenir: “Cüzdanı Geri Yükle”yi kullanın.",
     showRecoveryKey: "Kurtarma Anahtarını Göster",
@@ -704,6 +818,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Cüzdanı kaldır",
     contactsNotRemoved: "“{{name}}” kaldırıldı, ancak kişileri bu bilgisayardan silinemedi: {{reason}}",
     renameHint: "Cüzdanınızın kilidini açın ve adını değiştirmek için Ayarlar'ı kullanın.",
+    renameInSettings: "Cüzdana girin ve adını değiştirmek için Ayarlar'ı kullanın.",
+    recoveryPackageLocked: "Cüzdan kilitli. Kilidini “Mevcut Cüzdanı Aç” bölümünden açın, ardından kurtarma paketini burada oluşturun.",
+    watchOnlyBadExtendedKey: "Bu genişletilmiş açık anahtar okunamadı. Eksik, fazla ya da değişmiş karakter olmadan tamamının kopyalandığını ve seçilen biçimin genişletilmiş açık anahtar (xpub) olduğunu kontrol edin.",
+    watchOnlyBadAddress: "Bu adres okunamadı. Eksik, fazla ya da değişmiş karakter olmadan tamamının kopyalandığını ve seçilen biçimin adres olduğunu kontrol edin.",
+    watchOnlyAddressNetwork: "Bu adres seçilenden farklı bir ağa ait. Ağ seçimini kontrol edin; Bitcoin ana ağına ait bir adres burada izlenemez.",
     backupNotSaved: "Yedek dosyası kaydedilemedi. Tekrar deneyin ve başka bir klasör seçin.",
     backupSaved: "Şifreli yedek kaydedildi: {{path}}.",
     packageRestoreUnavailable:
@@ -717,6 +836,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Cüzdan için bir ad girin.",
     recoveryPhraseWordCount: "Kurtarma ifadesi 12, 18 veya 24 kelimeden oluşur. Bu ifadede {{count}} kelime var.",
+    recoveryPhraseUnknownWord: "{{number}}. sözcük, “{{word}}”, kurtarma sözcükleri listesinde yok. Yazılışını yazılı kopyanızla karşılaştırın.",
   },
   nl: {
     openExistingWallet: "Bestaande wallet openen",
@@ -742,6 +862,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Kluis vergrendelen",
     openMonitoring: "Monitoring openen",
     walletName: "Naam van de wallet",
+    tracker: "Volger",
+    passwordMinimum: "12 of meer tekens",
+    exportPortableBackup: "Draagbare back-up exporteren",
     generateWallet: "Wallet genereren",
     recoveryPhrase: "Herstelzin",
     verifyBackup: "Back-up controleren",
@@ -751,6 +874,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Lokale wallet verwijderen",
     authenticatorEnrollmentUnavailable: "Registratie van de authenticator niet beschikbaar",
     lockAndReturn: "Vergrendelen en teruggaan",
+    backToMenu: "TERUG NAAR MENU",
     restoreUnderAuthorisation:
       "Een wallet wordt hersteld uit zijn herstelzin, met toestemming van de walletdienst: gebruik ‘Wallet herstellen’.",
     showRecoveryKey: "Herstelsleutel tonen",
@@ -763,6 +887,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Wallet verwijderen",
     contactsNotRemoved: "“{{name}}” is verwijderd, maar de contacten ervan konden niet van deze computer worden verwijderd: {{reason}}",
     renameHint: "Ontgrendel je wallet en wijzig de naam via Instellingen.",
+    renameInSettings: "Open de wallet en wijzig de naam via Instellingen.",
+    recoveryPackageLocked: "De wallet is vergrendeld. Ontgrendel hem onder ‘Bestaande wallet openen’ en maak daarna hier het herstelpakket.",
+    watchOnlyBadExtendedKey: "Deze uitgebreide publieke sleutel is niet leesbaar. Controleer of hij volledig is gekopieerd, zonder ontbrekend, extra of gewijzigd teken, en of als formaat de uitgebreide publieke sleutel (xpub) is gekozen.",
+    watchOnlyBadAddress: "Dit adres is niet leesbaar. Controleer of het volledig is gekopieerd, zonder ontbrekend, extra of gewijzigd teken, en of als formaat het adres is gekozen.",
+    watchOnlyAddressNetwork: "Dit adres hoort bij een ander netwerk dan het gekozen netwerk. Controleer de netwerkkeuze; een adres van het Bitcoin-hoofdnetwerk kan hier niet worden gevolgd.",
     backupNotSaved: "Het back-upbestand kon niet worden opgeslagen. Probeer het opnieuw en kies een andere map.",
     backupSaved: "Versleutelde back-up opgeslagen in {{path}}.",
     packageRestoreUnavailable:
@@ -776,6 +905,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Voer een naam in voor de wallet.",
     recoveryPhraseWordCount: "Een herstelzin heeft 12, 18 of 24 woorden. Deze heeft er {{count}}.",
+    recoveryPhraseUnknownWord: "Woord {{number}}, ‘{{word}}’, staat niet in de lijst met herstelwoorden. Controleer de spelling aan de hand van je geschreven kopie.",
   },
   pl: {
     openExistingWallet: "Otwórz istniejący portfel",
@@ -801,6 +931,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     lockVault: "Zablokuj sejf",
     openMonitoring: "Otwórz podgląd",
     walletName: "Nazwa portfela",
+    tracker: "Obserwacja",
+    passwordMinimum: "Co najmniej 12 znaków",
+    exportPortableBackup: "Eksportuj przenośną kopię zapasową",
     generateWallet: "Wygeneruj portfel",
     recoveryPhrase: "Fraza odzyskiwania",
     verifyBackup: "Sprawdź kopię",
@@ -810,6 +943,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     removeLocalWallet: "Usuń portfel lokalny",
     authenticatorEnrollmentUnavailable: "Rejestracja uwierzytelniacza jest niedostępna",
     lockAndReturn: "Zablokuj i wróć",
+    backToMenu: "POWRÓT DO MENU",
     restoreUnderAuthorisation:
       "Portfel przywraca się z jego frazy odzyskiwania, za zgodą usługi portfela: użyj „Przywróć portfel”.",
     showRecoveryKey: "Pokaż klucz odzyskiwania",
@@ -822,6 +956,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "Usuń portfel",
     contactsNotRemoved: "Usunięto „{{name}}”, ale nie udało się usunąć jego kontaktów z tego komputera: {{reason}}",
     renameHint: "Odblokuj portfel i zmień jego nazwę w Ustawieniach.",
+    renameInSettings: "Wejdź do portfela i zmień jego nazwę w Ustawieniach.",
+    recoveryPackageLocked: "Portfel jest zablokowany. Odblokuj go w sekcji „Otwórz istniejący portfel”, a następnie utwórz tutaj pakiet odzyskiwania.",
+    watchOnlyBadExtendedKey: "Nie można odczytać tego rozszerzonego klucza publicznego. Sprawdź, czy został skopiowany w całości, bez brakujących, dodatkowych ani zmienionych znaków, i czy wybrany format to rozszerzony klucz publiczny (xpub).",
+    watchOnlyBadAddress: "Nie można odczytać tego adresu. Sprawdź, czy został skopiowany w całości, bez brakujących, dodatkowych ani zmienionych znaków, i czy wybrany format to adres.",
+    watchOnlyAddressNetwork: "Ten adres należy do innej sieci niż wybrana. Sprawdź wybór sieci; adresu z głównej sieci Bitcoin nie można tu obserwować.",
     backupNotSaved: "Nie udało się zapisać pliku kopii zapasowej. Spróbuj ponownie i wybierz inny folder.",
     backupSaved: "Zaszyfrowaną kopię zapasową zapisano w {{path}}.",
     packageRestoreUnavailable:
@@ -835,6 +974,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "Wpisz nazwę portfela.",
     recoveryPhraseWordCount: "Fraza odzyskiwania ma 12, 18 lub 24 słowa. Liczba słów w tej frazie: {{count}}.",
+    recoveryPhraseUnknownWord: "Słowa {{number}}, „{{word}}”, nie ma na liście słów odzyskiwania. Sprawdź jego pisownię w swojej zapisanej kopii.",
   },
   fa: {
     openExistingWallet: "باز کردن کیف پول موجود",
@@ -857,6 +997,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     vaultPassword: "گذرواژهٔ گاوصندوق",
     enterCockpit: "ورود به کابین",
     walletName: "نام کیف پول",
+    tracker: "ردیاب",
+    passwordMinimum: "12 نویسه یا بیشتر",
+    exportPortableBackup: "برون‌بری پشتیبان قابل‌حمل",
     generateWallet: "ساخت کیف پول",
     recoveryPhrase: "عبارت بازیابی",
     verifyBackup: "تأیید پشتیبان",
@@ -865,6 +1008,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     incorrectRecoveryWords: "کلمات بازیابی نادرست است. پشتیبان خود را با دقت بررسی کنید.",
     authenticatorEnrollmentUnavailable: "ثبت احرازگر در دسترس نیست",
     lockAndReturn: "قفل و بازگشت",
+    backToMenu: "بازگشت به فهرست",
     restoreUnderAuthorisation:
       "کیف پول از عبارت بازیابی‌اش و با مجوز سرویس کیف پول بازیابی می‌شود: از «بازیابی کیف پول» استفاده کنید.",
     showRecoveryKey: "نمایش کلید بازیابی",
@@ -876,6 +1020,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "حذف کیف پول",
     contactsNotRemoved: "«{{name}}» حذف شد، اما مخاطبانش از این رایانه حذف نشدند: {{reason}}",
     renameHint: "قفل کیف پول خود را باز کنید و برای تغییر نامش از تنظیمات استفاده کنید.",
+    renameInSettings: "وارد کیف پول شوید و برای تغییر نامش از تنظیمات استفاده کنید.",
+    recoveryPackageLocked: "کیف پول قفل است. قفل آن را در «باز کردن کیف پول موجود» باز کنید، سپس بستهٔ بازیابی را همین‌جا بسازید.",
+    watchOnlyBadExtendedKey: "این کلید عمومی گسترش‌یافته خوانده نشد. بررسی کنید که کامل رونوشت شده باشد، بی‌آنکه نویسه‌ای کم، زیاد یا دگرگون شده باشد، و قالب انتخاب‌شده کلید عمومی گسترش‌یافته (xpub) باشد.",
+    watchOnlyBadAddress: "این نشانی خوانده نشد. بررسی کنید که کامل رونوشت شده باشد، بی‌آنکه نویسه‌ای کم، زیاد یا دگرگون شده باشد، و قالب انتخاب‌شده نشانی باشد.",
+    watchOnlyAddressNetwork: "این نشانی به شبکه‌ای جز شبکهٔ انتخاب‌شده تعلق دارد. انتخاب شبکه را بررسی کنید؛ نشانی شبکهٔ اصلی Bitcoin را نمی‌توان اینجا پایش کرد.",
     backupNotSaved: "فایل پشتیبان ذخیره نشد. دوباره تلاش کنید و پوشهٔ دیگری را انتخاب کنید.",
     backupSaved: "پشتیبان رمزگذاری‌شده در {{path}} ذخیره شد.",
     packageRestoreUnavailable:
@@ -889,6 +1038,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "نامی برای کیف پول وارد کنید.",
     recoveryPhraseWordCount: "عبارت بازیابی 12، 18 یا 24 کلمه دارد. این عبارت {{count}} کلمه دارد.",
+    recoveryPhraseUnknownWord: "کلمهٔ {{number}}، «{{word}}»، در فهرست کلمات بازیابی نیست. املای آن را با نسخهٔ نوشته‌شدهٔ خود مقایسه کنید.",
   },
   "zh-CN": {
     openExistingWallet: "打开现有钱包",
@@ -911,6 +1061,9 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     vaultPassword: "保险库密码",
     enterCockpit: "进入驾驶舱",
     walletName: "钱包名称",
+    tracker: "追踪",
+    passwordMinimum: "至少 12 个字符",
+    exportPortableBackup: "导出便携备份",
     generateWallet: "生成钱包",
     recoveryPhrase: "恢复短语",
     verifyBackup: "验证备份",
@@ -919,6 +1072,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     incorrectRecoveryWords: "恢复单词不正确。请仔细检查您的备份。",
     authenticatorEnrollmentUnavailable: "身份验证器注册不可用",
     lockAndReturn: "锁定并返回",
+    backToMenu: "返回菜单",
     restoreUnderAuthorisation: "钱包需凭恢复短语并经钱包服务授权后恢复：请使用“恢复钱包”。",
     showRecoveryKey: "显示恢复密钥",
     hideRecoveryKey: "隐藏恢复密钥",
@@ -929,6 +1083,11 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     confirmRemoval: "移除钱包",
     contactsNotRemoved: "已移除“{{name}}”，但无法从这台电脑删除其联系人：{{reason}}",
     renameHint: "请解锁钱包，并在“设置”中更改其名称。",
+    renameInSettings: "请进入钱包，并在“设置”中更改其名称。",
+    recoveryPackageLocked: "钱包已锁定。请在“打开现有钱包”中解锁，然后在此创建恢复包。",
+    watchOnlyBadExtendedKey: "无法读取此扩展公钥。请检查它是否完整复制，没有缺少、多出或改动的字符，并确认所选格式为扩展公钥（xpub）。",
+    watchOnlyBadAddress: "无法读取此地址。请检查它是否完整复制，没有缺少、多出或改动的字符，并确认所选格式为地址。",
+    watchOnlyAddressNetwork: "此地址属于所选网络以外的另一个网络。请检查网络选择；此处无法观察 Bitcoin 主网络的地址。",
     backupNotSaved: "无法保存备份文件。请重试并选择其他文件夹。",
     backupSaved: "加密备份已保存到 {{path}}。",
     packageRestoreUnavailable:
@@ -942,5 +1101,6 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     // The fields' own messages, shown once the user has paused or left the field.
     walletNameRequired: "请输入钱包名称。",
     recoveryPhraseWordCount: "恢复短语由 12、18 或 24 个单词组成。此短语有 {{count}} 个单词。",
+    recoveryPhraseUnknownWord: "第 {{number}} 个单词“{{word}}”不在恢复单词列表中。请对照您的书面副本检查其拼写。",
   },
 };

@@ -18,8 +18,20 @@ export interface SetupTexts {
   readonly shown: (key: SetupKey, values?: SetupValues) => ReactNode;
   /** The text as a message line's sentence. */
   readonly sentence: (key: SetupKey, values?: SetupValues) => PanelMessage;
-  /** The marks of a field whose placeholder (or an option list whose options) is `key`'s text: English ones where it fell back. */
+  /**
+   * The marks of an element that holds only `key`'s text (an option list
+   * whose options are it, a field whose content runs left to right whatever
+   * the page, as an address or a recovery phrase does): English ones where
+   * it fell back.
+   */
   readonly marks: (key: SetupKey) => Partial<typeof ENGLISH_MARKS>;
+  /**
+   * The marks of a field whose placeholder is `key`'s text and whose content
+   * is the user's: its language where it fell back to English, never its
+   * direction, so that a password field keeps the page's like the fields
+   * beside it.
+   */
+  readonly placeholderMarks: (key: SetupKey) => { readonly lang?: "en" };
 }
 
 export function setupTexts(locale: Locale): SetupTexts {
@@ -31,6 +43,7 @@ export function setupTexts(locale: Locale): SetupTexts {
     shown: (key, values) => <LocalisedText text={text(key, values)} english={english(key)} />,
     sentence: (key, values) => ({ sentence: text(key, values), english: english(key) }),
     marks: (key) => (english(key) ? ENGLISH_MARKS : {}),
+    placeholderMarks: (key) => (english(key) ? { lang: ENGLISH_MARKS.lang } : {}),
   };
 }
 

@@ -55,7 +55,7 @@ const sameField = (a: CardField | null, b: CardField) => a !== null && a.walletI
 const cardErrorId = (walletId: string) => `wallet-card-error-${walletId}`;
 
 export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountChanged, manageWalletId }: LocalWalletListProps) {
-  const { locale, text, shown, sentence, marks } = useSetupTexts();
+  const { locale, text, shown, sentence, placeholderMarks } = useSetupTexts();
   const [wallets, setWallets] = useState<readonly PublicWalletInfo[] | null>(null);
   const [active, setActive] = useState<PublicWalletInfo | null>(null);
   const [page, setPage] = useState(0);
@@ -391,7 +391,8 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
 
                   {managed === wallet.wallet_id && (
                     <div className="flex flex-col gap-4 rounded-lg border border-line bg-surface-raised p-4">
-                      <p className="text-sm text-fg-muted">{shown("renameHint")}</p>
+                      {/* A watch-only wallet has no name to change in Settings; an active full one is already unlocked. */}
+                      {full && <p className="text-sm text-fg-muted">{shown(isActive ? "renameInSettings" : "renameHint")}</p>}
                       {full && isActive && (
                         <button type="button" className={secondaryButtonClass} disabled={busy} onClick={() => void lockVault()}>
                           <Lock aria-hidden="true" className="h-4 w-4" />
@@ -406,7 +407,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
                             aria-label={text("removePasswordPlaceholder")}
                             className={inputClass}
                             placeholder={text("removePasswordPlaceholder")}
-                            {...marks("removePasswordPlaceholder")}
+                            {...placeholderMarks("removePasswordPlaceholder")}
                             value={removalPassword}
                             disabled={busy}
                             aria-invalid={sameField(refused, { walletId: wallet.wallet_id, field: "removal" })}

@@ -9,7 +9,7 @@ import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet"
 import { isolatedOutsideText } from "../../shared/outside-text";
 import { ErrorBox, NoticeBox, PasswordField, primaryButtonClass, Spinner } from "../panel-pieces";
 import { isNewPasswordReady, isPasswordPolicySatisfied } from "../password/password-rules";
-import { PasswordRuleChecklist } from "../password/PasswordRuleChecklist";
+import { PasswordRuleChecklist, useConfirmationMarks } from "../password/PasswordRuleChecklist";
 import type { PanelMessage } from "../panel-message";
 import { useSetupTexts } from "../texts/use-setup-texts";
 import { backupFileName } from "./backup-file-name";
@@ -17,12 +17,13 @@ import { downloadText, watchDownloadFailures, watchDownloadSaves } from "./downl
 import { vaultFailureText } from "./vault-failure-text";
 
 export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicWalletInfo }) {
-  const { locale, text, shown, sentence, marks } = useSetupTexts();
+  const { locale, text, shown, sentence, placeholderMarks } = useSetupTexts();
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [vaultPassword, setVaultPassword] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<PanelMessage>("");
+  const { mismatchId, confirmationMarks } = useConfirmationMarks(password, confirmation);
   // Where the program saved the last backup, as it reports it.
   const [savedPath, setSavedPath] = useState("");
   // The file this panel last asked the program to save.
@@ -86,7 +87,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
         label={shown("vaultPassword")}
         hiddenLabel
         placeholder={text("vaultPassword")}
-        {...marks("vaultPassword")}
+        {...placeholderMarks("vaultPassword")}
         autoComplete="current-password"
         value={vaultPassword}
         onValueChange={setVaultPassword}
@@ -96,7 +97,7 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
         label={shown("newBackupPassword")}
         hiddenLabel
         placeholder={text("newBackupPassword")}
-        {...marks("newBackupPassword")}
+        {...placeholderMarks("newBackupPassword")}
         value={password}
         onValueChange={setPassword}
         disabled={busy}
@@ -105,12 +106,13 @@ export function PortableBackupExportPanel({ wallet }: { readonly wallet: PublicW
         label={shown("confirmBackupPassword")}
         hiddenLabel
         placeholder={text("confirmBackupPassword")}
-        {...marks("confirmBackupPassword")}
+        {...placeholderMarks("confirmBackupPassword")}
         value={confirmation}
         onValueChange={setConfirmation}
         disabled={busy}
+        {...confirmationMarks}
       />
-      <PasswordRuleChecklist password={password} confirmation={confirmation} />
+      <PasswordRuleChecklist password={password} confirmation={confirmation} mismatchId={mismatchId} />
       <button
         type="button"
         className={primaryButtonClass}
