@@ -1,9 +1,10 @@
 // The amount fields in the built interface: the Send form's amount, in BTC
-// and in dollars, and Activity's amount filter. What a field draws, read left to right as it
-// stands on screen, is the amount it holds, whatever was pasted into it and
-// whichever way the page reads; a text that could mean two amounts, or that
-// holds a direction character, is refused with a message that says why, and
-// the field then holds nothing.
+// and in dollars, and Activity's amount filter in BTC and in sats. What a
+// field draws, read left to right as it stands on screen, is the amount it
+// holds, whatever was pasted into it and whichever way the page reads; a
+// text that could mean two amounts, that holds a direction character, digits
+// of two scripts or a space that splits its digits, is refused with a
+// message that says why, and the field then holds nothing.
 import type { Page } from "playwright-core";
 import type { ExpectStatic } from "vitest";
 import { describe, it, vi } from "vitest";
@@ -22,7 +23,14 @@ vi.setConfig({ testTimeout: 300_000 });
 const program = servedProgram();
 
 /** What a field does with a pasted text: holds this amount (in its unit, ASCII figures), or refuses it with this message. */
-type Outcome = { readonly holds: string } | { readonly refused: "amountControls" | "btcNotation" | "fiatGrouping" | "fiatTwoDecimals" };
+type Outcome = { readonly holds: string } | { readonly refused: Exclude<AmountMessage["key"], "aboveBalance"> };
+
+type Rows = readonly (readonly [string, Outcome])[];
+
+// The locales every field is tried in: two left-to-right ones, one of them
+// grouping with a no-break space, and the two right-to-left ones.
+const LOCALES = ["en-US", "ar", "fa", "fr"] as const;
+type TableLocale = (typeof LOCALES)[number];
 
 /**
  * Pasted texts with direction characters, and Arabic-Indic and Persian
@@ -40,6 +48,14 @@ const PASTED: readonly (readonly [string, Outcome])[] = [
   ["\u200e0.00125", { holds: "0.00125" }],
   ["\u200f\u0660\u066b\u0660\u0660\u0663", { holds: "0.003" }],
   ["\u06f0\u200f\u066b\u06f0\u06f1\u06f5", { holds: "0.015" }],
+  // An Arabic-Indic zero between Western digits is drawn like a dot: "1·5" that would hold 105.
+  ["1\u06605", { refused: "amountScripts" }],
+  ["0.0\u06605", { refused: "amountScripts" }],
+  ["\u06f0\u066b\u0660\u06f2", { refused: "amountScripts" }],
+  // A space splits Arabic-Indic digits into runs drawn in reverse order.
+  ["\u0660 \u066b\u0660\u0665", { refused: "btcNotation" }],
+  ["\u0660\u066b\u0660\u202f\u0665", { refused: "btcNotation" }],
+  ["\u0661\u3000\u0665", { refused: "btcNotation" }],
 ];
 
 /** Satoshis of a BTC text written with "." and ASCII digits. */
@@ -48,16 +64,21 @@ function sats(btc: string): string {
   return String(BigInt(whole) * 100_000_000n + BigInt(fraction.padEnd(8, "0")));
 }
 
+// The locales of the table that write a decimal comma.
+const DECIMAL_COMMA: ReadonlySet<Locale> = new Set(["fr", "de"]);
+
 /**
  * A drawn amount with ASCII digits and ".": Arabic-Indic and Persian digits
- * read as the digits they are, and its one separator (",", "." or the Arabic
- * decimal separator) as the decimal point.
+ * read as the digits they are, "," as the locale reads it (the decimal
+ * point, or a group separator, dropped), the Arabic decimal separator as the
+ * decimal point. A grouping space is never drawn.
  */
-function readDrawn(drawn: string): string {
+function readDrawn(drawn: string, locale: Locale): string {
   return drawn
     .replace(/[\u0660-\u0669]/gu, (digit) => String((digit.codePointAt(0) ?? 0) - 0x0660))
     .replace(/[\u06f0-\u06f9]/gu, (digit) => String((digit.codePointAt(0) ?? 0) - 0x06f0))
-    .replace(/[,\u066b]/u, ".");
+    .replace(/,/gu, DECIMAL_COMMA.has(locale) ? "." : "")
+    .replace(/\u066b/u, ".");
 }
 
 /** How a test reaches one amount field and learns what it holds. */
@@ -126,18 +147,48 @@ const SEND_USD: FieldDriver = {
 };
 
 /**
- * Pasted dollar amounts with direction characters, badly written ones (said
- * as fiat faults, never as the BTC pattern) and Arabic-Indic digits.
+ * Pasted dollar amounts with direction characters, badly written ones (each
+ * said as its own fiat fault, never as the BTC pattern), Arabic-Indic digits
+ * and spaces: an ordinary, thin or ideographic space between Arabic-Indic
+ * digits is drawn with the digits after it first.
  */
-const PASTED_DOLLARS: readonly (readonly [string, Outcome])[] = [
+const PASTED_DOLLARS: Rows = [
   ["\u202e100", { refused: "amountControls" }],
   ["\u20671\u206900", { refused: "amountControls" }],
   ["1\u200f00", { holds: "100" }],
   ["\u200f250.5\u061c", { holds: "250.5" }],
   ["12.345", { refused: "fiatTwoDecimals" }],
-  ["1,23,4", { refused: "fiatGrouping" }],
   ["\u0661\u0665\u0660\u066b\u0662\u0665", { holds: "150.25" }],
+  ["\u0661 \u0665\u0660", { refused: "fiatNotation" }],
+  ["\u0661\u0662 \u066b\u0665", { refused: "fiatNotation" }],
+  ["\u0661\u2009\u0665\u0660", { refused: "fiatNotation" }],
+  ["\u0661\u3000\u0665\u0660", { refused: "fiatNotation" }],
+  ["1\u06605", { refused: "amountScripts" }],
+  ["\u0661\u066c\u0662\u0665\u0660", { refused: "fiatNotation" }],
+  ["abc", { refused: "fiatNumber" }],
+  ["-5", { refused: "fiatSign" }],
 ];
+
+/** The dollar rows of a locale: where it groups with "," a no-break space is no separator; French groups with one. */
+function dollarRows(locale: TableLocale): Rows {
+  const grouping: Rows =
+    locale === "fr"
+      ? [
+          ["1\u202f250", { holds: "1250" }],
+          ["\u0661\u00a0\u0663\u0665\u0660", { holds: "1350" }],
+          ["\u0661\u0662\u0663,\u0667\u0665", { holds: "123.75" }],
+          ["12\u202f34", { refused: "fiatGrouping" }],
+          ["1 250", { refused: "fiatNotation" }],
+        ]
+      : [
+          ["1,250", { holds: "1250" }],
+          ["\u0661,\u0663\u0665\u0660", { holds: "1350" }],
+          ["1\u202f250", { refused: "fiatNotation" }],
+          ["1,23,4", { refused: "fiatGrouping" }],
+          ["12,50", { refused: "fiatDecimalSeparator" }],
+        ];
+  return [...PASTED_DOLLARS, ...grouping];
+}
 
 /** The filter's count beside the "Filters" button: there while a filter is active. */
 const FILTER_COUNT = "main button[aria-controls=activity-filters] span";
@@ -175,18 +226,37 @@ const ACTIVITY: FieldDriver = {
       .flatMap((request) => new URLSearchParams(request.path.split("?")[1]).getAll("amountSats")),
 };
 
+/** Activity's filter in sats, the unit it starts in. */
+const ACTIVITY_SATS: FieldDriver = {
+  ...ACTIVITY,
+  sats: (amount) => amount,
+  last: "4200",
+  async open({ page }) {
+    await page.goto(`${program.origin}/activity`);
+    await page.locator("main button[aria-controls=activity-filters]").click();
+    await page.locator("fieldset[aria-labelledby=filter-amount] select").selectOption("exact");
+  },
+};
+
+/** Pasted sats: whole digits of one script, with no separator of any kind. */
+const PASTED_SATS: Rows = [
+  ["\u0661\u0665\u0660\u0660", { holds: "1500" }],
+  ["\u06f2\u06f5\u06f0\u06f0", { holds: "2500" }],
+  ["35\u200f00", { holds: "3500" }],
+  ["\u202e1500", { refused: "amountControls" }],
+  ["1\u06605", { refused: "amountScripts" }],
+  ["\u06f1\u0665\u0660\u0660", { refused: "amountScripts" }],
+  ["\u0661 \u0665\u0660\u0660", { refused: "satsDigits" }],
+  ["1\u202f500", { refused: "satsDigits" }],
+  ["1\u3000500", { refused: "satsDigits" }],
+];
+
 /**
  * Pastes each text into the field and checks what it then draws and holds,
  * or that it says why it refuses the text and holds nothing; in the end the
  * service was asked about the held amounts alone.
  */
-async function pasteEach(
-  world: World,
-  locale: Locale,
-  driver: FieldDriver,
-  rows: readonly (readonly [string, Outcome])[],
-  expect: ExpectStatic,
-): Promise<void> {
+async function pasteEach(world: World, locale: Locale, driver: FieldDriver, rows: Rows, expect: ExpectStatic): Promise<void> {
   const { page } = world;
   await driver.open(world);
   await page.waitForFunction((lang) => document.documentElement.lang === lang, locale);
@@ -200,7 +270,7 @@ async function pasteEach(
     if ("holds" in outcome) {
       const held = await driver.held(world, driver.sats(outcome.holds));
       expect(held, name).toBe(driver.sats(outcome.holds));
-      expect(driver.sats(readDrawn(await drawnFieldText(page, driver.field))), name).toBe(held);
+      expect(driver.sats(readDrawn(await drawnFieldText(page, driver.field), locale)), name).toBe(held);
       expect(await message.count(), name).toBe(0);
       expect(await field.getAttribute("aria-invalid"), name).toBe("false");
       heldAmounts.push(held);
@@ -219,18 +289,19 @@ async function pasteEach(
   expect(new Set(driver.asked(world))).toEqual(new Set(heldAmounts));
 }
 
-const PASTED_RUNS = (["en-US", "ar", "fa"] as const).flatMap((locale) =>
+const PASTED_RUNS = LOCALES.flatMap((locale) =>
   [
-    { screen: "Send", driver: SEND },
-    { screen: "Activity", driver: ACTIVITY },
+    { screen: "Send", driver: SEND, rows: PASTED },
+    { screen: "Activity", driver: ACTIVITY, rows: PASTED },
+    { screen: "Activity in sats", driver: ACTIVITY_SATS, rows: PASTED_SATS },
   ].map((run) => ({ ...run, locale })),
 );
 
 describe("pasted amounts", () => {
-  it.concurrent.for(PASTED_RUNS)("$screen in $locale draws what it holds, or refuses the text", async ({ driver, locale }, { expect }) => {
+  it.concurrent.for(PASTED_RUNS)("$screen in $locale draws what it holds, or refuses the text", async ({ driver, rows, locale }, { expect }) => {
     const world = await program.open({ name: `pasted-${locale}`, theme: "dark", locale });
     try {
-      await pasteEach(world, locale, driver, PASTED, expect);
+      await pasteEach(world, locale, driver, rows, expect);
     } finally {
       await world.context.close();
     }
@@ -238,10 +309,10 @@ describe("pasted amounts", () => {
 });
 
 describe("pasted dollar amounts", () => {
-  it.concurrent.for(["en-US", "ar"] as const)("Send in US dollars in %s draws what it holds, or refuses the text", async (locale, { expect }) => {
+  it.concurrent.for(LOCALES)("Send in US dollars in %s draws what it holds, or refuses the text", async (locale, { expect }) => {
     const world = await program.open({ name: `dollars-${locale}`, theme: "dark", locale });
     try {
-      await pasteEach(world, locale, SEND_USD, PASTED_DOLLARS, expect);
+      await pasteEach(world, locale, SEND_USD, dollarRows(locale), expect);
     } finally {
       await world.context.close();
     }

@@ -119,20 +119,23 @@ const MAX_SATS_DIGITS = 16;
  * What an amount field's text says in its unit. BTC is read as every BTC
  * field reads it in `locale` (its decimal separator or ".", never grouping),
  * so "2.500" in German is refused rather than read as 2.5 BTC; sats are
- * whole digits. A direction character is refused in either unit.
+ * whole digits. A direction character, or digits of two scripts, is
+ * refused in either unit.
  */
 export function amountFilter(typed: string, unit: "sats" | "BTC", locale: Locale): AmountFilter {
   if (typed.trim() === "") {
     return { kind: "empty" };
   }
   const reading = unit === "sats" ? readSatsText(typed) : readBtcText(typed, locale);
-  const refused = (key: "amountControls" | "satsDigits" | "btcNotation" | "amountTooLarge" | "amountPattern"): AmountFilter => ({
+  const refused = (key: "amountControls" | "amountScripts" | "satsDigits" | "btcNotation" | "amountTooLarge" | "amountPattern"): AmountFilter => ({
     kind: "refused",
     message: { key },
   });
   switch (reading.kind) {
     case "controls":
       return refused("amountControls");
+    case "scripts":
+      return refused("amountScripts");
     case "notation":
       return refused(unit === "sats" ? "satsDigits" : "btcNotation");
     case "amount":

@@ -63,6 +63,9 @@ describe("amount fields", () => {
     ["2,500", "sats", "en-US", refused("satsDigits")],
     ["12345678901234567", "sats", "en-US", refused("amountTooLarge")],
     ["\u202e0051", "sats", "en-US", refused("amountControls")],
+    ["1\u06605", "sats", "ar", refused("amountScripts")],
+    ["1\u00a0500", "sats", "fr", refused("satsDigits")],
+    ["\u0661 \u0665\u0660\u0660", "sats", "ar", refused("satsDigits")],
     ["0.00000001", "BTC", "en-US", sats(1n)],
     [".5", "BTC", "en-US", sats(50_000_000n)],
     ["1.", "BTC", "en-US", sats(100_000_000n)],
@@ -83,6 +86,11 @@ describe("amount fields", () => {
     ["٠٫٥", "BTC", "ar", sats(50_000_000n)],
     ["\u202e1.0", "BTC", "en-US", refused("amountControls")],
     ["\u20670,5\u2069", "BTC", "fa", refused("amountControls")],
+    // An Arabic-Indic zero between Western digits looks like a dot: 1.5 that would be 105.
+    ["1\u06605", "BTC", "en-US", refused("amountScripts")],
+    ["0.0\u06605", "BTC", "ar", refused("amountScripts")],
+    ["\u06f0\u066b\u0665", "BTC", "fa", refused("amountScripts")],
+    ["\u0661 \u0665", "BTC", "ar", refused("btcNotation")],
   ] as const)("%j in %s (%s)", (text, unit, locale, expected) => {
     expect(amountFilter(text, unit, locale)).toEqual(expected);
     expect(amountFieldSats(text, unit, locale)).toBe(expected.kind === "sats" ? expected.sats : undefined);

@@ -55,24 +55,69 @@ describe("fiat texts", () => {
   const GROUPING = { ok: false, refusal: "fiatGrouping" } as const;
   const TWO_DECIMALS = { ok: false, refusal: "fiatTwoDecimals" } as const;
   const ZERO_DECIMALS = { ok: false, refusal: "fiatZeroDecimals" } as const;
+  const refused = (refusal: string) => ({ ok: false, refusal }) as const;
 
   it.each([
     ["de-DE", "EUR", "1.234,56", { ok: true, minor: 123_456n }],
-    ["de-DE", "EUR", "12.34", GROUPING],
+    // A lone group separator before the decimals was meant as the decimal separator.
+    ["de-DE", "EUR", "12.34", refused("fiatDecimalSeparator")],
     ["de-DE", "EUR", "1234,5", { ok: true, minor: 123_450n }],
     ["de-DE", "EUR", "12,345", TWO_DECIMALS],
     ["en-US", "USD", "1,234.56", { ok: true, minor: 123_456n }],
-    ["en-US", "USD", "12,34", GROUPING],
+    ["en-US", "USD", "12,34", refused("fiatDecimalSeparator")],
+    ["en-US", "USD", "12,50", refused("fiatDecimalSeparator")],
+    ["en-US", "JPY", "12,50", GROUPING],
+    ["en-US", "USD", "12,345,6", GROUPING],
     ["en-US", "USD", "1,23,4", GROUPING],
     ["en-US", "USD", "1.234", TWO_DECIMALS],
     ["en-US", "USD", "12.345", TWO_DECIMALS],
-    ["en-US", "USD", "007", TWO_DECIMALS],
-    ["en-US", "USD", "-5", TWO_DECIMALS],
-    ["en-US", "USD", "", TWO_DECIMALS],
+    // Each fault its own reason: no number, a sign, a separator the locale does not write.
+    ["en-US", "USD", "007", refused("fiatNumber")],
+    ["en-US", "USD", ".5", refused("fiatNumber")],
+    ["en-US", "USD", "5.", refused("fiatNumber")],
+    ["en-US", "USD", "", refused("fiatNumber")],
+    ["en-US", "USD", "abc", refused("fiatNumber")],
+    ["en-US", "USD", "$5", refused("fiatNumber")],
+    ["en-US", "USD", "5-3", refused("fiatNumber")],
+    ["en-US", "USD", "-5", refused("fiatSign")],
+    ["en-US", "USD", "+5", refused("fiatSign")],
+    ["en-US", "USD", "\u22125", refused("fiatSign")],
+    ["en-US", "USD", "1.2.3", refused("fiatNotation")],
+    ["en-US", "USD", "1.234,5", refused("fiatNotation")],
+    ["en-US", "USD", "1'234", refused("fiatNotation")],
     ["en-US", "JPY", "100.5", ZERO_DECIMALS],
     ["en-US", "KRW", "100.5", ZERO_DECIMALS],
     ["en-US", "JPY", "1,000", { ok: true, minor: 1000n }],
+    // A space is a group separator only where the locale groups with one,
+    // only a no-break one and only between groups of three; any other space
+    // inside an amount is refused, as the BTC field refuses it.
     ["fr-FR", "EUR", "1\u202f234,56", { ok: true, minor: 123_456n }],
+    ["fr", "EUR", "1\u00a0234,56", { ok: true, minor: 123_456n }],
+    ["fr-CA", "CAD", "1\u00a0234\u00a0567", { ok: true, minor: 123_456_700n }],
+    ["fr", "EUR", "\u0661\u202f\u0662\u0665\u0660", { ok: true, minor: 125_000n }],
+    ["fr", "EUR", " 12,5 ", { ok: true, minor: 1250n }],
+    ["fr", "EUR", "1 234,56", refused("fiatNotation")],
+    ["fr", "EUR", "12\u202f34", GROUPING],
+    ["fr", "EUR", "1234\u202f,5", GROUPING],
+    ["fr", "EUR", "\u0661\u0662\u202f\u066b\u0665", GROUPING],
+    ["fr", "EUR", "1,5\u202f0", refused("fiatNotation")],
+    ["fr", "EUR", "\u0661 \u0665\u0660", refused("fiatNotation")],
+    ["en-US", "USD", "1 50", refused("fiatNotation")],
+    ["en-US", "USD", "1\u202f250", refused("fiatNotation")],
+    ["en-US", "USD", "\u0661 \u0665\u0660", refused("fiatNotation")],
+    ["en-US", "USD", "\u0661\u0662 \u066b\u0665", refused("fiatNotation")],
+    ["ar", "USD", "\u0661 \u0665\u0660", refused("fiatNotation")],
+    ["ar", "USD", "\u0661\u2009\u0665\u0660", refused("fiatNotation")],
+    ["ar", "USD", "\u0661\u3000\u0665\u0660", refused("fiatNotation")],
+    ["ar", "USD", "\u0661\u0662\u3000\u066b\u0665", refused("fiatNotation")],
+    // The Arabic thousands separator is no separator of the interface's Arabic or Persian numbers.
+    ["ar", "USD", "\u0661\u066c\u0662\u0663\u0664", refused("fiatNotation")],
+    ["fa", "USD", "\u06f1\u066c\u06f2\u06f3\u06f4", refused("fiatNotation")],
+    // Digits of two scripts, which look alike (an Arabic-Indic zero reads as a dot) or are drawn in another order.
+    ["en-US", "USD", "1\u06605", refused("amountScripts")],
+    ["ar", "USD", "\u0661\u06f2", refused("amountScripts")],
+    ["ja", "JPY", "１0", refused("amountScripts")],
+    ["en-US", "USD", "\u202e100", refused("amountControls")],
     // Digits as the BTC field reads them: Arabic-Indic and Persian ones with
     // the Arabic decimal separator, Devanagari and full-width ones.
     ["ar", "USD", "\u0661\u0662\u066b\u0665", { ok: true, minor: 1250n }],

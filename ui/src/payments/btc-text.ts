@@ -10,7 +10,10 @@
 // What a field draws is what it reads: it drops the direction marks from its
 // own text as they are typed or pasted (`amountFieldText`), and the reading
 // refuses any other direction character, since an override, embedding or
-// isolate draws the figures in another order than they are read.
+// isolate draws the figures in another order than they are read. It refuses
+// digits of two scripts in one amount too: an Arabic-Indic zero (U+0660)
+// between Western digits looks like a dot, so "1", U+0660, "5" reads as 1.5
+// and would hold 105.
 import type { Locale } from "../i18n";
 import { hasBidiControl, withoutDirectionMarks } from "../i18n/bidi";
 import { formatBtcFigure, localeSeparators } from "../i18n/numbers";
@@ -22,7 +25,9 @@ export type AmountReading =
   /** Grouping or more than one separator (or, for sats, any separator): the field says how to write the amount. */
   | { readonly kind: "notation" }
   /** A direction character, which would draw the figures in another order than they read: the field says so. */
-  | { readonly kind: "controls" };
+  | { readonly kind: "controls" }
+  /** Digits of more than one script, which can be taken for one another: the field says so. */
+  | { readonly kind: "scripts" };
 
 /**
  * What an amount field keeps of a text typed or pasted into it: the text
@@ -41,9 +46,49 @@ const SCRIPT_DIGITS = /[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/gu;
 // The Arabic decimal separator a Persian or Arabic keyboard types.
 const ARABIC_DECIMAL = /\u066b/gu;
 
-// Whatever separates digits in some locale: points, commas, apostrophes, the
-// Arabic thousands separator and every kind of space.
-const SEPARATOR = /[.,'\u2019\u066c\s\u00a0\u202f]/gu;
+/**
+ * The one space an amount may keep, in `readFigures`' text: the no-break
+ * spaces (U+00A0, U+202F) that French, Russian or Polish group thousands
+ * with. Between two digits of one kind they are drawn as part of the number,
+ * where an ordinary, thin or ideographic space splits Arabic-Indic digits
+ * into runs drawn in reverse order (one, a space, fifty is drawn as fifty,
+ * a space, one).
+ */
+export const GROUPING_SPACE = "\u202f";
+const NO_BREAK_SPACES = /[\u00a0\u202f]/u;
+
+/**
+ * Whatever separates digits in some locale: points, commas, apostrophes, the
+ * Arabic thousands separator and every kind of space. Every amount reader
+ * judges its separators among these.
+ */
+export const SEPARATOR_CLASS = "[.,'\u2019\u066c\\s\u00a0\u202f]";
+const SEPARATOR = new RegExp(SEPARATOR_CLASS, "gu");
+
+const DECIMAL_DIGIT = /^\p{Nd}$/u;
+
+/**
+ * Which set of ten digits `character` belongs to, named by its zero's code
+ * point; undefined for anything that is no digit. Digits that compatibility
+ * normalisation turns into ASCII ones (full-width, mathematical) are a set
+ * of their own, as are those of every other script.
+ */
+function digitSet(character: string): number | undefined {
+  const code = character.codePointAt(0) ?? 0;
+  const compatible = character.normalize("NFKC");
+  if (/^[0-9]$/u.test(compatible)) {
+    return code - (compatible.charCodeAt(0) - 0x30);
+  }
+  if (!DECIMAL_DIGIT.test(character)) {
+    return undefined;
+  }
+  // A script writes its ten digits in one run, from zero.
+  let zero = code;
+  while (zero > code - 9 && DECIMAL_DIGIT.test(String.fromCodePoint(zero - 1))) {
+    zero -= 1;
+  }
+  return zero;
+}
 
 function asciiDigit(digit: string): string {
   const code = digit.codePointAt(0) ?? 0;
@@ -51,21 +96,41 @@ function asciiDigit(digit: string): string {
   return String(code - zero);
 }
 
+/** A typed amount as plain figures, or why no amount field reads it. */
+export type Figures = { readonly kind: "figures"; readonly text: string } | { readonly kind: "controls" } | { readonly kind: "scripts" };
+
 /**
- * The typed text as plain ASCII figures: compatibility-normalised ("０．５"
- * is "0.5"), other scripts' digits and the Arabic decimal separator written
- * as ASCII. Every amount field reads its digits through this, fiat ones too.
+ * The typed text as plain ASCII figures: trimmed, compatibility-normalised
+ * ("０．５" is "0.5"), other scripts' digits and the Arabic decimal separator
+ * written as ASCII, the no-break spaces kept as `GROUPING_SPACE` (any other
+ * space becomes " "). A direction character or digits of two scripts give
+ * no figures. Every amount field reads its text through this, fiat ones too.
  */
-export function asciiFigures(typed: string): string {
-  return typed.normalize("NFKC").trim().replace(SCRIPT_DIGITS, asciiDigit).replace(ARABIC_DECIMAL, ".");
+export function readFigures(typed: string): Figures {
+  if (hasBidiControl(typed)) {
+    return { kind: "controls" };
+  }
+  const sets = new Set([...typed].map(digitSet).filter((set) => set !== undefined));
+  if (sets.size > 1) {
+    return { kind: "scripts" };
+  }
+  const text = typed
+    .trim()
+    .split(NO_BREAK_SPACES)
+    .map((part) => part.normalize("NFKC"))
+    .join(GROUPING_SPACE)
+    .replace(SCRIPT_DIGITS, asciiDigit)
+    .replace(ARABIC_DECIMAL, ".");
+  return { kind: "figures", text };
 }
 
 /** What the text typed into a BTC field says, in `locale`. */
 export function readBtcText(typed: string, locale: Locale): AmountReading {
-  if (hasBidiControl(typed)) {
-    return { kind: "controls" };
+  const figures = readFigures(typed);
+  if (figures.kind !== "figures") {
+    return figures;
   }
-  const text = asciiFigures(typed);
+  const { text } = figures;
   const separators = text.match(SEPARATOR) ?? [];
   if (separators.length === 0) {
     return { kind: "amount", amount: text };
@@ -84,10 +149,11 @@ export function readBtcText(typed: string, locale: Locale): AmountReading {
 
 /** What the text typed into a sats field says: whole digits, in any script the BTC field reads. */
 export function readSatsText(typed: string): AmountReading {
-  if (hasBidiControl(typed)) {
-    return { kind: "controls" };
+  const figures = readFigures(typed);
+  if (figures.kind !== "figures") {
+    return figures;
   }
-  const text = asciiFigures(typed);
+  const { text } = figures;
   return /^\d*$/.test(text) ? { kind: "amount", amount: text } : { kind: "notation" };
 }
 

@@ -80,7 +80,12 @@ function fieldMessageText(message: FieldMessage, locale: Locale, t: SendTranslat
     case "amountTooSmall":
     case "btcNotation":
     case "amountControls":
+    case "amountScripts":
+    case "fiatSign":
+    case "fiatNumber":
+    case "fiatNotation":
     case "fiatGrouping":
+    case "fiatDecimalSeparator":
     case "fiatTwoDecimals":
     case "fiatZeroDecimals":
     case "fiatNoRate":

@@ -5,7 +5,6 @@
 import { useState } from "react";
 
 import { useLocale } from "../i18n";
-import { hasBidiControl } from "../i18n/bidi";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
 import type { AmountReading } from "../payments/btc-text";
 import { amountFieldText, readBtcText, typedFromBtc } from "../payments/btc-text";
@@ -25,6 +24,8 @@ function refusalOf(reading: AmountReading): AmountRefusal | null {
       return "btcNotation";
     case "controls":
       return "amountControls";
+    case "scripts":
+      return "amountScripts";
     case "amount":
       return null;
   }
@@ -72,9 +73,6 @@ export interface FiatEntry extends AmountEntry {
  * BTC field's rules refuse an empty text), and converted only at a usable rate.
  */
 export function fiatRefusal(text: string, locale: string, currency: string, rate: MarketRate | undefined): AmountRefusal | null {
-  if (hasBidiControl(text)) {
-    return "amountControls";
-  }
   const parsed = parseFiatText(text, locale, currency);
   if (!parsed.ok) {
     return parsed.refusal;
@@ -93,7 +91,7 @@ export function useFiatEntry(currency: string, onAmount: (amount: string) => voi
     type: (typed) => {
       const next = amountFieldText(typed);
       setText(next);
-      // A direction character is no figure: such a text never parses.
+      // A direction character or digits of two scripts never parse.
       const parsed = parseFiatText(next, locale, currency);
       const rate = rates.rateFor(currency);
       onAmount(parsed.ok && usableRate(rate) ? satsToBtcText(fiatMinorToSats(parsed.minor, BigInt(rate.rateMinorPerBtc))) : "");

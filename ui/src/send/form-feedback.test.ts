@@ -75,6 +75,7 @@ describe("BTC amounts typed in the interface locale", () => {
   // locale's or "."), never a group separator.
   const NOTATION = { kind: "notation" } as const;
   const CONTROLS = { kind: "controls" } as const;
+  const SCRIPTS = { kind: "scripts" } as const;
   const amount = (text: string) => ({ kind: "amount", amount: text }) as const;
 
   it.each([
@@ -112,6 +113,18 @@ describe("BTC amounts typed in the interface locale", () => {
     ["en-US", "0.\u202e5", CONTROLS],
     ["de", "\u20660,5\u2069", CONTROLS],
     ["ar", "\u200f0.5", CONTROLS],
+    // Digits of two scripts: an Arabic-Indic zero between Western digits looks like a dot.
+    ["en-US", "1\u06605", SCRIPTS],
+    ["en-US", "0.0\u06605", SCRIPTS],
+    ["ar", "\u0661\u06f2", SCRIPTS],
+    ["fa", "\u06f1\u066b\u0665", SCRIPTS],
+    ["hi", "\u0967.5", SCRIPTS],
+    ["ja", "０.5", SCRIPTS],
+    ["en-US", "\u202e1\u06605", CONTROLS],
+    // A space of any kind inside an amount is a separator the BTC field does not read.
+    ["fr", "1\u00a0000", NOTATION],
+    ["ar", "\u0661 \u0665", NOTATION],
+    ["ar", "\u0661\u3000\u066b\u0665", NOTATION],
     // Full-width digits and separators, as a Japanese or Chinese keyboard types them.
     ["ja", "０．５", amount("0.5")],
     ["zh-CN", "１２", amount("12")],
@@ -166,6 +179,10 @@ describe("BTC amounts typed in the interface locale", () => {
     ["-5", NOTATION],
     ["\u202e0052", CONTROLS],
     ["25\u200f00", CONTROLS],
+    ["2\u06605", SCRIPTS],
+    ["\u06f2\u0665", SCRIPTS],
+    ["2\u202f500", NOTATION],
+    ["\u0662 \u0665\u0660\u0660", NOTATION],
   ] as const)("sats %j", (typed, reading) => {
     expect(readSatsText(typed)).toEqual(reading);
   });
@@ -187,7 +204,12 @@ describe("BTC amounts typed in the interface locale", () => {
   it.each([
     ["btcNotation", "2.500"],
     ["amountControls", "\u202e1.0"],
+    ["amountScripts", "1\u06605"],
+    ["fiatSign", "-5"],
+    ["fiatNumber", "abc"],
+    ["fiatNotation", "1 50"],
     ["fiatGrouping", "1,23,4"],
+    ["fiatDecimalSeparator", "12,50"],
     ["fiatTwoDecimals", "12.345"],
     ["fiatZeroDecimals", "100.5"],
     ["fiatNoRate", "100"],

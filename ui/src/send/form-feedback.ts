@@ -39,11 +39,11 @@ export interface FeedbackInput {
 
 /**
  * Why an amount field's text is refused, so it holds no amount: a BTC text
- * written with grouping or two separators, a direction character, a fiat
- * text whose grouping or decimals the currency does not allow, or a fiat
- * amount with no market rate to convert it at.
+ * written with grouping or two separators, a direction character, digits of
+ * two scripts, a fiat text the locale and currency do not read (its own
+ * reasons), or a fiat amount with no market rate to convert it at.
  */
-export type AmountRefusal = "btcNotation" | "amountControls" | FiatRefusal | "fiatNoRate";
+export type AmountRefusal = "btcNotation" | "amountControls" | "amountScripts" | FiatRefusal | "fiatNoRate";
 
 // The schema's own messages are matched back to their keys, so the field
 // says them in the user's language.

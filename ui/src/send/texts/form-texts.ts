@@ -4,6 +4,7 @@ import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
 import { fillPlaceholders, screenEntry } from "../../i18n";
 import { formatBtc } from "../../i18n/numbers";
 import { notationExamples } from "../../payments/btc-text";
+import { fiatExamples } from "../../payments/fiat";
 import type { SendFormTexts } from "../../payments/send-form-schema";
 import type { FormTextKey, FormTexts } from "./form-texts-en";
 import { FORM_TEXTS_EN } from "./form-texts-en";
@@ -38,8 +39,13 @@ export type AmountMessage =
         | "amountTooLarge"
         | "btcNotation"
         | "amountControls"
+        | "amountScripts"
         | "satsDigits"
+        | "fiatSign"
+        | "fiatNumber"
+        | "fiatNotation"
         | "fiatGrouping"
+        | "fiatDecimalSeparator"
         | "fiatTwoDecimals"
         | "fiatZeroDecimals"
         | "fiatNoRate";
@@ -95,6 +101,9 @@ export function amountMessageText(message: AmountMessage, locale: Locale): strin
     case "btcNotation":
     case "satsDigits":
       return formText(locale, message.key, notationExamples(locale));
+    case "fiatNotation":
+    case "fiatDecimalSeparator":
+      return formText(locale, message.key, fiatExamples(locale));
     default:
       return formText(locale, message.key);
   }
