@@ -608,6 +608,71 @@ describe("submission", () => {
   });
 });
 
+describe("a signed Bitcoin approval is the original payment's, never called off by the screen", () => {
+  /** A reviewed Bitcoin payment whose submission waits until the test answers it. */
+  async function submitting() {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    let answer: (reply: unknown) => void = () => undefined;
+    w.route("POST /api/bitcoin/noncustodial/submit", () => new Promise((resolve) => (answer = resolve)));
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    const confirming = c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(posts(w, "/api/bitcoin/noncustodial/submit")).toHaveLength(1);
+    return { w, c, approvalId, confirming, answer: (reply: unknown) => answer(reply) };
+  }
+
+  it.each([
+    ["the screen left", (at: { w: World; c: SendController }) => at.c.dispose()],
+    ["a lock", (at: { w: World; c: SendController }) => at.w.security()],
+  ])("%s while its submission is out: no cancel goes, none is kept", async (_name, leave) => {
+    const { w, c, approvalId, confirming, answer } = await submitting();
+    leave({ w, c });
+    await vi.advanceTimersByTimeAsync(0);
+    answer({ state: "BROADCAST", approvalId, txid: TXID });
+    await confirming;
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(posts(w, `/api/bitcoin/noncustodial/approvals/${approvalId}/cancel`)).toEqual([]);
+    expect(w.cancels(WALLET).pending()).toEqual([]);
+  });
+
+  it("its submission unanswered, an edit and leaving the screen leave it for the check", async () => {
+    const { w, c, approvalId, confirming, answer } = await submitting();
+    answer(UNREACHABLE);
+    await confirming;
+    expect(c.snapshot().record).toEqual({ walletId: WALLET, kind: "bitcoinClient", operationId: approvalId });
+    c.edit({ amount: "0.002" });
+    c.backToEdit();
+    c.dispose();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(posts(w, `/api/bitcoin/noncustodial/approvals/${approvalId}/cancel`)).toEqual([]);
+    expect(w.cancels(WALLET).pending()).toEqual([]);
+  });
+
+  it("a lock before its signature reaches the service still calls it off", async () => {
+    const w = world({ privateBalance: "0" });
+    const c = await open(w);
+    await reviewBitcoin(c);
+    const approvalId = c.snapshot().approval?.approval.approvalId ?? "";
+    await c.openDialog();
+    await vi.advanceTimersByTimeAsync(0);
+    let sign: (value: string) => void = () => undefined;
+    w.native.signAuthorizedApprovedBitcoin.mockImplementationOnce(() => new Promise<string>((resolve) => (sign = resolve)));
+    const confirming = c.confirm("password", "", "");
+    await vi.advanceTimersByTimeAsync(0);
+    w.security();
+    sign("c2lnbmVk");
+    await confirming;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(posts(w, "/api/bitcoin/noncustodial/submit")).toEqual([]);
+    expect(posts(w, `/api/bitcoin/noncustodial/approvals/${approvalId}/cancel`)).toHaveLength(1);
+    expect(w.held.approvals.has(approvalId)).toBe(false);
+  });
+});
+
 describe("a signed result in the status view", () => {
   it("outlives a new fee policy version while its record stands, so the check retries the same operation", async () => {
     const w = world({ privateBalance: "0" });

@@ -967,11 +967,24 @@ export class SendController {
     const approval = this.#state.approval;
     if (approval !== null) {
       this.#set({ approval: null });
-      if (approval.state === "ISSUED") {
+      // Signed and handed to the service, the approval is the original payment's (its record
+      // stands until the service's answer is checked): calling it off could undo what was signed.
+      if (approval.state === "ISSUED" && !this.#recordOwns(approval)) {
         pending.push(this.#cancelHold(approval.walletId, { kind: "approval", id: approval.approval.approvalId }));
       }
     }
     return Promise.all(pending).then(() => undefined);
+  }
+
+  /** Whether the original-payment record is the payment that signed `approval`. */
+  #recordOwns(approval: CurrentApproval): boolean {
+    const record = this.#state.record;
+    return (
+      record !== null &&
+      record.kind === "bitcoinClient" &&
+      record.walletId === approval.walletId &&
+      record.operationId === approval.approval.approvalId
+    );
   }
 
   #cancelChallenge(held: HeldChallenge): Promise<void> {
