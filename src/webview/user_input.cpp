@@ -24,7 +24,7 @@ bool no_later(std::uint32_t time, std::optional<std::uint32_t> last) {
 UserInputRecord::UserInputRecord(Now now) : now_(std::move(now)) {}
 
 void UserInputRecord::note_display_input(const DisplayInput& input) {
-    if (input.sent && input.kind != DisplayInput::Kind::FocusLost) return;
+    if (input.sent) return;
     switch (input.kind) {
         case DisplayInput::Kind::PointerPress:
             if (input.button == kPrimaryButton) primary_down_ = true;
@@ -38,12 +38,6 @@ void UserInputRecord::note_display_input(const DisplayInput& input) {
             if (!key_goes_down(input) || input.key == InputKey::Other || input.command_modifier)
                 return;
             user_input_ = now_();
-            return;
-        case DisplayInput::Kind::FocusLost:
-            // GTK marks the focus changes it makes itself as sent. The
-            // releases of keys held now go elsewhere; the next press of
-            // each puts it down afresh.
-            for (auto& [keycode, key] : keys_) key.down = false;
             return;
     }
 }

@@ -52,9 +52,7 @@ enum class InputKey { Enter, Space, Other };
 
 // One event the window's web view received, in the terms the record reads.
 struct DisplayInput {
-    // FocusLost: the view lost the keyboard focus, so the releases of keys
-    // held now go elsewhere.
-    enum class Kind { PointerPress, PointerRelease, KeyPress, KeyRelease, FocusLost };
+    enum class Kind { PointerPress, PointerRelease, KeyPress, KeyRelease };
     Kind kind = Kind::KeyPress;
     // PointerPress, PointerRelease: the button; 1 is the primary one.
     unsigned button = 0;
@@ -81,14 +79,17 @@ class UserInputRecord {
 
     // Main thread: the web view received `input`, before the engine did.
     // A primary button's release after its press, or Enter or Space going
-    // down, is the user's input now; a sent event changes nothing (but a
-    // lost focus, which GTK itself marks as sent, is one all the same). A key
-    // goes down with a press that follows its release (or is the first
-    // seen of it, or the first since the view lost the focus); a press of a
-    // key already down, a press stamped with the time of the key's release
-    // just before (X's auto-repeat without detectable repeats), and an
-    // event stamped no later than the key's last of its kind (the engine
-    // handing it back) are repeats and do not count.
+    // down, is the user's input now; a sent event changes nothing. A key
+    // goes down with a press that follows its release seen here (or is the
+    // first seen of it); a press of a key already down, a press stamped with
+    // the time of the key's release just before (X's auto-repeat without
+    // detectable repeats), and an event stamped no later than the key's last
+    // of its kind (the engine handing it back) are repeats and do not count.
+    // A key stays down until the view sees it released, even while the
+    // focus is elsewhere: the page can move the focus to a popup of its own
+    // (a select's list) that the held key's repeats close, and they come
+    // back here. A key released while the focus was elsewhere therefore
+    // counts from its second press on.
     void note_display_input(const DisplayInput& input);
 
     // Main thread: a wallet was unlocked. Forgets the user's input and the

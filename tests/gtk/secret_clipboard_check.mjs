@@ -16,7 +16,9 @@
 //   Space with Ctrl or Alt let the page copy nothing;
 // - a key counts once each time it goes down: a Space the page leaves
 //   unhandled (which the engine hands back to the window) grants one copy,
-//   and so does Space held down for 2 s, however often it repeats;
+//   and so does Space held down for 2 s, however often it repeats, also on
+//   a list box whose popup each repeat opens or closes (taking the focus
+//   from the page and giving it back);
 // - the Enter that submits the unlock form grants no copy once the wallet
 //   is unlocked; a real click after the unlock copies;
 // - the same real click on another window of the display (one laid over
@@ -180,22 +182,26 @@ async function session(base, args, known) {
       return Promise.all(copies);
     }).then((outcomes) => done({ trusted, outcomes }), (error) => done({ trusted, outcomes: ["failed: " + String(error)] }));`);
   // A focused element of the page's that handles no key, so the engine
-  // hands each key event back to the window. On every trusted key down of
+  // hands each key event back to the window; with `tag` "select", a list
+  // box, which opens its popup on Space. On every trusted key down of
   // `key` (a repeat too) and on its key up, page script makes the engine
   // click (a label's click()) and tries a copy; the outcomes are kept by
-  // event kind.
-  const keyProbe = (key) => run(`
+  // event kind. A key down of "x" tries a copy too, kept as "end": its
+  // outcome comes after every earlier one.
+  const keyProbe = (key, tag = "div") => run(`
     document.getElementById("key-probe")?.remove();
     document.documentElement.style.overflow = "hidden";
-    const probe = document.createElement("div");
+    const probe = document.createElement(${JSON.stringify(tag)});
     probe.id = "key-probe";
+    if (probe.localName === "select") probe.innerHTML = "<option>a</option><option>b</option>";
     probe.tabIndex = 0;
     probe.style = "position:fixed;top:120px;left:0;width:80px;height:40px;z-index:2147483647";
     document.documentElement.appendChild(probe);
-    window.__keyOutcomes = { keydown: [], keyup: [] };
+    window.__keyOutcomes = { keydown: [], keyup: [], end: [] };
     const copy = (event) => {
-      if (!event.isTrusted || event.key !== ${JSON.stringify(key)}) return;
-      const into = window.__keyOutcomes[event.type];
+      const end = event.key === "x" && event.type === "keydown";
+      if (!event.isTrusted || (event.key !== ${JSON.stringify(key)} && !end)) return;
+      const into = window.__keyOutcomes[end ? "end" : event.type];
       const stage = document.createElement("div");
       stage.innerHTML = '<label for="key-probe-box">x</label><input id="key-probe-box" type="checkbox" tabindex="-1">';
       document.documentElement.appendChild(stage);
@@ -208,11 +214,12 @@ async function session(base, args, known) {
     probe.addEventListener("keyup", copy);
     probe.focus();
     arguments[0]();`);
-  // The probe's outcomes once its key's release has had its copy: the
-  // replies come in order, so every key down's is in by then.
-  const keyOutcomes = async () => {
-    let seen = { keydown: [], keyup: [] };
-    await becomes(async () => (seen = await run("arguments[0](window.__keyOutcomes)")).keyup.length > 0, 30000, 50);
+  // The probe's outcomes once its key's release (or, with `end`, an "x"
+  // after it) has had its copy: the replies come in order, so every key
+  // down's is in by then.
+  const keyOutcomes = async (end = false) => {
+    let seen = { keydown: [], keyup: [], end: [] };
+    await becomes(async () => (seen = await run("arguments[0](window.__keyOutcomes)"))[end ? "end" : "keyup"].length > 0, 30000, 50);
     return seen;
   };
   const end = () => fetch(`${base}${at}`, { method: "DELETE" }).catch(() => {});
@@ -345,6 +352,19 @@ try {
   const copiesHeld = [...held.keydown, ...held.keyup].filter((o) => o === "copied").length;
   check(held.keydown.length > 2 && held.keydown[0] === "copied" && copiesHeld === 1,
     "Space held for 2 s grants one copy however often it repeats", `${held.keydown.length} key downs: ${JSON.stringify(held)}`);
+  // The list box's popup takes the focus from the page and its repeats
+  // close it, so the page hears the held key go down again and again.
+  await s.keyProbe(" ", "select");
+  xdotool("windowfocus", "--sync", s.window);
+  xdotool("keydown", "space");
+  await sleep(2000);
+  xdotool("keyup", "space");
+  // The release may have gone to the popup: Escape closes it if it is open.
+  xdotool("key", "Escape", "x");
+  const heldOnList = await s.keyOutcomes(true);
+  const copiesOnList = [...heldOnList.keydown, ...heldOnList.keyup].filter((o) => o === "copied").length;
+  check(heldOnList.keydown.length > 2 && heldOnList.keydown[0] === "copied" && copiesOnList === 1,
+    "Space held for 2 s on a list box whose popup its repeats open and close grants one copy", `${heldOnList.keydown.length} key downs: ${JSON.stringify(heldOnList)}`);
   await s.run(`document.getElementById("key-probe")?.remove(); document.documentElement.style.overflow = ""; arguments[0]();`);
   // An input is worth nothing 5 s on.
   const unspent = await s.click();

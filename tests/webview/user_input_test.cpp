@@ -78,7 +78,6 @@ DisplayInput key_up(InputKey which) {
 }
 const DisplayInput kPress = pointer(Kind::PointerPress);
 const DisplayInput kRelease = pointer(Kind::PointerRelease);
-const DisplayInput kFocusLost = {.kind = Kind::FocusLost, .sent = true};
 
 struct Case {
     std::string name;
@@ -219,12 +218,18 @@ TEST(UserInputRecord, AKeyCountsOnceForEachTimeItGoesDown) {
         {"Enter going down while Space is held counts",
          then(then({display(key(space))}, granted(true)),
               then({display(key(InputKey::Enter))}, granted(true)))},
-        {"a lost focus takes the held key's release elsewhere: its next press counts",
+        {"a held key's repeats after the focus was elsewhere (a popup they closed) count "
+         "nothing; the next stroke does",
          then(then({display(key(space))}, granted(true)),
-              then({display(kFocusLost), display(key(space), milliseconds(1000))}, granted(true)))},
-        {"a press handed back after a lost focus counts no more",
+              then(then({display(key(space), milliseconds(1000)),
+                         display(key(space), milliseconds(33))},
+                        granted(false)),
+                   then({display(key_up(space), milliseconds(33)), display(key(space))},
+                        granted(true))))},
+        {"a key released while the focus was elsewhere counts from its second press",
          then(then({display(key(space))}, granted(true)),
-              then({display(kFocusLost), hand_back(2)}, granted(false)))},
+              then(then({display(key(space), milliseconds(5000))}, granted(false)),
+                   then({display(key_up(space)), display(key(space))}, granted(true))))},
         {"a sent release does not end a held key",
          then(then({display(key(space))}, granted(true)),
               then({display({.kind = Kind::KeyRelease,

@@ -32,8 +32,8 @@ bool command_modifier_held(const GdkEventKey& key) {
 }
 
 // `event` as the user-input record reads it; nothing for an event that is
-// none of a pointer button's single press or release, a key press or
-// release, or the loss of the keyboard focus.
+// none of a pointer button's single press or release or a key press or
+// release.
 [[nodiscard]] std::optional<DisplayInput> display_input(const GdkEvent& event) {
     DisplayInput input;
     // XSendEvent's mark: another client made the event.
@@ -54,10 +54,6 @@ bool command_modifier_held(const GdkEventKey& key) {
             input.keycode = event.key.hardware_keycode;
             input.time = event.key.time;
             return input;
-        case GDK_FOCUS_CHANGE:
-            if (event.focus_change.in != FALSE) return std::nullopt;
-            input.kind = DisplayInput::Kind::FocusLost;
-            return input;
         default:
             // Double and triple presses come after the single press they
             // follow, which counts.
@@ -76,8 +72,8 @@ gboolean on_input_event(GtkWidget*, GdkEvent* event, gpointer data) {
 }  // namespace
 
 void watch_user_input(GtkWidget* view, UserInputRecord& record) {
-    for (const char* signal : {"button-press-event", "button-release-event", "key-press-event",
-                               "key-release-event", "focus-out-event"})
+    for (const char* signal :
+         {"button-press-event", "button-release-event", "key-press-event", "key-release-event"})
         g_signal_connect(view, signal, G_CALLBACK(on_input_event), &record);
 }
 

@@ -9,11 +9,11 @@
 
 namespace ombrevale::webview::gtk_detail {
 
-// Notes every pointer button press and release, every key press and
-// release and every loss of the keyboard focus on `view` into `record`
-// (which outlives the view) before the engine handles the event, which it
-// still does. A key event the page leaves unhandled comes here a second
-// time: the engine hands it back to GTK, stamps and all.
+// Notes every pointer button press and release and every key press and
+// release on `view` into `record` (which outlives the view) before the
+// engine handles the event, which it still does. A key event the page
+// leaves unhandled comes here a second time: the engine hands it back to
+// GTK, stamps and all.
 void watch_user_input(GtkWidget* view, UserInputRecord& record);
 
 }  // namespace ombrevale::webview::gtk_detail
