@@ -48,6 +48,7 @@ import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
+import { routeWords } from "./routes/route-label";
 import { routeMessageText, routeText } from "./routes/route-texts";
 import { overviewText } from "../overview/overview-texts";
 
@@ -578,23 +579,12 @@ function Row({ label, children }: { readonly label: string; readonly children: R
   );
 }
 
-function routeNetworkText(direction: string, t: SendTranslate): string {
-  switch (direction) {
-    case "MAINNET_TO_PRIVATE":
-      return t("txBitcoinToPrivate");
-    case "MIXED_TO_MAINNET":
-      return t("txRouteMixed");
-    default:
-      return t("txPrivateToBitcoin");
-  }
-}
-
 function PreviewView({ controller, preview }: { readonly controller: SendController; readonly preview: PreparedPreview }) {
   const { t, locale } = useSendTexts();
   const approval = preview.kind === "bitcoinClient";
   const route = preview.route;
   const network = route !== undefined
-    ? routeNetworkText(route.direction, t)
+    ? routeWords(locale, { direction: route.direction, privateContributionSats: route.split.kind === "split" ? route.split.privateSats : 0n })
     : approval
     ? preview.network === "mainnet"
       ? t("txRealBtcName", { network: networkName(preview.network) })
@@ -898,21 +888,6 @@ function receiptHeading(receipt: Receipt, done: boolean, t: SendTranslate): stri
   }
 }
 
-function receiptRouteWords(direction: string, t: SendTranslate): string {
-  switch (direction) {
-    case "MAINNET_TO_PRIVATE":
-      return t("txBitcoinToPrivate");
-    case "MIXED_TO_MAINNET":
-      return t("txRouteMixed");
-    case "PRIVATE_TO_MAINNET":
-      return t("txPrivateToBitcoin");
-    case "MAINNET_TO_MAINNET":
-      return t("txRouteBitcoinToBitcoin");
-    default:
-      return t("txRoutePrivateToPrivate");
-  }
-}
-
 export function ReceiptView({
   controller,
   receipt,
@@ -964,7 +939,7 @@ export function ReceiptView({
             {receipt.recipient}
           </bdi>
         </Row>
-        <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
+        <Row label={t("txTransferType")}>{routeWords(locale, receipt)}</Row>
         <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{formatSats(locale, receipt.amountSats)}</Row>
         <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, RECEIPT_PERCENT_DIGITS)}`}>
           {formatSats(locale, receipt.serviceFeeSats)}

@@ -182,7 +182,7 @@ describe("the wallet list", () => {
     expect(screen.getByRole("heading", { level: 2, name: /7–7 \/ 7 Local Wallets/ })).toBeInTheDocument();
     // The button that reached the end keeps the focus and says it is unavailable.
     expect(screen.getByRole("button", { name: "Next page" })).toHaveAttribute("aria-disabled", "true");
-    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Next page" }));
+    expect(screen.getByRole("button", { name: "Next page" })).toHaveFocus();
   });
 
   it("names its pager in the page's language", async () => {

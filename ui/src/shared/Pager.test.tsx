@@ -35,7 +35,7 @@ describe("the pager", () => {
     expect(next).toHaveAttribute("aria-disabled", "true");
     // A disabled attribute would have dropped the focus to the page's body.
     expect(next).not.toBeDisabled();
-    expect(document.activeElement).toBe(next);
+    expect(next).toHaveFocus();
     fireEvent.click(next);
     expect(screen.getByRole("status")).toHaveTextContent("Page 3 of 3");
     fireEvent.click(previous);

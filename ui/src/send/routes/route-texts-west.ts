@@ -16,9 +16,6 @@ export const fr: RouteTexts = {
   textPayoutBroadcast: "Le paiement Bitcoin externe a été diffusé. La transaction du destinataire n’est pas encore confirmée.",
   textPayoutPending:
     "Le paiement Bitcoin du destinataire n’a pas encore été diffusé. Une autorisation supplémentaire du portefeuille peut être nécessaire.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
   rowRecipient: "Destinataire",
   rowTransferType: "Type de transfert",
   rowRecipientAmount: "Montant reçu par le destinataire",
@@ -106,9 +103,6 @@ export const de: RouteTexts = {
   textPayoutBroadcast: "Die externe Bitcoin-Auszahlung wurde gesendet. Die Transaktion des Empfängers ist noch nicht bestätigt.",
   textPayoutPending:
     "Die Bitcoin-Auszahlung an den Empfänger wurde noch nicht gesendet. Möglicherweise ist eine weitere Freigabe der Wallet nötig.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
   rowRecipient: "Empfänger",
   rowTransferType: "Überweisungsart",
   rowRecipientAmount: "Betrag für den Empfänger",
@@ -196,9 +190,6 @@ export const it: RouteTexts = {
   textPayoutBroadcast: "Il pagamento Bitcoin esterno è stato trasmesso. La transazione del destinatario non è ancora confermata.",
   textPayoutPending:
     "Il pagamento Bitcoin al destinatario non è ancora stato trasmesso. Potrebbe essere necessaria un’ulteriore autorizzazione del wallet.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
   rowRecipient: "Destinatario",
   rowTransferType: "Tipo di trasferimento",
   rowRecipientAmount: "Importo per il destinatario",
@@ -286,9 +277,6 @@ export const es: RouteTexts = {
   textPayoutBroadcast: "El pago externo de Bitcoin se ha difundido. La transacción del destinatario aún no está confirmada.",
   textPayoutPending:
     "El pago de Bitcoin al destinatario aún no se ha difundido. Puede ser necesaria una autorización adicional del monedero.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
   rowRecipient: "Destinatario",
   rowTransferType: "Tipo de transferencia",
   rowRecipientAmount: "Importe para el destinatario",
