@@ -711,9 +711,25 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
   return (
     <Modal
       title={t("txConfirmTransfer")}
-      description={t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")}
+      description={
+        dialog.payout !== undefined
+          ? routeText(locale, "dialogPayout")
+          : t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")
+      }
       onDismiss={() => controller.closeDialog()}
     >
+      {dialog.payout !== undefined && (
+        <dl id="send-dialog-payout" className="flex flex-col">
+          <Row label={t("txRecipient")}>
+            <bdi className="break-all font-mono text-sm" dir="ltr">
+              {dialog.payout.recipient}
+            </bdi>
+          </Row>
+          <Row label={t("txRecipientAmountRow")}>
+            {formatSats(locale, dialog.payout.amountSats)} <span className="text-fg-muted">{formatBtc(locale, BigInt(dialog.payout.amountSats))}</span>
+          </Row>
+        </dl>
+      )}
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
         <label htmlFor="send-password" className="font-medium">
           {t("txVaultPassword")}

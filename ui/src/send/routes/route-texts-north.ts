@@ -16,6 +16,7 @@ export const ptBR: RouteTexts = {
   textPayoutBroadcast: "O pagamento externo em Bitcoin foi transmitido. A transação do destinatário ainda não foi confirmada.",
   textPayoutPending:
     "O pagamento em Bitcoin ao destinatário ainda não foi transmitido. Pode ser necessária uma autorização adicional da carteira.",
+  dialogPayout: "Digite a senha do cofre para assinar o pagamento em Bitcoin desta transferência ao destinatário e no valor indicados abaixo. O financiamento foi assinado separadamente.",
   rowRecipient: "Destinatário",
   rowTransferType: "Tipo de transferência",
   rowRecipientAmount: "Valor para o destinatário",
@@ -103,6 +104,7 @@ export const nl: RouteTexts = {
   textPayoutBroadcast: "De externe Bitcoin-uitbetaling is verzonden. De transactie van de ontvanger is nog niet bevestigd.",
   textPayoutPending:
     "De Bitcoin-uitbetaling aan de ontvanger is nog niet verzonden. Mogelijk is extra autorisatie van de wallet nodig.",
+  dialogPayout: "Voer het kluiswachtwoord in om de Bitcoin-uitbetaling van deze betaling aan de ontvanger en voor het bedrag hieronder te ondertekenen. De financiering is apart ondertekend.",
   rowRecipient: "Ontvanger",
   rowTransferType: "Soort overboeking",
   rowRecipientAmount: "Bedrag voor de ontvanger",
@@ -190,6 +192,7 @@ export const pl: RouteTexts = {
   textPayoutBroadcast: "Zewnętrzna wypłata Bitcoin została rozgłoszona. Transakcja odbiorcy nie jest jeszcze potwierdzona.",
   textPayoutPending:
     "Wypłata Bitcoin dla odbiorcy nie została jeszcze rozgłoszona. Może być wymagana dodatkowa autoryzacja portfela.",
+  dialogPayout: "Wprowadź hasło sejfu, aby podpisać wypłatę w bitcoinach z tej płatności dla odbiorcy i na kwotę podane poniżej. Finansowanie zostało podpisane osobno.",
   rowRecipient: "Odbiorca",
   rowTransferType: "Rodzaj przelewu",
   rowRecipientAmount: "Kwota dla odbiorcy",
@@ -277,6 +280,7 @@ export const ru: RouteTexts = {
   textPayoutBroadcast: "Внешняя выплата Bitcoin передана в сеть. Транзакция получателя ещё не подтверждена.",
   textPayoutPending:
     "Выплата Bitcoin получателю ещё не передана в сеть. Может потребоваться дополнительная авторизация кошелька.",
+  dialogPayout: "Введите пароль хранилища, чтобы подписать выплату в биткойнах по этому платежу получателю и на сумму, указанные ниже. Финансирование было подписано отдельно.",
   rowRecipient: "Получатель",
   rowTransferType: "Тип перевода",
   rowRecipientAmount: "Сумма для получателя",
@@ -363,6 +367,7 @@ export const tr: RouteTexts = {
   textFundingProgressing: "Bitcoin fonlaması Private teslimatı üzerinden ilerliyor. Tamamlanma henüz doğrulanmadı.",
   textPayoutBroadcast: "Harici Bitcoin ödemesi yayınlandı. Alıcının işlemi henüz onaylanmadı.",
   textPayoutPending: "Alıcının Bitcoin ödemesi henüz yayınlanmadı. Ek cüzdan yetkilendirmesi gerekebilir.",
+  dialogPayout: "Bu ödemenin aşağıdaki alıcıya ve tutara yapılacak Bitcoin ödemesini imzalamak için kasa parolanızı girin. Fonlama ayrıca imzalandı.",
   rowRecipient: "Alıcı",
   rowTransferType: "Transfer türü",
   rowRecipientAmount: "Alıcıya gidecek tutar",
