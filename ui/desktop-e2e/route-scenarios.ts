@@ -23,6 +23,7 @@ import { accountRegistration } from "../src/api/account-registration";
 import type { PublicBitcoinAccount } from "../src/native/native-wallet";
 import { formatSats } from "../src/i18n/numbers";
 import { bytesToWords, encodeBech32 } from "../src/payments/bech32";
+import { routeText } from "../src/send/routes/route-texts";
 import { freshUserFolders } from "./folders";
 import { introOver, pageReady, photograph } from "./page";
 import type { DesktopProgram } from "./program";
@@ -129,6 +130,12 @@ const mainnetToPrivate: Scenario = {
         progress && progressText.includes("Ombrevale Private transfer submitted") && progressText.includes(route?.id ?? "(none)"),
         "route: the progress view shows the submitted route",
         progressText.replace(/\s+/g, " ").slice(-300),
+      );
+      // Funded from the wallet's Bitcoin alone: the progress names the route as the preview did.
+      context.check(
+        progressText.includes("Bitcoin → Ombrevale Private") && !progressText.includes("+ Ombrevale Private →"),
+        "route: the progress names the route as the preview did, Bitcoin alone funding it",
+        progressText.replace(/\s+/g, " ").slice(0, 400),
       );
       context.check(
         route?.direction === "MAINNET_TO_PRIVATE" && route.signingAttempted && /^[0-9a-f]{64}$/.test(route.fundingTxid ?? ""),
@@ -374,6 +381,12 @@ const mixedToMainnet: Scenario = {
         context.check(
           service.network.reserve.unspent().some((utxo) => utxo.txid === current?.fundingTxid),
           "route mixed: the bridge funding is the reserve's",
+        );
+        const payoutText = await program.inPage<string>('() => document.querySelector("[role=dialog]")?.textContent ?? ""');
+        context.check(
+          payoutText.includes(routeText("en-US", "dialogPayout")) && payoutText.includes(BITCOIN_RECIPIENT) && payoutText.includes(formatSats("en-US", 20_000n)),
+          "route mixed: the payout's dialog says it signs the payout, to its recipient and amount",
+          payoutText.slice(0, 400),
         );
         await photograph(program, context, "route-mixed-payout-dialog");
         await authorise(program);

@@ -7,6 +7,9 @@
 // screens that write amounts inside translated text are looked at in
 // Persian too, and a screen may name further languages to be looked at in,
 // for the order of their amounts, their digits and their texts' direction.
+// In Arabic and Persian, the names a screen reader hears (the notifications
+// region, the announcement strip, Activity's amount filter) are the page's
+// language's, and a route's words start on the page's start side.
 // With OMBREVALE_SCREENSHOTS set, each run also saves the screen (and at
 // 75 % and 125 % interface scale) under test-results/screens/ to be looked at.
 import { mkdirSync, readFileSync } from "node:fs";
@@ -16,6 +19,9 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, it, vi } from "vitest";
 
+import { activityText } from "../src/activity/activity-texts";
+import type { Locale } from "../src/i18n";
+import { shellTexts } from "../src/shell/shell-texts";
 import type { ScreenRow } from "./screens";
 import { SCREENS } from "./screens";
 import { amountsOutOfOrder, foreignDigits } from "./support/amount-order";
@@ -218,6 +224,73 @@ describe("in further languages", () => {
       expect(await foreignDigits(world.page)).toEqual([]);
       expect(await directionFaults(world.page)).toEqual([]);
       await saveScreens(world.page, variant, row.name);
+    } finally {
+      await world.context.close();
+    }
+  });
+});
+
+interface NamesRow {
+  readonly screen: string;
+  readonly locale: Locale;
+  /** What the screen shows a screen reader, as [what, heard, expected]. */
+  readonly heard: (page: Page, locale: Locale) => Promise<readonly (readonly [string, string | null, string])[]>;
+}
+
+const ariaLabel = (page: Page, selector: string) => page.locator(selector).first().getAttribute("aria-label");
+
+const NAMED_SCREENS: readonly Omit<NamesRow, "locale">[] = [
+  {
+    screen: "notices",
+    heard: async (page, locale) => [
+      ["the announcement strip", await ariaLabel(page, ".kel-announcement"), shellTexts(locale).announcement],
+      // The toast library puts the key that reaches the region where the name says "{hotkey}".
+      ["the notifications region", await ariaLabel(page, "[data-testid=floating-stack] [role=region]"), shellTexts(locale).notificationsRegion.replace("{hotkey}", "F8")],
+    ],
+  },
+  {
+    screen: "activity-amount-refused",
+    heard: async (page, locale) => [
+      ["the amount condition", await ariaLabel(page, "fieldset[aria-labelledby=filter-amount] select"), activityText(locale, "amountCondition")],
+      ["the amount unit", await ariaLabel(page, "fieldset[aria-labelledby=filter-amount] [role=group]"), activityText(locale, "amountUnit")],
+      ["the exact amount", await ariaLabel(page, "#activity-amount-exact"), activityText(locale, "exactAmount")],
+    ],
+  },
+  {
+    screen: "send-route-progress",
+    // The route's words start where the page's lines start: at the right edge of their line.
+    heard: async (page) => {
+      const gap = await page.evaluate(() => {
+        const heading = document.getElementById("route-progress-heading");
+        const words = heading?.closest("section")?.querySelector("p > bdi");
+        const line = words?.parentElement;
+        if (!(words instanceof HTMLElement) || !(line instanceof HTMLElement)) {
+          return "no route words";
+        }
+        const style = getComputedStyle(line);
+        return String(Math.round(line.getBoundingClientRect().right - parseFloat(style.paddingRight) - words.getBoundingClientRect().right));
+      });
+      return [["the route's words, from the line's right edge", gap, "0"]];
+    },
+  },
+];
+
+const NAMES: readonly (NamesRow & { readonly name: string })[] = (["ar", "fa"] as const).flatMap((locale) =>
+  NAMED_SCREENS.map((row) => ({ ...row, locale, name: `${row.screen} in ${locale}` })),
+);
+
+describe("what a screen reader hears in a right-to-left language", () => {
+  it.concurrent.for(NAMES)("$name is in the page's language", async (named, { expect }) => {
+    const row = SCREENS.find((candidate) => candidate.name === named.screen);
+    if (row === undefined) {
+      throw new Error(`no screen ${named.screen}`);
+    }
+    const variant: Variant = { name: `${named.locale}-dark`, theme: "dark", locale: named.locale };
+    const world = await openScreenWorld(variant, row);
+    try {
+      await reachScreen(world, row);
+      const heard = await named.heard(world.page, named.locale);
+      expect(heard.map(([what, shown]) => [what, shown])).toEqual(heard.map(([what, , expected]) => [what, expected]));
     } finally {
       await world.context.close();
     }

@@ -4,13 +4,17 @@
 // each dialog (Escape or Cancel) gives the focus back to the control that
 // opened it, or beside it when closing has disabled that control. Also
 // checks that the amount-order check itself finds a figure that has come
-// apart in right-to-left text.
+// apart in right-to-left text, and that every pager keeps the focus at its
+// ends and says the new range in a polite live region.
 import type { Page } from "playwright-core";
 import { describe, it, vi } from "vitest";
 
-import { formatBtc, formatPercent, formatSats } from "../src/i18n/numbers";
+import { activityText } from "../src/activity/activity-texts";
+import type { Locale } from "../src/i18n";
+import { formatBtc, formatPercent, formatSats, numberFormat } from "../src/i18n/numbers";
 import { shellTexts } from "../src/shell/shell-texts";
 import { setupText } from "../src/setup/texts/setup-texts";
+import { pagerTexts } from "../src/shared/pager-texts";
 import { SCREENS, sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
 import type { Variant, World } from "./support/desktop-world";
@@ -312,6 +316,123 @@ describe("the set-up forms in a right-to-left language", () => {
       const described = await name.getAttribute("aria-describedby");
       expect(await page.locator(`[id="${described ?? ""}"]`).textContent()).toBe(setupText(variant.locale === "fa" ? "fa" : "ar", "walletNameRequired"));
       expect(await confirmation.getAttribute("aria-invalid")).toBe("false");
+    });
+  });
+});
+
+/** The screen of e2e/screens.ts named `name`. */
+function screen(name: string) {
+  const row = SCREENS.find((candidate) => candidate.name === name);
+  if (row === undefined) {
+    throw new Error(`no screen ${name}`);
+  }
+  return row;
+}
+
+/** Four payments of the local history whose reads fail: two pages of payments in progress. */
+const FOUR_IN_PROGRESS = async ({ page, service }: World) => {
+  const ids = [1, 2, 3, 4].map((n) => `30000000-0000-4000-8000-00000000000${String(n)}`);
+  const history = JSON.stringify(ids.map((operationId) => ({ walletId: "srv-wallet-1", kind: "private", operationId })));
+  await page.addInitScript((text) => localStorage.setItem("ombrevale.payment-history.v1.srv-wallet-1", text), history);
+  for (const id of ids) {
+    service.answer("GET", `/api/transfers/${id}/status`, { status: 503, body: { code: "SERVICE_UNAVAILABLE" } });
+  }
+};
+
+interface PagerRow {
+  readonly name: string;
+  readonly variant: Variant;
+  readonly path: string;
+  readonly arrange: (world: World) => unknown;
+  /** Waits until the pager shows. */
+  readonly reach: (world: World) => Promise<unknown>;
+  readonly previous: string;
+  readonly next: string;
+  /** What the live region says on each page, in order. */
+  readonly ranges: readonly string[];
+}
+
+const rangeOf = (locale: Locale, key: "showing" | "progressShowing", from: number, to: number, total: number) => {
+  const number = numberFormat(locale);
+  return key === "showing"
+    ? activityText(locale, key, { from: number.format(from), to: number.format(to), total: number.format(total) })
+    : activityText(locale, key, { a: number.format(from), b: number.format(to), n: number.format(total) });
+};
+
+const PAGERS: readonly PagerRow[] = [ENGLISH, ARABIC].flatMap((variant): PagerRow[] => {
+  const locale = variant.locale as Locale;
+  const pages = pagerTexts(locale);
+  const wallets = screen("setup-wallet-pages");
+  return [
+    {
+      name: `the wallet list, ${locale}`,
+      variant,
+      path: "/wallet-setup",
+      arrange: (world) => wallets.arrange?.(world),
+      reach: (world) => wallets.reach(world),
+      ...pages,
+      ranges: ["1–6 / 7", "7–7 / 7"],
+    },
+    {
+      name: `the activity log, ${locale}`,
+      variant,
+      path: "/activity",
+      arrange: (world) => screen("activity-amount-refused").arrange?.(world),
+      reach: ({ page }) => page.locator("main table tbody button[aria-expanded]").first().waitFor(),
+      ...pages,
+      ranges: [rangeOf(locale, "showing", 1, 25, 61), rangeOf(locale, "showing", 26, 50, 61), rangeOf(locale, "showing", 51, 61, 61)],
+    },
+    {
+      name: `payments in progress, ${locale}`,
+      variant,
+      path: "/activity",
+      arrange: FOUR_IN_PROGRESS,
+      reach: async ({ page }) => {
+        await page.locator("#payments-in-progress button[aria-expanded]").click();
+        await page.locator("#payments-in-progress-body li").first().waitFor();
+      },
+      previous: activityText(locale, "progressPrevious"),
+      next: activityText(locale, "progressNext"),
+      ranges: [rangeOf(locale, "progressShowing", 1, 3, 4), rangeOf(locale, "progressShowing", 4, 4, 4)],
+    },
+  ];
+});
+
+describe("a pager at its ends", () => {
+  it.concurrent.for(PAGERS)("$name keeps the focus and says the range", async (row, { expect }) => {
+    await withWorld(row.variant, row.arrange, async (world) => {
+      const { page } = world;
+      await page.goto(`${program.origin}${row.path}`);
+      await page.waitForFunction((lang) => document.documentElement.lang === lang, row.variant.locale);
+      await row.reach(world);
+      /** Whether a polite live region says `text`. */
+      const said = (text: string) =>
+        page.waitForFunction(
+          (expected) =>
+            [...document.querySelectorAll("[role=status], [aria-live=polite]")].some(
+              (region) => region.getAttribute("aria-live") !== "off" && (region.textContent ?? "").includes(expected),
+            ),
+          text,
+        );
+      /** Presses Enter on the button named `name` once for each range it should show, up to its end; the focus must stay on it. */
+      const toEnd = async (name: string, ranges: readonly string[]) => {
+        const button = page.locator(`button[aria-label="${name}"]`);
+        await button.focus();
+        for (const range of ranges) {
+          await page.keyboard.press("Enter");
+          await said(range);
+        }
+        expect(await button.getAttribute("aria-disabled")).toBe("true");
+        const kept = await page.evaluate((label) => document.activeElement?.getAttribute("aria-label") === label, name);
+        expect(kept, `the focus is on ${await focused(page)}`).toBe(true);
+        // Pressed again at its end, it stays where it is.
+        await page.keyboard.press("Enter");
+        await said(ranges.at(-1) ?? "");
+        expect(await page.evaluate((label) => document.activeElement?.getAttribute("aria-label") === label, name)).toBe(true);
+      };
+      await said(row.ranges[0] ?? "");
+      await toEnd(row.next, row.ranges.slice(1));
+      await toEnd(row.previous, row.ranges.slice(0, -1).reverse());
     });
   });
 });

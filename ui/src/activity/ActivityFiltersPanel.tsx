@@ -161,7 +161,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
       <Section id="filter-amount" title={t("amount")}>
         <div className="flex gap-2">
           <select
-            aria-label={t("amount")}
+            aria-label={t("amountCondition")}
             value={filters.amountType === "any" ? "" : filters.amountType}
             onChange={(event) => set({ amountType: (event.target.value || "any") as AmountType })}
             className={field}
@@ -173,7 +173,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
               </option>
             ))}
           </select>
-          <div role="group" aria-label={t("amount")} className="flex shrink-0 overflow-hidden rounded-lg border border-line" dir="ltr">
+          <div role="group" aria-label={t("amountUnit")} className="flex shrink-0 overflow-hidden rounded-lg border border-line" dir="ltr">
             {(["sats", "BTC"] as const).map((unit) => (
               <button
                 key={unit}
@@ -192,7 +192,7 @@ export function ActivityFiltersPanel({ filters, onChange, t, o }: FiltersPanelPr
             ))}
           </div>
         </div>
-        {filters.amountType === "exact" && amountField("amountExact", t("amount"))}
+        {filters.amountType === "exact" && amountField("amountExact", t("exactAmount"))}
         {(filters.amountType === "min" || filters.amountType === "range") && amountField("amountMin", t("min"))}
         {(filters.amountType === "max" || filters.amountType === "range") && amountField("amountMax", t("max"))}
       </Section>

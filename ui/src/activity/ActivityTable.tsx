@@ -215,7 +215,7 @@ export function ActivityTable({ entries, locale, rates, t, o }: ActivityTablePro
       </thead>
       {entries.map((entry) => {
         const open = expanded === entry.id;
-        const title = entryTitleText(entry, o);
+        const title = entryTitleText(entry, locale, o);
         const status = entryStatusText(entry, o);
         const toggle = () => setExpanded(open ? null : entry.id);
         return (

@@ -87,7 +87,11 @@ describe("Payments in progress", () => {
     expect(screen.getByText("Showing 4–4 of 4 payments")).toBeInTheDocument();
     // A state from the service is text, never markup.
     expect(screen.getByText("<b>PARKED</b>")).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "Next payments" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Next payments" })).toHaveAttribute("aria-disabled", "true");
+    // The range is said where a screen reader hears it change.
+    expect(screen.getByRole("status")).toHaveTextContent("Showing 4–4 of 4 payments");
+    fireEvent.click(screen.getByRole("button", { name: "Next payments" }));
+    expect(screen.getByText("Showing 4–4 of 4 payments")).toBeInTheDocument();
   });
 
   it("says when the whole round failed, and why when the history is unreadable", async () => {

@@ -93,7 +93,8 @@ function Paging({ page, pages, total, locale, t, onPage }: {
   const last = Math.min(page * PROGRESS_PAGE_SIZE, total);
   return (
     <nav className="flex items-center justify-between gap-3" aria-label={t("progressTitle")}>
-      <p className="text-sm text-fg-muted">{t("progressShowing", { a: number.format(first), b: number.format(last), n: number.format(total) })}</p>
+      {/* A polite live region: a page turned from the keyboard is heard. */}
+      <p role="status" className="text-sm text-fg-muted">{t("progressShowing", { a: number.format(first), b: number.format(last), n: number.format(total) })}</p>
       <Pager
         labels={{ previous: t("progressPrevious"), next: t("progressNext") }}
         previousDisabled={page <= 1}

@@ -42,6 +42,15 @@ describe("activity texts", () => {
     expect(untranslated).toEqual([]);
   });
 
+  // The amount filter's select, unit buttons and exact field are told apart by their names.
+  it.each(SUPPORTED_LOCALES)("%s names each control of the amount filter apart", (locale) => {
+    const names = (["amount", "amountCondition", "amountUnit", "exactAmount", "min", "max"] as const).map((key) => activityText(locale, key));
+    expect(new Set(names).size).toBe(names.length);
+    if (!locale.startsWith("en")) {
+      expect(activityText(locale, "amountCondition")).not.toBe(englishActivity.amountCondition);
+    }
+  });
+
   it("fills the panel's placeholders", () => {
     expect(activityText("en-US", "progressShowing", { a: "1", b: "3", n: "4" })).toBe("Showing 1–3 of 4 payments");
     expect(activityText("ar", "outstanding", { n: "٢" })).toBe("٢ معلّقة");

@@ -126,8 +126,9 @@ describe("the activity log", () => {
     fireEvent.change(screen.getByPlaceholderText("Search events…"), { target: { value: "nothing" } });
     expect(await screen.findByText("No transactions match the selected filters.")).toBeInTheDocument();
     expect(screen.getByText("0 results")).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "Previous page" })).toBeDisabled();
-    expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+    // Both ends reached: each button stays focusable and says it is unavailable.
+    expect(screen.getByRole("button", { name: "Previous page" })).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getByRole("button", { name: "Next page" })).toHaveAttribute("aria-disabled", "true");
     expect(screen.getAllByRole("button", { name: "Clear filters" })).toHaveLength(2);
   });
 

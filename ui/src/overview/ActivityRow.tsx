@@ -3,6 +3,7 @@ import { ArrowDownLeft, ArrowUpRight, Repeat } from "lucide-react";
 
 import { dateTimeFormat } from "../i18n/numbers";
 import type { Locale } from "../i18n";
+import { routeWords } from "../send/routes/route-label";
 import { OutsideText } from "../shared/OutsideText";
 import type { StatusTone } from "./activity-row";
 import { entryAmount, entryStatus, entryTitle } from "./activity-row";
@@ -16,9 +17,16 @@ const TONE_CLASSES: Readonly<Record<StatusTone, string>> = {
   danger: "border-danger-line bg-danger-surface text-danger",
 };
 
-export function entryTitleText(entry: ActivityEntry, o: OverviewTranslate): string {
+export function entryTitleText(entry: ActivityEntry, locale: Locale, o: OverviewTranslate): string {
   const title = entryTitle(entry);
-  return title.kind === "key" ? o(title.key) : title.text;
+  switch (title.kind) {
+    case "route":
+      return routeWords(locale, title.shape);
+    case "key":
+      return o(title.key);
+    case "text":
+      return title.text;
+  }
 }
 
 export function entryStatusText(entry: ActivityEntry, o: OverviewTranslate): { text: string; tone: StatusTone } {
@@ -54,7 +62,7 @@ export function ActivityRow({
   const Icon = entry.direction === "incoming" ? ArrowDownLeft : entry.direction === "outgoing" ? ArrowUpRight : Repeat;
   const status = entryStatusText(entry, o);
   const amount = entryAmount(entry, locale);
-  const title = entryTitleText(entry, o);
+  const title = entryTitleText(entry, locale, o);
   return (
     <li className="flex items-center gap-3 border-b border-line py-3 last:border-b-0">
       <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-surface-raised text-accent">

@@ -52,8 +52,8 @@ describe("activity rows", () => {
   });
 
   it.each([
-    [route({ transactionType: "external-bitcoin" }), { kind: "key", key: "routeToBitcoin" }],
-    [route({ transactionType: "private" }), { kind: "key", key: "bitcoinToRoute" }],
+    [route({ transactionType: "external-bitcoin" }), { kind: "route", shape: { direction: "PRIVATE_TO_MAINNET" } }],
+    [route({ transactionType: "private" }), { kind: "route", shape: { direction: "MAINNET_TO_PRIVATE" } }],
     [entry({ title: "external bitcoin SEND" }), { kind: "key", key: "externalBitcoinSend" }],
     [entry({ title: "Regtest Deposit" }), { kind: "key", key: "regtestDeposit" }],
     [entry({ title: "<b>Lunch</b>" }), { kind: "text", text: "<b>Lunch</b>" }],

@@ -1,6 +1,7 @@
 // How one activity entry reads: its title, status label and tone, and amount.
 import { formatBtc, formatBtcNumber } from "../i18n/numbers";
 import { parseSatsText } from "../payments/amounts";
+import type { RouteShape } from "../send/routes/route-label";
 import type { ActivityEntry } from "./service-reads";
 import { withoutBidiControls } from "../shared/outside-text";
 
@@ -63,11 +64,15 @@ export function isBalanceRoute(entry: ActivityEntry): boolean {
 
 export type EntryTitle =
   | { readonly kind: "text"; readonly text: string }
-  | { readonly kind: "key"; readonly key: "routeToBitcoin" | "bitcoinToRoute" | "externalBitcoinSend" | "regtestDeposit" };
+  | { readonly kind: "route"; readonly shape: RouteShape }
+  | { readonly kind: "key"; readonly key: "externalBitcoinSend" | "regtestDeposit" };
 
 export function entryTitle(entry: ActivityEntry): EntryTitle {
   if (isBalanceRoute(entry)) {
-    return { kind: "key", key: entry.transactionType === "external-bitcoin" ? "routeToBitcoin" : "bitcoinToRoute" };
+    // The entry says only where the route went, not how it was funded: it
+    // is named as the route of that direction the private balance pays.
+    const direction = entry.transactionType === "external-bitcoin" ? "PRIVATE_TO_MAINNET" : "MAINNET_TO_PRIVATE";
+    return { kind: "route", shape: { direction } };
   }
   const title = entry.title ?? "";
   switch (title.toLowerCase()) {

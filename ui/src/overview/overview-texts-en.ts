@@ -21,8 +21,6 @@ export const englishOverview = {
   watchOnlyTitle: "Watch-Only Monitor",
   watchOnlyDescription:
     "This wallet is watch-only. You cannot authenticate to view the server's signed history. It only monitors public sources locally.",
-  routeToBitcoin: "Ombrevale Private → Bitcoin",
-  bitcoinToRoute: "Bitcoin → Ombrevale Private",
   externalBitcoinSend: "External Bitcoin Send",
   regtestDeposit: "Regtest deposit",
   completed: "Completed",

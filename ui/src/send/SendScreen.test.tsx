@@ -83,6 +83,24 @@ describe("the authorisation dialog", () => {
     expect(screen.getByRole("alert")).toHaveTextContent(text);
   });
 
+  // A mixed route signs twice; the payout's dialog must not read as the funding's.
+  it.each(["en-US", "ar"] as const)("in %s says that the payout's signature signs the payout, to whom and how much", (locale) => {
+    const payout = { recipient: "bcrt1qpayoutrecipient", amountSats: "20000" };
+    show({ dialog: { kind: "balanceRoute", payout, authenticator: "off", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() }, locale);
+    const dialog = screen.getByRole("dialog");
+    expect(dialog).toHaveAccessibleDescription(routeText(locale, "dialogPayout"));
+    expect(routeText(locale, "dialogPayout")).not.toBe(sendText(locale, "txDialogBitcoin"));
+    expect(dialog).toHaveTextContent(payout.recipient);
+    expect(dialog).toHaveTextContent(sendText(locale, "txRecipientAmountRow"));
+    expect(screen.getByText(payout.recipient)).toHaveAttribute("dir", "ltr");
+  });
+
+  it("says the funding's signature signs and broadcasts the transfer", () => {
+    show({ dialog: { kind: "balanceRoute", authenticator: "off", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() });
+    expect(screen.getByRole("dialog")).toHaveAccessibleDescription(sendText("en-US", "txDialogBitcoin"));
+    expect(screen.queryByText(sendText("en-US", "txRecipientAmountRow"))).toBeNull();
+  });
+
   it("keeps Authorize disabled while the authenticator status is unknown", () => {
     show({ dialog: { kind: "bitcoinClient", authenticator: "unknown", busy: false, error: null } }, { confirm: vi.fn(), closeDialog: vi.fn() });
     expect(screen.getByRole("button", { name: "Authorize" })).toBeDisabled();

@@ -49,6 +49,7 @@ import { RouteProgressView } from "./routes/RouteProgressView";
 import { RouteReceiptView } from "./routes/RouteReceiptView";
 import { RouteStatusDetails } from "./routes/RouteStatusDetails";
 import { isContinuation, isFailedPreparation, routeProgress, routeStatusDetails } from "./routes/route-rules";
+import { routeWords } from "./routes/route-label";
 import { routeMessageText, routeText } from "./routes/route-texts";
 import { overviewText } from "../overview/overview-texts";
 
@@ -612,23 +613,12 @@ function Row({ label, children }: { readonly label: string; readonly children: R
   );
 }
 
-function routeNetworkText(direction: string, t: SendTranslate): string {
-  switch (direction) {
-    case "MAINNET_TO_PRIVATE":
-      return t("txBitcoinToPrivate");
-    case "MIXED_TO_MAINNET":
-      return t("txRouteMixed");
-    default:
-      return t("txPrivateToBitcoin");
-  }
-}
-
 function PreviewView({ controller, preview }: { readonly controller: SendController; readonly preview: PreparedPreview }) {
   const { t, locale } = useSendTexts();
   const approval = preview.kind === "bitcoinClient";
   const route = preview.route;
   const network = route !== undefined
-    ? routeNetworkText(route.direction, t)
+    ? routeWords(locale, { direction: route.direction, privateContributionSats: route.split.kind === "split" ? route.split.privateSats : 0n })
     : approval
     ? preview.network === "mainnet"
       ? t("txRealBtcName", { network: networkName(preview.network) })
@@ -755,9 +745,25 @@ export function AuthoriseDialog({ controller, s }: { readonly controller: SendCo
   return (
     <Modal
       title={t("txConfirmTransfer")}
-      description={t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")}
+      description={
+        dialog.payout !== undefined
+          ? routeText(locale, "dialogPayout")
+          : t(dialog.kind === "private" ? "txDialogPrivate" : "txDialogBitcoin")
+      }
       onDismiss={() => controller.closeDialog()}
     >
+      {dialog.payout !== undefined && (
+        <dl id="send-dialog-payout" className="flex flex-col">
+          <Row label={t("txRecipient")}>
+            <bdi className="break-all font-mono text-sm" dir="ltr">
+              {dialog.payout.recipient}
+            </bdi>
+          </Row>
+          <Row label={t("txRecipientAmountRow")}>
+            {formatSats(locale, dialog.payout.amountSats)} <span className="text-fg-muted">{formatBtc(locale, BigInt(dialog.payout.amountSats))}</span>
+          </Row>
+        </dl>
+      )}
       <form onSubmit={submit} className="flex flex-col gap-3" noValidate>
         <label htmlFor="send-password" className="font-medium">
           {t("txVaultPassword")}
@@ -941,21 +947,6 @@ function receiptHeading(receipt: Receipt, done: boolean, t: SendTranslate): stri
   }
 }
 
-function receiptRouteWords(direction: string, t: SendTranslate): string {
-  switch (direction) {
-    case "MAINNET_TO_PRIVATE":
-      return t("txBitcoinToPrivate");
-    case "MIXED_TO_MAINNET":
-      return t("txRouteMixed");
-    case "PRIVATE_TO_MAINNET":
-      return t("txPrivateToBitcoin");
-    case "MAINNET_TO_MAINNET":
-      return t("txRouteBitcoinToBitcoin");
-    default:
-      return t("txRoutePrivateToPrivate");
-  }
-}
-
 export function ReceiptView({
   controller,
   receipt,
@@ -1007,7 +998,7 @@ export function ReceiptView({
             {receipt.recipient}
           </bdi>
         </Row>
-        <Row label={t("txTransferType")}>{receiptRouteWords(receipt.direction, t)}</Row>
+        <Row label={t("txTransferType")}>{routeWords(locale, receipt)}</Row>
         <Row label={credit ? t("txPrivateAmount") : t("txRecipientAmountRow")}>{formatSats(locale, receipt.amountSats)}</Row>
         <Row label={external ? t("txServiceFeeRow") : `${t("txServiceFeeRow")} / ${formatPercent(locale, receipt.feePercent, RECEIPT_PERCENT_DIGITS)}`}>
           {formatSats(locale, receipt.serviceFeeSats)}

@@ -42,6 +42,8 @@ import { ResumeRefused } from "./routes/existing-routes";
 import type { SecondFactorCodes } from "./routes/route-api";
 import type { ReviewedRoute, RouteContext, RouteDialogFailure, SignedRoute } from "./routes/route-chain";
 import { PayoutRefused, STILL_SETTLING } from "./routes/route-chain";
+import type { PayoutTerms } from "./routes/payout-signature";
+import { payoutTerms } from "./routes/payout-signature";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
 import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
@@ -148,9 +150,17 @@ export type AuthenticatorState = "loading" | "on" | "off" | "unknown";
 
 export interface DialogState {
   readonly kind: "private" | "bitcoinClient" | "balanceRoute";
+  /** The route's payout this signature authorises, when it is not the funding's. */
+  readonly payout?: PayoutTerms;
   readonly authenticator: AuthenticatorState;
   readonly busy: boolean;
   readonly error: DialogMessage | null;
+}
+
+/** The dialog's payout member for `route`: present only when its next signature is the payout's. */
+function optionalPayout(route: RouteContext): { readonly payout?: PayoutTerms } {
+  const payout = payoutTerms(route);
+  return payout === undefined ? {} : { payout };
 }
 
 export type { Receipt } from "./checks/receipt";
@@ -1702,7 +1712,8 @@ export class SendController {
       if (context === null) {
         throw new Error(T.authorisationExpired);
       }
-      this.#set({ dialog: { kind: context.kind, authenticator: "loading", busy: false, error: null } });
+      const payout = context.kind === "balanceRoute" ? optionalPayout(context.route) : {};
+      this.#set({ dialog: { kind: context.kind, ...payout, authenticator: "loading", busy: false, error: null } });
       void this.#loadAuthenticator(generation, session);
     } catch (error) {
       if (generation !== this.#generation || destination !== this.#destinationGeneration) {
@@ -2102,7 +2113,7 @@ export class SendController {
       preview,
       route: route.operation ?? null,
       statusMessage: null,
-      dialog: { kind: "balanceRoute", authenticator: "loading", busy: false, error: null },
+      dialog: { kind: "balanceRoute", ...optionalPayout(route), authenticator: "loading", busy: false, error: null },
     });
     void this.#loadAuthenticator(generation, session);
   }

@@ -223,6 +223,8 @@ describe("a mainnet-to-private route through the Send screen", () => {
     await c.openDialog();
     await vi.advanceTimersByTimeAsync(0);
     expect(c.snapshot().dialog).toMatchObject({ kind: "balanceRoute", authenticator: "off" });
+    // The funding's signature is no payout's.
+    expect(c.snapshot().dialog?.payout).toBeUndefined();
     await c.confirm("password", "", "");
     const shown = c.snapshot();
     expect(shown.dialog).toBeNull();
@@ -507,6 +509,8 @@ describe("a mixed payout after its bridge confirmed", () => {
     const s = c.snapshot();
     expect(toasts).toEqual([]);
     expect(s.dialog).toMatchObject({ kind: "balanceRoute", busy: false, error: null });
+    // This dialog signs the payout, and says to whom and how much.
+    expect(s.dialog?.payout).toEqual({ recipient: BCRT, amountSats: "20000" });
     expect(s.route?.state).toBe("RESERVE_WITHDRAWAL_PREPARED");
     expect(signing).toEqual(["funding"]);
   });

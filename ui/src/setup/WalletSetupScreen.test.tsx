@@ -187,10 +187,12 @@ describe("the wallet list", () => {
   it("pages seven wallets six and one, with the pager's ends disabled", async () => {
     await openList(7);
     expect(await screen.findByRole("heading", { level: 2, name: /1–6 \/ 7 Local Wallets/ })).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "Previous page" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Previous page" })).toHaveAttribute("aria-disabled", "true");
     await userEvent.click(screen.getByRole("button", { name: "Next page" }));
     expect(screen.getByRole("heading", { level: 2, name: /7–7 \/ 7 Local Wallets/ })).toBeInTheDocument();
-    expect(screen.getByRole("button", { name: "Next page" })).toBeDisabled();
+    // The button that reached the end keeps the focus and says it is unavailable.
+    expect(screen.getByRole("button", { name: "Next page" })).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getByRole("button", { name: "Next page" })).toHaveFocus();
   });
 
   it("names its pager in the page's language", async () => {
@@ -198,8 +200,8 @@ describe("the wallet list", () => {
     showScreen({}, true, "/wallet-setup", "fa");
     await userEvent.click(await tile("open"));
     const names = pagerTexts("fa");
-    expect(await screen.findByRole("button", { name: names.previous })).toBeDisabled();
-    expect(screen.getByRole("button", { name: names.next })).toBeEnabled();
+    expect(await screen.findByRole("button", { name: names.previous })).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getByRole("button", { name: names.next })).toHaveAttribute("aria-disabled", "false");
   });
 
   // The question runs in the page's direction whatever the name's; only the

@@ -67,7 +67,8 @@ it("shows the message as text with its line breaks, in the locale's direction", 
   expect(requests.map((r) => r.url)).toEqual(["/api/wallet/announcement?locale=ar"]);
   requests[0]?.answer("<b>Maintenance</b>\nSends pause at 22:00.");
   await flush();
-  const strip = screen.getByRole("status", { name: "Client announcement" });
+  // Its name is said in the page's language too.
+  const strip = screen.getByRole("status", { name: "إعلان من الخدمة" });
   expect(strip).toHaveAttribute("dir", "rtl");
   const message = screen.getByText(/Maintenance/);
   expect(message.textContent).toBe("<b>Maintenance</b>\nSends pause at 22:00.");
@@ -90,7 +91,7 @@ it("starts over when the locale changes: nothing shown, no remembered tag, a new
   renderStrip();
   requests[0]?.answer("Hello");
   await flush();
-  expect(screen.getByRole("status")).toHaveAttribute("dir", "ltr");
+  expect(screen.getByRole("status", { name: "Client announcement" })).toHaveAttribute("dir", "ltr");
 
   act(() => pickLocale("fr"));
   expect(screen.queryByRole("status")).toBeNull();

@@ -8,6 +8,7 @@ import { OutsideText } from "../shared/OutsideText";
 import { pageTimers } from "../shared/timers";
 import type { Announcement } from "./announcement-poller";
 import { AnnouncementPoller } from "./announcement-poller";
+import { shellTexts } from "./shell-texts";
 
 export function AnnouncementStrip() {
   const { locale } = useLocale();
@@ -32,7 +33,7 @@ export function AnnouncementStrip() {
   return (
     <div
       role="status"
-      aria-label="Client announcement"
+      aria-label={shellTexts(locale).announcement}
       dir={directionOf(locale)}
       className="kel-announcement mb-6 flex items-start gap-3 rounded-lg border border-info-line bg-info-surface px-4 py-3 text-fg"
     >

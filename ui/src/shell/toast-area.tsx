@@ -5,14 +5,17 @@ import { X } from "lucide-react";
 import { useLocale } from "../i18n";
 import { OutsideText } from "../shared/OutsideText";
 import { Floating } from "./floating-stack";
+import { shellTexts } from "./shell-texts";
 import { useToasts, useToastStore } from "./toast-context";
 
 export function ToastArea() {
   const toasts = useToasts();
   const store = useToastStore();
-  const { t } = useLocale();
+  const { locale, t } = useLocale();
+  const names = shellTexts(locale);
   return (
-    <Toast.Provider swipeDirection="right">
+    // The library's own names ("Notification", "Notifications (F8)") are English: a screen reader hears ours.
+    <Toast.Provider swipeDirection="right" label={names.notification}>
       {toasts.map((toast) => (
         <Toast.Root
           key={toast.id}
@@ -41,7 +44,7 @@ export function ToastArea() {
         </Toast.Root>
       ))}
       <Floating slot="toasts">
-        <Toast.Viewport className="flex w-full flex-col-reverse gap-2" />
+        <Toast.Viewport label={names.notificationsRegion} className="flex w-full flex-col-reverse gap-2" />
       </Floating>
     </Toast.Provider>
   );

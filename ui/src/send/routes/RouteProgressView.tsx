@@ -1,14 +1,14 @@
 // The progress of a route on its way: what was submitted, what is still
 // awaited, and the route's figures. Every text from the service is shown as text.
-import { useLocale } from "../../i18n";
+import { directionOf, useLocale } from "../../i18n";
 import { formatBtc, formatSats } from "../../i18n/numbers";
-import { bitcoinNetworkName, bitcoinNetworkShortName } from "../../payments/networks";
+import { bitcoinNetworkShortName } from "../../payments/networks";
 import type { RouteProgress } from "./route-rules";
+import { routeWords } from "./route-label";
 import { RouteDetailValue } from "./RouteDetailValue";
 import type { RouteTextKey } from "./route-texts";
 import { routeMessageText, routeText, showsServiceStatusText } from "./route-texts";
 import { withoutBidiControls } from "../../shared/outside-text";
-import { ENGLISH_MARKS } from "../../i18n/EnglishText";
 import { PRIMARY_BUTTON, SECONDARY_BUTTON } from "../../security/ui/styles";
 
 export interface RouteProgressViewProps {
@@ -46,11 +46,6 @@ const TEXTS: Readonly<Record<RouteProgress["text"], RouteTextKey>> = {
   fundingProgressing: "textFundingProgressing",
   payoutBroadcast: "textPayoutBroadcast",
   payoutPending: "textPayoutPending",
-};
-const WORDS: Readonly<Record<RouteProgress["routeWords"], RouteTextKey>> = {
-  mixedToPrivate: "routeMixedToPrivate",
-  mixedToMainnet: "routeMixedToMainnet",
-  privateToMainnet: "routePrivateToMainnet",
 };
 
 interface Row {
@@ -128,8 +123,9 @@ export function RouteProgressView({
         <span className="text-fg-muted">{formatBtc(locale, progress.amountSats)}</span>
         {fiatText === undefined ? null : <span className="ms-2 text-fg-muted">{fiatText}</span>}
       </p>
-      <p {...ENGLISH_MARKS} className="text-start text-sm text-fg-muted">
-        {t(WORDS[progress.routeWords], { network: bitcoinNetworkName(progress.network) })}
+      {/* The route's words run as the page reads, from its start side, isolated from the figures above. */}
+      <p className="text-start text-sm text-fg-muted">
+        <bdi dir={directionOf(locale)}>{routeWords(locale, progress)}</bdi>
       </p>
       <p className="self-start rounded-full border border-info-line bg-info-surface px-3 py-1 text-sm text-info">
         {t(BADGES[progress.badge])}

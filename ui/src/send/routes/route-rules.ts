@@ -80,7 +80,6 @@ export const POLL_INTERVAL_MS = 1500;
 export type ProgressHeading = "privateSubmitted" | "payoutSubmitted" | "fundingInProgress" | "payoutPreparing";
 export type ProgressBadge = "awaitingConfirmation" | "processingPrivately" | "awaitingFunding" | "awaitingPayout";
 export type ProgressText = "fundingSubmitted" | "fundingProgressing" | "payoutBroadcast" | "payoutPending";
-export type RouteWords = "mixedToPrivate" | "mixedToMainnet" | "privateToMainnet";
 
 export interface RouteProgress {
   readonly routeId: string;
@@ -88,7 +87,6 @@ export interface RouteProgress {
   readonly heading: ProgressHeading;
   readonly badge: ProgressBadge;
   readonly text: ProgressText;
-  readonly routeWords: RouteWords;
   /** The route's Bitcoin network as the service named it. */
   readonly network: string | undefined;
   readonly destination: string;
@@ -174,7 +172,6 @@ export function routeProgress(route: Route): RouteProgress | undefined {
       heading: "privateSubmitted",
       badge: fundingPhase ? "awaitingConfirmation" : "processingPrivately",
       text: fundingPhase ? "fundingSubmitted" : "fundingProgressing",
-      routeWords: "mixedToPrivate",
     };
   }
   if ((route.direction === "PRIVATE_TO_MAINNET" || route.direction === "MIXED_TO_MAINNET") && PAYOUT_PROGRESS.includes(state)) {
@@ -185,7 +182,6 @@ export function routeProgress(route: Route): RouteProgress | undefined {
       heading: payoutBroadcast ? "payoutSubmitted" : fundingPhase ? "fundingInProgress" : "payoutPreparing",
       badge: payoutBroadcast ? "awaitingConfirmation" : fundingPhase ? "awaitingFunding" : "awaitingPayout",
       text: payoutBroadcast ? "payoutBroadcast" : "payoutPending",
-      routeWords: route.direction === "MIXED_TO_MAINNET" ? "mixedToMainnet" : "privateToMainnet",
     };
   }
   return undefined;

@@ -14,9 +14,7 @@ export const ROUTE_TEXTS_EN = {
   textPayoutBroadcast: "The external Bitcoin payout was broadcast. The recipient's transaction is not yet confirmed.",
   textPayoutPending:
     "The recipient's Bitcoin payout has not yet been broadcast. Additional wallet authorisation may be required.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
+  dialogPayout: "Enter your vault password to sign this payment's Bitcoin payout to the recipient and amount below. The funding was signed separately.",
   rowRecipient: "Recipient",
   rowTransferType: "Transfer type",
   rowRecipientAmount: "Recipient amount",

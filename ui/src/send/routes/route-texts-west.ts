@@ -16,9 +16,7 @@ export const fr: RouteTexts = {
   textPayoutBroadcast: "Le paiement Bitcoin externe a été diffusé. La transaction du destinataire n’est pas encore confirmée.",
   textPayoutPending:
     "Le paiement Bitcoin du destinataire n’a pas encore été diffusé. Une autorisation supplémentaire du portefeuille peut être nécessaire.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
+  dialogPayout: "Saisissez le mot de passe de votre coffre pour signer le versement Bitcoin de ce paiement au destinataire et pour le montant ci-dessous. Le financement a été signé séparément.",
   rowRecipient: "Destinataire",
   rowTransferType: "Type de transfert",
   rowRecipientAmount: "Montant reçu par le destinataire",
@@ -108,9 +106,7 @@ export const de: RouteTexts = {
   textPayoutBroadcast: "Die externe Bitcoin-Auszahlung wurde gesendet. Die Transaktion des Empfängers ist noch nicht bestätigt.",
   textPayoutPending:
     "Die Bitcoin-Auszahlung an den Empfänger wurde noch nicht gesendet. Möglicherweise ist eine weitere Freigabe der Wallet nötig.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
+  dialogPayout: "Geben Sie Ihr Tresorpasswort ein, um die Bitcoin-Auszahlung dieser Zahlung an den Empfänger und über den Betrag unten zu signieren. Die Finanzierung wurde separat signiert.",
   rowRecipient: "Empfänger",
   rowTransferType: "Überweisungsart",
   rowRecipientAmount: "Betrag für den Empfänger",
@@ -200,9 +196,7 @@ export const it: RouteTexts = {
   textPayoutBroadcast: "Il pagamento Bitcoin esterno è stato trasmesso. La transazione del destinatario non è ancora confermata.",
   textPayoutPending:
     "Il pagamento Bitcoin al destinatario non è ancora stato trasmesso. Potrebbe essere necessaria un’ulteriore autorizzazione del wallet.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
+  dialogPayout: "Inserisci la password della cassaforte per firmare il pagamento Bitcoin di questo trasferimento al destinatario e per l’importo indicati sotto. Il finanziamento è stato firmato a parte.",
   rowRecipient: "Destinatario",
   rowTransferType: "Tipo di trasferimento",
   rowRecipientAmount: "Importo per il destinatario",
@@ -292,9 +286,7 @@ export const es: RouteTexts = {
   textPayoutBroadcast: "El pago externo de Bitcoin se ha difundido. La transacción del destinatario aún no está confirmada.",
   textPayoutPending:
     "El pago de Bitcoin al destinatario aún no se ha difundido. Puede ser necesaria una autorización adicional del monedero.",
-  routeMixedToPrivate: "{network} + Ombrevale Private → Ombrevale Private",
-  routeMixedToMainnet: "Ombrevale Private + {network} → {network}",
-  routePrivateToMainnet: "Ombrevale Private → {network}",
+  dialogPayout: "Introduce la contraseña de la bóveda para firmar el pago en Bitcoin de esta transferencia al destinatario y por el importe indicados abajo. La financiación se firmó por separado.",
   rowRecipient: "Destinatario",
   rowTransferType: "Tipo de transferencia",
   rowRecipientAmount: "Importe para el destinatario",

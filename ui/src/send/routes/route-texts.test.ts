@@ -6,9 +6,6 @@ import { placeholderNames } from "../../i18n/placeholders";
 import { ROUTE_TEXTS, routeText } from "./route-texts";
 import { ROUTE_TEXTS_EN } from "./route-texts-en";
 
-// Names and figures that read the same in every language.
-const SAME_EVERYWHERE = new Set(["routeMixedToPrivate", "routeMixedToMainnet", "routePrivateToMainnet"]);
-
 describe("route texts", () => {
   it.each(SUPPORTED_LOCALES)("%s has every key with the English placeholders", (locale) => {
     const table = ROUTE_TEXTS[locale];
@@ -24,7 +21,7 @@ describe("route texts", () => {
   it.each(SUPPORTED_LOCALES.filter((locale) => !locale.startsWith("en")))("%s is translated", (locale) => {
     const table = ROUTE_TEXTS[locale] as Record<string, string>;
     const untranslated = Object.entries(ROUTE_TEXTS_EN)
-      .filter(([key, english]) => !SAME_EVERYWHERE.has(key) && table[key] === english)
+      .filter(([key, english]) => table[key] === english)
       .map(([key]) => key);
     expect(untranslated.filter((key) => key !== "statusLine" && key !== "done")).toEqual([]);
   });
