@@ -19,7 +19,7 @@ import type { GuardedStorage } from "../../storage/page-storage";
 import { ListenerSet } from "../../shared/listener-set";
 import { withTimeLimit } from "../../shared/time-limit";
 import type { TimeoutTimers } from "../../shared/timers";
-import { isUuid } from "../records/identity";
+import { isUuid } from "../../shared/uuid";
 
 export const PENDING_CANCELS_PREFIX = "ombrevale.pending-cancels.v1.";
 /** The most cancels kept for one wallet; the oldest goes first. */

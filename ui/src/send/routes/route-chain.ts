@@ -18,7 +18,8 @@ import {
 } from "./bindings";
 import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes } from "./route-api";
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
-import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
+import { isUuid } from "../../shared/uuid";
+import { isTxid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
