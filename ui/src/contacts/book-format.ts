@@ -1,4 +1,5 @@
 // The book as it crosses the command interface: read strictly, written in the native member order.
+import { isUuid } from "../shared/uuid";
 import type { Contact } from "./contact-rules";
 import { comparableName, ContactError, MAX_CONTACTS, normaliseContact } from "./contact-rules";
 
@@ -8,7 +9,6 @@ export interface Book {
   readonly revision: string | null;
 }
 
-const UUID_SHAPE = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const REVISION = /^[0-9a-f]{64}$/;
 const CONTACT_MEMBERS = ["id", "name", "privateAddress", "bitcoinAddress", "network"];
 
@@ -27,8 +27,7 @@ export function readContactList(value: unknown): Contact[] {
     const { id, name, privateAddress, bitcoinAddress, network } = record;
     if (
       Object.keys(record).some((key) => !CONTACT_MEMBERS.includes(key)) ||
-      typeof id !== "string" ||
-      !UUID_SHAPE.test(id) ||
+      !isUuid(id) ||
       typeof name !== "string" ||
       typeof privateAddress !== "string" ||
       typeof bitcoinAddress !== "string" ||

@@ -284,6 +284,23 @@ describe("a Bitcoin preview left while the service refuses its cancel once (401)
     expect(w.toasts).toEqual([]);
   });
 
+  it("never says a hold is being released while the first cancel, answered after one refusal, is out", async () => {
+    const w = await signedInWallet();
+    w.service.faults.set(CANCEL_ENDPOINT, { status: 401, times: 1 });
+    const c = await w.openSend();
+    const said: boolean[] = [];
+    c.subscribe(() => said.push(c.snapshot().holdReleasing));
+    c.setFundingSource("mainnet-only");
+    c.edit({ transferType: "bitcoin", recipient: RECIPIENT });
+    await c.max();
+    const firstApproval = c.snapshot().approval?.approval.approvalId ?? "";
+    c.backToEdit();
+    await w.cancelledAtService(firstApproval);
+    await c.max();
+    expect(c.snapshot().phase).toBe("preview");
+    expect(said).not.toContain(true);
+  });
+
   it("refused twice, says beside the funds that a hold is still being released, and sends it again until answered", async () => {
     const w = await signedInWallet();
     w.service.faults.set(CANCEL_ENDPOINT, { status: 401, times: 2 });

@@ -2,6 +2,7 @@ import type { ApiRequestOptions } from "../api/api-request";
 import { auditUploadReply } from "./api/replies";
 import { bearerHeader } from "../api/bearer";
 import type { GuardedStorage } from "../storage/page-storage";
+import { isUuid } from "../shared/uuid";
 
 export const AUDIT_QUEUE_KEY = "ombrevale.audit.queue.v1";
 const MAX_EVENTS = 100;
@@ -30,7 +31,6 @@ export interface AuditEvent {
 export const AUDIT_UPLOAD_DEFERRED =
   "Ombrevale audit upload deferred; retrying on the next authenticated opportunity.";
 
-const EVENT_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const TYPES: ReadonlySet<string> = new Set(AUDIT_EVENT_TYPES);
 
 export function isAuditEventType(value: unknown): value is AuditEventType {
@@ -48,8 +48,7 @@ function validEvent(entry: unknown): AuditEvent | undefined {
   }
   const { id, type, occurredAt, walletId } = entry as Record<string, unknown>;
   if (
-    typeof id !== "string" ||
-    !EVENT_ID.test(id) ||
+    !isUuid(id) ||
     !isAuditEventType(type) ||
     !nonBlank(walletId) ||
     !nonBlank(occurredAt) ||

@@ -13,6 +13,8 @@ import { routeSplit } from "../send/routes/route-terms";
 
 export const WALLET = "wallet-1";
 export const ROUTE_ID = "0b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d";
+/** A route of the service's other than the one being paid. */
+export const OTHER_ROUTE_ID = "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13";
 export const TXID = "ab".repeat(32);
 export const NOW = new Date("2026-12-14T20:00:00.000Z");
 

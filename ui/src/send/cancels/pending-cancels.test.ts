@@ -426,6 +426,45 @@ describe("whether a hold of the wallet's is still being released", () => {
     expect(h.storage.entries.has(KEY)).toBe(false);
   });
 
+  it("is not said while a first attempt is in flight, and stays said through a retry until answered", async () => {
+    const h = harness();
+    const cancels = h.cancels();
+    let told = 0;
+    cancels.subscribe(() => (told += 1));
+    let answer!: (reply: ReturnType<typeof jsonReply>) => void;
+    const inFlight = (): Promise<ReturnType<typeof jsonReply>> => new Promise((resolve) => (answer = resolve));
+
+    service.expect("POST", ROUTE_CANCEL, inFlight);
+    const first = cancels.cancel(ROUTE).catch(() => undefined);
+    await vi.waitFor(() => expect(service.sent).toHaveLength(1), { timeout: 10_000, interval: 1 });
+    expect(cancels.releasing()).toBe(false);
+    expect(told).toBe(0);
+    answer(jsonReply(503, { error: "busy" }));
+    await first;
+    expect(cancels.releasing()).toBe(true);
+    expect(told).toBe(1);
+
+    service.expect("POST", ROUTE_CANCEL, inFlight);
+    const retry = cancels.retryUnanswered();
+    await vi.waitFor(() => expect(service.sent).toHaveLength(2), { timeout: 10_000, interval: 1 });
+    expect(cancels.releasing()).toBe(true);
+    answer(jsonReply(200, { state: "CANCELLED" }));
+    await retry;
+    expect(cancels.releasing()).toBe(false);
+    expect(told).toBe(2);
+  });
+
+  it("is not said for a cancel answered at once", async () => {
+    const h = harness();
+    const cancels = h.cancels();
+    const seen: boolean[] = [];
+    cancels.subscribe(() => seen.push(cancels.releasing()));
+    service.expect("POST", APPROVAL_CANCEL, jsonReply(200, { state: "CANCELLED" }));
+    await cancels.cancel(APPROVAL);
+    expect(seen).not.toContain(true);
+    expect(cancels.releasing()).toBe(false);
+  });
+
   it("sends again only what was asked, never a hold merely kept for a preview still shown", async () => {
     const h = harness();
     const cancels = h.cancels();

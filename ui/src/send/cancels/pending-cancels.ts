@@ -19,7 +19,7 @@ import type { GuardedStorage } from "../../storage/page-storage";
 import { ListenerSet } from "../../shared/listener-set";
 import { withTimeLimit } from "../../shared/time-limit";
 import type { TimeoutTimers } from "../../shared/timers";
-import { isUuid } from "../records/identity";
+import { isUuid } from "../../shared/uuid";
 
 export const PENDING_CANCELS_PREFIX = "ombrevale.pending-cancels.v1.";
 /** The most cancels kept for one wallet; the oldest goes first. */
@@ -78,7 +78,12 @@ export interface HoldCancels {
    * cancels it, and a cancel of it still out is never sent again.
    */
   release(hold: ServiceHold): void;
-  /** Whether a cancel of an approval or a route (a hold of funds) was asked and the service has not answered it. */
+  /**
+   * Whether a cancel of an approval or a route (a hold of funds) asked in
+   * this page went unanswered at least once and the service still has not
+   * answered it. A first attempt still in flight does not count: most are
+   * answered at once, and saying so would flash by on every edit.
+   */
   releasing(): boolean;
   /** Sends again, at once, every cancel asked in this page that the service has not answered. */
   retryUnanswered(): Promise<void>;
@@ -171,6 +176,8 @@ export class PendingCancels implements HoldCancels {
   readonly #running = new Map<string, Run>();
   /** Cancels asked in this page and not yet answered (nor signed), by key. */
   readonly #asked = new Map<string, ServiceHold>();
+  /** Keys of those asked whose cancel has ended at least once without the service's answer. */
+  readonly #unanswered = new Set<string>();
   readonly #listeners = new ListenerSet();
   readonly #stop = new AbortController();
 
@@ -191,7 +198,6 @@ export class PendingCancels implements HoldCancels {
     }
     this.keep(valid);
     this.#asked.set(key, valid);
-    this.#listeners.notify();
     // A cancel asked anew after its hold was signed waits for the stopped one to end, then goes on its own.
     const before = running?.done.catch(() => undefined) ?? Promise.resolve();
     const state: RunState = { signed: false };
@@ -216,7 +222,7 @@ export class PendingCancels implements HoldCancels {
   }
 
   releasing(): boolean {
-    return [...this.#asked.values()].some(holdsFunds);
+    return [...this.#asked].some(([key, hold]) => holdsFunds(hold) && this.#unanswered.has(key));
   }
 
   async settled(): Promise<void> {
@@ -261,6 +267,8 @@ export class PendingCancels implements HoldCancels {
     } catch (error) {
       if (isServiceAnswer(error)) {
         this.#forget(hold);
+      } else if (!run.signed) {
+        this.#markUnanswered(hold);
       }
       throw error;
     }
@@ -308,6 +316,14 @@ export class PendingCancels implements HoldCancels {
     await withTimeLimit(limit, (signal) => this.#deps.send(hold, accessToken, signal));
   }
 
+  #markUnanswered(hold: ServiceHold): void {
+    const key = keyOf(hold);
+    if (this.#asked.has(key) && !this.#unanswered.has(key)) {
+      this.#unanswered.add(key);
+      this.#listeners.notify();
+    }
+  }
+
   #checkRunning(run: RunState): void {
     if (this.#stop.signal.aborted) {
       throw new Error(CANCELS_STOPPED);
@@ -333,6 +349,7 @@ export class PendingCancels implements HoldCancels {
       run.state.signed = true;
     }
     // Taken up by the user: no longer being released, nor sent again in this page.
+    this.#unanswered.delete(key);
     if (this.#asked.delete(key)) {
       this.#listeners.notify();
     }
@@ -345,6 +362,7 @@ export class PendingCancels implements HoldCancels {
 
   #forget(hold: ServiceHold): void {
     this.#write(this.pending().filter((kept) => !sameHold(kept, hold)));
+    this.#unanswered.delete(keyOf(hold));
     if (this.#asked.delete(keyOf(hold))) {
       this.#listeners.notify();
     }

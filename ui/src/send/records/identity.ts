@@ -10,13 +10,6 @@ export interface PaymentIdentity {
   readonly operationId: string;
 }
 
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-
-/** 8-4-4-4-12 hex digits, either case. */
-export function isUuid(value: unknown): value is string {
-  return typeof value === "string" && UUID.test(value);
-}
-
 export function isPaymentKind(value: unknown): value is PaymentKind {
   return typeof value === "string" && (PAYMENT_KINDS as readonly string[]).includes(value);
 }

@@ -4,7 +4,7 @@
 // up again (after a restart too) is held to these, never to the service's own
 // account of what was signed.
 import type { GuardedStorage } from "../../storage/page-storage";
-import { isUuid } from "./identity";
+import { isUuid } from "../../shared/uuid";
 import { STORE_TEXTS, PaymentStoreError } from "./store-texts";
 
 export const SIGNED_TERMS_PREFIX = "ombrevale.route-terms.v1.";

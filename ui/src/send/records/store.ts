@@ -5,7 +5,8 @@
 import type { GuardedStorage } from "../../storage/page-storage";
 import type { PaymentPresentation } from "../send-api";
 import type { PaymentIdentity } from "./identity";
-import { isPaymentKind, isUuid, reduceIdentity, sameIdentity } from "./identity";
+import { isUuid } from "../../shared/uuid";
+import { isPaymentKind, reduceIdentity, sameIdentity } from "./identity";
 import type { StatusAnswer } from "./judgement";
 import { acceptanceFailure, judgeStatus } from "./judgement";
 import { checkPresentation } from "./presentation";

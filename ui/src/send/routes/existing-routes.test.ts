@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 
-import { bindingOf, chainDeps, fakeNative, fakeRecords, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
+import { bindingOf, chainDeps, fakeNative, fakeRecords, OTHER_ROUTE_ID, ROUTE_ID, sampleRoute, scriptedRoutes, WALLET } from "../../testing/route-fixtures";
 import { REQUEST_MISMATCH } from "../checks/request-match";
 import { ROUTE_FIGURES_UNVERIFIED } from "../preview/quote-review";
 import { AUTHORIZED_DETAILS_UNVERIFIED, CANONICAL_BINDING_CHANGED, fieldMismatch } from "./bindings";
@@ -81,6 +81,8 @@ describe("resuming a route", () => {
     // The route and its binding moved together: the terms it was signed under find it.
     ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
     ["with a higher service fee", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
+    ["naming another route", { id: OTHER_ROUTE_ID }, NOT_RESUMABLE],
+    ["naming another route beside its own", { routeId: OTHER_ROUTE_ID }, NOT_RESUMABLE],
   ])("checks a mixed route again as continued: one read back %s is refused before a binding is asked for", async (_name, change, text) => {
     const scripted = scriptedRoutes();
     const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));

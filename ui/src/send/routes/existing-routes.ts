@@ -142,7 +142,12 @@ export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalle
   const continuation = isContinuation(route);
   if (continuation && route.direction === "MIXED_TO_MAINNET") {
     const continued = await deps.api.continueRoute(routeId);
-    route = mergeRoute(mergeRoute(route, continued), await deps.readRoute(routeId));
+    const reread = await deps.readRoute(routeId);
+    route = mergeRoute(mergeRoute(route, continued), reread);
+    // Its payout is later signed for the id the route carries: still the one taken up.
+    if (routeIdOf(reread) !== routeId || routeIdOf(route) !== routeId) {
+      throw new Error(NOT_RESUMABLE);
+    }
     saved = requireTakenUp(route, serverWalletId, network, signed);
   }
   if (continuation) {

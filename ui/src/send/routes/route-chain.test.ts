@@ -7,6 +7,7 @@ import {
   fakeNative,
   fakeRecords,
   NOW,
+  OTHER_ROUTE_ID,
   ROUTE_ID,
   sampleRoute,
   scriptedRoutes,
@@ -507,6 +508,11 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     ["a member dropped", { ...prepared, authorizationBinding: { ...MIXED_BINDING, networkFeeSats: undefined } }, CANONICAL_BINDING_CHANGED],
     ["the route's fee alone changed", { ...prepared, serviceFeeSats: "21", totalDebitSats: "591" }, REVIEWED_ROUTE_MISMATCH],
     ["the route's recipient alone changed", { ...prepared, destination: "bcrt1qother" }, REVIEWED_ROUTE_MISMATCH],
+    ["another route's id read back", { ...prepared, id: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
+    ["another route's id beside its own", { ...prepared, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
+    ["only another route's id", { ...prepared, id: undefined, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
+    ["the id in the other case", { ...prepared, id: ROUTE_ID.toUpperCase() }, REVIEWED_ROUTE_MISMATCH],
+    ["no id read back", { ...prepared, id: undefined }, REVIEWED_ROUTE_MISMATCH],
   ])("is refused before anything is asked for it: %s", async (_name, reread, text) => {
     const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route);
     const records = fakeRecords(ROUTE_ID);
@@ -517,6 +523,21 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
     expect(native.calls).toEqual([]);
     expect(records.recorded).toBe(ROUTE_ID);
+    scripted.done();
+  });
+
+  it("is refused when the continue answer names another route", async () => {
+    const scripted = scriptedRoutes();
+    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
+    scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
+    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: OTHER_ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET ${ROUTE_PATH}`, prepared);
+    const native = fakeNative();
+    const refusal = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), signedMixed(), MIXED_SHOWN);
+    await expect(refusal).rejects.toThrow(PayoutRefused);
+    await expect(refusal).rejects.toThrow(REVIEWED_ROUTE_MISMATCH);
+    expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
+    expect(native.calls).toEqual([]);
     scripted.done();
   });
 

@@ -18,7 +18,8 @@ import {
 } from "./bindings";
 import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes } from "./route-api";
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
-import { isTxid, isUuid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
+import { isUuid } from "../../shared/uuid";
+import { isTxid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
@@ -563,8 +564,8 @@ function requireReviewedPayout(operation: Route, saved: RouteBinding, reviewed: 
 
 /**
  * After a mixed route's bridge confirmed: the payout's context, made from
- * the continue answer once the route and its binding are checked against
- * what the user reviewed. A challenge the service opened for a binding
+ * the continue answer once the route (still the one continued) and its
+ * binding are checked against what the user reviewed. A challenge the service opened for a binding
  * that then fails its comparison is cancelled.
  */
 async function continuationContext(deps: RouteChainDeps, routeId: string, bridged: Route, reviewed: ReviewedPayout): Promise<RouteContext> {
@@ -575,6 +576,10 @@ async function continuationContext(deps: RouteChainDeps, routeId: string, bridge
   }
   const reread = await deps.api.read(routeId);
   const operation = mergeRoute(mergeRoute(bridged, reread), continued);
+  // The payout is signed for the id the operation carries: it must be the route being continued.
+  if (routeIdOf(reread) !== routeId || routeIdOf(operation) !== routeId) {
+    throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
+  }
   const saved = operation.authorizationBinding;
   if (saved === undefined || saved === null) {
     throw new Error(NOT_PREPARED_SAFELY);

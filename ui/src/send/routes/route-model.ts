@@ -52,13 +52,8 @@ export const routeSchema = z.object({
 });
 export type Route = z.infer<typeof routeSchema>;
 
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const TXID = /^[0-9a-f]{64}$/i;
 const DECIMAL = /^(0|[1-9]\d*)$/;
-
-export function isUuid(value: unknown): value is string {
-  return typeof value === "string" && UUID.test(value);
-}
 
 export function isTxid(value: unknown): value is string {
   return typeof value === "string" && TXID.test(value);
