@@ -35,10 +35,11 @@ export interface RestoreWalletPanelProps {
 export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange, deps }: RestoreWalletPanelProps) {
   const { locale } = useLocale();
   const { text, shown } = setupTexts(locale);
-  const [callbacks] = useState(() => ({ onRestored, onCommitted, onFinalizingChange }));
+  const [callbacks] = useState(() => ({ onRestored, onCommitted, onFinalizingChange, locale }));
   callbacks.onRestored = onRestored;
   callbacks.onCommitted = onCommitted;
   callbacks.onFinalizingChange = onFinalizingChange;
+  callbacks.locale = locale;
   const [flow] = useState(
     () =>
       new RestoreFlow({
@@ -53,6 +54,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
         onCommitted: () => callbacks.onCommitted(),
         onFinalizingChange: (finalizing) => callbacks.onFinalizingChange(finalizing),
         onRestored: () => callbacks.onRestored(),
+        phraseRefusedText: () => setupTexts(callbacks.locale).sentence("recoveryPhraseChecksum"),
         ...deps,
       }),
   );

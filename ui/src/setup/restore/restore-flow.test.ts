@@ -36,6 +36,7 @@ function setup(replies: RestoreAuthorizationReply[], overrides: Partial<RestoreD
     onCommitted: vi.fn(),
     onFinalizingChange: vi.fn(),
     onRestored: vi.fn(),
+    phraseRefusedText: () => ({ sentence: "phrase does not check out" }),
   };
   const flow = new RestoreFlow({ ...deps, ...overrides });
   return { deps, flow };
@@ -112,6 +113,26 @@ describe("restore from a recovery phrase", () => {
     expect(state.phraseClearCount).toBe(0);
     await flow.cancel();
     expect(flow.getSnapshot().phraseClearCount).toBe(1);
+  });
+
+  // Only the core's exact refusal of the phrase is told in the user's words;
+  // its other refusals, even ones that start alike, come as they are.
+  it.each([
+    ["the phrase refused, as a text", "invalid recovery phrase", { sentence: "phrase does not check out" }],
+    ["the phrase refused, as an error", new Error("invalid recovery phrase"), { sentence: "phrase does not check out" }],
+    ["a refusal that starts alike", "invalid recovery phrase: other", "invalid recovery phrase: other"],
+    ["another refusal", "password confirmation does not match", "password confirmation does not match"],
+  ])("shows the core's refusal of a preparation (%s), keeps the phrase and empties the passwords", async (_name, refusal, shown) => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- the program refuses with plain strings
+    const { flow, deps } = setup([], { prepareRestore: vi.fn(() => Promise.reject(refusal)) });
+    const cleared = vi.fn();
+    await flow.prepare(FORM, cleared);
+    const state = flow.getSnapshot();
+    expect(state.error).toEqual(shown);
+    expect(cleared).toHaveBeenCalledOnce();
+    expect(state.clearCount).toBeGreaterThan(0);
+    expect(state.phraseClearCount).toBe(0);
+    expect(deps.authorize).not.toHaveBeenCalled();
   });
 
   it("ignores an authorisation answer that arrives after the user cancelled", async () => {

@@ -34,13 +34,27 @@ export const RESTORE_REFUSAL_TEXTS: Readonly<Record<string, string>> = {
 /** The failures the panel raises itself, in its fixed English. */
 const OWN_FAILURE_TEXTS: ReadonlySet<string> = new Set([NOT_AUTHORISED, COMPLETION_FAILED_TEXT]);
 
-/** What a failure of the panel shows: its own texts and the refusals' sentences marked English, any other failure as it came. */
-export function restoreFailureText(failure: unknown): PanelMessage {
+/**
+ * The core's refusal of a phrase it cannot read. The form lets through only
+ * words of the list in an accepted count, so what is left is a checksum that
+ * fails: a word mistyped as another list word, or words out of order.
+ */
+const PHRASE_REFUSED = "invalid recovery phrase";
+
+/**
+ * What a failure of the panel shows: the phrase's refusal in the user's
+ * language, its own texts and the refusals' sentences marked English, any
+ * other failure as it came.
+ */
+export function restoreFailureText(failure: unknown, phraseRefusedText: () => PanelMessage): PanelMessage {
   const refusal = RESTORE_REFUSAL_TEXTS[serviceErrorCode(failure) ?? ""];
   if (refusal !== undefined) {
     return englishSentence(refusal);
   }
   const text = failureText(failure);
+  if (text === PHRASE_REFUSED) {
+    return phraseRefusedText();
+  }
   return OWN_FAILURE_TEXTS.has(text) ? englishSentence(text) : text;
 }
 
@@ -140,6 +154,8 @@ export interface RestoreDeps {
   readonly onCommitted: () => void;
   readonly onFinalizingChange: (finalizing: boolean) => void;
   readonly onRestored: () => void;
+  /** The text shown when the core refuses the phrase, in the current locale. */
+  readonly phraseRefusedText: () => PanelMessage;
 }
 
 export interface RestoreState {
@@ -190,7 +206,7 @@ export class RestoreFlow {
       await operation();
     } catch (failure) {
       await this.#cancelStep(false).catch(() => undefined);
-      this.#set({ error: restoreFailureText(failure) });
+      this.#set({ error: restoreFailureText(failure, this.deps.phraseRefusedText) });
     } finally {
       this.#running = false;
       this.#set({ busy: false });

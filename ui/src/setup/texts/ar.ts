@@ -133,4 +133,6 @@ export const setupArabic: Readonly<Record<keyof typeof setupEnglish, string>> = 
   walletNameRequired: "أدخل اسمًا للمحفظة.",
   recoveryPhraseWordCount: "تتكون عبارة الاستعادة من 12 أو 18 أو 24 كلمة. عدد كلمات هذه العبارة: {{count}}.",
   recoveryPhraseUnknownWord: "الكلمة {{number}}، «{{word}}»، ليست في قائمة كلمات الاستعادة. قارن تهجئتها بنسختك المكتوبة.",
+  // The core refused the phrase although every word is in the list.
+  recoveryPhraseChecksum: "عبارة الاستعادة هذه لا تجتاز التحقق: ربما كُتبت كلمة خطأً فصارت كلمة أخرى من القائمة، أو أن الكلمات ليست بترتيبها الصحيح. قارن كل كلمة بالترتيب مع نسختك المكتوبة.",
 };

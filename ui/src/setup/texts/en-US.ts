@@ -138,6 +138,8 @@ export const setupEnglish = {
   walletNameRequired: "Enter a name for the wallet.",
   recoveryPhraseWordCount: "A recovery phrase has 12, 18 or 24 words. This one has {{count}}.",
   recoveryPhraseUnknownWord: "Word {{number}}, “{{word}}”, is not in the recovery word list. Check its spelling against your written copy.",
+  // The core refused the phrase although every word is in the list.
+  recoveryPhraseChecksum: "This recovery phrase does not check out: a word may be mistyped as another word from the list, or words may be out of order. Compare each word, in order, with your written copy.",
 } as const;
 
 export type SetupKey = keyof typeof setupEnglish;

@@ -76,6 +76,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Saisissez un nom pour le portefeuille.",
     recoveryPhraseWordCount: "Une phrase de récupération compte 12, 18 ou 24 mots. Celle-ci en compte {{count}}.",
     recoveryPhraseUnknownWord: "Le mot {{number}}, « {{word}} », ne figure pas dans la liste des mots de récupération. Vérifiez son orthographe sur votre copie écrite.",
+    recoveryPhraseChecksum: "Cette phrase de récupération n’est pas valide : une faute de frappe a peut-être changé un mot en un autre mot de la liste, ou des mots ne sont pas dans l’ordre. Comparez chaque mot, dans l’ordre, avec votre copie écrite.",
   },
   "fr-CA": {
     watchOnly: "Consultation seulement",
@@ -150,6 +151,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Geben Sie einen Namen für das Wallet ein.",
     recoveryPhraseWordCount: "Eine Wiederherstellungsphrase besteht aus 12, 18 oder 24 Wörtern. Diese hat {{count}}.",
     recoveryPhraseUnknownWord: "Wort {{number}}, „{{word}}“, steht nicht in der Liste der Wiederherstellungswörter. Prüfen Sie die Schreibweise anhand Ihrer Abschrift.",
+    recoveryPhraseChecksum: "Diese Wiederherstellungsphrase ist ungültig: Vielleicht wurde ein Wort zu einem anderen Wort der Liste vertippt, oder Wörter stehen in der falschen Reihenfolge. Vergleichen Sie jedes Wort der Reihe nach mit Ihrer Abschrift.",
   },
   it: {
     openExistingWallet: "Apri un wallet esistente",
@@ -219,6 +221,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Inserisci un nome per il wallet.",
     recoveryPhraseWordCount: "Una frase di recupero ha 12, 18 o 24 parole. Questa ne ha {{count}}.",
     recoveryPhraseUnknownWord: "La parola {{number}}, «{{word}}», non è nell’elenco delle parole di recupero. Controllane l’ortografia sulla tua copia scritta.",
+    recoveryPhraseChecksum: "Questa frase di recupero non è valida: forse un errore di battitura ha trasformato una parola in un’altra parola dell’elenco, oppure alcune parole non sono nell’ordine giusto. Confronta ogni parola, nell’ordine, con la tua copia scritta.",
   },
   es: {
     openExistingWallet: "Abrir monedero existente",
@@ -288,6 +291,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Escribe un nombre para el monedero.",
     recoveryPhraseWordCount: "Una frase de recuperación tiene 12, 18 o 24 palabras. Esta tiene {{count}}.",
     recoveryPhraseUnknownWord: "La palabra {{number}}, «{{word}}», no está en la lista de palabras de recuperación. Comprueba cómo se escribe en tu copia escrita.",
+    recoveryPhraseChecksum: "Esta frase de recuperación no es válida: puede que una palabra mal escrita se haya convertido en otra palabra de la lista o que las palabras no estén en orden. Compara cada palabra, en orden, con tu copia escrita.",
   },
   "pt-BR": {
     openExistingWallet: "Abrir carteira existente",
@@ -357,6 +361,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Digite um nome para a carteira.",
     recoveryPhraseWordCount: "Uma frase de recuperação tem 12, 18 ou 24 palavras. Esta tem {{count}}.",
     recoveryPhraseUnknownWord: "A palavra {{number}}, “{{word}}”, não está na lista de palavras de recuperação. Confira a grafia na sua cópia escrita.",
+    recoveryPhraseChecksum: "Esta frase de recuperação não é válida: talvez uma palavra digitada errado tenha virado outra palavra da lista, ou as palavras estejam fora de ordem. Compare cada palavra, na ordem, com a sua cópia escrita.",
   },
   ru: {
     openExistingWallet: "Открыть кошелёк",
@@ -426,6 +431,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Введите название кошелька.",
     recoveryPhraseWordCount: "Фраза восстановления состоит из 12, 18 или 24 слов. Введено слов: {{count}}.",
     recoveryPhraseUnknownWord: "Слова {{number}} («{{word}}») нет в списке слов восстановления. Сверьте его написание со своей записью.",
+    recoveryPhraseChecksum: "Эта фраза восстановления не проходит проверку: возможно, при вводе одно слово превратилось в другое слово из списка или слова стоят не по порядку. Сверьте каждое слово по порядку со своей записью.",
   },
   hi: {
     openExistingWallet: "मौजूदा वॉलेट खोलें",
@@ -495,6 +501,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "वॉलेट के लिए एक नाम दर्ज करें।",
     recoveryPhraseWordCount: "रिकवरी वाक्यांश में 12, 18 या 24 शब्द होते हैं। इस वाक्यांश में शब्दों की संख्या {{count}} है।",
     recoveryPhraseUnknownWord: "शब्द {{number}}, “{{word}}”, रिकवरी शब्दों की सूची में नहीं है। अपनी लिखी प्रति से उसकी वर्तनी मिलाएँ।",
+    recoveryPhraseChecksum: "यह रिकवरी वाक्यांश जाँच में सही नहीं निकला: हो सकता है कोई शब्द गलत टाइप होकर सूची का कोई दूसरा शब्द बन गया हो, या शब्द क्रम से न हों। हर शब्द को क्रम से अपनी लिखी प्रति से मिलाएँ।",
   },
   ja: {
     openExistingWallet: "既存のウォレットを開く",
@@ -564,6 +571,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "ウォレット名を入力してください。",
     recoveryPhraseWordCount: "リカバリーフレーズは12語、18語、24語のいずれかです。入力されたのは{{count}}語です。",
     recoveryPhraseUnknownWord: "{{number}} 番目の単語「{{word}}」は復元用単語の一覧にありません。書き留めた控えと綴りを照らし合わせてください。",
+    recoveryPhraseChecksum: "このリカバリーフレーズは検証を通りませんでした。単語が一覧にある別の単語に打ち間違えられているか、単語の順序が違っている可能性があります。各単語を順番に、書き留めた控えと照らし合わせてください。",
   },
   ko: {
     openExistingWallet: "기존 지갑 열기",
@@ -630,6 +638,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "지갑 이름을 입력하세요.",
     recoveryPhraseWordCount: "복구 문구는 12, 18 또는 24단어입니다. 입력한 문구는 {{count}}단어입니다.",
     recoveryPhraseUnknownWord: "{{number}}번째 단어(‘{{word}}’)가 복구 단어 목록에 없습니다. 적어 둔 사본과 철자를 대조해 보세요.",
+    recoveryPhraseChecksum: "이 복구 문구는 검증을 통과하지 못했습니다. 단어 하나가 목록의 다른 단어로 잘못 입력되었거나 단어 순서가 바뀌었을 수 있습니다. 각 단어를 순서대로 적어 둔 사본과 대조해 보세요.",
   },
   id: {
     openExistingWallet: "Buka Dompet yang Ada",
@@ -699,6 +708,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Masukkan nama untuk dompet.",
     recoveryPhraseWordCount: "Frasa pemulihan terdiri atas 12, 18, atau 24 kata. Frasa ini berisi {{count}} kata.",
     recoveryPhraseUnknownWord: "Kata ke-{{number}}, “{{word}}”, tidak ada dalam daftar kata pemulihan. Periksa ejaannya dengan salinan tertulis Anda.",
+    recoveryPhraseChecksum: "Frasa pemulihan ini tidak valid: mungkin ada kata yang salah ketik sehingga menjadi kata lain dari daftar, atau urutan katanya tertukar. Cocokkan setiap kata, sesuai urutannya, dengan salinan tertulis Anda.",
   },
   vi: {
     openExistingWallet: "Mở ví hiện có",
@@ -768,6 +778,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Nhập tên cho ví.",
     recoveryPhraseWordCount: "Cụm từ khôi phục gồm 12, 18 hoặc 24 từ. Cụm từ này có {{count}} từ.",
     recoveryPhraseUnknownWord: "Từ thứ {{number}}, “{{word}}”, không có trong danh sách từ khôi phục. Hãy đối chiếu cách viết với bản ghi của bạn.",
+    recoveryPhraseChecksum: "Cụm từ khôi phục này không hợp lệ: có thể một từ bị gõ nhầm thành một từ khác trong danh sách, hoặc các từ bị sai thứ tự. Hãy đối chiếu lần lượt từng từ với bản ghi của bạn.",
   },
   tr: {
     openExistingWallet: "Mevcut Cüzdanı Aç",
@@ -837,6 +848,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Cüzdan için bir ad girin.",
     recoveryPhraseWordCount: "Kurtarma ifadesi 12, 18 veya 24 kelimeden oluşur. Bu ifadede {{count}} kelime var.",
     recoveryPhraseUnknownWord: "{{number}}. sözcük, “{{word}}”, kurtarma sözcükleri listesinde yok. Yazılışını yazılı kopyanızla karşılaştırın.",
+    recoveryPhraseChecksum: "Bu kurtarma ifadesi doğrulanamadı: bir sözcük yanlış yazılarak listedeki başka bir sözcüğe dönüşmüş ya da sözcüklerin sırası karışmış olabilir. Her sözcüğü sırasıyla yazılı kopyanızla karşılaştırın.",
   },
   nl: {
     openExistingWallet: "Bestaande wallet openen",
@@ -906,6 +918,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Voer een naam in voor de wallet.",
     recoveryPhraseWordCount: "Een herstelzin heeft 12, 18 of 24 woorden. Deze heeft er {{count}}.",
     recoveryPhraseUnknownWord: "Woord {{number}}, ‘{{word}}’, staat niet in de lijst met herstelwoorden. Controleer de spelling aan de hand van je geschreven kopie.",
+    recoveryPhraseChecksum: "Deze herstelzin klopt niet: misschien is een woord verkeerd getypt en zo een ander woord uit de lijst geworden, of staan woorden in de verkeerde volgorde. Vergelijk elk woord, op volgorde, met je geschreven kopie.",
   },
   pl: {
     openExistingWallet: "Otwórz istniejący portfel",
@@ -975,6 +988,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "Wpisz nazwę portfela.",
     recoveryPhraseWordCount: "Fraza odzyskiwania ma 12, 18 lub 24 słowa. Liczba słów w tej frazie: {{count}}.",
     recoveryPhraseUnknownWord: "Słowa {{number}}, „{{word}}”, nie ma na liście słów odzyskiwania. Sprawdź jego pisownię w swojej zapisanej kopii.",
+    recoveryPhraseChecksum: "Ta fraza odzyskiwania się nie zgadza: być może literówka zmieniła jedno słowo w inne słowo z listy albo słowa są w złej kolejności. Porównaj po kolei każde słowo ze swoją zapisaną kopią.",
   },
   fa: {
     openExistingWallet: "باز کردن کیف پول موجود",
@@ -1039,6 +1053,7 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "نامی برای کیف پول وارد کنید.",
     recoveryPhraseWordCount: "عبارت بازیابی 12، 18 یا 24 کلمه دارد. این عبارت {{count}} کلمه دارد.",
     recoveryPhraseUnknownWord: "کلمهٔ {{number}}، «{{word}}»، در فهرست کلمات بازیابی نیست. املای آن را با نسخهٔ نوشته‌شدهٔ خود مقایسه کنید.",
+    recoveryPhraseChecksum: "این عبارت بازیابی درست نیست: شاید یک کلمه اشتباه تایپ شده و به کلمهٔ دیگری از فهرست تبدیل شده باشد، یا ترتیب کلمات به هم خورده باشد. هر کلمه را به ترتیب با نسخهٔ نوشته‌شدهٔ خود مقایسه کنید.",
   },
   "zh-CN": {
     openExistingWallet: "打开现有钱包",
@@ -1102,5 +1117,6 @@ export const SETUP_TRANSLATIONS: Readonly<Record<Exclude<Locale, "en-US" | "en-C
     walletNameRequired: "请输入钱包名称。",
     recoveryPhraseWordCount: "恢复短语由 12、18 或 24 个单词组成。此短语有 {{count}} 个单词。",
     recoveryPhraseUnknownWord: "第 {{number}} 个单词“{{word}}”不在恢复单词列表中。请对照您的书面副本检查其拼写。",
+    recoveryPhraseChecksum: "此恢复短语未通过校验：可能有单词被误输入成列表中的另一个单词，或单词顺序有误。请按顺序将每个单词与您的书面副本逐一核对。",
   },
 };
