@@ -345,6 +345,27 @@ describe("grouped amounts", () => {
     }
   });
 
+  // German groups with ".": the Arabic decimal separator is still the
+  // decimal point there, so twelve and a half is never read as 12,500.
+  it("Send in US dollars in German reads the Arabic decimal separator as the decimal point", async ({ expect }) => {
+    const world = await program.open({ name: "german-dollars", theme: "light", locale: "de" });
+    try {
+      await pasteEach(
+        world,
+        "de",
+        SEND_USD,
+        [
+          ["\u0661\u0662\u0665\u066b\u0665", { holds: "125.5" }],
+          ["\u0661\u0662\u066b\u0665\u0660\u0660", { refused: "fiatTwoDecimals" }],
+          ["125\u066b75", { holds: "125.75" }],
+        ],
+        expect,
+      );
+    } finally {
+      await world.context.close();
+    }
+  });
+
   it("Send in German reads 0,025 and 0.025 as 0.025 BTC and refuses 2.500 and 1.234,5, keeping what was typed", async ({ expect }) => {
     const world = await program.open({ name: "german", theme: "light", locale: "de" });
     try {

@@ -125,6 +125,14 @@ describe("fiat texts", () => {
     ["ar", "USD", "\u0661\u0662\u066b\u0663\u0664\u0665", TWO_DECIMALS],
     ["fa", "EUR", "\u06f1\u06f0\u06f0", { ok: true, minor: 10_000n }],
     ["fa", "JPY", "\u06f1\u06f0\u06f0\u066b\u06f5", ZERO_DECIMALS],
+    // The Arabic decimal separator starts the decimals in every locale, those
+    // that group with "." included: twelve and a half is never 12,500.
+    ["de", "EUR", "\u0661\u0662\u066b\u0665", { ok: true, minor: 1250n }],
+    ["de", "EUR", "\u0661\u0662\u066b\u0665\u0660\u0660", TWO_DECIMALS],
+    ["es", "EUR", "12\u066b50", { ok: true, minor: 1250n }],
+    ["tr", "TRY", "\u0661.\u0662\u0663\u0664\u066b\u0665", { ok: true, minor: 123_450n }],
+    ["de", "EUR", "\u0661\u066b\u0662\u0665\u0660\u066b\u0665", refused("fiatNotation")],
+    ["de", "JPY", "\u0661\u0662\u066b\u0665\u0660\u0660", ZERO_DECIMALS],
     ["hi", "INR", "\u0967,\u0968\u0966\u0966", { ok: true, minor: 120_000n }],
     ["ja", "JPY", "１，０００", { ok: true, minor: 1000n }],
   ] as const)("%s %s %j", (locale, currency, text, expected) => {

@@ -43,8 +43,13 @@ export function amountFieldText(typed: string): string {
 const DIGIT_ZEROS = [0x0660, 0x06f0, 0x0966] as const;
 const SCRIPT_DIGITS = /[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/gu;
 
-// The Arabic decimal separator a Persian or Arabic keyboard types.
-const ARABIC_DECIMAL = /\u066b/gu;
+/**
+ * The Arabic decimal separator a Persian or Arabic keyboard types. It stays
+ * in `readFigures`' text as itself: it starts the decimals in every locale,
+ * so a locale that groups with "." must not take it for grouping ("١٢٫٥٠٠"
+ * is twelve and a half, never 12,500).
+ */
+export const ARABIC_DECIMAL = "\u066b";
 
 /**
  * The one space an amount may keep, in `readFigures`' text: the no-break
@@ -59,10 +64,10 @@ const NO_BREAK_SPACES = /[\u00a0\u202f]/u;
 
 /**
  * Whatever separates digits in some locale: points, commas, apostrophes, the
- * Arabic thousands separator and every kind of space. Every amount reader
- * judges its separators among these.
+ * Arabic decimal and thousands separators and every kind of space. Every
+ * amount reader judges its separators among these.
  */
-export const SEPARATOR_CLASS = "[.,'\u2019\u066c\\s\u00a0\u202f]";
+export const SEPARATOR_CLASS = "[.,'\u2019\u066b\u066c\\s\u00a0\u202f]";
 const SEPARATOR = new RegExp(SEPARATOR_CLASS, "gu");
 
 const DECIMAL_DIGIT = /^\p{Nd}$/u;
@@ -101,8 +106,9 @@ export type Figures = { readonly kind: "figures"; readonly text: string } | { re
 
 /**
  * The typed text as plain ASCII figures: trimmed, compatibility-normalised
- * ("０．５" is "0.5"), other scripts' digits and the Arabic decimal separator
- * written as ASCII, the no-break spaces kept as `GROUPING_SPACE` (any other
+ * ("０．５" is "0.5"), other scripts' digits written as ASCII, the Arabic
+ * decimal separator kept as `ARABIC_DECIMAL` for each reader to take as the
+ * decimal point, the no-break spaces kept as `GROUPING_SPACE` (any other
  * space becomes " "). A direction character or digits of two scripts give
  * no figures. Every amount field reads its text through this, fiat ones too.
  */
@@ -119,8 +125,7 @@ export function readFigures(typed: string): Figures {
     .split(NO_BREAK_SPACES)
     .map((part) => part.normalize("NFKC"))
     .join(GROUPING_SPACE)
-    .replace(SCRIPT_DIGITS, asciiDigit)
-    .replace(ARABIC_DECIMAL, ".");
+    .replace(SCRIPT_DIGITS, asciiDigit);
   return { kind: "figures", text };
 }
 
@@ -137,7 +142,7 @@ export function readBtcText(typed: string, locale: Locale): AmountReading {
   }
   const [separator] = separators;
   const { decimal, group } = localeSeparators(locale);
-  if (separators.length > 1 || separator === undefined || (separator !== "." && separator !== decimal)) {
+  if (separators.length > 1 || separator === undefined || (separator !== "." && separator !== decimal && separator !== ARABIC_DECIMAL)) {
     return { kind: "notation" };
   }
   // Where "." groups thousands, "2.500" reads as 2,500 as readily as 2.5.

@@ -1,7 +1,7 @@
 // Fiat texts in the user's locale and currency: parsing to minor units and formatting them.
 import { ltrIsolate } from "../i18n/bidi";
 import { localeSeparators, numberFormat } from "../i18n/numbers";
-import { GROUPING_SPACE, readFigures, SEPARATOR_CLASS } from "./btc-text";
+import { ARABIC_DECIMAL, GROUPING_SPACE, readFigures, SEPARATOR_CLASS } from "./btc-text";
 
 /**
  * Why a fiat text is refused, each said in the user's language: a direction
@@ -40,9 +40,10 @@ export type LocaleNumber =
 
 /**
  * A number typed in `locale` (figures as `readFigures` gives them: ASCII
- * digits and separators) as plain text with "." as its decimal point: valid
- * group separators removed, the locale's decimal separator (or ".", where it
- * does not group) turned into ".". A space is a group separator only where
+ * digits and separators, the Arabic decimal separator as itself) as plain
+ * text with "." as its decimal point: valid group separators removed, the
+ * locale's decimal separator (or ".", where it does not group, or the Arabic
+ * one in any locale) turned into ".". A space is a group separator only where
  * the locale groups with one, and only a no-break one; any other space or
  * separator is refused, as the BTC field refuses it. A currency of
  * `digits` decimals says whether a lone group separator before one or two
@@ -51,7 +52,7 @@ export type LocaleNumber =
 export function localeNumberText(text: string, locale: string, digits: number): LocaleNumber {
   const separators = localeSeparators(locale);
   const group = /^\s$/u.test(separators.group) ? GROUPING_SPACE : separators.group;
-  const decimals = new Set([separators.decimal, "."].filter((mark) => mark !== group));
+  const decimals = new Set([separators.decimal, ".", ARABIC_DECIMAL].filter((mark) => mark !== group));
   const characters = [...text];
   let decimalAt = -1;
   for (const [at, character] of characters.entries()) {

@@ -108,6 +108,11 @@ describe("BTC amounts typed in the interface locale", () => {
     ["fa", "\u06f0\u066b\u06f0\u06f0\u06f1", amount("0.001")],
     ["fa", "\u06f1\u066c\u06f2\u06f5\u06f0", NOTATION],
     ["fa", "0.001", amount("0.001")],
+    // The Arabic decimal separator is a decimal separator wherever "." groups too.
+    ["de", "\u0661\u0662\u066b\u0665\u0660\u0660", amount("12.500")],
+    ["nl", "2\u066b500", amount("2.500")],
+    ["de", "\u0661\u066b\u0662\u0665\u0660\u066b\u0665", NOTATION],
+    ["de", "\u0661.\u0662\u0663\u0664\u066b\u0665", NOTATION],
     // Any direction character left in the text would draw the figures in another order.
     ["en-US", "\u202e1.0", CONTROLS],
     ["en-US", "0.\u202e5", CONTROLS],
