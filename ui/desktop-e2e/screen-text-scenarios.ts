@@ -80,7 +80,7 @@ const watchReading = (program: DesktopProgram, selector: string, shown: string) 
     `(selector, shown) => {
       const read = ${READING};
       const kept = (window.__e2eReadings ??= {});
-      const key = selector + "\n" + shown;
+      const key = JSON.stringify([selector, shown]);
       const look = () => {
         const reading = read(selector, shown);
         if (reading) { kept[key] = reading; observer.disconnect(); }
@@ -98,7 +98,7 @@ const watchedReading = (program: DesktopProgram, selector: string, shown: string
   until(
     () =>
       program
-        .inPage<Reading | null>('(key) => (window.__e2eReadings ?? {})[key] ?? null', `${selector}\n${shown}`)
+        .inPage<Reading | null>('(key) => (window.__e2eReadings ?? {})[key] ?? null', JSON.stringify([selector, shown]))
         .then((reading) => reading ?? undefined),
     HANG_LIMIT_MS,
     `the text "${shown}"`,
