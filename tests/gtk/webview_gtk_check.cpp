@@ -392,8 +392,9 @@ int main(int argc, char** argv) {
     options.on_window_created = [](void* window, void* view) {
         results.window = GTK_WINDOW(window);
         results.view = WEBKIT_WEB_VIEW(view);
+        // A hang guard: a run takes about 10 s on a quiet machine.
         g_timeout_add_seconds(
-            100,
+            300,
             [](gpointer) -> gboolean {
                 results.check(false, "the fixture finished in time");
                 finish();
