@@ -7,7 +7,7 @@
 //   node desktop_program_check.mjs PROGRAM SCRATCH
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
-import { CALL_LIMIT, SESSION_LIMIT, programProcesses, startDriver, withTimeout } from "./driver.mjs";
+import { CALL_LIMIT, SESSION_LIMIT, programProcesses, startDriver, until, withTimeout } from "./driver.mjs";
 
 const [program, scratch] = process.argv.slice(2);
 let failures = 0;
@@ -75,7 +75,7 @@ async function hostilePage(base) {
   // another address is not.
   const before = printed.length;
   await s.run("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['{\"backup\":1}'])); a.download = '../.wallet.ombrevale-wallet-backup.json'; const b = document.createElement('a'); b.href = '/robots.txt'; b.download = 'robots.txt'; b.click(); setTimeout(() => { a.click(); arguments[0](); }, 500);");
-  const saved = await waitFor(/^download saved: /, before, 10000);
+  const saved = await waitFor(/^download saved: /, before);
   await new Promise((r) => setTimeout(r, 1000));
   const files = readdirSync(downloads);
   check(saved !== undefined && files.length === 1 && files[0] === "wallet.ombrevale-wallet-backup.json", "only the page's own blob is saved, under a cleaned name", files.join(" "));
@@ -141,7 +141,8 @@ try {
   await s.run("localStorage.setItem('ombrevale-check', 'kept'); arguments[0]();");
   // The page closes its window; the program ends on its own.
   await s.run("window.__WEBVIEW__.closeWindow(); arguments[0]();");
-  await new Promise((r) => setTimeout(r, 1500));
+  // What the program leaves is read once it has ended.
+  await until(() => (programProcesses(driver, program).main.length === 0 ? true : undefined));
   check(!existsSync(appFolder), "set-up creates nothing: the application's folder does not exist",
     existsSync(appFolder) ? readdirSync(appFolder).join(", ") : "");
   const webData = `${dataHome}/systems.fennmoor.ombrevale.webview`;

@@ -11,6 +11,19 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // other tests on a busy machine the program answers slowly.
 export const SESSION_LIMIT = 90000;
 export const CALL_LIMIT = 60000;
+// The limit of a wait for something a check then reads: a hang guard, many
+// times what it takes on a quiet machine, so that only what never comes fails.
+export const HANG_LIMIT = 120000;
+// Polls `probe` every 50 ms until it answers something other than undefined;
+// undefined once `ms` have passed.
+export const until = async (probe, ms = HANG_LIMIT) => {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined || Date.now() > deadline) return value;
+    await sleep(50);
+  }
+};
 export const withTimeout = (promise, ms, what) =>
   Promise.race([promise, sleep(ms).then(() => { throw new Error(`${what} timed out`); })]);
 
@@ -35,14 +48,8 @@ export async function startDriver() {
       printed.push(...lines);
     });
   }
-  const waitFor = async (pattern, after = 0, ms = 20000) => {
-    for (let waited = 0; waited < ms; waited += 50) {
-      const found = printed.slice(after).find((line) => pattern.test(line));
-      if (found !== undefined) return found;
-      await sleep(50);
-    }
-    return undefined;
-  };
+  const waitFor = (pattern, after = 0, ms = HANG_LIMIT) =>
+    until(() => printed.slice(after).find((line) => pattern.test(line)), ms);
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try { await fetch(`${base}/status`); break; } catch { await sleep(50); }

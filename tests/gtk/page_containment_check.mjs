@@ -20,6 +20,7 @@
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { until } from "./driver.mjs";
 
 const [program, scratch] = process.argv.slice(2);
 let failures = 0;
@@ -118,15 +119,13 @@ const reaching = (log, ports) => log.split("\n").filter((line) =>
 
 // Waits until strace has seen its first process (the program) end.
 async function traceDone(file) {
-  for (let i = 0; i < 100; i++) {
-    if (existsSync(file)) {
-      const log = readFileSync(file, "utf8");
-      const first = log.match(/^(\d+) /);
-      if (first && new RegExp(`^${first[1]} \\+\\+\\+ exited`, "m").test(log)) return log;
-    }
-    await sleep(100);
-  }
-  return existsSync(file) ? readFileSync(file, "utf8") : "";
+  const ended = await until(() => {
+    if (!existsSync(file)) return undefined;
+    const log = readFileSync(file, "utf8");
+    const first = log.match(/^(\d+) /);
+    return first && new RegExp(`^${first[1]} \\+\\+\\+ exited`, "m").test(log) ? log : undefined;
+  });
+  return ended ?? (existsSync(file) ? readFileSync(file, "utf8") : "");
 }
 
 rmSync(scratch, { recursive: true, force: true });
@@ -301,7 +300,7 @@ try {
       `${sink.seen.length} connection(s) ${sink.seen.map((e) => JSON.stringify(e.bytes.slice(0, 60))).join(" ")} ${direct.slice(0, 2).join(" | ")}`);
     const expected = c.browser ? c.browser(u) : [];
     // The launch is asynchronous: give the stand-in a moment to write.
-    for (let i = 0; i < 20 && browserLog().length < expected.length; i++) await sleep(100);
+    await until(() => (browserLog().length >= expected.length ? true : undefined));
     const got = browserLog();
     check(JSON.stringify(got) === JSON.stringify(expected),
       expected.length ? `${c.name}: opens in the user's browser` : `${c.name}: the user's browser stays shut`,
@@ -318,8 +317,11 @@ try {
         const f = document.createElement("iframe"); f.id = id; f.setAttribute(attr, value); document.body.append(f);
       }`, [["root", "src", "app://localhost/"], ["index", "src", "/index.html"], ["route", "src", "/settings"],
       ["blank", "src", "about:blank"], ["srcdoc", "srcdoc", "<p id=inside>inside</p>"]]);
+    // A frame of the application's origin would load with the others: the
+    // check reads them once the frames that must load have loaded (and not
+    // before the time a blocked one would have needed on a quiet machine).
     await sleep(3000);
-    const frames = await s.run(`
+    const readFrames = () => s.run(`
       const out = {};
       for (const f of document.querySelectorAll("iframe")) {
         let doc = null;
@@ -328,6 +330,10 @@ try {
           root: !!doc.getElementById("root"), scripts: doc.scripts.length, inside: !!doc.getElementById("inside") } : "closed";
       }
       return out;`);
+    const frames = await until(async () => {
+      const seen = await readFrames();
+      return seen.srcdoc?.inside === true && seen.blank?.href === "about:blank" ? seen : undefined;
+    }) ?? await readFrames();
     for (const id of ["root", "index", "route"]) {
       const f = frames[id];
       check(f !== undefined && (f === "closed" || (!f.href.startsWith("app:") && !f.root && f.scripts === 0)),
@@ -339,11 +345,10 @@ try {
       await s.run("setTimeout(() => { location.href = arguments[0]; }, 0);", target);
       await sleep(3000);
       let state = null;
-      for (let i = 0; i < 20; i++) {
+      await until(async () => {
         state = await s.run("return [location.href, document.title, !!window.__WEBVIEW__]").catch((e) => [String(e)]);
-        if (state && state[0].startsWith("app://localhost/") && state[2]) break;
-        await sleep(250);
-      }
+        return state && state[0].startsWith("app://localhost/") && state[2] ? true : undefined;
+      });
       check(state && state[0].startsWith("app://localhost/") && state[1] === "Ombrevale Wallet" && state[2] === true,
         `the main frame does not stay on ${target}`, JSON.stringify(state));
     }

@@ -93,6 +93,9 @@ struct MenuProbe {
     std::optional<Reply> reply;
 };
 MenuProbe menu_probe;
+// The limit of a wait for something a check then reads: a hang guard, many
+// times what it takes on a quiet machine.
+constexpr gint64 kHangLimitMicroseconds = gint64{60} * G_USEC_PER_SEC;
 const char* const kMenuExpected[] = {"", "", "", "cut,copy,paste,select-all"};
 const char* const kMenuTarget[] = {"plain text", "a link", "an image", "a text field"};
 
@@ -119,15 +122,22 @@ void right_click(int x, int y) {
     }
 }
 
-// Closes the menu a right-click left open, as the Escape key would.
-void close_open_menus() {
+// The menus a right-click left open.
+std::vector<GtkMenu*> open_menus() {
+    std::vector<GtkMenu*> menus;
     GList* windows = gtk_window_list_toplevels();
     for (GList* at = windows; at != nullptr; at = at->next) {
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
         if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_visible(GTK_WIDGET(at->data)))
-            gtk_menu_popdown(GTK_MENU(child));
+            menus.push_back(GTK_MENU(child));
     }
     g_list_free(windows);
+    return menus;
+}
+
+// Closes them, as the Escape key would.
+void close_open_menus() {
+    for (GtkMenu* menu : open_menus()) gtk_menu_popdown(menu);
 }
 
 void click_next_menu() {
@@ -143,23 +153,31 @@ void click_next_menu() {
     struct Wait {
         std::size_t index;
         std::size_t seen_before;
+        gint64 deadline;
     };
+    // Every right-click reaches the hook, an empty item list where no menu
+    // is shown: wait for it, up to a hang guard.
     g_timeout_add(
-        1000,
+        50,
         [](gpointer data) -> gboolean {
-            std::unique_ptr<Wait> wait(static_cast<Wait*>(data));
+            auto* wait = static_cast<Wait*>(data);
             const bool seen = menus_seen.size() > wait->seen_before;
+            // A menu that is shown is closed once it is up, not before.
+            const bool settled =
+                seen && (kMenuExpected[wait->index][0] == '\0' || !open_menus().empty());
+            if (!settled && g_get_monotonic_time() < wait->deadline) return G_SOURCE_CONTINUE;
+            const std::unique_ptr<Wait> done(wait);
             const std::string items = seen ? menus_seen.back() : "(no menu request)";
-            results.check(seen && items == kMenuExpected[wait->index],
-                          std::string("the context menu on ") + kMenuTarget[wait->index] +
-                              (kMenuExpected[wait->index][0] ? " offers the editing items only"
+            results.check(seen && items == kMenuExpected[done->index],
+                          std::string("the context menu on ") + kMenuTarget[done->index] +
+                              (kMenuExpected[done->index][0] ? " offers the editing items only"
                                                              : " is not shown"),
                           "\"" + items + "\"");
-            menu_probe.next = wait->index + 1;
+            menu_probe.next = done->index + 1;
             click_next_menu();
             return G_SOURCE_REMOVE;
         },
-        new Wait{index, seen_before});
+        new Wait{index, seen_before, g_get_monotonic_time() + kHangLimitMicroseconds});
 }
 
 // The name native makes a folder of before the page saves a file under it.
@@ -277,11 +295,17 @@ bool handle(InvokeRequest& request) {
                 results.check(w == 1440 && h == 960, "the window opens at 1440x960",
                               std::to_string(w) + "x" + std::to_string(h));
                 gtk_window_resize(results.window, 600, 400);
+                // The size is read once the resize has been answered (it
+                // changes), up to a hang guard.
+                static gint64 resize_deadline = 0;
+                resize_deadline = g_get_monotonic_time() + kHangLimitMicroseconds;
                 g_timeout_add(
-                    700,
+                    50,
                     [](gpointer) -> gboolean {
                         int w = 0, h = 0;
                         gtk_window_get_size(results.window, &w, &h);
+                        if (w == 1440 && h == 960 && g_get_monotonic_time() < resize_deadline)
+                            return G_SOURCE_CONTINUE;
                         results.check(w == 1100 && h == 720,
                                       "the window cannot shrink below 1100x720",
                                       std::to_string(w) + "x" + std::to_string(h));
@@ -368,8 +392,9 @@ int main(int argc, char** argv) {
     options.on_window_created = [](void* window, void* view) {
         results.window = GTK_WINDOW(window);
         results.view = WEBKIT_WEB_VIEW(view);
+        // A hang guard: a run takes about 10 s on a quiet machine.
         g_timeout_add_seconds(
-            100,
+            300,
             [](gpointer) -> gboolean {
                 results.check(false, "the fixture finished in time");
                 finish();

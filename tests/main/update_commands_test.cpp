@@ -51,6 +51,9 @@ class UpdateShell : public test::CommandShell {
         options->ca_bundle = HttpsTestServer::ca_bundle();
         options->platform = std::string(kPlatform);
         options->package_parent = parent.path();
+        // Hang guards only: the program's own limits fit a real network.
+        options->connect_timeout = options->feed_timeout = options->package_timeout =
+            update::test::kTransferHangGuard;
         EXPECT_TRUE(shell.handle().manage(options));
         EXPECT_TRUE(shell.handle().manage(std::make_shared<UpdateFacilitySettings>(
             UpdateFacilitySettings{server.url(kFeedPath), signer.public_key(), "basicUi", {}})));

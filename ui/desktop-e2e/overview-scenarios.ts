@@ -16,7 +16,7 @@ import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { click, inLayout, toSetup, type, visible, xpathText } from "./setup-scenarios";
-import { until } from "./wait";
+import { HANG_LIMIT_MS, until } from "./wait";
 
 interface CreatedWallet {
   wallet: PublicWalletInfo;
@@ -46,7 +46,7 @@ function textShowing(program: DesktopProgram, texts: readonly string[], what: st
       program
         .inPage<string>("() => document.body.innerText.replace(/\\s+/g, ' ')")
         .then((text) => (texts.every((wanted) => text.includes(wanted)) ? text : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     what,
   );
 }
@@ -102,7 +102,7 @@ const overviewReceive: Scenario = {
               `() => { const b = document.querySelector('[aria-label="Client announcement"] bdi'); return b ? { text: b.textContent, dir: b.getAttribute("dir") } : null; }`,
             )
             .then((found) => found ?? undefined),
-        30_000,
+        HANG_LIMIT_MS,
         "the announcement strip",
       ).catch(() => undefined);
       context.check(
@@ -124,7 +124,7 @@ const overviewReceive: Scenario = {
           program
             .inPage<number>("() => document.querySelectorAll('section[aria-labelledby=\"recent-activity\"] li').length")
             .then((n) => (n > 0 ? n : undefined)),
-        20_000,
+        HANG_LIMIT_MS,
         "the recent activity rows",
       ).catch(() => 0);
       context.check(rows === 5, "overview: the five most recent activity entries", String(rows));
@@ -133,7 +133,7 @@ const overviewReceive: Scenario = {
       await openPath(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
       const bitcoin = await until(
         () => receiveCard(program, "receive-bitcoin").then((card) => (card.address.startsWith("bcrt1") && card.qr ? card : undefined)),
-        20_000,
+        HANG_LIMIT_MS,
         "the Bitcoin receive address and its QR code",
       ).catch(() => undefined);
       const expected = firstReceiveAddress(phrase, "bcrt");
@@ -157,7 +157,7 @@ const overviewReceive: Scenario = {
       await textShowing(program, ["Regtest"], "the Overview in Arabic").catch(() => "");
       await screenshot(program, join(context.screenshots, "overview-light-ar.png"));
       await openPath(program, "/receive", 'section[aria-labelledby="receive-bitcoin"]');
-      await until(() => receiveCard(program, "receive-bitcoin").then((card) => (card.qr ? true : undefined)), 20_000, "the QR code").catch(() => false);
+      await until(() => receiveCard(program, "receive-bitcoin").then((card) => (card.qr ? true : undefined)), HANG_LIMIT_MS, "the QR code").catch(() => false);
       await screenshot(program, join(context.screenshots, "receive-light-ar.png"));
 
       await reloadWith(program, context, session.walletId, { theme: "dark", language: "ar" });
@@ -212,7 +212,7 @@ const clickButton = (program: DesktopProgram, label: string) =>
           label,
         )
         .then((clicked) => (clicked ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     `the button "${label}"`,
   );
 
@@ -222,7 +222,7 @@ async function openContactsTab(program: DesktopProgram): Promise<void> {
   await program.inPage('() => { document.querySelector("#settings-tab-contacts").click(); }');
   await until(
     () => program.inPage<boolean>("() => document.querySelector('#contacts-title') !== null").then((seen) => (seen ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     "the contacts panel",
   );
 }
@@ -231,7 +231,7 @@ async function openContactsTab(program: DesktopProgram): Promise<void> {
 async function addContactInSettings(program: DesktopProgram, name: string, address: string): Promise<void> {
   await openContactsTab(program);
   await clickButton(program, "Add contact");
-  await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), 10_000, "the name field");
+  await until(() => typeInto(program, "#contacts-title ~ * form input, form input", name).then((ok) => (ok ? true : undefined)), HANG_LIMIT_MS, "the name field");
   await program.inPage(
     `(value) => {
       const field = document.querySelectorAll("form input")[1];
@@ -249,7 +249,7 @@ async function hasContactsTab(program: DesktopProgram): Promise<boolean> {
   await program.inPage('() => { history.pushState(null, "", "/settings"); }');
   return until(
     () => program.inPage<boolean>("() => document.querySelector('#settings-tab-contacts') !== null").then((seen) => (seen ? true : undefined)),
-    10_000,
+    HANG_LIMIT_MS,
     "the contacts tab",
   ).catch(() => false);
 }
@@ -292,10 +292,10 @@ export async function openSendPicker(program: DesktopProgram): Promise<PickerSta
           }`,
         )
         .then((ready) => (ready ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     "the contact picker's toggle",
   );
-  return until(() => pickerState(program).then((state) => (state.entries.length > 0 ? state : undefined)), 10_000, "the picker's contacts");
+  return until(() => pickerState(program).then((state) => (state.entries.length > 0 ? state : undefined)), HANG_LIMIT_MS, "the picker's contacts");
 }
 
 /** Chooses the first contact of the open picker; answers the picker once the recipient holds its address. */
@@ -303,7 +303,7 @@ export async function pickFirstContact(program: DesktopProgram): Promise<PickerS
   await program.inPage('() => { document.querySelector("#send-recipient").parentElement.querySelector("ul li button").click(); }');
   return until(
     () => pickerState(program).then((state) => (state.recipient !== "" && state.holders !== "" ? state : undefined)),
-    10_000,
+    HANG_LIMIT_MS,
     "the chosen contact's address in the recipient field",
   ).catch(() => pickerState(program));
 }
@@ -479,13 +479,13 @@ const contactsRemoval: Scenario = {
       // The list may still be settling after the route change: click once it takes.
       await until(
         () =>
-          visible(program, `//li[@data-wallet-card=${xpathText(leaving.walletId)}]//button`, "the leaving wallet's card", 60_000).then((card) =>
+          visible(program, `//li[@data-wallet-card=${xpathText(leaving.walletId)}]//button`, "the leaving wallet's card", HANG_LIMIT_MS).then((card) =>
             card.click().then(
               () => true,
               () => undefined,
             ),
           ),
-        60_000,
+        HANG_LIMIT_MS,
         "the leaving wallet's card to open",
       );
       await click(program, "Manage Wallet");
@@ -501,7 +501,7 @@ const contactsRemoval: Scenario = {
       await screenshot(program, join(context.screenshots, "contacts-removal-confirm-dark.png"));
       await (await visible(program, '//*[@role="alertdialog"]//button[contains(., "Remove wallet")]', "the confirmation's button")).click();
       const stored = (list: WalletKeys[]) => list.some((wallet) => wallet.wallet_id === leaving.walletId);
-      await until(async () => (stored(await program.invoke<WalletKeys[]>("list_local_wallets")) ? undefined : true), 30_000, "the removal").catch(() => undefined);
+      await until(async () => (stored(await program.invoke<WalletKeys[]>("list_local_wallets")) ? undefined : true), HANG_LIMIT_MS, "the removal").catch(() => undefined);
       const afterRemoval = contactFiles(folders);
       context.check(
         !stored(await program.invoke<WalletKeys[]>("list_local_wallets")) && sameFiles(afterRemoval, kept),
@@ -567,7 +567,7 @@ const activity: Scenario = {
 
       const showLog = async () => {
         await openPath(program, "/activity", "main table tbody button[aria-expanded]");
-        return until(() => activityState(program).then((state) => (state.rows > 0 ? state : undefined)), 20_000, "the log's rows");
+        return until(() => activityState(program).then((state) => (state.rows > 0 ? state : undefined)), HANG_LIMIT_MS, "the log's rows");
       };
       const log = await showLog().catch(() => undefined);
       context.check(
@@ -586,7 +586,7 @@ const activity: Scenario = {
 
       const showAnalytics = async () => {
         await program.inPage('() => { document.querySelector("main a[href=\'/activity/analytics\']").click(); }');
-        return until(() => activityState(program).then((state) => (state.bars > 0 ? state : undefined)), 30_000, "the chart's bars");
+        return until(() => activityState(program).then((state) => (state.bars > 0 ? state : undefined)), HANG_LIMIT_MS, "the chart's bars");
       };
       const chart = await showAnalytics().catch(() => undefined);
       context.check(

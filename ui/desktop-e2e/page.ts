@@ -3,7 +3,7 @@
 import { join } from "node:path";
 
 import type { DesktopProgram } from "./program";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 export const APP_ORIGIN = "app://localhost";
 
@@ -19,7 +19,7 @@ export const pageReady = (program: DesktopProgram) =>
         // A probe sent while a page unloads is refused; the next one reaches the new page.
         .catch(() => false)
         .then((ready) => (ready ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     "the start page on the application origin",
   );
 
@@ -42,7 +42,7 @@ export async function openPath(program: DesktopProgram, path: string, selector: 
   await program.inPage('(to) => { history.pushState(null, "", to); }', path);
   await until(
     () => program.inPage<boolean>("(s) => document.querySelector(s) !== null", selector).then((seen) => (seen ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     `the page ${path}`,
   );
 }
@@ -68,7 +68,7 @@ export function fillField(program: DesktopProgram, selector: string, value: stri
           value,
         )
         .then((typed) => (typed ? true : undefined)),
-    15_000,
+    HANG_LIMIT_MS,
     `the field ${selector}`,
   );
 }
@@ -83,7 +83,7 @@ export const introOver = (program: DesktopProgram) =>
       program
         .inPage<boolean>('() => document.querySelector(".kel-intro") === null')
         .then((gone) => (gone ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     "the end of the start-up intro",
   ).catch(() => false);
 

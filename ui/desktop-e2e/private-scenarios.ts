@@ -18,7 +18,7 @@ import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { loggedEntry, logRow, navigate, walletWithPhrase } from "./send-scenarios";
 import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
-import { until } from "./wait";
+import { HANG_LIMIT_MS, until } from "./wait";
 
 /** Where a private transfer into the wallet comes from. */
 const SENDER = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(9))], "bech32m");
@@ -45,7 +45,7 @@ async function fundedWallet(program: DesktopProgram, context: ScenarioContext): 
 /** The Send screen with the private transfer type (its default), once the intro is over. */
 async function openSend(program: DesktopProgram): Promise<void> {
   await navigate(program, "/send");
-  await waitForText(program, "Send Value", 30_000);
+  await waitForText(program, "Send Value", HANG_LIMIT_MS);
   await introOver(program);
 }
 
@@ -61,7 +61,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   await amount.sendKeys("0.0005");
   const checked = await until(
     () => bodyText(program).then((text) => (text.includes("Current funds check passed") || text.includes("Retry funds and fees check") ? text : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     "the funds check",
   ).catch(() => bodyText(program));
   context.check(
@@ -74,8 +74,8 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   await program.inPage('() => document.getElementById("send-preview-transfer")?.scrollIntoView({ block: "center" })');
   await photograph(program, context, `private-${label}-compose`);
 
-  await click(program, "Preview Transfer", 30_000);
-  const previewed = await waitForText(program, "Ombrevale Private transfer", 30_000);
+  await click(program, "Preview Transfer", HANG_LIMIT_MS);
+  const previewed = await waitForText(program, "Ombrevale Private transfer", HANG_LIMIT_MS);
   const preview = (await bodyText(program)).replace(/\s+/g, " ");
   context.check(
     previewed && preview.includes(recipient) && preview.includes(`Ombrevale Service Fee (${FEE_PERCENT})`) && preview.includes(shownSats(FEE)),
@@ -84,8 +84,8 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
   );
   await photograph(program, context, `private-${label}-preview`);
 
-  await click(program, "Authorise & Sign Transfer", 30_000);
-  await waitForText(program, "Confirm Transfer", 30_000);
+  await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
+  await waitForText(program, "Confirm Transfer", HANG_LIMIT_MS);
   const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
   await secret.sendKeys(PASSWORD);
   await click(program, "Authorize");
@@ -94,7 +94,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
       program
         .inPage<string>('() => document.querySelector("section[aria-labelledby=send-receipt]")?.innerText ?? ""')
         .then((text) => (text !== "" ? text : undefined)),
-    45_000,
+    HANG_LIMIT_MS,
     "the receipt",
   ).catch(() => "");
   const [transfer] = [...service.payments.transfers.values()].filter((entry) => entry.walletId === walletId);
@@ -120,7 +120,7 @@ async function payPrivately(program: DesktopProgram, context: ScenarioContext, w
 
   await navigate(program, "/");
   const shownLeft = `${left.toLocaleString("en-US")} sats`;
-  const overview = await until(() => bodyText(program).then((text) => (text.includes(shownLeft) ? text : undefined)), 30_000, "the lower balance").catch(() =>
+  const overview = await until(() => bodyText(program).then((text) => (text.includes(shownLeft) ? text : undefined)), HANG_LIMIT_MS, "the lower balance").catch(() =>
     bodyText(program),
   );
   context.check(overview.includes(shownLeft), `private ${label}: the Overview shows the lower private balance`, overview.replace(/\s+/g, " ").slice(0, 500));

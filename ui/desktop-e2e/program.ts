@@ -13,7 +13,7 @@ import type { WebDriver, WebElement } from "selenium-webdriver";
 import { Builder, Capabilities } from "selenium-webdriver";
 
 import type { UserFolders } from "./folders";
-import { sleep, until, withTimeout } from "./wait";
+import { HANG_LIMIT_MS, sleep, until, withTimeout } from "./wait";
 
 /** The name the program gives WebKit's automation; a session must ask for it. */
 const APPLICATION_NAME = "Ombrevale";
@@ -121,16 +121,16 @@ export class DesktopProgram {
           }
           return (await accepts(inspector)) ? true : undefined;
         },
-        30_000,
+        HANG_LIMIT_MS,
         "the program's inspector port",
       );
-      await until(async () => ((await accepts(driverPort)) ? true : undefined), 10_000, "the driver's port");
+      await until(async () => ((await accepts(driverPort)) ? true : undefined), HANG_LIMIT_MS, "the driver's port");
       const capabilities = new Capabilities().setBrowserName(APPLICATION_NAME);
       // A session request never fails by itself when automation does not
       // start, so it has a limit of its own.
       program.#driver = await withTimeout(
         new Builder().usingServer(`http://127.0.0.1:${String(driverPort)}`).withCapabilities(capabilities).build(),
-        20_000,
+        HANG_LIMIT_MS,
         "the WebDriver session",
       );
       await program.#driver.manage().setTimeouts({ script: 60_000 });
@@ -205,7 +205,7 @@ export class DesktopProgram {
           return Promise.resolve(undefined);
         }
       },
-      30_000,
+      HANG_LIMIT_MS,
       "the program's window",
     );
     return this.#window;

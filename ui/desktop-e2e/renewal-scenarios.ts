@@ -9,7 +9,7 @@ import { pageReady, reloadPage, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { createWallet, openOverview, withProgram } from "./scenarios";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 /** 20-second tokens: the interface trusts each for 18 s, then renews it. */
 const SHORT_TOKEN_SECONDS = 20;
@@ -77,7 +77,9 @@ async function renewal(
       await watchLayout(program, [accessText(locale, "authBody"), accessText("en-US", "authBody")]);
       arm(context);
       // Past two local lifetimes: at least one renewal, whichever path starts it.
+      // The watch covers that time at least; a busy machine may renew later.
       await sleep(2 * LOCAL_LIFETIME_MS + 6_000);
+      await until(() => Promise.resolve(authenticates(context, before) >= 2 ? true : undefined), HANG_LIMIT_MS, "a renewal").catch(() => undefined);
       const watch = await layoutWatch(program);
       context.check(authenticates(context, before) >= 2, `${name}: the token was renewed`, String(authenticates(context, before)));
       context.check(watch.lost === 0, `${name}: the screen was never torn down`, `${String(watch.lost)} polls`);
@@ -136,7 +138,7 @@ export const renewalScenarios: readonly Scenario[] = [
                 `() => { const s = document.querySelector('[role="status"]');
                   return s && s.innerText.trim() !== "" && s.getBoundingClientRect().height > 0 ? s.innerText.trim() : undefined; }`,
               ),
-            10_000,
+            HANG_LIMIT_MS,
             "a visible line with the spinner",
           ).catch(() => "");
           context.check(waiting !== "", `${name}: the spinner carries a visible line of text`, waiting);
@@ -147,7 +149,7 @@ export const renewalScenarios: readonly Scenario[] = [
               program
                 .inPage<boolean>("(title) => document.body.innerText.includes(title)", title)
                 .then((seen) => (seen ? true : undefined)),
-            25_000,
+            HANG_LIMIT_MS,
             "the service-unavailable card",
           ).catch(() => false);
           context.check(shown, `${name}: after the limit the gates show "Service temporarily unavailable"`);

@@ -31,7 +31,7 @@ import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { inLocale, loggedEntry, logRow, navigate, recentActivityShowing, walletWithPhrase } from "./send-scenarios";
 import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
-import { until } from "./wait";
+import { HANG_LIMIT_MS, until } from "./wait";
 
 const RECIPIENT = encodeBech32("umbra", [1, ...bytesToWords(new Uint8Array(20).fill(7))], "bech32m");
 const FUNDING = [50_000n, 30_000n];
@@ -73,12 +73,12 @@ async function overviewBalance(program: DesktopProgram, title: string, sats: big
   const lines = () =>
     program.inPage<string[]>("(title) => [...document.querySelectorAll(`section[aria-label=\"${title}\"] p`)].map((p) => p.textContent)", title);
   const wanted = formatSats("en-US", sats);
-  const shown = await until(() => lines().then((texts) => (texts.includes(wanted) ? true : undefined)), 30_000, `${title} at ${wanted}`).catch(() => false);
+  const shown = await until(() => lines().then((texts) => (texts.includes(wanted) ? true : undefined)), HANG_LIMIT_MS, `${title} at ${wanted}`).catch(() => false);
   return { shown, text: `${title}: ${(await lines()).join(" / ")}` };
 }
 
 /** Waits until an element matching `selector` is on the page. */
-const shown = (program: DesktopProgram, selector: string, what: string, ms = 30_000) =>
+const shown = (program: DesktopProgram, selector: string, what: string, ms = HANG_LIMIT_MS) =>
   until(
     () => program.inPage<boolean>("(selector) => document.querySelector(selector) !== null", selector).then((ok) => (ok ? true : undefined)),
     ms,
@@ -105,24 +105,24 @@ const mainnetToPrivate: Scenario = {
 
       // A private transfer the private balance (none) cannot cover: the service quotes a route.
       await navigate(program, "/send");
-      await waitForText(program, "Send Value", 30_000);
+      await waitForText(program, "Send Value", HANG_LIMIT_MS);
       // The start-up intro keeps the screen inert while it plays.
       await introOver(program);
       await type(program, "umbra1... (Private Address)", RECIPIENT);
       const amount = await visible(program, '//input[@id="send-amount"]', "the amount field");
       await amount.sendKeys("0.0002");
-      await click(program, "Preview Transfer", 30_000);
-      const previewed = await waitForText(program, "Bitcoin → Ombrevale Private", 30_000);
+      await click(program, "Preview Transfer", HANG_LIMIT_MS);
+      const previewed = await waitForText(program, "Bitcoin → Ombrevale Private", HANG_LIMIT_MS);
       context.check(previewed, "route: the preview shows the route from Bitcoin to Ombrevale Private", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
       await photograph(program, context, "route-preview");
 
       // The dialog: the core verifies the password and signs the funding PSBT.
-      await click(program, "Authorise & Sign Transfer", 30_000);
+      await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
       await waitForText(program, "Confirm Transfer");
       const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
       await secret.sendKeys(PASSWORD);
       await click(program, "Authorize");
-      const progress = await shown(program, "#route-progress-heading", "the route's progress", 45_000);
+      const progress = await shown(program, "#route-progress-heading", "the route's progress", HANG_LIMIT_MS);
       const progressText = await bodyText(program);
       await photograph(program, context, "route-progress");
       const [route] = [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
@@ -154,7 +154,7 @@ const mainnetToPrivate: Scenario = {
       const rtl = await program.inPage<boolean>('() => document.documentElement.dir === "rtl"');
       context.check(rtlProgress && rtl, "route: the progress view shows right to left in Arabic");
       await photograph(program, context, "route-progress-ar");
-      const receipt = await shown(program, "#send-receipt", "the route's receipt", 30_000);
+      const receipt = await shown(program, "#send-receipt", "the route's receipt", HANG_LIMIT_MS);
       const receiptText = await bodyText(program);
       await photograph(program, context, "route-receipt-ar");
       context.check(
@@ -191,18 +191,18 @@ async function registerAccount(program: DesktopProgram, context: ScenarioContext
 /** Composes a Bitcoin payment of `btc` to the Bitcoin recipient (private funds first) and previews it. */
 async function composeBitcoin(program: DesktopProgram, btc: string): Promise<void> {
   await navigate(program, "/send");
-  await waitForText(program, "Send Value", 30_000);
+  await waitForText(program, "Send Value", HANG_LIMIT_MS);
   await introOver(program);
-  await click(program, "External Bitcoin", 30_000);
+  await click(program, "External Bitcoin", HANG_LIMIT_MS);
   await type(program, "bcrt1q... (Regtest Address)", BITCOIN_RECIPIENT);
   const amount = await visible(program, '//input[@id="send-amount"]', "the amount field");
   await amount.sendKeys(btc);
-  await click(program, "Preview Transfer", 30_000);
+  await click(program, "Preview Transfer", HANG_LIMIT_MS);
 }
 
 /** Types the vault password into the open dialog and authorises. */
 async function authorise(program: DesktopProgram): Promise<void> {
-  await waitForText(program, "Confirm Transfer", 30_000);
+  await waitForText(program, "Confirm Transfer", HANG_LIMIT_MS);
   const secret = await visible(program, '//div[@role="dialog"]//input[@type="password"]', "the vault password field");
   await secret.sendKeys(PASSWORD);
   await click(program, "Authorize");
@@ -226,7 +226,7 @@ async function payoutToReceipt(
   const routes = () => [...service.balanceRoutes.routes.values()].filter((entry) => entry.walletId === walletId);
   const progress = await until(
     () => bodyText(program).then((text) => (text.includes("Bitcoin transfer submitted") && !text.includes("Confirm Transfer") ? true : undefined)),
-    45_000,
+    HANG_LIMIT_MS,
     "the route's progress with its payout broadcast",
   ).catch(() => false);
   const progressText = await bodyText(program);
@@ -257,7 +257,7 @@ async function payoutToReceipt(
     route.plan = ["COMPLETED"];
   }
   // A route to Bitcoin has its own withdrawal receipt.
-  const receipt = await shown(program, "#route-receipt-heading", "the route's receipt", 30_000);
+  const receipt = await shown(program, "#route-receipt-heading", "the route's receipt", HANG_LIMIT_MS);
   const receiptText = await bodyText(program);
   await photograph(program, context, `route-${label}-receipt${receiptLocale === "ar" ? "-ar" : ""}`);
   context.check(
@@ -302,12 +302,12 @@ const privateToMainnet: Scenario = {
         context.check(await openOverview(program), "route p2m: the signed-in wallet reaches the layout");
 
         await composeBitcoin(program, "0.0002");
-        const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", 30_000);
+        const previewed = await waitForText(program, "Ombrevale Private → Bitcoin", HANG_LIMIT_MS);
         context.check(previewed, "route p2m: the preview shows the route from Ombrevale Private to Bitcoin", (await bodyText(program)).replace(/\s+/g, " ").slice(-300));
         await photograph(program, context, "route-p2m-preview");
 
-        await click(program, "Authorise & Sign Transfer", 30_000);
-        await waitForText(program, "Confirm Transfer", 30_000);
+        await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
+        await waitForText(program, "Confirm Transfer", HANG_LIMIT_MS);
         await photograph(program, context, "route-p2m-dialog");
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "p2m", "-0.00020000 BTC", "ar");
@@ -353,13 +353,13 @@ const mixedToMainnet: Scenario = {
         context.check(await openOverview(program), "route mixed: the signed-in wallet reaches the layout");
 
         await composeBitcoin(program, "0.0002");
-        const previewed = await waitForText(program, "from Ombrevale Private and", 30_000);
+        const previewed = await waitForText(program, "from Ombrevale Private and", HANG_LIMIT_MS);
         context.check(previewed, "route mixed: the preview shows the funding split", (await bodyText(program)).replace(/\s+/g, " ").slice(-400));
         await photograph(program, context, "route-mixed-preview");
 
         // The first signature: the bridge funding PSBT over the wallet's own outputs.
-        await click(program, "Authorise & Sign Transfer", 30_000);
-        await waitForText(program, "Confirm Transfer", 30_000);
+        await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
+        await waitForText(program, "Confirm Transfer", HANG_LIMIT_MS);
         await photograph(program, context, "route-mixed-dialog");
         await authorise(program);
         const route = () => [...service.balanceRoutes.routes.values()].find((entry) => entry.walletId === walletId);
@@ -369,7 +369,7 @@ const mixedToMainnet: Scenario = {
             program
               .inPage<boolean>('() => document.querySelector("[role=dialog]") !== null')
               .then((open) => (open && route()?.state === "RESERVE_WITHDRAWAL_PREPARED" ? true : undefined)),
-          60_000,
+          HANG_LIMIT_MS,
           "the payout's signature dialog",
         ).catch(() => false);
         const current = route();
@@ -439,10 +439,10 @@ const mixedResumed: Scenario = {
         service.ledger.receivePrivate(walletId, randomUUID(), SENDER, 5_000n, Date.now());
         context.check(await openOverview(program), "route resumed: the signed-in wallet reaches the layout");
         await composeBitcoin(program, "0.0002");
-        await waitForText(program, "from Ombrevale Private and", 30_000);
-        await click(program, "Authorise & Sign Transfer", 30_000);
+        await waitForText(program, "from Ombrevale Private and", HANG_LIMIT_MS);
+        await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
         await authorise(program);
-        const funding = await shown(program, "#route-progress-heading", "the route's funding in progress", 45_000);
+        const funding = await shown(program, "#route-progress-heading", "the route's funding in progress", HANG_LIMIT_MS);
         const funded = route(walletId);
         context.check(
           funding && funded?.state === "FUNDING_CONFIRMING" && /^[0-9a-f]{64}$/.test(funded.fundingTxid ?? ""),
@@ -467,7 +467,7 @@ const mixedResumed: Scenario = {
         await pageSession(program, chunk);
         context.check(await openOverview(program), "route resumed: the wallet signs in again after the restart");
         await navigate(program, "/send");
-        const offered = await waitForText(program, "Review and continue original payment", 30_000);
+        const offered = await waitForText(program, "Review and continue original payment", HANG_LIMIT_MS);
         const progressText = await bodyText(program);
         context.check(
           offered && progressText.includes("Cancel original unsigned payment"),
@@ -475,8 +475,8 @@ const mixedResumed: Scenario = {
           progressText.replace(/\s+/g, " ").slice(-400),
         );
         await photograph(program, context, "route-resumed-bridge");
-        await click(program, "Review and continue original payment", 30_000);
-        const previewed = await waitForText(program, "Back to original payment", 30_000);
+        await click(program, "Review and continue original payment", HANG_LIMIT_MS);
+        const previewed = await waitForText(program, "Back to original payment", HANG_LIMIT_MS);
         const previewText = await bodyText(program);
         context.check(
           previewed && previewText.includes(BITCOIN_RECIPIENT) && previewText.includes("20,000"),
@@ -484,7 +484,7 @@ const mixedResumed: Scenario = {
           previewText.replace(/\s+/g, " ").slice(-400),
         );
         await photograph(program, context, "route-resumed-preview");
-        await click(program, "Authorise & Sign Transfer", 30_000);
+        await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
         await authorise(program);
         await payoutToReceipt(program, context, walletId, "resumed", "-0.00020000 BTC", "en-US");
         checkMixedSpent(context, walletId, funded?.approvalId, "route resumed: the private contribution and the bridge funding were each spent once");

@@ -13,7 +13,7 @@ import { DesktopProgram } from "./program";
 import type { RunningService } from "./service";
 import { setupScenarios } from "./setup-scenarios";
 import { startUpdateFeed } from "./update-feed";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 export interface ScenarioContext {
   /** The test build, ombrevale-desktop-test. */
@@ -100,7 +100,7 @@ async function bootedState(program: DesktopProgram): Promise<{ state: PageState;
       failedSeen ||= last.failed;
       return onFirstRoute(last) ? last : undefined;
     },
-    30_000,
+    HANG_LIMIT_MS,
     "the interface's first route",
   ).catch((error: unknown) => {
     const where = last ? ` (last seen: ${last.href}, "${last.text}")` : "";
@@ -120,7 +120,7 @@ export async function openOverview(program: DesktopProgram): Promise<boolean> {
   await program.inPage('() => { history.pushState(null, "", "/"); }');
   return until(
     () => pageState(program).then((state) => (state.content ? true : undefined)),
-    15_000,
+    HANG_LIMIT_MS,
     "the main layout",
   ).catch(() => false);
 }
@@ -373,7 +373,7 @@ export const scenarios: readonly Scenario[] = [
             const seen = await securityEvents(program);
             return seen.length > 0 ? seen : undefined;
           },
-          10_000,
+          HANG_LIMIT_MS,
           "a security event",
         );
         context.check(events[0] === "LOCKED", "lock event: the page's listener receives LOCKED", JSON.stringify(events));
@@ -411,7 +411,7 @@ export const scenarios: readonly Scenario[] = [
         // The page asks for its window to close, as a user's close does;
         // a moment later, so that this script's answer leaves first.
         await program.inPage("() => { setTimeout(() => window.__WEBVIEW__.closeWindow(), 100); }");
-        const code = await Promise.race([program.exited, sleep(20_000).then(() => "still running")]);
+        const code = await Promise.race([program.exited, sleep(HANG_LIMIT_MS).then(() => "still running")]);
         context.check(code === 0, "close: the program ends with 0", String(code));
         const reports = program.lines.filter((line) => line.startsWith("window "));
         // The hook has locked the wallet by the time the close request is
@@ -450,10 +450,10 @@ export const scenarios: readonly Scenario[] = [
         await recordSecurityEvents(program);
         // The idle limit passes at once: the core's clock moves an hour on.
         program.signal("SIGUSR2");
-        await program.waitForLine(/^clock stepped 3600 s$/, 5_000, "the clock's step");
+        await program.waitForLine(/^clock stepped 3600 s$/, HANG_LIMIT_MS, "the clock's step");
         const dialog = await until(
           () => idleDialog(program).then((shown) => shown ?? undefined),
-          10_000,
+          HANG_LIMIT_MS,
           "the idle-lock dialog",
         );
         context.check(
@@ -474,7 +474,7 @@ export const scenarios: readonly Scenario[] = [
             const answer = await context.service.getJson("/wallet/summary", session.accessToken);
             return answer.status === 401 ? answer : undefined;
           },
-          10_000,
+          HANG_LIMIT_MS,
           "the service's refusal of the idle session's token",
         ).catch(() => undefined);
         context.check(refused !== undefined, "idle lock: the service session is revoked");
@@ -487,7 +487,7 @@ export const scenarios: readonly Scenario[] = [
             const open = await idleDialog(program);
             return state.path === "/wallet-setup" && open === null ? state : undefined;
           },
-          10_000,
+          HANG_LIMIT_MS,
           "the way back to wallet set-up",
         ).catch(() => undefined);
         context.check(after !== undefined, "idle lock: OK leads to /wallet-setup without the dialog");
@@ -526,7 +526,7 @@ export const scenarios: readonly Scenario[] = [
           "scale: the scaler's answer for 125",
           JSON.stringify(answer),
         );
-        await program.waitForLine(/^zoom 1\.25$/, 5_000, "the program's zoom report").catch(() => "");
+        await program.waitForLine(/^zoom 1\.25$/, HANG_LIMIT_MS, "the program's zoom report").catch(() => "");
         context.check(
           JSON.stringify(zoomReports(program)) === JSON.stringify([1.25]),
           "scale: the program zooms the web view to 1.25",
@@ -537,7 +537,7 @@ export const scenarios: readonly Scenario[] = [
             const state = await scaleState(program, chunk);
             return state.width !== before.width ? state : undefined;
           },
-          5_000,
+          HANG_LIMIT_MS,
           "the page's width under the zoom",
         ).catch(() => scaleState(program, chunk));
         context.check(
@@ -565,7 +565,7 @@ export const scenarios: readonly Scenario[] = [
       });
       // The program remembers nothing; the page's boot applies what it stored.
       await withProgram(context, folders, log, ["--report-zoom"], async (again) => {
-        await again.waitForLine(/^zoom 1\.25$/, 30_000, "the zoom at the next start").catch(() => "");
+        await again.waitForLine(/^zoom 1\.25$/, HANG_LIMIT_MS, "the zoom at the next start").catch(() => "");
         context.check(
           JSON.stringify(zoomReports(again)) === JSON.stringify([1.25]),
           "scale: the next start zooms the web view to the stored 1.25",
@@ -607,7 +607,7 @@ export const scenarios: readonly Scenario[] = [
           const bannerPath = "//a[contains(., 'New update available')]";
           await until(
             async () => ((await program.driver.findElements(By.xpath(bannerPath))).length > 0 ? true : undefined),
-            20_000,
+            HANG_LIMIT_MS,
             "the update banner",
           );
           await introOver(program);
@@ -617,7 +617,7 @@ export const scenarios: readonly Scenario[] = [
               const seen = await updatesScreen(program);
               return seen.path === "/updates" && seen.notes !== null ? seen : undefined;
             },
-            10_000,
+            HANG_LIMIT_MS,
             "the Updates screen with the release",
           );
           context.check(
@@ -652,7 +652,7 @@ export const scenarios: readonly Scenario[] = [
             window.__WEBVIEW__.invoke("install_trusted_update", {}).then(
               () => (window.__e2eInstall = "answered"), (error) => (window.__e2eInstall = String(error)));
           }`);
-          const code = await Promise.race([program.exited, sleep(20_000).then(() => "still running")]);
+          const code = await Promise.race([program.exited, sleep(HANG_LIMIT_MS).then(() => "still running")]);
           const failure = code === 0 ? "" : await program.inPage<string>("() => window.__e2eInstall").catch(() => "");
           context.check(
             code === 0,
@@ -661,7 +661,7 @@ export const scenarios: readonly Scenario[] = [
           );
           const ran = await until(
             () => Promise.resolve(existsSync(marker) ? readFileSync(marker, "utf8") : undefined),
-            10_000,
+            HANG_LIMIT_MS,
             "the installer's record",
           ).catch(() => "");
           context.check(

@@ -11,7 +11,7 @@ import { fillField, openPath, pageReady, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { createWallet, entryChunk, openOverview, pageSession, withProgram } from "./scenarios";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 /** Clicks the first enabled element matching `selector`, waiting for it. */
 function clickSelector(program: DesktopProgram, selector: string, what: string): Promise<true> {
@@ -23,7 +23,7 @@ function clickSelector(program: DesktopProgram, selector: string, what: string):
           selector,
         )
         .then((clicked) => (clicked ? true : undefined)),
-    20_000,
+    HANG_LIMIT_MS,
     what,
   );
 }
@@ -66,19 +66,52 @@ const READING = `(selector, shown) => {
 const readingOf = (program: DesktopProgram, selector: string, shown: string) =>
   until(
     () => program.inPage<Reading | null>(READING, selector, shown).then((reading) => reading ?? undefined),
-    20_000,
+    HANG_LIMIT_MS,
+    `the text "${shown}"`,
+  ).catch(() => undefined);
+
+/**
+ * Starts watching the page for the element READING finds and keeps how it
+ * reads the moment it appears: a toast closes by itself after a few
+ * seconds, which a busy machine can spend before a poll would look.
+ */
+const watchReading = (program: DesktopProgram, selector: string, shown: string) =>
+  program.inPage(
+    `(selector, shown) => {
+      const read = ${READING};
+      const kept = (window.__e2eReadings ??= {});
+      const key = JSON.stringify([selector, shown]);
+      const look = () => {
+        const reading = read(selector, shown);
+        if (reading) { kept[key] = reading; observer.disconnect(); }
+      };
+      const observer = new MutationObserver(look);
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+      look();
+    }`,
+    selector,
+    shown,
+  );
+
+/** The reading watchReading kept, waiting for it; undefined when the element never came. */
+const watchedReading = (program: DesktopProgram, selector: string, shown: string) =>
+  until(
+    () =>
+      program
+        .inPage<Reading | null>('(key) => (window.__e2eReadings ?? {})[key] ?? null', JSON.stringify([selector, shown]))
+        .then((reading) => reading ?? undefined),
+    HANG_LIMIT_MS,
     `the text "${shown}"`,
   ).catch(() => undefined);
 
 const DIRECTION_CHARACTERS = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069\u206a-\u206f]/u;
 
 /**
- * Checks that `shown` is on the screen in `selector` as typed: the element
+ * Checks that a reading of the text on the screen is as typed: the element
  * holds it with no direction character left, and its characters run in the
  * order typed.
  */
-async function checkReadsAsTyped(program: DesktopProgram, context: ScenarioContext, selector: string, shown: string, what: string) {
-  const reading = await readingOf(program, selector, shown);
+function checkReadsAsTyped(context: ScenarioContext, reading: Reading | undefined, what: string) {
   context.check(
     reading !== undefined && !DIRECTION_CHARACTERS.test(reading.text) && reading.inOrder && reading.glyphs > 0,
     `${what} reads as typed`,
@@ -122,8 +155,8 @@ const hostileServiceTexts: Scenario = {
       // An activity status the interface does not know shows "txStatus" and the status as sent.
       context.check(await openOverview(program), "hostile texts: the signed-in wallet reaches the layout");
       const badges = 'section[aria-labelledby="recent-activity"] li span';
-      await checkReadsAsTyped(program, context, badges, OVERRIDE.status, "an activity status with U+202E");
-      await checkReadsAsTyped(program, context, badges, MARK.status, "an activity status with U+200F");
+      checkReadsAsTyped(context, await readingOf(program, badges, OVERRIDE.status), "an activity status with U+202E");
+      checkReadsAsTyped(context, await readingOf(program, badges, MARK.status), "an activity status with U+200F");
       await screenshot(program, join(context.screenshots, "hostile-activity-status.png"));
 
       // The preference-not-saved alert, and its toast, show the service's refusal.
@@ -133,9 +166,13 @@ const hostileServiceTexts: Scenario = {
         [MARK, "JPY"],
       ] as const) {
         context.service.service.faults.set("PUT /wallet/preferences", { status: 409, code: "PREFERENCE_REFUSED", error: `Not saved: ${hostile.sent}` });
+        const shown = `Not saved: ${hostile.typed}`;
+        const mark = hostile === OVERRIDE ? "U+202E" : "U+200F";
+        await watchReading(program, "[role=alert]", shown);
+        await watchReading(program, "li", shown);
         await fillField(program, "#settings-panel-profile select", currency);
-        await checkReadsAsTyped(program, context, "[role=alert]", `Not saved: ${hostile.typed}`, `the preference-not-saved alert with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`);
-        await checkReadsAsTyped(program, context, "li", `Not saved: ${hostile.typed}`, `the preference-not-saved toast with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`);
+        checkReadsAsTyped(context, await watchedReading(program, "[role=alert]", shown), `the preference-not-saved alert with ${mark}`);
+        checkReadsAsTyped(context, await watchedReading(program, "li", shown), `the preference-not-saved toast with ${mark}`);
       }
       await screenshot(program, join(context.screenshots, "hostile-preference-alert.png"));
 
@@ -153,7 +190,7 @@ const hostileServiceTexts: Scenario = {
           );
           return program.inPage<boolean>('() => document.querySelector("button[data-tile=restore]") !== null').then((shown) => (shown ? true : undefined));
         },
-        30_000,
+        HANG_LIMIT_MS,
         "the set-up menu",
       );
       await clickSelector(program, "button[data-tile=restore]", "the Restore Wallet tile");
@@ -172,10 +209,14 @@ const hostileServiceTexts: Scenario = {
                 }`,
               )
               .then((clicked) => (clicked ? true : undefined)),
-          20_000,
+          HANG_LIMIT_MS,
           "the listed recovery package",
         );
-        await checkReadsAsTyped(program, context, "p[role=status]", `Package ${hostile.typed}`, `the recovery-package error with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`);
+        checkReadsAsTyped(
+          context,
+          await readingOf(program, "p[role=status]", `Package ${hostile.typed}`),
+          `the recovery-package error with ${hostile === OVERRIDE ? "U+202E" : "U+200F"}`,
+        );
       }
       await screenshot(program, join(context.screenshots, "hostile-package-error.png"));
       context.service.service.faults.clear();
@@ -222,13 +263,13 @@ const restartAppearance: Scenario = {
           await sleep(300);
           return (await appearance(program)).light ? true : undefined;
         },
-        30_000,
+        HANG_LIMIT_MS,
         "the light theme",
       );
       await fillField(program, "#settings-panel-appearance select", "de");
       const chosen = await until(
         () => appearance(program).then((shown) => (shown.lang === "de" && shown.light ? shown : undefined)),
-        20_000,
+        HANG_LIMIT_MS,
         "German in the light theme",
       ).catch(() => undefined);
       context.check(chosen !== undefined, "restart: the wallet is shown in German and the light theme", JSON.stringify(chosen?.lang));
@@ -239,7 +280,7 @@ const restartAppearance: Scenario = {
       await pageReady(again);
       const shown = await until(
         () => appearance(again).then((seen) => (seen.path === "/wallet-setup" && seen.text.includes("Wallet wiederherstellen") ? seen : undefined)),
-        40_000,
+        HANG_LIMIT_MS,
         "the lock screen",
       ).catch(() => undefined);
       context.check(

@@ -22,7 +22,7 @@ import type { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
 import { entryChunk, openOverview, PASSWORD, pageSession, withProgram } from "./scenarios";
 import { bodyText, click, type, visible, waitForText } from "./setup-scenarios";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 const RECIPIENT = "bcrt1q6rz28mcfaxtmd6v789l9rrlrusdprr9pz3cppk";
 const FUNDING = [50_000n, 30_000n];
@@ -67,7 +67,7 @@ async function labelled(program: DesktopProgram, label: string): Promise<WebElem
         }`,
         label,
       ).then((element) => element ?? undefined),
-    15_000,
+    HANG_LIMIT_MS,
     `the field "${label}"`,
   );
 }
@@ -82,15 +82,15 @@ const dialogOpen = (program: DesktopProgram) =>
 
 /** Composes a Bitcoin send of `btc` to the recipient and asks for its preview. */
 async function compose(program: DesktopProgram, btc: string): Promise<void> {
-  await click(program, "External Bitcoin", 30_000);
+  await click(program, "External Bitcoin", HANG_LIMIT_MS);
   await type(program, "bcrt1q... (Regtest Address)", RECIPIENT);
   await fill(program, await labelled(program, "Recipient Amount"), btc);
-  await click(program, "Check spendable Bitcoin and fees", 30_000);
+  await click(program, "Check spendable Bitcoin and fees", HANG_LIMIT_MS);
 }
 
 /** Opens the authorisation dialog and fills it in; the caller presses "Authorize". */
 async function authorise(program: DesktopProgram, password: string, code: string): Promise<void> {
-  await click(program, "Authorise & Sign Transfer", 30_000);
+  await click(program, "Authorise & Sign Transfer", HANG_LIMIT_MS);
   await waitForText(program, "Confirm Transfer");
   await enterSecrets(program, password, code);
 }
@@ -110,7 +110,7 @@ export async function inLocale(program: DesktopProgram, locale: string): Promise
       program
         .inPage<boolean>("(locale) => document.documentElement.lang === locale && document.querySelector('[data-kel-content]') !== null", locale)
         .then((ok) => (ok ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     `the interface in ${locale}`,
   );
 }
@@ -142,7 +142,7 @@ export const logRow = (program: DesktopProgram, text: string) =>
 /** Opens the Activity log and waits for a row containing `text`; expands it and answers the row with its details. */
 export async function loggedEntry(program: DesktopProgram, text: string): Promise<string> {
   await navigate(program, "/activity");
-  await until(() => logRow(program, text).then((row) => (row !== "" ? true : undefined)), 30_000, `the log's entry "${text}"`);
+  await until(() => logRow(program, text).then((row) => (row !== "" ? true : undefined)), HANG_LIMIT_MS, `the log's entry "${text}"`);
   await program.inPage(
     `(text) => {
       for (const button of document.querySelectorAll("main table tbody button[aria-expanded=false]")) {
@@ -160,7 +160,7 @@ export async function recentActivityShowing(program: DesktopProgram, text: strin
   await navigate(program, "/");
   const section = () =>
     program.inPage<string>('() => (document.querySelector(\'section[aria-labelledby="recent-activity"]\') || {}).innerText || ""');
-  return until(() => section().then((shown) => (shown.includes(text) ? shown.replace(/\s+/g, " ") : undefined)), 30_000, "the recent activity").catch(
+  return until(() => section().then((shown) => (shown.includes(text) ? shown.replace(/\s+/g, " ") : undefined)), HANG_LIMIT_MS, "the recent activity").catch(
     () => "",
   );
 }
@@ -168,9 +168,9 @@ export async function recentActivityShowing(program: DesktopProgram, text: strin
 /** Opens Activity and the panel, and waits until it shows the payment `approvalId`. */
 async function progressShowing(program: DesktopProgram, approvalId: string): Promise<string> {
   await navigate(program, "/activity");
-  await until(() => progressPanel(program).then((text) => (text !== "" ? true : undefined)), 30_000, "the payments panel");
+  await until(() => progressPanel(program).then((text) => (text !== "" ? true : undefined)), HANG_LIMIT_MS, "the payments panel");
   await program.inPage('() => { document.querySelector("#payments-in-progress button[aria-expanded=false]")?.click(); }');
-  return until(() => progressPanel(program).then((text) => (text.includes(approvalId) ? text : undefined)), 15_000, "the payment in the panel");
+  return until(() => progressPanel(program).then((text) => (text.includes(approvalId) ? text : undefined)), HANG_LIMIT_MS, "the payment in the panel");
 }
 
 const sendBitcoin: Scenario = {
@@ -196,7 +196,7 @@ const sendBitcoin: Scenario = {
           program
             .inPage<boolean>('() => document.documentElement.dir === "rtl" && document.querySelector("#send-recipient") !== null')
             .then((ok) => (ok ? true : undefined)),
-        30_000,
+        HANG_LIMIT_MS,
         "the Send screen in Arabic",
       ).catch(() => false);
       context.check(rtl, "send: the screen opens right to left in Arabic");
@@ -208,10 +208,10 @@ const sendBitcoin: Scenario = {
 
       // Compose and preview: the account the program registered is the phrase's own.
       await navigate(program, "/send");
-      await waitForText(program, "Send Value", 30_000);
+      await waitForText(program, "Send Value", HANG_LIMIT_MS);
       await photograph(program, context, "compose");
       await compose(program, "0.0006");
-      const previewed = await waitForText(program, "Exact Miner Fee", 30_000);
+      const previewed = await waitForText(program, "Exact Miner Fee", HANG_LIMIT_MS);
       context.check(previewed, "send: the preview shows the approval's exact miner fee", (await bodyText(program)).slice(0, 300));
       context.check(
         service.network.account(walletId)?.firstReceiveAddress === firstReceiveAddress(phrase, "bcrt"),
@@ -250,7 +250,7 @@ const sendBitcoin: Scenario = {
       // The right password and a fresh authenticator code in the same dialog: signed, submitted, receipt.
       await enterSecrets(program, PASSWORD, totpCode(secret, Date.now()));
       await click(program, "Authorize");
-      const sent = await waitForText(program, "Bitcoin sent", 45_000);
+      const sent = await waitForText(program, "Bitcoin sent", HANG_LIMIT_MS);
       const receipt = await bodyText(program);
       await photograph(program, context, "receipt");
       const submitted = service.payments.approvals.get(approval?.approvalId ?? "");
@@ -268,7 +268,7 @@ const sendBitcoin: Scenario = {
 
       // A lock while the dialog is open abandons the send: nothing signed, the approval cancelled.
       await click(program, "Send another payment");
-      const composing = await waitForText(program, "Transfer network", 30_000);
+      const composing = await waitForText(program, "Transfer network", HANG_LIMIT_MS);
       context.check(composing, "send: another payment starts from a fresh form", (await bodyText(program)).slice(0, 600));
 
       // Activity follows the payment until the service verifies it.
@@ -312,16 +312,16 @@ const sendBitcoin: Scenario = {
         service.payments.setApprovalState(submitted, "CONFIRMED");
       }
       await program.inPage('() => { document.querySelector("#payments-in-progress-refresh")?.click(); }');
-      const hidden = await until(() => progressPanel(program).then((text) => (text === "" ? true : undefined)), 15_000, "the panel to go").catch(() => false);
+      const hidden = await until(() => progressPanel(program).then((text) => (text === "" ? true : undefined)), HANG_LIMIT_MS, "the panel to go").catch(() => false);
       context.check(hidden, "send: once the service confirms the payment the panel goes");
       await inLocale(program, "en-US");
       ({ secret } = service.store.enableTotp(walletId));
       await navigate(program, "/send");
-      await waitForText(program, "Transfer network", 30_000);
+      await waitForText(program, "Transfer network", HANG_LIMIT_MS);
       await introOver(program);
       // Back to the form cancels the previewed approval: the list names it closed, never pending.
       await compose(program, "0.00005");
-      await waitForText(program, "Exact Miner Fee", 30_000);
+      await waitForText(program, "Exact Miner Fee", HANG_LIMIT_MS);
       const dropped = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
       await click(program, "Back to Edit");
       const closedRow = await until(
@@ -329,7 +329,7 @@ const sendBitcoin: Scenario = {
           program
             .inPage<string>('() => [...document.querySelectorAll("section[aria-labelledby=send-approvals] li")].map((row) => row.innerText).join(" | ")')
             .then((rows) => (rows.includes("Cancelled") ? rows : undefined)),
-        20_000,
+        HANG_LIMIT_MS,
         "the cancelled approval in the list",
       ).catch(() => "");
       context.check(
@@ -340,15 +340,15 @@ const sendBitcoin: Scenario = {
       await program.inPage('() => document.querySelector("section[aria-labelledby=send-approvals]")?.scrollIntoView({ block: "center" })');
       await photograph(program, context, "approval-cancelled");
       await compose(program, "0.0001");
-      await waitForText(program, "Exact Miner Fee", 30_000);
+      await waitForText(program, "Exact Miner Fee", HANG_LIMIT_MS);
       const second = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
       await authorise(program, PASSWORD, totpCode(secret, Date.now()));
       const beforeLock = context.service.requests.length;
       await program.invoke("lock_wallet");
-      const closed = await until(() => dialogOpen(program).then((open) => (open ? undefined : true)), 10_000, "the dialog to close").catch(() => false);
+      const closed = await until(() => dialogOpen(program).then((open) => (open ? undefined : true)), HANG_LIMIT_MS, "the dialog to close").catch(() => false);
       context.check(closed, "send: a lock closes the authorisation dialog");
       // The security poller notices the lock within its 15 s and returns to wallet set-up.
-      context.check(await waitForText(program, "Open Existing Wallet", 30_000), "send: after the lock the program returns to wallet set-up");
+      context.check(await waitForText(program, "Open Existing Wallet", HANG_LIMIT_MS), "send: after the lock the program returns to wallet set-up");
       await sleep(1_500);
       await photograph(program, context, "after-lock");
       const afterLock = context.service.requests.slice(beforeLock);
@@ -372,7 +372,7 @@ const SIGNET_RECIPIENT = "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf
 
 /** Types into the field with `id` as a user would. */
 async function typeInto(program: DesktopProgram, id: string, value: string): Promise<void> {
-  const field = await visible(program, `//*[@id="${id}"]`, `the field ${id}`, 30_000);
+  const field = await visible(program, `//*[@id="${id}"]`, `the field ${id}`, HANG_LIMIT_MS);
   const length = await program.inPage<number>("(element) => element.value.length", field);
   await field.sendKeys(...Array.from({ length }, () => Key.BACK_SPACE), value);
 }
@@ -397,7 +397,7 @@ const fieldState = (program: DesktopProgram, id: string) =>
 async function fieldSays(program: DesktopProgram, id: string, text: string): Promise<{ invalid: string | null; message: string }> {
   return until(
     () => fieldState(program, id).then((state) => (state.message.includes(text) && state.invalid === "true" ? state : undefined)),
-    15_000,
+    HANG_LIMIT_MS,
     `the message "${text}" under ${id}`,
   ).catch(() => fieldState(program, id));
 }
@@ -416,7 +416,7 @@ async function chooseBitcoin(program: DesktopProgram): Promise<void> {
           }`,
         )
         .then((ok) => (ok ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     "the Bitcoin choice",
   );
 }
@@ -471,8 +471,8 @@ const sendForm: Scenario = {
       await typeInto(program, "send-amount", "0,0005");
       const typed = await fieldState(program, "send-amount");
       context.check(typed.value === "0,0005" && typed.invalid === "false", "send form: \"0,0005\" stays as typed in German, with no message", JSON.stringify(typed));
-      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", 30_000)).click();
-      await until(() => program.inPage<boolean>('() => document.getElementById("send-authorise") !== null').then((ok) => (ok ? true : undefined)), 30_000, "the preview").catch(() => undefined);
+      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", HANG_LIMIT_MS)).click();
+      await until(() => program.inPage<boolean>('() => document.getElementById("send-authorise") !== null').then((ok) => (ok ? true : undefined)), HANG_LIMIT_MS, "the preview").catch(() => undefined);
       const approval = service.payments.approvalsOf(walletId).find((entry) => entry.state === "ISSUED");
       context.check(approval?.recipientAmountSats === 50_000n, "send form: the German amount reached the service as 50,000 sats", String(approval?.recipientAmountSats));
       const remaining = FORM_BALANCE - (approval?.totalDebitSats ?? 0n);
@@ -483,7 +483,7 @@ const sendForm: Scenario = {
       // Sats are grouped as German groups them; the isolates around the amount are left out.
       const grouped = (sats: bigint) => formatCount("de", sats);
       const readRow = () => lastRow().then((text) => text.replace(/[\u2066-\u2069]/gu, ""));
-      const shown = await until(() => readRow().then((text) => (text.includes(grouped(remaining)) ? text : undefined)), 10_000, "the remaining balance").catch(
+      const shown = await until(() => readRow().then((text) => (text.includes(grouped(remaining)) ? text : undefined)), HANG_LIMIT_MS, "the remaining balance").catch(
         () => readRow(),
       );
       context.check(
@@ -494,7 +494,7 @@ const sendForm: Scenario = {
       await photograph(program, context, "form-preview");
 
       // Now that the service knows the wallet's outputs, an amount above them says so before any check.
-      await (await visible(program, '//section[@aria-labelledby="send-preview"]//button[1]', "the back button", 20_000)).click();
+      await (await visible(program, '//section[@aria-labelledby="send-preview"]//button[1]', "the back button", HANG_LIMIT_MS)).click();
       await typeInto(program, "send-amount", "0,005");
       // The balance in German: a decimal comma, as every BTC amount of the interface locale.
       const above = await fieldSays(program, "send-amount", "0,00210000 BTC");
@@ -508,16 +508,16 @@ const sendForm: Scenario = {
       await chooseBitcoin(program);
       await typeInto(program, "send-recipient", RECIPIENT);
       await typeInto(program, "send-amount", "0.0005");
-      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", 30_000)).click();
-      const authorise = await visible(program, '//*[@id="send-authorise"]', "the authorise button", 30_000);
+      await (await visible(program, '//*[@id="send-preview-transfer"]', "the preview button", HANG_LIMIT_MS)).click();
+      const authorise = await visible(program, '//*[@id="send-authorise"]', "the authorise button", HANG_LIMIT_MS);
       await screenshot(program, join(context.screenshots, "send-form-preview-ar-dark.png"));
       await authorise.click();
-      const secret = await visible(program, '//*[@id="send-password"]', "the vault password field", 30_000);
+      const secret = await visible(program, '//*[@id="send-password"]', "the vault password field", HANG_LIMIT_MS);
       await secret.sendKeys(PASSWORD);
-      await (await visible(program, '//*[@id="send-authorize"]', "the Authorize button", 20_000)).click();
+      await (await visible(program, '//*[@id="send-authorize"]', "the Authorize button", HANG_LIMIT_MS)).click();
       const receipt = await until(
         () => program.inPage<boolean>('() => document.getElementById("send-receipt") !== null').then((ok) => (ok ? true : undefined)),
-        45_000,
+        HANG_LIMIT_MS,
         "the receipt",
       ).catch(() => false);
       context.check(receipt, "send form: the Arabic send reaches its receipt");
@@ -541,10 +541,10 @@ const keptCancels = (program: DesktopProgram) =>
 /** Opens Send, previews the payment of 0.0006 BTC (both funded outputs) and answers the service's approval for it. */
 async function previewedApproval(program: DesktopProgram, service: ScenarioContext["service"]["service"], walletId: string, after: ReadonlySet<string>) {
   await navigate(program, "/send");
-  await waitForText(program, "Send Value", 30_000);
+  await waitForText(program, "Send Value", HANG_LIMIT_MS);
   await introOver(program);
   await compose(program, "0.0006");
-  await waitForText(program, "Exact Miner Fee", 30_000);
+  await waitForText(program, "Exact Miner Fee", HANG_LIMIT_MS);
   return service.payments.approvalsOf(walletId).find((approval) => !after.has(approval.approvalId));
 }
 
@@ -580,7 +580,7 @@ const sendPreviewLeft: Scenario = {
       const before = context.service.requests.length;
       service.sessions.revoke((await pageSession(program, chunk)).accessToken);
       await navigate(program, "/");
-      const released = await cancelledWithin(service, held?.approvalId ?? "", 30_000);
+      const released = await cancelledWithin(service, held?.approvalId ?? "", HANG_LIMIT_MS);
       const cancels = context.service.requests.slice(before).filter((line) => line.startsWith(CANCEL_ENDPOINT));
       context.check(released, "preview left: leaving the preview cancels its approval at once", cancels.join(", "));
       // Refused with the old token, it went again with the new session's (unless a poll renewed the session first).
@@ -606,9 +606,9 @@ const sendPreviewLeft: Scenario = {
       await pageSession(program, chunk);
       context.check(await openOverview(program), "preview left: the wallet signs in again after a restart");
       await navigate(program, "/send");
-      await waitForText(program, "Send Value", 30_000);
-      context.check(await cancelledWithin(service, left, 30_000), "preview left: after a closed window, the next Send visit cancels the approval");
-      await until(() => keptCancels(program).then((kept) => (kept === "" ? true : undefined)), 10_000, "nothing kept").catch(() => undefined);
+      await waitForText(program, "Send Value", HANG_LIMIT_MS);
+      context.check(await cancelledWithin(service, left, HANG_LIMIT_MS), "preview left: after a closed window, the next Send visit cancels the approval");
+      await until(() => keptCancels(program).then((kept) => (kept === "" ? true : undefined)), HANG_LIMIT_MS, "nothing kept").catch(() => undefined);
       context.check((await keptCancels(program)) === "", "preview left: nothing is kept once the service answered", await keptCancels(program));
       await screenshot(program, join(context.screenshots, "send-preview-left.png"));
     });

@@ -13,12 +13,12 @@ import { fillField, openPath, pageReady, screenshot } from "./page";
 import type { DesktopProgram } from "./program";
 import type { PublicWalletInfo, Scenario, ScenarioContext } from "./scenarios";
 import { createWallet, entryChunk, PASSWORD, pageSession, withProgram } from "./scenarios";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 const TABS = ["profile", "appearance", "security", "notifications", "contacts"] as const;
 
 /** Clicks the enabled button (or label) whose text is `text`, waiting for it. */
-function clickText(program: DesktopProgram, text: string, ms = 15_000): Promise<true> {
+function clickText(program: DesktopProgram, text: string, ms = HANG_LIMIT_MS): Promise<true> {
   return until(
     () =>
       program
@@ -40,14 +40,14 @@ function clickText(program: DesktopProgram, text: string, ms = 15_000): Promise<
 
 const pageText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
 
-const waitForText = (program: DesktopProgram, text: string, ms = 15_000) =>
+const waitForText = (program: DesktopProgram, text: string, ms = HANG_LIMIT_MS) =>
   until(() => pageText(program).then((body) => (body.includes(text) ? true : undefined)), ms, `the text "${text}"`);
 
 async function openTab(program: DesktopProgram, tab: (typeof TABS)[number]): Promise<void> {
   await program.inPage('(id) => document.getElementById(id).click()', `settings-tab-${tab}`);
   await until(
     () => program.inPage<boolean>("(id) => document.getElementById(id) !== null", `settings-panel-${tab}`).then((shown) => (shown ? true : undefined)),
-    5_000,
+    HANG_LIMIT_MS,
     `the ${tab} tab`,
   );
 }
@@ -79,7 +79,7 @@ const settingsAuthenticator: Scenario = {
       await clickText(program, "Authorize & save");
       const newKey = await until(
         () => program.inPage<string | null>('() => document.querySelector(\'code[aria-label="Setup key"]\')?.textContent ?? null').then((key) => key ?? undefined),
-        15_000,
+        HANG_LIMIT_MS,
         "the rotated key on screen",
       );
       context.check(/^[A-Z2-7]{16,}$/.test(newKey) && newKey !== secret, "authenticator: the rotated key is shown");
@@ -130,7 +130,7 @@ const settingsAuthenticator: Scenario = {
 };
 
 /** The page path, once `test` accepts it. */
-const pathWhere = (program: DesktopProgram, test: (path: string) => boolean, what: string, ms = 30_000) =>
+const pathWhere = (program: DesktopProgram, test: (path: string) => boolean, what: string, ms = HANG_LIMIT_MS) =>
   until(() => program.inPage<string>("() => location.pathname").then((path) => (test(path) ? path : undefined)), ms, what).catch(() => "");
 
 /** The main layout on the Overview route, as the wallet gate lets a signed-in wallet through. */
@@ -140,7 +140,7 @@ const onOverview = (program: DesktopProgram) =>
       program
         .inPage<boolean>('() => location.pathname === "/" && document.querySelector("[data-kel-content]") !== null')
         .then((shown) => (shown ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     "the Overview in the main layout",
   ).catch(() => false);
 
@@ -155,11 +155,11 @@ const settingsAuthenticatorEnrol: Scenario = {
       await clickText(program, "Enable Authenticator");
       const panel = await pathWhere(program, (where) => where === "/wallet-setup/authenticator", "the authenticator set-up route");
       context.check(panel !== "", "enrolment: Settings opens the set-up screen's authenticator panel");
-      await clickText(program, "Set up Authenticator", 20_000);
+      await clickText(program, "Set up Authenticator", HANG_LIMIT_MS);
       await clickText(program, "Can't scan? Show setup key");
       const key = await until(
         () => program.inPage<string | null>('() => document.querySelector(\'code[aria-label="Setup key"]\')?.textContent ?? null').then((text) => text ?? undefined),
-        15_000,
+        HANG_LIMIT_MS,
         "the setup key on screen",
       );
       const qr = await program.inPage<boolean>('() => document.querySelector("svg[role=img] path") !== null');
@@ -186,15 +186,15 @@ const settingsAuthenticatorEnrol: Scenario = {
       // A locked wallet's set-up screen opens on its menu.
       await until(
         () => program.inPage<boolean>('() => { const tile = document.querySelector("button[data-tile=open]"); tile?.click(); return tile !== null; }').then((clicked) => (clicked ? true : undefined)),
-        30_000,
+        HANG_LIMIT_MS,
         "the menu's Open Existing Wallet",
       );
-      await clickText(program, "Open Wallet", 30_000);
+      await clickText(program, "Open Wallet", HANG_LIMIT_MS);
       await fillField(program, 'input[placeholder="Vault Password"]', PASSWORD);
       await clickText(program, "Unlock Wallet");
       const overlay = await until(
         () => program.inPage<boolean>('() => document.getElementById("authenticator-sign-in-code") !== null').then((shown) => (shown ? true : undefined)),
-        30_000,
+        HANG_LIMIT_MS,
         "the verification overlay",
       ).catch(() => false);
       context.check(overlay, "enrolment: after an unlock the set-up screen asks for the authenticator's code");
@@ -203,7 +203,7 @@ const settingsAuthenticatorEnrol: Scenario = {
       await nextTotpStep();
       await fillField(program, "#authenticator-sign-in-code", totpCode(key, Date.now()));
       await clickText(program, "Verify & Enter Ombrevale");
-      await clickText(program, "Continue to wallet", 30_000);
+      await clickText(program, "Continue to wallet", HANG_LIMIT_MS);
       context.check(await onOverview(program), "enrolment: the authenticator's code signs the wallet in again");
       const after = await pageSession(program, entryChunk(context.uiDist, "service-session"));
       context.check(after.localId === wallet.wallet_id, "enrolment: the same wallet is signed in", after.localId);
@@ -222,7 +222,7 @@ const settingsDisplayName: Scenario = {
       await clickText(program, "Save");
       await fillField(program, '[role="dialog"] input[type="password"]', PASSWORD);
       await clickText(program, "Authorize & save");
-      await waitForText(program, "Display name updated.", 20_000);
+      await waitForText(program, "Display name updated.", HANG_LIMIT_MS);
       const stored = await program.invoke<string>("profile_display_name");
       context.check(stored === "Zoë Café", "display name: the native core stores the new name", stored);
       const empty = await program.inPage<boolean>('() => Array.from(document.querySelectorAll("input[type=password]")).every((f) => f.value === "")');
@@ -248,7 +248,7 @@ const settingsAutoLockNever: Scenario = {
           program
             .invoke<{ auto_lock_policy: string }>("security_status")
             .then((status) => (status.auto_lock_policy === "never" ? status.auto_lock_policy : undefined)),
-        20_000,
+        HANG_LIMIT_MS,
         "security_status reporting never",
       ).catch(() => "not never");
       context.check(policy === "never", "auto-lock: security_status reports never", policy);
@@ -275,7 +275,7 @@ const settingsRemoveWallet: Scenario = {
           program
             .inPage<string>("() => location.pathname + location.search")
             .then((where) => (where.startsWith("/wallet-setup") ? where : undefined)),
-        15_000,
+        HANG_LIMIT_MS,
         "the set-up screen",
       );
       context.check(target === `/wallet-setup?remove=${wallet.wallet_id}`, "removal: Settings opens the removal of the active wallet", target);
@@ -297,7 +297,7 @@ const settingsRemoveWallet: Scenario = {
       await clickText(program, "Remove wallet");
       const remaining = await until(
         () => program.invoke<PublicWalletInfo[]>("list_local_wallets").then((list) => (list.length === 0 ? list : undefined)),
-        30_000,
+        HANG_LIMIT_MS,
         "the removal",
       ).catch(() => undefined);
       context.check(remaining !== undefined, "removal: the wallet is gone from the list");
@@ -309,7 +309,7 @@ const settingsRemoveWallet: Scenario = {
       );
       const menu = await until(
         () => program.inPage<boolean>('() => document.querySelector("[data-testid=setup-menu]") !== null').then((shown) => (shown ? true : undefined)),
-        15_000,
+        HANG_LIMIT_MS,
         "the set-up menu",
       ).catch(() => false);
       const empty = await program.inPage<boolean>('() => Array.from(document.querySelectorAll("input[type=password]")).every((f) => f.value === "")');
@@ -337,7 +337,7 @@ async function themeRingsByKeyboard(program: DesktopProgram): Promise<{ theme: s
               '() => ({ theme: document.activeElement.value, light: !document.documentElement.classList.contains("dark"), outline: getComputedStyle(document.activeElement).outlineStyle })',
             )
             .then((ring) => (ring.light === (ring.theme === "light") ? ring : undefined)),
-        10_000,
+        HANG_LIMIT_MS,
         "the theme the arrow key chose",
       ),
     );
@@ -375,7 +375,7 @@ const settingsScreens: Scenario = {
           const light = await program.inPage<boolean>('() => !document.documentElement.classList.contains("dark")');
           return light ? true : undefined;
         },
-        30_000,
+        HANG_LIMIT_MS,
         "the light theme",
       );
       await shoot("light");
@@ -390,7 +390,7 @@ const settingsScreens: Scenario = {
       await fillField(program, "#settings-panel-appearance select", "ar");
       await until(
         () => program.inPage<boolean>('() => document.documentElement.dir === "rtl"').then((rtl) => (rtl ? true : undefined)),
-        10_000,
+        HANG_LIMIT_MS,
         "the right-to-left page",
       );
       await shoot("ar");

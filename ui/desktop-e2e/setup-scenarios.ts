@@ -19,7 +19,7 @@ import { introOver, photograph, reloadPage } from "./page";
 import { openPortableBackup } from "./portable-backup";
 import { DesktopProgram } from "./program";
 import type { Scenario, ScenarioContext } from "./scenarios";
-import { sleep, until } from "./wait";
+import { HANG_LIMIT_MS, sleep, until } from "./wait";
 
 const PASSWORD = "Correct-Horse-7-Battery";
 const BACKUP_PASSWORD = "Backup-Secret-42!";
@@ -38,7 +38,7 @@ const WATCHED_ADDRESS = "bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080";
 
 export const xpathText = (text: string) => (text.includes('"') ? `'${text}'` : `"${text}"`);
 
-export async function visible(program: DesktopProgram, xpath: string, what: string, ms = 20_000): Promise<WebElement> {
+export async function visible(program: DesktopProgram, xpath: string, what: string, ms = HANG_LIMIT_MS): Promise<WebElement> {
   return until(
     async () => {
       for (const element of await program.driver.findElements(By.xpath(xpath))) {
@@ -92,7 +92,7 @@ export async function type(program: DesktopProgram, placeholder: string, value: 
       const found = await program.driver.findElements(By.xpath(`//*[@placeholder=${xpathText(placeholder)}]`));
       return found.length > nth ? found : undefined;
     },
-    15_000,
+    HANG_LIMIT_MS,
     `the field "${placeholder}"`,
   );
   const field = fields[nth] as WebElement;
@@ -104,7 +104,7 @@ export async function type(program: DesktopProgram, placeholder: string, value: 
 const path = (program: DesktopProgram) => program.inPage<string>("() => location.pathname");
 export const bodyText = (program: DesktopProgram) => program.inPage<string>("() => document.body.innerText");
 
-export async function waitForText(program: DesktopProgram, text: string, ms = 20_000): Promise<boolean> {
+export async function waitForText(program: DesktopProgram, text: string, ms = HANG_LIMIT_MS): Promise<boolean> {
   return until(async () => ((await bodyText(program)).includes(text) ? true : undefined), ms, `the text "${text}"`).catch(() => false);
 }
 
@@ -115,7 +115,7 @@ export async function inLayout(program: DesktopProgram, where: string): Promise<
       program
         .inPage<boolean>("(where) => location.pathname === where && document.querySelector('[data-kel-content]') !== null", where)
         .then((ok) => (ok ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     `the layout on ${where}`,
   ).catch(() => false);
 }
@@ -134,14 +134,14 @@ async function restartInLocale(program: DesktopProgram, locale: string): Promise
   );
   await until(
     () => program.inPage<boolean>("() => document.readyState === 'complete' && document.documentElement.lang === 'ar'").then((ok) => (ok ? true : undefined)),
-    30_000,
+    HANG_LIMIT_MS,
     "the interface in Arabic",
   );
   await introOver(program);
 }
 
 const tile = (program: DesktopProgram, name: string) =>
-  visible(program, `//button[@data-tile=${xpathText(name)}]`, `the ${name} tile`, 30_000).then((element) => element.click());
+  visible(program, `//button[@data-tile=${xpathText(name)}]`, `the ${name} tile`, HANG_LIMIT_MS).then((element) => element.click());
 
 /** Each set-up view in Arabic, right to left, in both themes. */
 async function arabicPass(program: DesktopProgram, context: ScenarioContext): Promise<void> {
@@ -150,7 +150,7 @@ async function arabicPass(program: DesktopProgram, context: ScenarioContext): Pr
     await sleep(400);
     await photograph(program, context, `setup-${name}-ar`);
   };
-  await visible(program, '//li[@data-wallet-card]//button', "the wallet list", 30_000);
+  await visible(program, '//li[@data-wallet-card]//button', "the wallet list", HANG_LIMIT_MS);
   await shot("wallet-list");
   // The way back is named in Arabic now.
   const back = () => visible(program, '//button[@data-testid="back-to-menu"]', "the way back to the menu").then((element) => element.click());
@@ -193,7 +193,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
       );
       return texts.length === 24 ? texts : undefined;
     },
-    90_000,
+    HANG_LIMIT_MS,
     "the 24 recovery words",
   );
   if (photos) {
@@ -205,7 +205,7 @@ async function createThroughScreen(program: DesktopProgram, context: ScenarioCon
       const found = await program.inPage<string[]>(`() => Array.from(document.querySelectorAll("form label")).map((l) => l.textContent)`);
       return found.length === 3 ? found : undefined;
     },
-    10_000,
+    HANG_LIMIT_MS,
     "the three word fields",
   );
   const inputs = await program.driver.findElements(By.css("form input[type=text]"));
@@ -238,7 +238,7 @@ export const setupScenarios: readonly Scenario[] = [
       });
       try {
         // A fresh vault: the program opens on the set-up menu.
-        const menu = await visible(program, '//*[@data-testid="setup-menu"]', "the set-up menu", 40_000).then(() => true, () => false);
+        const menu = await visible(program, '//*[@data-testid="setup-menu"]', "the set-up menu", HANG_LIMIT_MS).then(() => true, () => false);
         context.check(menu && (await path(program)) === "/wallet-setup", "setup: a fresh start shows the set-up menu");
         context.check(
           (await bodyText(program)).includes("Create New Wallet") && !(await bodyText(program)).includes("Open Existing Wallet"),
@@ -249,7 +249,7 @@ export const setupScenarios: readonly Scenario[] = [
         // Create a wallet and confirm three of its words.
         await click(program, "Create New Wallet");
         const firstWords = await createThroughScreen(program, context, "Daily Spending", true);
-        const listed = await waitForText(program, "Local Wallets", 60_000);
+        const listed = await waitForText(program, "Local Wallets", HANG_LIMIT_MS);
         const afterCreate = await wallets(program);
         context.check(
           listed && afterCreate.length === 1 && afterCreate[0]?.backup_verified === true,
@@ -260,19 +260,19 @@ export const setupScenarios: readonly Scenario[] = [
 
         await click(program, "Open Wallet");
         await photograph(program, context, "setup-wallet-card");
-        await click(program, "Enter Cockpit", 60_000);
+        await click(program, "Enter Cockpit", HANG_LIMIT_MS);
         context.check(await inLayout(program, "/"), "setup: Enter Cockpit reaches the Overview route");
 
         // Lock and unlock from the wallet list.
         await toSetup(program);
-        await click(program, "Open Wallet", 60_000);
+        await click(program, "Open Wallet", HANG_LIMIT_MS);
         await click(program, "Manage Wallet");
         await photograph(program, context, "setup-manage");
         await click(program, "Lock Vault");
-        await until(async () => ((await securityState(program)) === "LOCKED" ? true : undefined), 15_000, "the lock").catch(() => undefined);
+        await until(async () => ((await securityState(program)) === "LOCKED" ? true : undefined), HANG_LIMIT_MS, "the lock").catch(() => undefined);
         context.check((await securityState(program)) === "LOCKED", "setup: Lock Vault locks the wallet");
         // The list stays on screen after the lock.
-        await click(program, "Open Wallet", 30_000);
+        await click(program, "Open Wallet", HANG_LIMIT_MS);
         await type(program, "Vault Password", PASSWORD);
         await photograph(program, context, "setup-unlock");
         await click(program, "Unlock Wallet");
@@ -281,7 +281,7 @@ export const setupScenarios: readonly Scenario[] = [
         // Export a portable backup of the unlocked wallet: the keys leave
         // only with the vault password, and a wrong one saves nothing.
         await toSetup(program);
-        await click(program, "Open Wallet", 60_000);
+        await click(program, "Open Wallet", HANG_LIMIT_MS);
         await click(program, "Manage Wallet");
         const fillExport = async (vaultPassword: string) => {
           await type(program, "Vault Password", vaultPassword);
@@ -292,7 +292,7 @@ export const setupScenarios: readonly Scenario[] = [
           program.inPage<string>(`() => document.querySelector('section[aria-label="Export Portable Backup"] [role=alert]')?.textContent ?? ""`);
         await fillExport("Wrong-Horse-7-Battery");
         await click(program, "Download Encrypted Backup");
-        const refusal = await until(async () => (await exportAlert()) || undefined, 60_000, "the export's refusal").catch(() => "");
+        const refusal = await until(async () => (await exportAlert()) || undefined, HANG_LIMIT_MS, "the export's refusal").catch(() => "");
         const emptied = await program.inPage<boolean>(`() => Array.from(document.querySelectorAll('section[aria-label="Export Portable Backup"] input')).every((input) => input.value === "")`);
         await sleep(1_000);
         const savedAnyway = program.lines.some((line) => line.startsWith("download saved: ")) || readdirSync(downloads).length > 0;
@@ -308,7 +308,7 @@ export const setupScenarios: readonly Scenario[] = [
         await photograph(program, context, "setup-export");
         await click(program, "Download Encrypted Backup");
         const saved = await program
-          .waitForLine(/^download saved: /, 60_000, "the saved backup")
+          .waitForLine(/^download saved: /, HANG_LIMIT_MS, "the saved backup")
           .then((line) => line.slice("download saved: ".length))
           .catch(() => "");
         context.check(
@@ -324,7 +324,7 @@ export const setupScenarios: readonly Scenario[] = [
                   `() => Array.from(document.querySelectorAll('section[aria-label="Export Portable Backup"] [role=status]')).map((e) => e.textContent).join(" | ")`,
                 )
                 .then((text) => (text.includes(saved) ? text : undefined)),
-            15_000,
+            HANG_LIMIT_MS,
             "the saved backup's place",
           ).catch(() => "");
           context.check(told !== "", "setup: the panel says where the backup was saved", told);
@@ -353,7 +353,7 @@ export const setupScenarios: readonly Scenario[] = [
         await type(program, "Vault Password", PASSWORD);
         await photograph(program, context, "setup-package-password");
         await (await visible(program, '//*[@role="dialog"]//button[@type="submit"]', "the prompt's button")).click();
-        const uploaded = await waitForText(program, "Package uploaded.", 60_000);
+        const uploaded = await waitForText(program, "Package uploaded.", HANG_LIMIT_MS);
         await click(program, "Show Recovery Key");
         const key = await program.inPage<string>(`() => document.querySelector('input[placeholder="Recovery Key (local only)"]').value`);
         context.check(
@@ -367,11 +367,11 @@ export const setupScenarios: readonly Scenario[] = [
         // The copied key leaves the clipboard after its limit, and at once when the core locks.
         await userClick(program, "Copy Recovery Key");
         const copiedAt = Date.now();
-        const onClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+        const onClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), HANG_LIMIT_MS, "the copied key", 100).then(
           () => true,
           () => false,
         );
-        const gone = await leavesClipboard(key, SECRET_CLIPBOARD_MS + 5_000);
+        const gone = await leavesClipboard(key, SECRET_CLIPBOARD_MS + HANG_LIMIT_MS);
         const after = Date.now() - copiedAt;
         context.check(
           onClipboard && gone && after >= SECRET_CLIPBOARD_MS - 1_000,
@@ -379,7 +379,7 @@ export const setupScenarios: readonly Scenario[] = [
           `gone after ${String(after)} ms`,
         );
         await userClick(program, "Copy Recovery Key");
-        const againOnClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), 5_000, "the copied key", 100).then(
+        const againOnClipboard = await until(() => Promise.resolve(clipboardText() === key ? true : undefined), HANG_LIMIT_MS, "the copied key", 100).then(
           () => true,
           () => false,
         );
@@ -390,7 +390,7 @@ export const setupScenarios: readonly Scenario[] = [
         );
         // Locked, a click copies nothing and the panel says why.
         await userClick(program, "Copy Recovery Key");
-        const refused = await waitForText(program, "Not copied. The wallet is locked. Unlock it to copy this secret.", 15_000);
+        const refused = await waitForText(program, "Not copied. The wallet is locked. Unlock it to copy this secret.", HANG_LIMIT_MS);
         context.check(refused && clipboardText() !== key, "setup: a copy while the wallet is locked is refused and the panel says why");
         await program.inPage("() => document.querySelector('[role=alert]')?.scrollIntoView({ block: 'center' })");
         await photograph(program, context, "setup-recover-copy-refused");
@@ -403,7 +403,7 @@ export const setupScenarios: readonly Scenario[] = [
         await type(program, "12+ characters", PASSWORD);
         await type(program, "Confirm Password", PASSWORD);
         await click(program, "Continue securely");
-        const factorShown = await waitForText(program, "Authenticator verification required", 60_000);
+        const factorShown = await waitForText(program, "Authenticator verification required", HANG_LIMIT_MS);
         context.check(factorShown, "setup: the service asks the known wallet's second factor");
         await photograph(program, context, "setup-restore-factor");
         await type(program, "Enter 6-digit code", totpCode(secret, Date.now()));
@@ -416,10 +416,10 @@ export const setupScenarios: readonly Scenario[] = [
 
         // Creation while a wallet is signed in: the session ends first, the creation runs to its end.
         await toSetup(program);
-        await click(program, "BACK TO MENU", 60_000);
+        await click(program, "BACK TO MENU", HANG_LIMIT_MS);
         await click(program, "Create New Wallet");
         await createThroughScreen(program, context, "Second Wallet", false);
-        await waitForText(program, "Local Wallets", 60_000);
+        await waitForText(program, "Local Wallets", HANG_LIMIT_MS);
         const afterSecond = await wallets(program);
         context.check(
           afterSecond.length === 3 && afterSecond.every((w) => w.backup_verified),
@@ -436,7 +436,7 @@ export const setupScenarios: readonly Scenario[] = [
         await click(program, "Remove local wallet");
         await photograph(program, context, "setup-remove-confirm");
         await (await visible(program, '//*[@role="alertdialog"]//button[contains(., "Remove wallet")]', "the confirmation")).click();
-        await until(async () => ((await wallets(program)).length === 2 ? true : undefined), 30_000, "the removal").catch(() => undefined);
+        await until(async () => ((await wallets(program)).length === 2 ? true : undefined), HANG_LIMIT_MS, "the removal").catch(() => undefined);
         context.check(
           !(await wallets(program)).some((w) => w.wallet_id === removed?.wallet_id),
           "setup: the wallet is removed from this profile",

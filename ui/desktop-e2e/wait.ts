@@ -1,6 +1,15 @@
 // Waiting with a limit: every wait in the harness ends, with a message that
 // says what did not happen.
 
+/**
+ * The limit of every wait for something a scenario then reads or does. It is
+ * there to end a hang, not to judge speed: many times the longest such wait
+ * on a quiet machine, so that a busy one (a full test run beside other work,
+ * or two cores) still gets there, and a check fails only when what it waits
+ * for never comes.
+ */
+export const HANG_LIMIT_MS = 120_000;
+
 export const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** `promise`, or a rejection naming `what` once `ms` have passed. */

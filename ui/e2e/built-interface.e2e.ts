@@ -80,7 +80,6 @@ async function waitForViolation(directive: string): Promise<Violation[]> {
         (v) => v.directive === name,
       ),
     directive,
-    { timeout: 10_000 },
   );
   return violations();
 }

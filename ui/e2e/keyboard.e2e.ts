@@ -234,7 +234,7 @@ describe("closing a dialog", () => {
         const element = document.activeElement;
         return element !== null && element !== document.body && element.matches(selector) && !element.matches(":disabled");
       };
-      await page.waitForFunction(landed, expected, { timeout: 5_000 }).catch(() => undefined);
+      await page.waitForFunction(landed, expected).catch(() => undefined);
       expect(await page.evaluate(landed, expected), `${mark} opened it; focus is on ${await focused(page)}, not ${expected}`).toBe(true);
     });
   });

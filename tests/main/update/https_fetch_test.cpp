@@ -20,8 +20,7 @@ FetchOptions trusting_test_ca(std::size_t max_bytes = 4096) {
     FetchOptions options;
     options.max_bytes = max_bytes;
     options.ca_bundle = HttpsTestServer::ca_bundle();
-    options.connect_timeout = std::chrono::seconds(10);
-    options.total_timeout = std::chrono::seconds(20);
+    options.connect_timeout = options.total_timeout = test::kTransferHangGuard;
     return options;
 }
 

@@ -51,8 +51,10 @@ class TrustedUpdate : public ::testing::Test {
         options.ca_bundle = HttpsTestServer::ca_bundle();
         options.platform = std::string(kPlatform);
         options.package_parent = parent.path();
-        options.connect_timeout = std::chrono::seconds(10);
-        options.feed_timeout = options.package_timeout = std::chrono::seconds(20);
+        // The program's own limits fit a real network; here each is only a
+        // hang guard.
+        options.connect_timeout = options.feed_timeout = options.package_timeout =
+            test::kTransferHangGuard;
         options.program_arguments = {"--profile", "two words"};
     }
 

@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,12 @@
 #include "primitives/encoding/base64.h"
 
 namespace ombrevale::shell::update::test {
+
+// The tests' limit on a connection, a feed or a package from their own
+// server. It is there to end a hang, not to judge speed: a sanitized build
+// on a machine busy with other work takes many times its quiet time
+// (seconds at most), and each transfer must still finish well inside it.
+inline constexpr std::chrono::minutes kTransferHangGuard{5};
 
 inline std::string fixture_path(std::string_view name) {
     return std::string(OMBREVALE_TEST_DATA_DIR) + "/" + std::string(name);

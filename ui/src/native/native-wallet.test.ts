@@ -16,6 +16,7 @@ import {
   onSecurityChange,
   readAppVersion,
 } from "./native-wallet";
+import { WAIT_LIMIT } from "../testing/hang-limit";
 
 type Method = Exclude<keyof typeof nativeWallet, "onSecurityChange">;
 
@@ -592,6 +593,6 @@ describe("the program's events", () => {
     expect(fake.listenerCount(row.event)).toBe(1);
     await fake.emit(row.event, row.payloads[2]);
     expect(received).toEqual(row.payloads.slice(0, 2));
-    await vi.waitFor(() => expect(fake.listenerCount(row.event)).toBe(0));
+    await vi.waitFor(() => expect(fake.listenerCount(row.event)).toBe(0), WAIT_LIMIT);
   });
 });

@@ -32,6 +32,7 @@ import {
   subscribeWalletHold,
 } from "./service-session";
 import { useWalletSessionIdentity } from "./use-session-identity";
+import { WAIT_LIMIT } from "../testing/hang-limit";
 
 let service: WalletService;
 let uninstall: () => void;
@@ -78,7 +79,7 @@ describe("the page's session against the development service", () => {
 
     const session = await getDesktopSession();
     expect(service.sessions.session(session.accessToken)).toMatchObject({ walletId: session.walletId, mfaComplete: true });
-    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith(AUDIT_UPLOAD_DEFERRED));
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith(AUDIT_UPLOAD_DEFERRED), WAIT_LIMIT);
     expect(localStorage.getItem(AUDIT_QUEUE_KEY)).toContain("WALLET_UNLOCKED");
 
     const stored = Object.keys(localStorage).map((key) => `${key}=${localStorage.getItem(key) ?? ""}`);
@@ -87,7 +88,7 @@ describe("the page's session against the development service", () => {
     expect(printed.join("\n")).not.toContain(session.accessToken);
 
     resetDesktopSession();
-    await vi.waitFor(() => expect(service.sessions.session(session.accessToken)?.revoked).toBe(true));
+    await vi.waitFor(() => expect(service.sessions.session(session.accessToken)?.revoked).toBe(true), WAIT_LIMIT);
     expect(service.sessions.revocationCount(session.accessToken)).toBe(1);
   });
 

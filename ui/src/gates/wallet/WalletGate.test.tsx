@@ -9,6 +9,7 @@ import type { PublicWalletInfo, SecurityStatus } from "../../native/native-walle
 import type { FakeGateSession } from "../../testing/fake-gate-session";
 import { createFakeGateSession, desktopSession, walletInfo } from "../../testing/fake-gate-session";
 import { WalletGate } from "./WalletGate";
+import { WAIT_LIMIT } from "../../testing/hang-limit";
 
 function status(state: SecurityStatus["state"]): SecurityStatus {
   return {
@@ -61,7 +62,7 @@ describe("the wallet gate", () => {
     let answer!: (value: SecurityStatus) => void;
     securityStatus.mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
     const location = mountGate("/send");
-    await vi.waitFor(() => expect(securityStatus).toHaveBeenCalled());
+    await vi.waitFor(() => expect(securityStatus).toHaveBeenCalled(), WAIT_LIMIT);
     expect(screen.getByRole("status")).toBeInTheDocument();
     expect(screen.queryByText(/screen/)).not.toBeInTheDocument();
     act(() => answer(status("LOCKED")));

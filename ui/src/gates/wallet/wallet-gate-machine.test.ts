@@ -5,6 +5,7 @@ import type { PublicWalletInfo, SecurityStatus } from "../../native/native-walle
 import { createFakeGateSession, desktopSession, walletInfo } from "../../testing/fake-gate-session";
 import type { WalletGateDeps, WalletGatePhase, WalletGateResult, WalletGateView } from "./wallet-gate-machine";
 import { WalletGateController, walletGateRedirect, walletGateView } from "./wallet-gate-machine";
+import { WAIT_LIMIT } from "../../testing/hang-limit";
 
 function status(state: SecurityStatus["state"]): SecurityStatus {
   return {
@@ -110,7 +111,7 @@ describe("the wallet gate", () => {
     securityStatus.mockReturnValue(new Promise((resolve) => (answer = resolve)));
     const controller = gate();
     const run = controller.check("/send");
-    await vi.waitFor(() => expect(securityStatus).toHaveBeenCalled());
+    await vi.waitFor(() => expect(securityStatus).toHaveBeenCalled(), WAIT_LIMIT);
     expect(walletGateView(controller.getSnapshot(), "/send")).toBe("spinner");
     answer(status("LOCKED"));
     await run;
@@ -138,7 +139,7 @@ describe("the wallet gate", () => {
     await controller.check("/");
     expect(controller.getSnapshot().phase).toBe("authentication-failed");
     controller.retry();
-    await vi.waitFor(() => expect(controller.getSnapshot()).toMatchObject({ done: true, phase: "ready" }));
+    await vi.waitFor(() => expect(controller.getSnapshot()).toMatchObject({ done: true, phase: "ready" }), WAIT_LIMIT);
   });
 });
 

@@ -5,6 +5,7 @@ import type { DesktopSession } from "../../session/service-session";
 import { AutoLockPolicySync, type AutoLockSyncPorts, NEVER_NOT_APPLIED_WARNING } from "./auto-lock-sync";
 import { authorizeNever, type NeverPorts } from "./never-flow";
 import { changeTimedAutoLock } from "./timed-change";
+import { WAIT_LIMIT } from "../../testing/hang-limit";
 
 /** The program refuses a command with its plain refusal text, not an Error. */
 // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
@@ -86,7 +87,7 @@ describe("auto-lock synchronisation", () => {
     });
     const sync = new AutoLockPolicySync(ports);
     const never = sync.applyPreference("w1", "never");
-    await vi.waitFor(() => expect(ports.signedPolicy).toHaveBeenCalled());
+    await vi.waitFor(() => expect(ports.signedPolicy).toHaveBeenCalled(), WAIT_LIMIT);
     await sync.applyPreference("w1", "30m");
     reply.resolve({ payload: "p", signature: "s" });
     await never;

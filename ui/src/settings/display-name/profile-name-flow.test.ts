@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { DesktopSession } from "../../session/service-session";
 import { changeProfileName, type ProfileNamePorts } from "./profile-name-flow";
+import { WAIT_LIMIT } from "../../testing/hang-limit";
 
 /** The program refuses a command with its plain refusal text, not an Error. */
 // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
@@ -108,7 +109,7 @@ describe("a display-name attempt whose native call never answers", () => {
     const outcome = changeProfileName(p, { ...input(), signal: controller.signal });
     await vi.waitFor(() => {
       expect(p.native[hung]).toHaveBeenCalledTimes(1);
-    });
+    }, WAIT_LIMIT);
     controller.abort(new DOMException("The time limit was reached", "TimeoutError"));
     await expect(outcome).resolves.toEqual({ kind: "failed", passwordIncorrect: false });
     expect(p.native.cancelProfileName).toHaveBeenCalledTimes(2);

@@ -15,6 +15,7 @@ import {
   RestoreFlow,
 } from "./restore-flow";
 import { englishSentence } from "../panel-message";
+import { WAIT_LIMIT } from "../../testing/hang-limit";
 
 const PASSWORD = "Correct-Horse-7-Battery";
 const STORED = { wallet_id: "w-restored" } as PublicWalletInfo;
@@ -152,7 +153,7 @@ describe("restore from a recovery phrase", () => {
     const { flow, deps } = setup([]);
     deps.authorize.mockImplementation(() => new Promise<RestoreAuthorizationReply>((resolve) => (answer = resolve)));
     const preparing = flow.prepare(FORM, () => undefined);
-    await vi.waitFor(() => expect(deps.authorize).toHaveBeenCalled());
+    await vi.waitFor(() => expect(deps.authorize).toHaveBeenCalled(), WAIT_LIMIT);
     flow.dispose();
     expect(deps.cancelRestore).toHaveBeenCalledWith("attempt-1");
     answer(APPROVED);
