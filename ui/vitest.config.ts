@@ -37,6 +37,13 @@ export default mergeConfig(
             // Logic without a page: no simulated document to build for each
             // file (the larger part of a unit run's time). A file that needs
             // one says so in its first line: // @vitest-environment jsdom
+            // `npm test` runs it with --no-isolate: its files then share
+            // their worker processes (and the jsdom ones a document) instead
+            // of starting a fresh one each, which cost more than the tests
+            // in them. They keep no module state between files, and
+            // restoreMocks and unstubGlobals undo what a file stubbed. (A
+            // project's own isolate setting does not reach the pool, and
+            // the threads pool cannot move a test's time zone.)
             name: "logic",
             environment: "node",
             include: ["src/**/*.test.ts", "scripts/**/*.test.ts", "desktop-e2e/**/*.test.ts", "../tools/wallet-service/**/*.test.ts"],
