@@ -46,8 +46,8 @@ const SCRIPT_DIGITS = /[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/gu;
 /**
  * The Arabic decimal separator a Persian or Arabic keyboard types. It stays
  * in `readFigures`' text as itself: it starts the decimals in every locale,
- * so a locale that groups with "." must not take it for grouping ("١٢٫٥٠٠"
- * is twelve and a half, never 12,500).
+ * so a locale that groups with "." must not take it for grouping (Arabic-Indic
+ * 12, U+066B, 500 is twelve and a half, never 12,500).
  */
 export const ARABIC_DECIMAL = "\u066b";
 
@@ -106,7 +106,7 @@ export type Figures = { readonly kind: "figures"; readonly text: string } | { re
 
 /**
  * The typed text as plain ASCII figures: trimmed, compatibility-normalised
- * ("０．５" is "0.5"), other scripts' digits written as ASCII, the Arabic
+ * (full-width 0, full stop, 5 is "0.5"), other scripts' digits written as ASCII, the Arabic
  * decimal separator kept as `ARABIC_DECIMAL` for each reader to take as the
  * decimal point, the no-break spaces kept as `GROUPING_SPACE` (any other
  * space becomes " "). A direction character or digits of two scripts give
