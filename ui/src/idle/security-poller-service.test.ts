@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { pageTimers } from "../shared/timers";
 
-import type { PublicWalletInfo, SecurityStatus, WalletKind } from "../native/native-wallet";
+import type { PublicWalletInfo, SecurityStatus } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { createFakeActivityTarget, fakeVisibility } from "../testing/fake-activity";
 import type { ActivityTarget } from "./user-activity";
@@ -105,8 +105,8 @@ describe("security status", () => {
 
   // The core stays locked while a watch-only wallet is watched: that is no lock.
   it.each([
-    { kind: "watch_only" as WalletKind, leaves: false },
-    { kind: "full" as WalletKind, leaves: true },
+    { kind: "watch_only", leaves: false },
+    { kind: "full", leaves: true },
   ])("with a $kind wallet active and the core locked, leaves for set-up: $leaves", async ({ kind, leaves }) => {
     const { native, log } = setUp();
     native.status.mockResolvedValue(status("LOCKED"));
