@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/encoding/base64.h"
 #include "vault/protection_failure.h"
 #include "vault/vault_key.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {

@@ -2,12 +2,12 @@
 // secrets, sealed under a password alone so that it opens on any machine.
 #include <array>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/encoding/base64.h"
 #include "vault/vault_key.h"
 #include "vault/vault_sealing.h"
 #include "vault/vault_store.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale {
 namespace {

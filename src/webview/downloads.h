@@ -31,11 +31,11 @@ inline constexpr std::size_t kMaxDownloadNameBytes = 255;
 // and "\", every control character (C0, DEL, C1), the line and paragraph
 // separators and the bidirectional controls (U+061C, U+200E, U+200F,
 // U+202A to U+202E, U+2066 to U+2069 and the deprecated U+206A to U+206F,
-// which could make a name read with another extension) become "_"; invalid UTF-8 becomes U+FFFD; leading dots and
-// blanks are dropped (no hidden file, no "." or ".."). A name over 255
-// bytes is shortened to 255 keeping its extension (the last "." and what
-// follows, when that is at most 32 bytes and not the whole name), the cut
-// on a character boundary. Never empty: "download" when nothing is left.
+// which could make a name read with another extension) become "_"; invalid UTF-8 becomes U+FFFD;
+// leading dots and blanks are dropped (no hidden file, no "." or ".."). A name over 255 bytes is
+// shortened to 255 keeping its extension (the last "." and what follows, when that is at most 32
+// bytes and not the whole name), the cut on a character boundary. Never empty: "download" when
+// nothing is left.
 [[nodiscard]] std::string clean_download_name(std::string_view suggested);
 
 // The event that tells the application's page that a file it asked to save

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "primitives/encoding/base64.h"
 #include "primitives/bytes.h"
+#include "primitives/encoding/base64.h"
 
 namespace ombrevale::btc {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "contacts/contact_samples.h"
 #include "platform/random.h"
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/hash.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "support/fake_provider.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::contacts {
 namespace {

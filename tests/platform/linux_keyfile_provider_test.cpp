@@ -16,8 +16,8 @@ namespace ombrevale {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::byte_vector;
 using test::TempDir;
+using testing::byte_vector;
 constexpr auto k15 = ProtectionError::Unavailable;
 constexpr auto k16 = ProtectionError::AccountMismatch;
 
@@ -150,7 +150,8 @@ TEST_F(KeyfileProviderTest, UnprotectRefusals) {
         ProtectionError error;
     } cases[] = {
         {"other entropy", sealed, kOtherEntropy, k16},
-        {"entropy with one more byte", sealed, byte_vector("0123456789abcdef0123456789abcdef0"), k16},
+        {"entropy with one more byte", sealed, byte_vector("0123456789abcdef0123456789abcdef0"),
+         k16},
         {"damaged magic", flip(0), kEntropy, k16},
         {"damaged nonce", flip(4), kEntropy, k16},
         {"damaged ciphertext", flip(20), kEntropy, k16},

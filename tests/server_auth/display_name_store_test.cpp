@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "primitives/bytes.h"
 #include "primitives/crypto/aes_gcm.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/crypto/hash.h"
@@ -27,7 +28,6 @@
 #include "support/fake_provider.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::server_auth {
 namespace {

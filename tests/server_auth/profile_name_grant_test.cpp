@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "server_auth/profile_name.h"
 #include "support/dev_keys.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::server_auth {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "primitives/crypto/hash.h"
 #include "primitives/bytes.h"
+#include "primitives/crypto/hash.h"
 
 namespace ombrevale::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "support/dev_keys.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::test {
 

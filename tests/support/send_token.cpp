@@ -2,13 +2,13 @@
 
 #include <span>
 
+#include "primitives/bytes.h"
 #include "primitives/crypto/ed25519.h"
 #include "primitives/encoding/base64.h"
 #include "primitives/encoding/hex.h"
 #include "primitives/json/value.h"
 #include "primitives/json/writer.h"
 #include "support/dev_keys.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/random.h"
+#include "primitives/bytes.h"
 #include "primitives/encoding/base64.h"
 #include "support/fake_provider.h"
-#include "primitives/bytes.h"
 #include "support/openssl_faults.h"
 
 namespace ombrevale {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "primitives/encoding/hex.h"
 #include "primitives/bytes.h"
+#include "primitives/encoding/hex.h"
 
 namespace ombrevale {
 namespace {

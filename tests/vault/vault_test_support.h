@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "primitives/bytes.h"
 #include "wallet/public_wallet_info.h"
 #include "wallet/wallet_keys.h"
 #include "wallet/watch_only.h"
-#include "primitives/bytes.h"
 
 namespace ombrevale::test {
 

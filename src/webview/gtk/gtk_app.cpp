@@ -898,19 +898,17 @@ std::string run_gtk(Builder builder, Context context, GtkOptions options) {
     if (std::string failed = trust_certificates(state->context, trusted); !failed.empty())
         return failed;
     gtk_detail::handle_downloads(
-        state->context, {[state] { return state->closing ? nullptr : state->view; },
-                         [state] { return state->window ? GTK_WINDOW(state->window) : nullptr; },
-                         state->options.download_folder,
-                         [state](const std::string& name, const std::string& path) {
-                             if (state->options.on_download_saved)
-                                 state->options.on_download_saved(path);
-                             (void)state->runtime->emit(kDownloadSavedEvent,
-                                                        download_saved_payload(name, path));
-                         },
-                         [state](const std::string& name) {
-                             (void)state->runtime->emit(kDownloadFailedEvent,
-                                                        download_failed_payload(name));
-                         }});
+        state->context,
+        {[state] { return state->closing ? nullptr : state->view; },
+         [state] { return state->window ? GTK_WINDOW(state->window) : nullptr; },
+         state->options.download_folder,
+         [state](const std::string& name, const std::string& path) {
+             if (state->options.on_download_saved) state->options.on_download_saved(path);
+             (void)state->runtime->emit(kDownloadSavedEvent, download_saved_payload(name, path));
+         },
+         [state](const std::string& name) {
+             (void)state->runtime->emit(kDownloadFailedEvent, download_failed_payload(name));
+         }});
     if (std::string failed = route_network(*state, state->context, network_origins);
         !failed.empty())
         return failed;

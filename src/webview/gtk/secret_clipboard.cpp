@@ -57,7 +57,8 @@ void SecretClipboard::clear() {
 }
 
 void SecretClipboard::provide(GtkClipboard*, GtkSelectionData* data, guint info, gpointer owner) {
-    auto* self = static_cast<SecretClipboard*>(g_object_get_data(G_OBJECT(owner), "secret-clipboard"));
+    auto* self =
+        static_cast<SecretClipboard*>(g_object_get_data(G_OBJECT(owner), "secret-clipboard"));
     if (self == nullptr || !self->holding_) return;
     if (info == kPasswordHint) {
         static constexpr std::array<guchar, 6> kSecret{'s', 'e', 'c', 'r', 'e', 't'};
@@ -70,7 +71,8 @@ void SecretClipboard::provide(GtkClipboard*, GtkSelectionData* data, guint info,
 }
 
 void SecretClipboard::lost(GtkClipboard*, gpointer owner) {
-    auto* self = static_cast<SecretClipboard*>(g_object_get_data(G_OBJECT(owner), "secret-clipboard"));
+    auto* self =
+        static_cast<SecretClipboard*>(g_object_get_data(G_OBJECT(owner), "secret-clipboard"));
     if (self != nullptr) self->forget();
 }
 

@@ -5,9 +5,9 @@
 // after its time limit, when the application says so
 // (Runtime::clear_copied_secret: the shell does when the wallet session
 // ends) and when the window closes, in each case only while the clipboard
-// still holds it (what the user copied since is left alone). It is never handed to a clipboard manager for
-// keeping after the program ends, and clipboard managers that honour the
-// hint are told not to record it.
+// still holds it (what the user copied since is left alone). It is never handed to a clipboard
+// manager for keeping after the program ends, and clipboard managers that honour the hint are told
+// not to record it.
 #pragma once
 
 #include <gtk/gtk.h>

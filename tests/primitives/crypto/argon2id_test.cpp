@@ -62,7 +62,8 @@ TEST(Argon2id, PublishedAnswersAndTheWrapperAgreeWithLibsodium) {
         EXPECT_TRUE(sodium_accepts(v["encoded"].str(), password));
 
         if (params.parallelism != 1) {
-            EXPECT_FALSE(argon2id(byte_vector(password), byte_vector("somesaltsomesalt"), params, 32));
+            EXPECT_FALSE(
+                argon2id(byte_vector(password), byte_vector("somesaltsomesalt"), params, 32));
             continue;
         }
         // The second link, kept to the primary answer and the small-memory one
