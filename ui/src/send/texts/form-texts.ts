@@ -4,6 +4,7 @@ import type { Locale, PlaceholderValues, ScreenDictionary } from "../../i18n";
 import { fillPlaceholders, screenEntry } from "../../i18n";
 import { formatBtc } from "../../i18n/numbers";
 import { notationExamples } from "../../payments/btc-text";
+import type { FiatRefusal } from "../../payments/fiat";
 import { fiatExamples } from "../../payments/fiat";
 import type { SendFormTexts } from "../../payments/send-form-schema";
 import type { FormTextKey, FormTexts } from "./form-texts-en";
@@ -38,16 +39,8 @@ export type AmountMessage =
         | "amountTooSmall"
         | "amountTooLarge"
         | "btcNotation"
-        | "amountControls"
-        | "amountScripts"
         | "satsDigits"
-        | "fiatSign"
-        | "fiatNumber"
-        | "fiatNotation"
-        | "fiatGrouping"
-        | "fiatDecimalSeparator"
-        | "fiatTwoDecimals"
-        | "fiatZeroDecimals"
+        | FiatRefusal
         | "fiatNoRate";
     }
   | { readonly key: "aboveBalance"; readonly sats: bigint };
