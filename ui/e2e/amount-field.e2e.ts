@@ -3,8 +3,9 @@
 // field draws, read left to right as it stands on screen, is the amount it
 // holds, whatever was pasted into it and whichever way the page reads; a
 // text that could mean two amounts, that holds a direction character, digits
-// of two scripts or a space that splits its digits, is refused with a
-// message that says why, and the field then holds nothing.
+// of two scripts, a space that splits its digits or a character that only
+// resembles a digit or a separator, is refused with a message that says why,
+// and the field then holds nothing.
 import type { Page } from "playwright-core";
 import type { ExpectStatic } from "vitest";
 import { describe, it, vi } from "vitest";
@@ -56,6 +57,20 @@ const PASTED: readonly (readonly [string, Outcome])[] = [
   ["\u0660 \u066b\u0660\u0665", { refused: "btcNotation" }],
   ["\u0660\u066b\u0660\u202f\u0665", { refused: "btcNotation" }],
   ["\u0661\u3000\u0665", { refused: "btcNotation" }],
+  // Characters that only resemble a point or a digit are refused as a letter
+  // is: between Arabic-Indic digits a one dot leader, a vertical comma or a
+  // circled ten is drawn as punctuation of its own, the digits after it first.
+  ["\u0660\u2024\u0660\u0662\u0665", { refused: "amountPattern" }],
+  ["\u0660\ufe10\u0660\u0662", { refused: "amountPattern" }],
+  ["\u0660\u066b\u0660\u2469", { refused: "amountPattern" }],
+  ["\u0660\u2488\u0665", { refused: "amountPattern" }],
+  ["\u0660\u066b\u{1f100}\u0665", { refused: "amountPattern" }],
+  ["0\u2024025", { refused: "amountPattern" }],
+  ["0.0\u{1d7d0}", { refused: "amountPattern" }],
+  // Full-width digits and full stops are drawn in place, beside Arabic-Indic digits too.
+  ["\uff10\uff0e\uff10\uff13\uff15", { holds: "0.035" }],
+  ["\u0660\uff0e\u0660\u0664\u0665", { holds: "0.045" }],
+  ["0.0\uff15", { refused: "amountScripts" }],
 ];
 
 /** Satoshis of a BTC text written with "." and ASCII digits. */
@@ -68,15 +83,19 @@ function sats(btc: string): string {
 const DECIMAL_COMMA: ReadonlySet<Locale> = new Set(["fr", "de"]);
 
 /**
- * A drawn amount with ASCII digits and ".": Arabic-Indic and Persian digits
- * read as the digits they are, "," as the locale reads it (the decimal
- * point, or a group separator, dropped), the Arabic decimal separator as the
+ * A drawn amount with ASCII digits and ".": Arabic-Indic, Persian and
+ * full-width digits read as the digits they are, the full-width full stop
+ * and comma as "." and ",", "," as the locale reads it (the decimal point,
+ * or a group separator, dropped), the Arabic decimal separator as the
  * decimal point. A grouping space is never drawn.
  */
 function readDrawn(drawn: string, locale: Locale): string {
   return drawn
     .replace(/[\u0660-\u0669]/gu, (digit) => String((digit.codePointAt(0) ?? 0) - 0x0660))
     .replace(/[\u06f0-\u06f9]/gu, (digit) => String((digit.codePointAt(0) ?? 0) - 0x06f0))
+    .replace(/[\uff10-\uff19]/gu, (digit) => String((digit.codePointAt(0) ?? 0) - 0xff10))
+    .replace(/\uff0e/gu, ".")
+    .replace(/\uff0c/gu, ",")
     .replace(/,/gu, DECIMAL_COMMA.has(locale) ? "." : "")
     .replace(/\u066b/u, ".");
 }
@@ -167,6 +186,13 @@ const PASTED_DOLLARS: Rows = [
   ["\u0661\u066c\u0662\u0665\u0660", { refused: "fiatNotation" }],
   ["abc", { refused: "fiatNumber" }],
   ["-5", { refused: "fiatSign" }],
+  // Look-alikes of a point, a comma or digits, which Arabic-Indic digits are drawn around in another order.
+  ["\u0661\u0662\u2024\u0665", { refused: "fiatNumber" }],
+  ["\u0661\ufe10\u0665\u0660\u0660", { refused: "fiatNumber" }],
+  ["\u0661\u0662\u2469\u0663", { refused: "fiatNumber" }],
+  ["\uff11\uff12\uff15\uff0e\uff17\uff15", { holds: "125.75" }],
+  ["\u0661\u0667\u0665\uff0e\u0665", { holds: "175.5" }],
+  ["1\uff15\uff10", { refused: "amountScripts" }],
 ];
 
 /** The dollar rows of a locale: where it groups with "," a no-break space is no separator; French groups with one. */
@@ -177,12 +203,14 @@ function dollarRows(locale: TableLocale): Rows {
           ["1\u202f250", { holds: "1250" }],
           ["\u0661\u00a0\u0663\u0665\u0660", { holds: "1350" }],
           ["\u0661\u0662\u0663,\u0667\u0665", { holds: "123.75" }],
+          ["\uff11\uff12\uff14\uff0c\uff17\uff15", { holds: "124.75" }],
           ["12\u202f34", { refused: "fiatGrouping" }],
           ["1 250", { refused: "fiatNotation" }],
         ]
       : [
           ["1,250", { holds: "1250" }],
           ["\u0661,\u0663\u0665\u0660", { holds: "1350" }],
+          ["\uff11\uff0c\uff14\uff15\uff10", { holds: "1450" }],
           ["1\u202f250", { refused: "fiatNotation" }],
           ["1,23,4", { refused: "fiatGrouping" }],
           ["12,50", { refused: "fiatDecimalSeparator" }],
@@ -249,6 +277,10 @@ const PASTED_SATS: Rows = [
   ["\u0661 \u0665\u0660\u0660", { refused: "satsDigits" }],
   ["1\u202f500", { refused: "satsDigits" }],
   ["1\u3000500", { refused: "satsDigits" }],
+  ["\uff14\uff15\uff10\uff10", { holds: "4500" }],
+  ["\u0661\u0662\u2469\u0663", { refused: "satsDigits" }],
+  ["\u0661\u2488\u0665", { refused: "satsDigits" }],
+  ["1\uff15\uff10\uff10", { refused: "amountScripts" }],
 ];
 
 /**

@@ -13,7 +13,9 @@
 // isolate draws the figures in another order than they are read. It refuses
 // digits of two scripts in one amount too: an Arabic-Indic zero (U+0660)
 // between Western digits looks like a dot, so "1", U+0660, "5" reads as 1.5
-// and would hold 105.
+// and would hold 105. And it reads only the characters it knows, each as
+// itself: a character that merely resembles a digit or a separator is no
+// part of an amount (see `readFigures`).
 import type { Locale } from "../i18n";
 import { hasBidiControl, withoutDirectionMarks } from "../i18n/bidi";
 import { formatBtcFigure, localeSeparators } from "../i18n/numbers";
@@ -38,11 +40,6 @@ export function amountFieldText(typed: string): string {
   return withoutDirectionMarks(typed);
 }
 
-// Arabic-Indic, Persian and Devanagari digits read as the digits they are
-// (full-width ones become ASCII digits by compatibility normalisation).
-const DIGIT_ZEROS = [0x0660, 0x06f0, 0x0966] as const;
-const SCRIPT_DIGITS = /[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f]/gu;
-
 /**
  * The Arabic decimal separator a Persian or Arabic keyboard types. It stays
  * in `readFigures`' text as itself: it starts the decimals in every locale,
@@ -60,7 +57,7 @@ export const ARABIC_DECIMAL = "\u066b";
  * a space, one).
  */
 export const GROUPING_SPACE = "\u202f";
-const NO_BREAK_SPACES = /[\u00a0\u202f]/u;
+const NO_BREAK_SPACES = /^[\u00a0\u202f]$/u;
 
 /**
  * Whatever separates digits in some locale: points, commas, apostrophes, the
@@ -70,63 +67,64 @@ const NO_BREAK_SPACES = /[\u00a0\u202f]/u;
 export const SEPARATOR_CLASS = "[.,'\u2019\u066b\u066c\\s\u00a0\u202f]";
 const SEPARATOR = new RegExp(SEPARATOR_CLASS, "gu");
 
-const DECIMAL_DIGIT = /^\p{Nd}$/u;
+// The digits an amount is read in, each set of ten named by its zero:
+// Western, Arabic-Indic, Persian, Devanagari and full-width ones. Drawn
+// beside digits of their own set, each of these and the separators below
+// keeps its place, so the text reads as it is drawn. Nothing else is a
+// digit here: a mathematical, circled or parenthesised digit, a digit with
+// a full stop (U+2488, U+1F100) or another script's digit is a character
+// like a letter, which every field refuses.
+const DIGIT_ZEROS = [0x0030, 0x0660, 0x06f0, 0x0966, 0xff10] as const;
 
-/**
- * Which set of ten digits `character` belongs to, named by its zero's code
- * point; undefined for anything that is no digit. Digits that compatibility
- * normalisation turns into ASCII ones (full-width, mathematical) are a set
- * of their own, as are those of every other script.
- */
+/** Which of the readable sets of ten digits `character` belongs to, by its zero; undefined for anything else. */
 function digitSet(character: string): number | undefined {
   const code = character.codePointAt(0) ?? 0;
-  const compatible = character.normalize("NFKC");
-  if (/^[0-9]$/u.test(compatible)) {
-    return code - (compatible.charCodeAt(0) - 0x30);
-  }
-  if (!DECIMAL_DIGIT.test(character)) {
-    return undefined;
-  }
-  // A script writes its ten digits in one run, from zero.
-  let zero = code;
-  while (zero > code - 9 && DECIMAL_DIGIT.test(String.fromCodePoint(zero - 1))) {
-    zero -= 1;
-  }
-  return zero;
+  return DIGIT_ZEROS.find((zero) => code >= zero && code <= zero + 9);
 }
 
-function asciiDigit(digit: string): string {
-  const code = digit.codePointAt(0) ?? 0;
-  const zero = DIGIT_ZEROS.find((start) => code >= start && code <= start + 9) ?? code;
-  return String(code - zero);
+// The full stop and comma a Chinese or Japanese keyboard types beside
+// full-width digits; like "." and ",", they are drawn in place between two
+// digits of any one set. Look-alikes that are drawn as punctuation of their
+// own (the one dot leader U+2024, the vertical comma U+FE10) stay what they
+// are, since between Arabic-Indic digits they split the number into runs
+// drawn in reverse order.
+const FULL_WIDTH_SEPARATORS: Readonly<Partial<Record<string, string>>> = { "\uff0e": ".", "\uff0c": "," };
+
+/** One character of a typed amount as `readFigures` writes it. */
+function figure(character: string): string {
+  const zero = digitSet(character);
+  if (zero !== undefined) {
+    return String((character.codePointAt(0) ?? 0) - zero);
+  }
+  if (NO_BREAK_SPACES.test(character)) {
+    return GROUPING_SPACE;
+  }
+  return FULL_WIDTH_SEPARATORS[character] ?? character;
 }
 
 /** A typed amount as plain figures, or why no amount field reads it. */
 export type Figures = { readonly kind: "figures"; readonly text: string } | { readonly kind: "controls" } | { readonly kind: "scripts" };
 
 /**
- * The typed text as plain ASCII figures: trimmed, compatibility-normalised
- * (full-width 0, full stop, 5 is "0.5"), other scripts' digits written as ASCII, the Arabic
- * decimal separator kept as `ARABIC_DECIMAL` for each reader to take as the
- * decimal point, the no-break spaces kept as `GROUPING_SPACE` (any other
- * space becomes " "). A direction character or digits of two scripts give
- * no figures. Every amount field reads its text through this, fiat ones too.
+ * The typed text as plain ASCII figures: trimmed, the digits of its one set
+ * written as ASCII, the full-width full stop and comma as "." and ",", the
+ * Arabic decimal separator kept as `ARABIC_DECIMAL` for each reader to take
+ * as the decimal point, the no-break spaces kept as `GROUPING_SPACE`. Every
+ * other character stays as it is, never normalised into a digit or a
+ * separator that it is drawn unlike, so each field refuses it as it refuses
+ * a letter. A direction character or digits of two sets give no figures.
+ * Every amount field reads its text through this, fiat ones too.
  */
 export function readFigures(typed: string): Figures {
   if (hasBidiControl(typed)) {
     return { kind: "controls" };
   }
-  const sets = new Set([...typed].map(digitSet).filter((set) => set !== undefined));
+  const characters = [...typed.trim()];
+  const sets = new Set(characters.map(digitSet).filter((set) => set !== undefined));
   if (sets.size > 1) {
     return { kind: "scripts" };
   }
-  const text = typed
-    .trim()
-    .split(NO_BREAK_SPACES)
-    .map((part) => part.normalize("NFKC"))
-    .join(GROUPING_SPACE)
-    .replace(SCRIPT_DIGITS, asciiDigit);
-  return { kind: "figures", text };
+  return { kind: "figures", text: characters.map(figure).join("") };
 }
 
 /** What the text typed into a BTC field says, in `locale`. */

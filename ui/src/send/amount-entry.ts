@@ -4,6 +4,7 @@
 // always what it holds.
 import { useState } from "react";
 
+import type { Locale } from "../i18n";
 import { useLocale } from "../i18n";
 import { btcTextToSats, fiatMinorToSats, satsToBtcText, satsToFiatMinor } from "../payments/amounts";
 import type { AmountReading } from "../payments/btc-text";
@@ -31,6 +32,16 @@ function refusalOf(reading: AmountReading): AmountRefusal | null {
   }
 }
 
+/**
+ * What the BTC field hands the form for its `text` in `locale`: the amount
+ * read from it (which the form's rules then judge), or nothing and the
+ * reason the field refuses the text.
+ */
+export function btcFieldAmount(text: string, locale: Locale): { readonly amount: string; readonly refusal: AmountRefusal | null } {
+  const reading = readBtcText(text, locale);
+  return { amount: reading.kind === "amount" ? reading.amount : "", refusal: refusalOf(reading) };
+}
+
 /** The field's text, why it is refused (it then hands the form no amount), and what typing does. */
 export interface AmountEntry {
   readonly text: string;
@@ -51,11 +62,10 @@ export function useBtcEntry(amount: string, onAmount: (amount: string) => void):
   }
   return {
     text: btc.text,
-    refusal: refusalOf(readBtcText(btc.text, locale)),
+    refusal: btcFieldAmount(btc.text, locale).refusal,
     type: (typed) => {
       const text = amountFieldText(typed);
-      const reading = readBtcText(text, locale);
-      const held = reading.kind === "amount" ? reading.amount : "";
+      const { amount: held } = btcFieldAmount(text, locale);
       setBtc({ amount: held, text });
       onAmount(held);
     },

@@ -124,17 +124,11 @@ describe("BTC amounts typed in the interface locale", () => {
     ["ar", "\u0661\u06f2", SCRIPTS],
     ["fa", "\u06f1\u066b\u0665", SCRIPTS],
     ["hi", "\u0967.5", SCRIPTS],
-    ["ja", "０.5", SCRIPTS],
     ["en-US", "\u202e1\u06605", CONTROLS],
     // A space of any kind inside an amount is a separator the BTC field does not read.
     ["fr", "1\u00a0000", NOTATION],
     ["ar", "\u0661 \u0665", NOTATION],
     ["ar", "\u0661\u3000\u066b\u0665", NOTATION],
-    // Full-width digits and separators, as a Japanese or Chinese keyboard types them.
-    ["ja", "０．５", amount("0.5")],
-    ["zh-CN", "１２", amount("12")],
-    ["de", "０，５", amount("0.5")],
-    ["ja", "１，０００", NOTATION],
     // Devanagari digits.
     ["hi", "\u0966.\u096b", amount("0.5")],
     ["hi", "\u0967\u0968\u0969\u096a\u096f", amount("12349")],
