@@ -11,6 +11,7 @@ import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-r
 import type { PublicBitcoinAccount } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
+import { sameId } from "../shared/uuid";
 import type { TimerHandle, Timers } from "../shared/timers";
 import { isBitcoinNetwork } from "../payments/networks";
 import type { HoldCancels, ServiceHold } from "./cancels/pending-cancels";
@@ -624,7 +625,7 @@ export class SendController {
 
   #shownRoute(routeId: string): boolean {
     const record = this.#state.record;
-    return record !== null && record.kind === "balanceRoute" && record.operationId === routeId;
+    return record !== null && record.kind === "balanceRoute" && sameId(record.operationId, routeId);
   }
 
   /**
@@ -780,7 +781,7 @@ export class SendController {
     const generation = this.#generation;
     try {
       const [status, approvals] = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("The active wallet changed.");
         }
         return Promise.all([
@@ -840,7 +841,7 @@ export class SendController {
     const generation = this.#generation;
     try {
       const presentation = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("The active wallet changed.");
         }
         return this.#env.requests.presentation(session.accessToken, record);
@@ -992,8 +993,8 @@ export class SendController {
     return (
       record !== null &&
       record.kind === "bitcoinClient" &&
-      record.walletId === approval.walletId &&
-      record.operationId === approval.approval.approvalId
+      sameId(record.walletId, approval.walletId) &&
+      sameId(record.operationId, approval.approval.approvalId)
     );
   }
 
@@ -2290,7 +2291,7 @@ export class SendController {
 
   async #readStatus(generation: number, identity: PaymentIdentity): Promise<StatusAnswer> {
     const answer = await this.#env.readWithSession(async (session) => {
-      if (session.walletId !== identity.walletId) {
+      if (!sameId(session.walletId, identity.walletId)) {
         throw new Error("The active wallet changed.");
       }
       return this.#env.requests.status(session.accessToken, identity);
@@ -2333,7 +2334,7 @@ export class SendController {
     this.#set({ checking: true });
     try {
       const answer = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("Original payment belongs to another wallet.");
         }
         return this.#env.requests.status(session.accessToken, record);

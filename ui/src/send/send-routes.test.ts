@@ -346,6 +346,7 @@ describe("the watch of a recorded route", () => {
     { name: "a completed payout whose figures add up shows its receipt", route: payout({}), view: "routeReceipt", closed: true },
     { name: "a completed payout whose figures do not add up stays recorded", route: payout({ totalDebitSats: "551" }), view: "status", closed: false },
     { name: "a cancelled route is closed and the form comes back", route: sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), view: "form", closed: true },
+    { name: "a route on its way, read under its id in capitals, is shown", route: sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { id: ROUTE_ID.toUpperCase() }), view: "routeProgress", closed: false },
   ])("$name", async ({ route, view, closed }) => {
     const { c, storage, walletId } = await serviceWorld({ recorded: true, over: () => ({ read: () => Promise.resolve(route) }) });
     await vi.advanceTimersByTimeAsync(5_000);

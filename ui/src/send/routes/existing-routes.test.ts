@@ -63,16 +63,27 @@ describe("resuming a route", () => {
     scripted.done();
   });
 
-  it("continues a mixed route at its bridge and binds the customer policy", async () => {
+  const CONTINUED: Route = { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY };
+  const UPPER_ID = ROUTE_ID.toUpperCase();
+
+  // The id the record names the route by, the route as first read, the continue answer and the read after it.
+  it.each<[string, string, Partial<Route>, Route, Partial<Route>]>([
+    ["as the service names it", ROUTE_ID, {}, CONTINUED, {}],
+    ["recorded under its id in capitals", UPPER_ID, {}, CONTINUED, {}],
+    ["read under its id in capitals", ROUTE_ID, { id: UPPER_ID }, CONTINUED, { id: UPPER_ID }],
+    ["continued under its id in capitals", ROUTE_ID, {}, { ...CONTINUED, id: UPPER_ID }, {}],
+    ["continued under its routeId alone", ROUTE_ID, {}, { ...CONTINUED, id: undefined, routeId: ROUTE_ID }, {}],
+  ])("continues a mixed route at its bridge and binds the customer policy: %s", async (_name, recordedId, first, continued, reread) => {
     const scripted = scriptedRoutes();
     const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
-    scripted.on(`GET ${ROUTE_PATH}`, route);
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET /balance-routing/${recordedId}`, { ...route, ...first });
+    scripted.on(`POST /balance-routing/${recordedId}/continue`, JSON.parse(JSON.stringify(continued)) as Route);
+    scripted.on(`GET /balance-routing/${recordedId}`, { ...route, ...reread, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on("POST /balance-routing/authorization/preview", echo);
     scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const resumed = await resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    const resumed = await resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), recordedId, WALLET, "regtest");
     expect(resumed.continuation).toBe(true);
+    expect(resumed.operation.authorization).toBe(POLICY);
     expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
     scripted.done();
   });
@@ -253,6 +264,7 @@ describe("a resumed route read again at authorisation", () => {
 describe("cancelling a route", () => {
   it.each<[string, Route, string | undefined, string | undefined]>([
     ["read back cancelled", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), ROUTE_ID, undefined],
+    ["read back cancelled under its id in capitals", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED", { id: ROUTE_ID.toUpperCase() }), ROUTE_ID, undefined],
     ["still open", sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), ROUTE_ID, CANCEL_NOT_CONFIRMED],
     ["while another record is held", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d", ANOTHER_ORIGINAL],
   ])("closes the record only when %s", async (_name, readBack, recorded, failure) => {
@@ -297,6 +309,14 @@ describe("the active-route watch", () => {
     ["shows a recorded route on its way", recorded, {}, ["show FUNDING_BROADCAST"]],
     ["finishes a recorded route that completed", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED")) }, [`finish ${ROUTE_ID}`]],
     ["fails on a recorded route answered with another id", recorded, { readRoute: () => Promise.resolve({ ...sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), id: "x" }) }, ["fail The original payment identity changed."]],
+    ["fails on a recorded route answered with another route's id beside its own", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "CREATED", { routeId: OTHER_ROUTE_ID })) }, ["fail The original payment identity changed."]],
+    ["shows a recorded route read under its id in capitals", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { id: ROUTE_ID.toUpperCase() })) }, ["show FUNDING_BROADCAST"]],
+    [
+      "finishes a route recorded in capitals that completed",
+      { kind: "route", routeId: ROUTE_ID.toUpperCase() },
+      { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED")) },
+      [`finish ${ROUTE_ID.toUpperCase()}`],
+    ],
     ["adopts an active route", { kind: "none" }, {}, ["adopt An existing payment is pending. Check or resume that original payment before sending again."]],
     ["moves a released active route to the history", { kind: "none" }, { released: () => Promise.resolve(true) }, ["history"]],
     ["ignores an active route already in the history", { kind: "none" }, { inHistory: () => true }, []],

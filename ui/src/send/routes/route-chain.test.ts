@@ -53,6 +53,8 @@ const QUOTE: RouteQuoteTerms = {
 };
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+/** The payout policy of another route of the service's. */
+const OTHER_POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: OTHER_ROUTE_ID });
 
 function issued(binding: Readonly<Record<string, unknown>>) {
   return { ...binding, kind: "balance_route", walletId: WALLET };
@@ -175,17 +177,20 @@ describe("a new route's binding on every path, one member changed by the service
 });
 
 describe("a new route's confirm step", () => {
-  it("records the route as soon as it exists and signs the policy that names it", async () => {
+  it.each([
+    ["as the route is named", POLICY],
+    ["by its UUID in capitals", JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID.toUpperCase() })],
+  ])("records the route as soon as it exists and signs the policy that names it %s", async (_name, policy) => {
     const scripted = scriptedRoutes();
     const context = await reviewedContext(scripted);
     const records = fakeRecords();
     const native = fakeNative();
     scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
-    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: POLICY });
+    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: policy });
     const outcome = await confirmNewRoute(chainDeps(scripted, records, native), context, ENTRY);
     expect(outcome.ok).toBe(true);
     expect(records.recorded).toBe(ROUTE_ID);
-    expect(native.calls[1]).toBe(`sign_authorized_canonical_authorization ${POLICY}`);
+    expect(native.calls[1]).toBe(`sign_authorized_canonical_authorization ${policy}`);
     expect(scripted.sent.find((request) => request.key === "POST /balance-routing/authorization")?.body).toMatchObject({
       challengeId: "challenge-1",
       totpCode: "123456",
@@ -205,16 +210,18 @@ describe("a new route's confirm step", () => {
   });
 
   it.each([
-    ["a policy naming another operation", JSON.stringify({ operationId: "other" })],
-    ["no policy", null],
-  ])("cancels a created route with %s and closes its record once it reads cancelled", async (_name, policy) => {
+    ["a policy naming another operation", JSON.stringify({ operationId: "other" }), {}],
+    ["a policy naming another route", OTHER_POLICY, {}],
+    ["no policy", null, {}],
+    ["no policy, read back cancelled under its id in capitals", null, { id: ROUTE_ID.toUpperCase() }],
+  ])("cancels a created route with %s and closes its record once it reads cancelled", async (_name, policy, readBack) => {
     const scripted = scriptedRoutes();
     const context = await reviewedContext(scripted);
     const records = fakeRecords();
     scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
     scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: policy });
     scripted.on(`POST ${ROUTE_PATH}/cancel`, {});
-    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED"));
+    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED", readBack));
     const outcome = await confirmNewRoute(chainDeps(scripted, records, fakeNative()), context, ENTRY);
     expect(outcome).toMatchObject({ ok: false, failure: { renewIdentity: true } });
     expect(outcome.ok ? undefined : (outcome.failure.error as Error).message).toBe(NOT_PREPARED_SAFELY);
@@ -359,8 +366,11 @@ describe("a preparation the service closed", () => {
     return outcome.ok ? undefined : outcome.failure;
   }
 
-  it("shows its text when every listed member matches", async () => {
-    expect(await closedBy({})).toMatchObject({ preparationClosed: "The preparation was closed." });
+  it.each<[string, Partial<Route>]>([
+    ["as reported", {}],
+    ["read back under its id in capitals", { id: ROUTE_ID.toUpperCase() }],
+  ])("shows its text when every listed member matches, %s", async (_name, change) => {
+    expect(await closedBy(change)).toMatchObject({ preparationClosed: "The preparation was closed." });
   });
 
   it.each<[string, Partial<Route>, Record<string, unknown>]>([
@@ -371,6 +381,7 @@ describe("a preparation the service closed", () => {
     ["another nonce", {}, { prepareNonce: "other" }],
     ["another wallet", {}, { walletId: "wallet-2" }],
     ["still open", { state: "CREATED" }, {}],
+    ["another route's id", { id: OTHER_ROUTE_ID }, {}],
   ])("falls back to the dialog's error with %s", async (_name, change, bindingChange) => {
     const failure = await closedBy(change, bindingChange);
     expect(failure?.preparationClosed).toBeUndefined();
@@ -454,13 +465,20 @@ describe("submission of a mixed route", () => {
 describe("a mixed route's payout after its bridge confirmed", () => {
   const prepared = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: POLICY, authorizationBinding: MIXED_BINDING });
 
-  /** Scripts the submission up to the route read after the continue answer; `answer` is the authorisation preview's. */
-  function bridged(reread: Route, answer?: (binding: Record<string, unknown>) => Record<string, unknown>) {
+  const CONTINUED: Route = { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY };
+
+  /**
+   * Scripts the submission up to the route read after the continue answer (none when `reread` is null, for a
+   * continue answer refused before it); `answer` is the authorisation preview's.
+   */
+  function bridged(reread: Route | null, answer?: (binding: Record<string, unknown>) => Record<string, unknown>, continued: Route = CONTINUED) {
     const scripted = scriptedRoutes();
     scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
     scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, reread);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, continued);
+    if (reread !== null) {
+      scripted.on(`GET ${ROUTE_PATH}`, reread);
+    }
     if (answer !== undefined) {
       scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
         binding: answer(body.binding),
@@ -470,8 +488,14 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     return scripted;
   }
 
-  it("opens the payout under the reviewed binding, renewed only in expiry, operation and policy", async () => {
-    const scripted = bridged(prepared, (binding) => binding);
+  it.each<[string, Route, Route]>([
+    ["as read back", prepared, CONTINUED],
+    // The same route: its UUID in capitals is its id.
+    ["read back under its id in capitals", { ...prepared, id: ROUTE_ID.toUpperCase() }, CONTINUED],
+    ["continued under its id in capitals", prepared, { ...CONTINUED, id: ROUTE_ID.toUpperCase() }],
+    ["continued under its routeId alone", prepared, { ...CONTINUED, id: undefined, routeId: ROUTE_ID }],
+  ])("opens the payout %s under the reviewed binding, renewed only in expiry, operation and policy", async (_name, reread, continued) => {
+    const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route, (binding) => binding, JSON.parse(JSON.stringify(continued)) as Route);
     const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), MIXED_SHOWN);
     expect(outcome.kind === "continue" ? outcome.context.binding : undefined).toEqual({
       ...MIXED_BINDING,
@@ -511,7 +535,6 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     ["another route's id read back", { ...prepared, id: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
     ["another route's id beside its own", { ...prepared, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
     ["only another route's id", { ...prepared, id: undefined, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
-    ["the id in the other case", { ...prepared, id: ROUTE_ID.toUpperCase() }, REVIEWED_ROUTE_MISMATCH],
     ["no id read back", { ...prepared, id: undefined }, REVIEWED_ROUTE_MISMATCH],
   ])("is refused before anything is asked for it: %s", async (_name, reread, text) => {
     const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route);

@@ -18,8 +18,8 @@ import {
 } from "./bindings";
 import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes } from "./route-api";
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
-import { isUuid } from "../../shared/uuid";
-import { isTxid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
+import { isUuid, sameId } from "../../shared/uuid";
+import { isTxid, mergeRoute, namesRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
@@ -267,7 +267,7 @@ export async function confirmNewRoute(
     if (direction === "PRIVATE_TO_MAINNET") {
       const policy = route.authorization;
       // The policy names the operation it pays; it must be this very route.
-      if (typeof policy !== "string" || policy === "" || policyOperationId(policy) !== routeId) {
+      if (typeof policy !== "string" || policy === "" || !sameId(policyOperationId(policy), routeId)) {
         throw new Error(NOT_PREPARED_SAFELY);
       }
       const signature = await deps.native.signCanonical(policy, bindingText(context.preview.binding), capability, authorization);
@@ -309,7 +309,7 @@ function absent(value: string | null | undefined): boolean {
 export function isSameCancelledPreparation(route: Route, closedId: string, binding: RouteBinding): boolean {
   const saved = route.authorizationBinding;
   return (
-    routeIdOf(route) === closedId &&
+    namesRoute(route, closedId) &&
     route.state === "CANCELLED" &&
     route.direction === binding.routeDirection &&
     route.network === binding.network &&
@@ -340,12 +340,12 @@ async function newRouteFailure(
   }
   if (context.binding.routeDirection === "PRIVATE_TO_MAINNET") {
     const closed = closedOperationOf(error);
-    if (closed !== undefined && (created === closed.id || (created === undefined && !knownTo(deps.records, closed.id)))) {
+    if (closed !== undefined && (sameId(created, closed.id) || (created === undefined && !knownTo(deps.records, closed.id)))) {
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
           const text = error instanceof Error && failureText(error).trim() !== "" ? failureText(error) : "Request a fresh preview.";
-          return { error, preparationClosed: text, renewIdentity: created === closed.id };
+          return { error, preparationClosed: text, renewIdentity: sameId(created, closed.id) };
         }
       } catch {
         // The report could not be verified; the route's own clean-up follows.
@@ -379,7 +379,7 @@ async function cancelCreated(deps: RouteChainDeps, routeId: string): Promise<boo
   try {
     await deps.api.cancel(routeId);
     const route = await deps.readRoute(routeId);
-    return routeIdOf(route) === routeId && route.state === "CANCELLED" && deps.records.closeCancelled(route);
+    return namesRoute(route, routeId) && route.state === "CANCELLED" && deps.records.closeCancelled(route);
   } catch {
     return false;
   }
@@ -577,7 +577,7 @@ async function continuationContext(deps: RouteChainDeps, routeId: string, bridge
   const reread = await deps.api.read(routeId);
   const operation = mergeRoute(mergeRoute(bridged, reread), continued);
   // The payout is signed for the id the operation carries: it must be the route being continued.
-  if (routeIdOf(reread) !== routeId || routeIdOf(operation) !== routeId) {
+  if (!namesRoute(reread, routeId) || !namesRoute(operation, routeId)) {
     throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
   }
   const saved = operation.authorizationBinding;
