@@ -20,6 +20,8 @@ import {
 
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+/** The payout policy of another route of the service's. */
+const OTHER_POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: OTHER_ROUTE_ID });
 
 /** The binding a route was saved with when it was first authorised. */
 const savedBinding = (route: Route) =>
@@ -88,20 +90,29 @@ describe("resuming a route", () => {
     scripted.done();
   });
 
-  it.each<[string, Partial<Route>, string]>([
+  // A change of the continue answer, and of the read after it (null: refused before that read is asked for).
+  it.each<[string, Partial<Route>, Partial<Route> | null, string]>([
     // The route and its binding moved together: the terms it was signed under find it.
-    ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
-    ["with a higher service fee", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
-    ["naming another route", { id: OTHER_ROUTE_ID }, NOT_RESUMABLE],
-    ["naming another route beside its own", { routeId: OTHER_ROUTE_ID }, NOT_RESUMABLE],
-  ])("checks a mixed route again as continued: one read back %s is refused before a binding is asked for", async (_name, change, text) => {
+    ["read back on another network", {}, withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
+    ["read back with a higher service fee", {}, { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
+    ["read back naming another route", {}, { id: OTHER_ROUTE_ID }, NOT_RESUMABLE],
+    ["read back naming another route beside its own", {}, { routeId: OTHER_ROUTE_ID }, NOT_RESUMABLE],
+    // Another route's payout policy, which the read after it would leave in place.
+    ["continued under another route's id", { id: OTHER_ROUTE_ID, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+    ["continued under another route's id beside its own", { routeId: OTHER_ROUTE_ID, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+    ["continued under no id", { id: undefined, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+  ])("checks a mixed route again as continued: one %s is refused before a binding is asked for", async (_name, continued, reread, text) => {
     const scripted = scriptedRoutes();
     const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
     scripted.on(`GET ${ROUTE_PATH}`, route);
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, JSON.parse(JSON.stringify({ ...CONTINUED, ...continued })) as Route);
+    if (reread !== null) {
+      scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...reread, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    }
+    const native = fakeNative();
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), native), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
+    expect(native.calls).toEqual([]);
     scripted.done();
   });
 

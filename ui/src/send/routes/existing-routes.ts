@@ -142,6 +142,11 @@ export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalle
   const continuation = isContinuation(route);
   if (continuation && route.direction === "MIXED_TO_MAINNET") {
     const continued = await deps.api.continueRoute(routeId);
+    // The answer carries the payout policy the core is asked to sign: one that names another route (or
+    // none) is refused before anything of it is merged, whatever the read after it says.
+    if (!namesRoute(continued, routeId)) {
+      throw new Error(ORIGINAL_CHANGED);
+    }
     const reread = await deps.readRoute(routeId);
     route = mergeRoute(mergeRoute(route, continued), reread);
     // Its payout is later signed for the id the route carries: still the one taken up.

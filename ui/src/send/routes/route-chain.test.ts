@@ -33,6 +33,7 @@ import {
 } from "./route-chain";
 import type { Route } from "./route-model";
 import { storeRouteRecords } from "./route-records";
+import { ROUTE_TEXTS_EN } from "./route-texts-en";
 import type { PaymentIdentity } from "../records/identity";
 import { OriginalPaymentStore } from "../records/store";
 import { GuardedStorage } from "../../storage/page-storage";
@@ -549,12 +550,12 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     scripted.done();
   });
 
-  it("is refused when the continue answer names another route", async () => {
-    const scripted = scriptedRoutes();
-    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: OTHER_ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, prepared);
+  it.each<[string, Route]>([
+    ["another route's id", { ...CONTINUED, id: OTHER_ROUTE_ID, authorization: OTHER_POLICY }],
+    ["another route's id beside its own", { ...CONTINUED, routeId: OTHER_ROUTE_ID, authorization: OTHER_POLICY }],
+    ["no id", { ...CONTINUED, id: undefined, authorization: OTHER_POLICY }],
+  ])("is refused, before anything of it is merged, when the continue answer names %s", async (_name, continued) => {
+    const scripted = bridged(null, undefined, JSON.parse(JSON.stringify(continued)) as Route);
     const native = fakeNative();
     const refusal = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), signedMixed(), MIXED_SHOWN);
     await expect(refusal).rejects.toThrow(PayoutRefused);
@@ -586,17 +587,76 @@ describe("a mixed route's payout after its bridge confirmed", () => {
   });
 });
 
-describe("submission of a private-to-mainnet route", () => {
-  it("reports the payout transaction once the route reaches a target state", async () => {
-    const scripted = scriptedRoutes();
-    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+describe("a submitted route followed by its reads", () => {
+  const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+  const signedState = { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" };
+  const broadcast = { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID };
+  /** An earlier route of the wallet's, already paid out, with figures and a transaction of its own. */
+  const older = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_BROADCAST", {
+    id: OTHER_ROUTE_ID,
+    destination: "bcrt1qolder",
+    amountSats: "900",
+    totalDebitSats: "950",
+    reserveWithdrawalTxid: "cd".repeat(32),
+  });
+  const mixedFunded = { ...signedMixed().route, state: "FUNDING_CONFIRMING" };
+
+  function signedPayout(): SignedRoute {
     const signed: SignedRoute = { ...signedMixed(), direction: "PRIVATE_TO_MAINNET", route, customerSignature: "sig" };
     delete (signed as { bridge?: unknown }).bridge;
-    scripted.on(`POST ${ROUTE_PATH}/submit`, { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID });
-    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signed, shownTerms(route, MIXED_BINDING));
-    expect(outcome).toMatchObject({ kind: "submitted", status: "RESERVE_WITHDRAWAL_BROADCAST", txid: TXID });
-    expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
+    return signed;
+  }
+
+  const submitted = (shown: Route, unusableRead: boolean) => ({
+    kind: "submitted",
+    route: shown,
+    status: shown.state,
+    txid: shown.reserveWithdrawalTxid ?? undefined,
+    unusableRead,
+  });
+
+  // What the service answers the submission (a payout's; a mixed route's funding is broadcast), the route
+  // reads that follow it, and what the screen is handed: an outcome, or the text it fails with.
+  it.each<[string, () => SignedRoute, Route | undefined, Route[], ReturnType<typeof submitted> | string]>([
+    ["reports the payout transaction once the route reaches a target state", signedPayout, signedState, [broadcast], submitted(broadcast, false)],
+    ["takes a read of it under its id in capitals", signedPayout, signedState, [{ ...broadcast, id: ROUTE_ID.toUpperCase() }], submitted({ ...broadcast, id: ROUTE_ID.toUpperCase() }, false)],
+    ["takes a read naming it in both cases", signedPayout, signedState, [{ ...broadcast, routeId: ROUTE_ID.toUpperCase() }], submitted({ ...broadcast, routeId: ROUTE_ID.toUpperCase() }, false)],
+    ["passes over another route's read and follows its own", signedPayout, signedState, [older, broadcast], submitted(broadcast, true)],
+    ["passes over a read naming it beside another route's id", signedPayout, signedState, [{ ...broadcast, routeId: OTHER_ROUTE_ID }, broadcast], submitted(broadcast, true)],
+    ["passes over a read naming no route", signedPayout, signedState, [{ ...broadcast, id: undefined }, broadcast], submitted(broadcast, true)],
+    ["keeps its own figures when, once the service took it, every read names another route", signedPayout, broadcast, [older, older, older, older], submitted(broadcast, true)],
+    ["passes over a submission answer naming another route", signedPayout, older, [broadcast], submitted(broadcast, true)],
+    ["says the answers could not be used when none of them is its own", signedPayout, signedState, [older, older, older, older], ROUTE_TEXTS_EN.routeReadUnusable],
+    ["is never failed by another route's failure", signedPayout, signedState, [{ ...older, state: "FAILED", errorCode: "OLDER_FAILED" }, broadcast], submitted(broadcast, true)],
+    [
+      "opens no payout for another route's confirmed bridge",
+      signedMixed,
+      undefined,
+      [{ ...mixedFunded, id: OTHER_ROUTE_ID, state: "BRIDGE_CONFIRMED" }, ...Array.from({ length: 9 }, () => mixedFunded)],
+      submitted(mixedFunded, true),
+    ],
+  ])("%s", async (_name, signed, submitAnswer, reads, expected) => {
+    const scripted = scriptedRoutes();
+    if (submitAnswer === undefined) {
+      scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
+    } else {
+      scripted.on(`POST ${ROUTE_PATH}/submit`, JSON.parse(JSON.stringify(submitAnswer)) as Route);
+    }
+    for (const read of reads) {
+      scripted.on(`GET ${ROUTE_PATH}`, JSON.parse(JSON.stringify(read)) as Route);
+    }
+    const native = fakeNative();
+    const outcome = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), signed(), shownTerms(route, MIXED_BINDING));
+    if (typeof expected === "string") {
+      await expect(outcome).rejects.toThrow(expected);
+    } else {
+      expect(await outcome).toEqual(JSON.parse(JSON.stringify(expected)));
+    }
+    if (submitAnswer !== undefined) {
+      expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
+    }
+    expect(native.calls).toEqual([]);
+    scripted.done();
   });
 });
 

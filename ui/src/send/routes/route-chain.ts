@@ -423,6 +423,8 @@ export type SubmissionOutcome =
       readonly route: Route;
       readonly status: string;
       readonly txid: string | undefined;
+      /** A read of the route named another route (or none) and was passed over: the screen says so. */
+      readonly unusableRead: boolean;
     }
   /** A mixed route's bridge confirmed: the dialog opens again for the payout signature. */
   | { readonly kind: "continue"; readonly context: RouteContext };
@@ -435,7 +437,10 @@ function bridgeShownState(direction: RouteDirection, answerState: string): strin
  * Submits a signed route (its original-payment record already written),
  * follows it for a few reads and answers what the screen shows next.
  * `shown` is the preview the user reviewed it under, which a mixed route's
- * payout must still be.
+ * payout must still be. An answer about the route that names another route
+ * (or none) is no account of this one: it is passed over, never shown as
+ * this payment, followed or continued, and the route stays as it was
+ * submitted.
  */
 export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, shown: ShownRouteTerms): Promise<SubmissionOutcome> {
   const { routeId, direction } = signed;
@@ -444,6 +449,7 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
   }
   const targets = targetStates(direction);
   let submitted = false;
+  let unusableRead = false;
   let answer: Route | undefined;
   let bridgeTxid: string | undefined;
   if (signed.bridge !== undefined) {
@@ -454,10 +460,17 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
       bridgeTxid = reply.txid ?? undefined;
     }
   } else {
-    answer = await deps.api.submit(routeId, signed.customerSignature ?? "", signed.authorization);
-    submitted = answer.state !== undefined && targets.includes(answer.state);
+    const reply = await deps.api.submit(routeId, signed.customerSignature ?? "", signed.authorization);
+    if (namesRoute(reply, routeId)) {
+      answer = reply;
+      submitted = reply.state !== undefined && targets.includes(reply.state);
+    } else {
+      unusableRead = true;
+    }
   }
-  const { polled, reachedBridge } = await pollRoute(deps, routeId, direction, submitted);
+  const poll = await pollRoute(deps, routeId, direction, submitted);
+  const { polled, reachedBridge } = poll;
+  unusableRead ||= poll.unusableRead;
   if (reachedBridge !== undefined) {
     const reviewed = { binding: signed.context.binding, shown };
     return { kind: "continue", context: await continuationContext(deps, routeId, reachedBridge, reviewed) };
@@ -468,41 +481,52 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
   }
   const reachedTarget = polled?.state !== undefined && targets.includes(polled.state);
   if (!submitted && !reachedTarget) {
-    throw new Error(STILL_SETTLING);
+    throw new Error(unusableRead ? ROUTE_TEXTS_EN.routeReadUnusable : STILL_SETTLING);
   }
   const result = reachedTarget && polled !== undefined ? polled : (answer ?? signed.route);
   const txid =
     direction === "MAINNET_TO_PRIVATE" ? (bridgeTxid ?? result.fundingTxid ?? undefined) : (result.reserveWithdrawalTxid ?? undefined);
-  return { kind: "submitted", route: result, status: result.state ?? "", txid: isTxid(txid) ? txid : undefined };
+  return { kind: "submitted", route: result, status: result.state ?? "", txid: isTxid(txid) ? txid : undefined, unusableRead };
 }
 
-async function pollRoute(
-  deps: RouteChainDeps,
-  routeId: string,
-  direction: RouteDirection,
-  submitted: boolean,
-): Promise<{ polled: Route | undefined; reachedBridge: Route | undefined }> {
+interface PollResult {
+  /** The last read of this very route, if any. */
+  readonly polled: Route | undefined;
+  readonly reachedBridge: Route | undefined;
+  /** A read named another route (or none) and was passed over. */
+  readonly unusableRead: boolean;
+}
+
+async function pollRoute(deps: RouteChainDeps, routeId: string, direction: RouteDirection, submitted: boolean): Promise<PollResult> {
   const targets = targetStates(direction);
   let polled: Route | undefined;
+  let unusableRead = false;
   for (let attempt = 0; attempt < pollAttempts(direction); attempt += 1) {
     await deps.sleep(POLL_INTERVAL_MS);
+    let read: Route;
     try {
-      polled = await deps.api.read(routeId);
+      read = await deps.api.read(routeId);
     } catch (error: unknown) {
       if (submitted) {
         break;
       }
       throw error;
     }
+    // Another route's figures and state say nothing of this one, as in the route watch.
+    if (!namesRoute(read, routeId)) {
+      unusableRead = true;
+      continue;
+    }
+    polled = read;
     const state = polled.state ?? "";
     if (direction === "MIXED_TO_MAINNET" && state === "BRIDGE_CONFIRMED") {
-      return { polled, reachedBridge: polled };
+      return { polled, reachedBridge: polled, unusableRead };
     }
     if (targets.includes(state) || TERMINAL_FAILURE_STATES.includes(state)) {
       break;
     }
   }
-  return { polled, reachedBridge: undefined };
+  return { polled, reachedBridge: undefined, unusableRead };
 }
 
 /**
@@ -570,6 +594,10 @@ function requireReviewedPayout(operation: Route, saved: RouteBinding, reviewed: 
  */
 async function continuationContext(deps: RouteChainDeps, routeId: string, bridged: Route, reviewed: ReviewedPayout): Promise<RouteContext> {
   const continued = await deps.api.continueRoute(routeId);
+  // Its policy is signed for this payout: an answer naming another route (or none) is refused before it is merged.
+  if (!namesRoute(continued, routeId)) {
+    throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
+  }
   const policy = continued.authorization;
   if (continued.state !== "RESERVE_WITHDRAWAL_PREPARED" || typeof policy !== "string" || policy === "") {
     throw new Error(NOT_PREPARED_SAFELY);
