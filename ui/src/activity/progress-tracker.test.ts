@@ -30,6 +30,7 @@ describe("what one status answer means", () => {
     ["a confirming route is not for review", route(3), { id: id(3), state: "FUNDING_CONFIRMING" }, { state: "FUNDING_CONFIRMING", review: false }],
     ["another wallet's answer is a failure, even when completed", bitcoin(1), { approvalId: id(1), state: "CONFIRMED", walletId: "srv-wallet-2" }, { state: null, review: false }],
     ["an answer about another payment is a failure", bitcoin(1), { approvalId: id(9), state: "CONFIRMED" }, { state: null, review: false }],
+    ["a completed route answer whose routeId names another route is a failure", route(3), { id: id(3), routeId: id(9), state: "COMPLETED" }, { state: null, review: false }],
     [
       "an answer naming the payment in capitals is its account",
       { ...route(3), operationId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" },

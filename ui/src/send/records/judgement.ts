@@ -90,8 +90,11 @@ function answerId(kind: PaymentKind, answer: StatusAnswer): string | undefined {
       return answer.paymentIntentId;
     case "bitcoinClient":
       return answer.approvalId;
-    case "balanceRoute":
-      return answer.id ?? answer.routeId;
+    case "balanceRoute": {
+      // A route answer whose id and routeId name two routes is the account of neither.
+      const { id, routeId } = answer;
+      return id !== undefined && routeId !== undefined && !sameId(id, routeId) ? undefined : (id ?? routeId);
+    }
   }
 }
 

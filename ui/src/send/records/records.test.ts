@@ -97,6 +97,9 @@ describe("judgeStatus", () => {
       true,
       `Original payment \u2066${ID}\u2069: \u2066completed\u2069. It completed. Do not repeat it. Check Activity for its original outcome.`,
     ],
+    // A route answer naming this route as its id and another as its routeId names no one route.
+    ["a completed route whose routeId names another route", routeId, { id: ID, routeId: OTHER_ID, state: "COMPLETED" }, false, JUDGEMENT_TEXTS.identity],
+    ["a cancelled route whose id names another route", routeId, { id: OTHER_ID, routeId: ID, state: "CANCELLED" }, false, JUDGEMENT_TEXTS.identity],
     [
       "a cancelled route recorded in capitals",
       { ...routeId, operationId: UPPER_ID },
@@ -140,6 +143,12 @@ describe("acceptance and settlement", () => {
       JUDGEMENT_TEXTS.notAccepted,
     ],
     ["a route whose id changed", routeId, { id: ID, routeId: OTHER_ID, direction: "PRIVATE_TO_MAINNET", state: "CREATED" }, JUDGEMENT_TEXTS.identityChanged],
+    [
+      "a completed route whose routeId names another route",
+      routeId,
+      { id: ID, routeId: OTHER_ID, direction: "MIXED_TO_MAINNET", state: "COMPLETED" },
+      JUDGEMENT_TEXTS.identityChanged,
+    ],
     ["a route of unknown direction", routeId, { id: ID, direction: "ELSEWHERE", state: "CREATED" }, JUDGEMENT_TEXTS.unknownRoute],
     ["a queued transfer answered in capitals", privateId, { paymentIntentId: UPPER_ID, status: "queued" }, undefined],
     ["an approval broadcasting, answered in capitals", bitcoinId, { approvalId: UPPER_ID, state: "BROADCASTING", txid: TXID }, undefined],
