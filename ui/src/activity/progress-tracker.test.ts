@@ -186,6 +186,19 @@ describe("the payments tracker", () => {
     h.tracker.dispose();
   });
 
+  it("skips a payment found verified when the history names it again in another case", async () => {
+    const kept: PaymentIdentity = { ...bitcoin(1), operationId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" };
+    const spellings = [{ ...kept, operationId: kept.operationId.toUpperCase() }, kept];
+    const h = harness(() => [spellings.shift() ?? kept]);
+    h.tracker.start();
+    await h.answerAll(approval("CONFIRMED"));
+    h.tick();
+    await h.answerAll(approval("CONFIRMED"));
+    expect(h.reads()).toBe(1);
+    expect(states(h)).toEqual([]);
+    h.tracker.dispose();
+  });
+
   it("reads four at a time and keeps the history's order", async () => {
     const history = [1, 2, 3, 4, 5, 6].map(bitcoin);
     const h = harness(history);

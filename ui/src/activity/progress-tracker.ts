@@ -6,7 +6,7 @@ import type { PaymentIdentity } from "../send/records/identity";
 import type { StatusAnswer } from "../send/records/judgement";
 import { JUDGEMENT_TEXTS, judgeStatus } from "../send/records/judgement";
 import { ListenerSet } from "../shared/listener-set";
-import { sameId } from "../shared/uuid";
+import { canonicalId, sameId } from "../shared/uuid";
 import type { IntervalTimers } from "../shared/timers";
 import { every } from "../shared/timers";
 import { failureText } from "../shared/outside-text";
@@ -69,7 +69,8 @@ export function outcomeOf(identity: PaymentIdentity, answer: StatusAnswer): Outc
   return { verified: false, entry: { identity, state, review } };
 }
 
-const identityKey = (identity: PaymentIdentity) => `${identity.kind}\n${identity.operationId}`;
+/** One key per payment, whatever the case its UUID is written in. */
+const identityKey = (identity: PaymentIdentity) => `${identity.kind}\n${canonicalId(identity.operationId)}`;
 
 export class PaymentsProgressTracker {
   readonly #deps: ProgressDeps;
