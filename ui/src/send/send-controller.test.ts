@@ -885,6 +885,24 @@ describe("recent approvals", () => {
     ]);
     list.dispose();
   });
+
+  // The read of an open approval, as the service may answer it.
+  it.each<[string, Record<string, unknown>, [string, string | null]]>([
+    ["under its id in capitals is taken", { approvalId: "7C2E9A41-5B3D-4E8F-A1C6-2D4B6F8E0A13", state: "BROADCAST", txid: TXID }, ["broadcast", TXID]],
+    ["under another approval's id is passed over", { approvalId: "11111111-2222-4333-8444-555555555555", state: "CONFIRMED", txid: TXID }, ["pending", null]],
+    ["under no id is passed over", { state: "CONFIRMED", txid: TXID }, ["pending", null]],
+  ])("a re-read answered %s", async (_name, answer, shown) => {
+    const { RecentApprovals } = await import("./recent-approvals");
+    const w = world();
+    const approvalId = "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13";
+    w.route("GET /api/bitcoin/noncustodial/approvals", () => [{ approvalId, state: "SIGNED" }]);
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => answer);
+    const { pagePaymentRequests } = await import("./payment-requests");
+    const list = new RecentApprovals({ requests: pagePaymentRequests, session: w.env.session, timers: pageTimers }, WALLET);
+    await list.refresh();
+    expect(list.snapshot().rows?.map((row) => [row.status, row.txid])).toEqual([shown]);
+    list.dispose();
+  });
 });
 
 describe("the presentation watch", () => {
