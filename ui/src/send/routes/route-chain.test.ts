@@ -680,6 +680,34 @@ describe("a continuation's confirm step", () => {
     expect(native.calls.some((call) => call.startsWith("sign_"))).toBe(false);
   });
 
+  // The payout policy the route carries names the operation it pays: only this route's is signed for it.
+  it.each<[string, string, boolean]>([
+    ["naming the route", POLICY, true],
+    ["naming the route in capitals", JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID.toUpperCase() }), true],
+    ["naming another route", OTHER_POLICY, false],
+    ["naming no operation", JSON.stringify({ version: 1, kind: "customer" }), false],
+  ])("signs a payout policy %s only when it is the route's", async (_name, policy, signs) => {
+    const scripted = scriptedRoutes();
+    const native = fakeNative();
+    const context: RouteContext = {
+      kind: "balanceRoute",
+      binding: { expiresAt: "2026-12-14T20:15:00.000Z" },
+      preview: { binding: { expiresAt: "2026-12-14T20:15:00.000Z" }, challengeId: "c" },
+      operation: sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: policy }),
+      continuation: true,
+      bridgeResume: false,
+    };
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on(`POST ${ROUTE_PATH}/reauthorize`, {});
+    const signing = confirmExistingRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), context, ENTRY);
+    if (signs) {
+      expect(await signing).toMatchObject({ routeId: ROUTE_ID, customerSignature: "signature-1" });
+    } else {
+      await expect(signing).rejects.toThrow(POLICY_UNAVAILABLE);
+    }
+    expect(native.calls.some((call) => call.startsWith("sign_"))).toBe(signs);
+  });
+
   it("encodes the route id in every path", async () => {
     const scripted = scriptedRoutes();
     const odd = "../x?y";

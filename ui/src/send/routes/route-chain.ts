@@ -403,7 +403,8 @@ export async function confirmExistingRoute(
   const direction = operation.direction as RouteDirection;
   if (context.continuation) {
     const policy = operation.authorization;
-    if (typeof policy !== "string" || policy === "") {
+    // The policy names the operation it pays: one of another route (or of none) is not this route's to sign.
+    if (typeof policy !== "string" || policy === "" || !sameId(policyOperationId(policy), routeId)) {
       throw new Error(POLICY_UNAVAILABLE);
     }
     const signature = await deps.native.signCanonical(policy, bindingText(context.preview.binding), capability, authorization);
