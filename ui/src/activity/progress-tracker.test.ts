@@ -30,6 +30,19 @@ describe("what one status answer means", () => {
     ["a confirming route is not for review", route(3), { id: id(3), state: "FUNDING_CONFIRMING" }, { state: "FUNDING_CONFIRMING", review: false }],
     ["another wallet's answer is a failure, even when completed", bitcoin(1), { approvalId: id(1), state: "CONFIRMED", walletId: "srv-wallet-2" }, { state: null, review: false }],
     ["an answer about another payment is a failure", bitcoin(1), { approvalId: id(9), state: "CONFIRMED" }, { state: null, review: false }],
+    ["a completed route answer whose routeId names another route is a failure", route(3), { id: id(3), routeId: id(9), state: "COMPLETED" }, { state: null, review: false }],
+    [
+      "an answer naming the payment in capitals is its account",
+      { ...route(3), operationId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" },
+      { id: "7C2E9A41-5B3D-4E8F-A1C6-2D4B6F8E0A13", state: "COMPLETED" },
+      { verified: true },
+    ],
+    [
+      "an answer naming the wallet's UUID in capitals is the wallet's",
+      { ...bitcoin(1), walletId: "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d" },
+      { approvalId: id(1), state: "CONFIRMED", walletId: "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D" },
+      { verified: true },
+    ],
     ["an answer without a state is a failure", bitcoin(1), { approvalId: id(1) }, { state: null, review: false }],
     ["an unknown state is shown as received", bitcoin(1), { approvalId: id(1), state: "PARKED" }, { state: "PARKED", review: false }],
   ])("%s", (_name, identity, answer, expected) => {
@@ -170,6 +183,19 @@ describe("the payments tracker", () => {
     await h.answerAll(approval("BROADCAST"));
     expect(h.reads()).toBe(5);
     expect(states(h)).toEqual(["BROADCAST", "BROADCAST"]);
+    h.tracker.dispose();
+  });
+
+  it("skips a payment found verified when the history names it again in another case", async () => {
+    const kept: PaymentIdentity = { ...bitcoin(1), operationId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" };
+    const spellings = [{ ...kept, operationId: kept.operationId.toUpperCase() }, kept];
+    const h = harness(() => [spellings.shift() ?? kept]);
+    h.tracker.start();
+    await h.answerAll(approval("CONFIRMED"));
+    h.tick();
+    await h.answerAll(approval("CONFIRMED"));
+    expect(h.reads()).toBe(1);
+    expect(states(h)).toEqual([]);
     h.tracker.dispose();
   });
 

@@ -6,6 +6,7 @@ import type { PaymentIdentity } from "../send/records/identity";
 import type { StatusAnswer } from "../send/records/judgement";
 import { JUDGEMENT_TEXTS, judgeStatus } from "../send/records/judgement";
 import { ListenerSet } from "../shared/listener-set";
+import { canonicalId, sameId } from "../shared/uuid";
 import type { IntervalTimers } from "../shared/timers";
 import { every } from "../shared/timers";
 import { failureText } from "../shared/outside-text";
@@ -52,7 +53,7 @@ const failed = (identity: PaymentIdentity): Outcome => ({ verified: false, entry
 
 /** What one status answer means for the panel. */
 export function outcomeOf(identity: PaymentIdentity, answer: StatusAnswer): Outcome {
-  if (answer.walletId !== undefined && answer.walletId !== identity.walletId) {
+  if (answer.walletId !== undefined && !sameId(answer.walletId, identity.walletId)) {
     return failed(identity);
   }
   const judgement = judgeStatus(identity, answer);
@@ -68,7 +69,8 @@ export function outcomeOf(identity: PaymentIdentity, answer: StatusAnswer): Outc
   return { verified: false, entry: { identity, state, review } };
 }
 
-const identityKey = (identity: PaymentIdentity) => `${identity.kind}\n${identity.operationId}`;
+/** One key per payment, whatever the case its UUID is written in. */
+const identityKey = (identity: PaymentIdentity) => `${identity.kind}\n${canonicalId(identity.operationId)}`;
 
 export class PaymentsProgressTracker {
   readonly #deps: ProgressDeps;

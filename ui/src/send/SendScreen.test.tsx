@@ -117,6 +117,7 @@ describe("the status line's language", () => {
     ["an English sentence in English", "en-US", ENGLISH, ENGLISH, "en"],
     ["a text the dictionary holds, in Arabic", "ar", ROUTE_TEXTS_EN.payoutRefused, routeText("ar", "payoutRefused"), null],
     ["a route refused when taken up again, in Persian", "fa", ROUTE_TEXTS_EN.resumeTermsUnkept, routeText("fa", "resumeTermsUnkept"), null],
+    ["a route read back only under other routes' ids, in Korean", "ko", ROUTE_TEXTS_EN.routeReadUnusable, routeText("ko", "routeReadUnusable"), null],
   ] as const)("%s", (_case, locale, message, shown, lang) => {
     const storage = { getItem: () => locale, setItem: () => undefined };
     const snapshot = {

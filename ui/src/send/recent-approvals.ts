@@ -7,6 +7,7 @@ import type { IntervalTimers } from "../shared/timers";
 import type { PaymentRequests } from "./payment-requests";
 import type { ApprovalSummary } from "./send-api";
 import { failureText, withoutBidiControls } from "../shared/outside-text";
+import { sameId } from "../shared/uuid";
 
 export const APPROVALS_REFRESH_MS = 5_000;
 export const APPROVALS_PAGE_SIZE = 5;
@@ -93,8 +94,11 @@ export class RecentApprovals {
           let txid = summary.txid ?? null;
           if (REREAD_STATES.has(state)) {
             const current = await this.#env.requests.approval(session.accessToken, summary.approvalId);
-            state = current.state ?? state;
-            txid = current.txid ?? txid;
+            // A read that names another approval, or none, says nothing of this one: the list's own word stays.
+            if (sameId(current.approvalId, summary.approvalId)) {
+              state = current.state ?? state;
+              txid = current.txid ?? txid;
+            }
           }
           return { summary, state, txid, status: approvalRowStatus(state) };
         }),

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bytesToWords, encodeBech32 } from "../payments/bech32";
 import type { DesktopSession } from "../session/service-session";
 import { pageTimers } from "../shared/timers";
+import { OTHER_ROUTE_ID, ROUTE_ID, sampleRoute } from "../testing/route-fixtures";
 import { sessionCancels } from "../testing/session-cancels";
 import { GuardedStorage } from "../storage/page-storage";
 import { OriginalPaymentStore } from "./records/store";
@@ -824,6 +825,8 @@ describe("recovery-only mode", () => {
 });
 
 describe("the view", () => {
+  const ROUTE_RECORD = { walletId: WALLET, kind: "balanceRoute", operationId: ROUTE_ID } as const;
+  const ON_ITS_WAY = sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST");
   it.each([
     ["a record in recovery-only mode", { record: { walletId: WALLET, kind: "private", operationId: "x" } }, true, "status"],
     ["nothing in recovery-only mode", {}, true, "unavailable"],
@@ -832,6 +835,10 @@ describe("the view", () => {
     ["a status message", { statusMessage: "Original status: queued." }, false, "status"],
     ["a receipt", { phase: "success", receipt: {} }, false, "receipt"],
     ["the form", {}, false, "form"],
+    ["a recorded route on its way", { record: ROUTE_RECORD, route: ON_ITS_WAY }, false, "routeProgress"],
+    ["a route on its way, recorded in capitals", { record: { ...ROUTE_RECORD, operationId: ROUTE_ID.toUpperCase() }, route: ON_ITS_WAY }, false, "routeProgress"],
+    // Another route's figures are never shown as the recorded payment's progress.
+    ["another route on its way", { record: ROUTE_RECORD, route: { ...ON_ITS_WAY, id: OTHER_ROUTE_ID } }, false, "status"],
   ] as const)("%s", async (_name, patch, recoveryOnly, view) => {
     const { sendView } = await import("./send-view");
     const w = world();
@@ -876,6 +883,24 @@ describe("recent approvals", () => {
       ["a-4", "cancelled", null],
       ["a-5", "pending", null],
     ]);
+    list.dispose();
+  });
+
+  // The read of an open approval, as the service may answer it.
+  it.each<[string, Record<string, unknown>, [string, string | null]]>([
+    ["under its id in capitals is taken", { approvalId: "7C2E9A41-5B3D-4E8F-A1C6-2D4B6F8E0A13", state: "BROADCAST", txid: TXID }, ["broadcast", TXID]],
+    ["under another approval's id is passed over", { approvalId: "11111111-2222-4333-8444-555555555555", state: "CONFIRMED", txid: TXID }, ["pending", null]],
+    ["under no id is passed over", { state: "CONFIRMED", txid: TXID }, ["pending", null]],
+  ])("a re-read answered %s", async (_name, answer, shown) => {
+    const { RecentApprovals } = await import("./recent-approvals");
+    const w = world();
+    const approvalId = "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13";
+    w.route("GET /api/bitcoin/noncustodial/approvals", () => [{ approvalId, state: "SIGNED" }]);
+    w.route(`GET /api/bitcoin/noncustodial/approvals/${approvalId}`, () => answer);
+    const { pagePaymentRequests } = await import("./payment-requests");
+    const list = new RecentApprovals({ requests: pagePaymentRequests, session: w.env.session, timers: pageTimers }, WALLET);
+    await list.refresh();
+    expect(list.snapshot().rows?.map((row) => [row.status, row.txid])).toEqual([shown]);
     list.dispose();
   });
 });

@@ -11,6 +11,7 @@ import { bitcoinDestination, isValidPrivateAddress } from "../payments/address-r
 import type { PublicBitcoinAccount } from "../native/native-wallet";
 import type { DesktopSession } from "../session/service-session";
 import { ListenerSet } from "../shared/listener-set";
+import { sameId } from "../shared/uuid";
 import type { TimerHandle, Timers } from "../shared/timers";
 import { isBitcoinNetwork } from "../payments/networks";
 import type { HoldCancels, ServiceHold } from "./cancels/pending-cancels";
@@ -31,7 +32,7 @@ import type { PaymentRequests } from "./payment-requests";
 import type { PaymentIdentity } from "./records/identity";
 import { sameIdentity } from "./records/identity";
 import type { StatusAnswer } from "./records/judgement";
-import { acceptanceFailure, judgeStatus } from "./records/judgement";
+import { acceptanceFailure, JUDGEMENT_TEXTS, judgeStatus } from "./records/judgement";
 import { checkPresentation } from "./records/presentation";
 import type { OriginalPaymentStore } from "./records/store";
 import type { AuthorizationPreviewRequest, BitcoinSubmission, FeePolicyReply, PaymentPresentation, PreparedApproval, RouteQuote, TransferSubmission } from "./send-api";
@@ -46,7 +47,7 @@ import type { PayoutTerms } from "./routes/payout-signature";
 import { payoutTerms } from "./routes/payout-signature";
 import { ROUTE_TEXTS_EN } from "./routes/route-texts-en";
 import type { Route } from "./routes/route-model";
-import { displayMinerFeeSats, routeIdOf, routeSchema } from "./routes/route-model";
+import { displayMinerFeeSats, namesRoute, routeIdOf, routeSchema } from "./routes/route-model";
 import type { FundingSplit, RouteWithdrawalReceipt } from "./routes/route-rules";
 import { completedRouteReceipt, fundingSplit, routeWithdrawalReceipt } from "./routes/route-rules";
 import { bindingText, isShownRoute, routeFeeBps, routeSplit } from "./routes/route-terms";
@@ -624,7 +625,7 @@ export class SendController {
 
   #shownRoute(routeId: string): boolean {
     const record = this.#state.record;
-    return record !== null && record.kind === "balanceRoute" && record.operationId === routeId;
+    return record !== null && record.kind === "balanceRoute" && sameId(record.operationId, routeId);
   }
 
   /**
@@ -780,7 +781,7 @@ export class SendController {
     const generation = this.#generation;
     try {
       const [status, approvals] = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("The active wallet changed.");
         }
         return Promise.all([
@@ -840,7 +841,7 @@ export class SendController {
     const generation = this.#generation;
     try {
       const presentation = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("The active wallet changed.");
         }
         return this.#env.requests.presentation(session.accessToken, record);
@@ -992,8 +993,8 @@ export class SendController {
     return (
       record !== null &&
       record.kind === "bitcoinClient" &&
-      record.walletId === approval.walletId &&
-      record.operationId === approval.approval.approvalId
+      sameId(record.walletId, approval.walletId) &&
+      sameId(record.operationId, approval.approval.approvalId)
     );
   }
 
@@ -2086,7 +2087,7 @@ export class SendController {
           this.#continueRoute(generation, session, outcome.context, signed.preview);
           return;
         }
-        await this.#routeSubmitted(generation, identity, outcome.route);
+        await this.#routeSubmitted(generation, identity, outcome.route, outcome.unusableRead);
         return;
       } else {
         throw new Error("Signed transfer authorisation is unavailable.");
@@ -2120,9 +2121,12 @@ export class SendController {
 
   /**
    * A route the service took: one still on its way is shown and left to the
-   * watch; a completed one is read back and closed with its receipt.
+   * watch; a completed one is read back and closed with its receipt. A read
+   * that named another route was passed over (`unusableRead`, or the read
+   * back here): the route stays shown as submitted and the screen says the
+   * service's answer could not be used.
    */
-  async #routeSubmitted(generation: number, identity: PaymentIdentity, route: Route): Promise<void> {
+  async #routeSubmitted(generation: number, identity: PaymentIdentity, route: Route, unusableRead: boolean): Promise<void> {
     if (!this.#recordIs(identity)) {
       this.#env.storage.appendToHistory(identity);
       this.#env.storage.removeRecord(identity);
@@ -2131,13 +2135,18 @@ export class SendController {
     }
     this.#signed = null;
     this.#resumed = null;
-    this.#set({ route, statusMessage: null, resuming: false, preview: null, phase: "compose" });
+    const statusMessage = unusableRead ? ROUTE_TEXTS_EN.routeReadUnusable : null;
+    this.#set({ route, statusMessage, resuming: false, preview: null, phase: "compose" });
     this.#env.refreshQueries();
     if (route.state !== "COMPLETED") {
       return;
     }
     const answer = await this.#readStatus(generation, identity);
     const read = routeSchema.safeParse(answer);
+    if (read.success && !namesRoute(read.data, identity.operationId)) {
+      this.#set({ statusMessage: ROUTE_TEXTS_EN.routeReadUnusable });
+      return;
+    }
     this.#routeFinished(identity, read.success ? read.data : route);
   }
 
@@ -2252,7 +2261,9 @@ export class SendController {
       record = identity;
     }
     if (record !== null) {
-      const settling = failureText(error) === STILL_SETTLING;
+      // Still settling, or every read of the route named another route: said as such, the record kept.
+      const reason = failureText(error);
+      const settling = reason === STILL_SETTLING || reason === ROUTE_TEXTS_EN.routeReadUnusable;
       const refused = error instanceof PayoutRefused;
       if (refused) {
         // The funding went through; nothing is left to resubmit, and the payout was never signed.
@@ -2264,7 +2275,7 @@ export class SendController {
         statusMessage: refused
           ? ROUTE_TEXTS_EN.payoutRefused
           : settling
-            ? STILL_SETTLING
+            ? reason
             : "Unable to verify the original payment. It may already have been accepted. Select Check original payment before retrying; do not create another payment.",
       });
       return;
@@ -2290,7 +2301,7 @@ export class SendController {
 
   async #readStatus(generation: number, identity: PaymentIdentity): Promise<StatusAnswer> {
     const answer = await this.#env.readWithSession(async (session) => {
-      if (session.walletId !== identity.walletId) {
+      if (!sameId(session.walletId, identity.walletId)) {
         throw new Error("The active wallet changed.");
       }
       return this.#env.requests.status(session.accessToken, identity);
@@ -2333,7 +2344,7 @@ export class SendController {
     this.#set({ checking: true });
     try {
       const answer = await this.#env.readWithSession(async (session) => {
-        if (session.walletId !== record.walletId) {
+        if (!sameId(session.walletId, record.walletId)) {
           throw new Error("Original payment belongs to another wallet.");
         }
         return this.#env.requests.status(session.accessToken, record);
@@ -2343,6 +2354,10 @@ export class SendController {
       const judgement = judgeStatus(record, answer);
       const route = record.kind === "balanceRoute" ? routeSchema.safeParse(answer) : undefined;
       if (route?.success === true) {
+        // A read that names another route (or names it twice, differently) is never shown or taken as this payment.
+        if (!namesRoute(route.data, record.operationId)) {
+          throw new Error(JUDGEMENT_TEXTS.identity);
+        }
         this.#set({ route: route.data });
         if (judgement.verified) {
           this.#routeFinished(record, route.data);

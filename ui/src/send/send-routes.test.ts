@@ -312,10 +312,14 @@ describe("a route's dialog step that fails", () => {
 });
 
 describe("a signed route's submission", () => {
-  it("that never reaches a target state keeps the record with the settling text", async () => {
-    const { c, storage, walletId } = await reviewedRoute({ over: () => ({ submit: () => Promise.reject(new Error(STILL_SETTLING)) }) });
+  it.each([
+    ["never reaches a target state keeps the record with the settling text", STILL_SETTLING],
+    ["is read back only under other routes' ids keeps the record and says the answers could not be used", ROUTE_TEXTS_EN.routeReadUnusable],
+  ])("that %s", async (_name, text) => {
+    const { c, storage, walletId } = await reviewedRoute({ over: () => ({ submit: () => Promise.reject(new Error(text)) }) });
     await c.confirm("password", "", "");
-    expect(c.snapshot().statusMessage).toBe(STILL_SETTLING);
+    expect(c.snapshot().statusMessage).toBe(text);
+    expect(sendView(c.snapshot(), false)).toBe("status");
     expect(storage.readRecord(walletId)?.kind).toBe("balanceRoute");
   });
 
@@ -339,6 +343,52 @@ describe("a signed route's submission", () => {
   });
 });
 
+describe("a submitted route's reads that name another route", () => {
+  /** An earlier route of the wallet's, with its own recipient and amount. */
+  const OLDER = "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13";
+  const ROUTE_READ = /^\/api\/balance-routing\/[0-9a-f-]{36}$/;
+  const older = (reply: Record<string, unknown>) => ({ ...reply, id: OLDER, routeId: OLDER, destination: OTHER_PRIVATE, amountSats: "90000" });
+  const inCapitals = (reply: Record<string, unknown>) => ({ ...reply, id: String(reply.id).toUpperCase(), routeId: String(reply.routeId).toUpperCase() });
+
+  // How the service rewrites the route's reads, and when: while the route is submitted (the polls after it), once
+  // it was submitted completed (the read that verifies it), or afterwards when the user checks the payment by hand.
+  it.each([
+    { name: "polled after its submission is passed over: the route's own figures stay, and the screen says why", rewrite: older, when: "polled", message: ROUTE_TEXTS_EN.routeReadUnusable, ownId: true, view: "routeProgress" },
+    { name: "polled under its own id in capitals is followed", rewrite: inCapitals, when: "polled", message: null, ownId: false, view: "routeProgress" },
+    { name: "read back once it completed is not taken for it", rewrite: older, when: "completed", message: ROUTE_TEXTS_EN.routeReadUnusable, ownId: true, view: "status" },
+    { name: "checked by hand is never shown as this payment", rewrite: older, when: "checked", message: "Original payment response identity cannot be verified.", ownId: true, view: "routeProgress" },
+  ] as const)("$name", async ({ rewrite, when, message, ownId, view }) => {
+    let rewriting = when === "polled";
+    const { c, storage, walletId } = await reviewedRoute({
+      tamper: (method, path, reply) => (rewriting && method === "GET" && ROUTE_READ.test(path) ? rewrite(reply) : reply),
+      over: (_storage, _walletId, real) =>
+        when === "completed"
+          ? {
+              // The service reports the route completed as it takes it; the read that verifies it names another route.
+              submit: async (signed, shown) => {
+                const outcome = await real.submit(signed, shown);
+                rewriting = true;
+                return outcome.kind === "submitted" ? { ...outcome, route: { ...outcome.route, state: "COMPLETED" }, status: "COMPLETED" } : outcome;
+              },
+            }
+          : {},
+    });
+    await c.confirm("password", "", "");
+    const routeId = storage.readRecord(walletId)?.operationId;
+    if (when === "checked") {
+      rewriting = true;
+      await c.checkOriginal();
+    }
+    const s = c.snapshot();
+    expect(sendView(s, false)).toBe(view);
+    expect(s.route).toMatchObject({ destination: PRIVATE, amountSats: "20000" });
+    expect(s.route?.id === routeId).toBe(ownId);
+    expect(s.route?.id?.toLowerCase()).toBe(routeId);
+    expect(s.statusMessage).toBe(message);
+    expect(storage.readRecord(walletId)?.operationId).toBe(routeId);
+  });
+});
+
 describe("the watch of a recorded route", () => {
   const payout = (extra: Partial<Route>) =>
     sampleRoute("PRIVATE_TO_MAINNET", "COMPLETED", { reserveWithdrawalTxid: "cd".repeat(32), ...extra });
@@ -346,6 +396,7 @@ describe("the watch of a recorded route", () => {
     { name: "a completed payout whose figures add up shows its receipt", route: payout({}), view: "routeReceipt", closed: true },
     { name: "a completed payout whose figures do not add up stays recorded", route: payout({ totalDebitSats: "551" }), view: "status", closed: false },
     { name: "a cancelled route is closed and the form comes back", route: sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), view: "form", closed: true },
+    { name: "a route on its way, read under its id in capitals, is shown", route: sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { id: ROUTE_ID.toUpperCase() }), view: "routeProgress", closed: false },
   ])("$name", async ({ route, view, closed }) => {
     const { c, storage, walletId } = await serviceWorld({ recorded: true, over: () => ({ read: () => Promise.resolve(route) }) });
     await vi.advanceTimersByTimeAsync(5_000);

@@ -1,5 +1,5 @@
 // Which of the Send screen's views a snapshot shows, decided in one place.
-import { routeIdOf } from "./routes/route-model";
+import { namesRoute } from "./routes/route-model";
 import { routeProgress } from "./routes/route-rules";
 import type { SendSnapshot } from "./send-controller";
 
@@ -12,7 +12,7 @@ function routeInProgress(s: SendSnapshot): boolean {
     record !== null &&
     record.kind === "balanceRoute" &&
     route !== null &&
-    routeIdOf(route) === record.operationId &&
+    namesRoute(route, record.operationId) &&
     routeProgress(route) !== undefined
   );
 }

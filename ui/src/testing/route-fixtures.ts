@@ -10,6 +10,7 @@ import type { Route, RouteBinding } from "../send/routes/route-model";
 import { displayMinerFeeSats } from "../send/routes/route-model";
 import type { ShownRouteTerms } from "../send/routes/route-terms";
 import { routeSplit } from "../send/routes/route-terms";
+import { sameId } from "../shared/uuid";
 
 export const WALLET = "wallet-1";
 export const ROUTE_ID = "0b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d";
@@ -67,29 +68,30 @@ export interface FakeRecords extends RouteRecords {
 
 /** `signed`: the terms kept for routes signed before, by route id. */
 export function fakeRecords(recorded?: string, signed: Iterable<readonly [string, RouteBinding]> = []): FakeRecords {
+  // Route ids compare as the store compares them: a UUID in either case is one id.
+  const termsOf = (routeId: string) => [...records.terms].find(([kept]) => sameId(kept, routeId))?.[1];
   const records: FakeRecords = {
     recorded,
     terms: new Map(signed),
     write(routeId, signedUnder) {
-      if (records.terms.has(routeId)) {
+      if (termsOf(routeId) !== undefined) {
         throw new KnownRouteId();
       }
-      if (records.recorded !== undefined && records.recorded !== routeId) {
+      if (records.recorded !== undefined && !sameId(records.recorded, routeId)) {
         throw new Error("Verify the original payment before creating another payment.");
       }
       records.terms.set(routeId, signedUnder);
       records.recorded = routeId;
     },
     knows(routeId) {
-      const id = routeId.toLowerCase();
-      return [records.recorded, ...records.terms.keys()].some((known) => known?.toLowerCase() === id);
+      return [records.recorded, ...records.terms.keys()].some((known) => sameId(known, routeId));
     },
     signedTerms(routeId) {
-      return records.terms.get(routeId);
+      return termsOf(routeId);
     },
     closeCancelled(route) {
       const id = route.id ?? route.routeId;
-      if (route.state !== "CANCELLED" || (records.recorded !== undefined && records.recorded !== id)) {
+      if (route.state !== "CANCELLED" || (records.recorded !== undefined && !sameId(records.recorded, id))) {
         return false;
       }
       records.recorded = undefined;

@@ -218,13 +218,18 @@ describe("a cancel kept for the wallet", () => {
     expect(tokens().slice(-2)).toEqual(["Bearer token-9", "Bearer token-9"]);
   });
 
-  it("a hold kept and never cancelled (the page went first) goes on the next visit; a released one never does", async () => {
+  // The hold as kept, and as the user signs it on a later visit: a UUID is the same hold in either case.
+  it.each<[string, ServiceHold, ServiceHold]>([
+    ["as kept", { kind: "approval", id: uuid(2) }, { kind: "approval", id: uuid(2) }],
+    ["kept in lower case, signed as the service named it in capitals", { kind: "approval", id: "7d0c1a52-3b4e-4f60-9a7b-8c9d0e1f2a3b" }, { kind: "approval", id: "7D0C1A52-3B4E-4F60-9A7B-8C9D0E1F2A3B" }],
+    ["a route kept in capitals, signed in lower case", { kind: "route", id: "7D0C1A52-3B4E-4F60-9A7B-8C9D0E1F2A3B" }, { kind: "route", id: "7d0c1a52-3b4e-4f60-9a7b-8c9d0e1f2a3b" }],
+  ])("a hold kept and never cancelled (the page went first) goes on the next visit; one released %s never does", async (_name, kept, signed) => {
     const storage = memoryStorage();
     const page = harness(storage);
-    const released: ServiceHold = { kind: "approval", id: uuid(2) };
     page.cancels().keep(APPROVAL);
-    page.cancels().keep(released);
-    page.cancels().release(released);
+    page.cancels().keep(kept);
+    // A later visit: the user signs the hold the service names.
+    harness(storage).cancels().release(signed);
     expect(service.sent).toEqual([]);
 
     service.expect("POST", APPROVAL_CANCEL, jsonReply(200, {}));
@@ -282,29 +287,39 @@ describe("the stored list", () => {
     expect(h.storage.entries.has(KEY)).toBe(false);
   });
 
-  it("sends one cancel for a hold asked twice while it is out", async () => {
+  it.each<[string, ServiceHold]>([
+    ["the same", APPROVAL],
+    ["in capitals", { kind: "approval", id: APPROVAL_ID.toUpperCase() }],
+  ])("sends one cancel for a hold asked twice while it is out, the second time %s, and keeps it once", async (_name, again) => {
     const h = harness();
     service.expect("POST", APPROVAL_CANCEL, jsonReply(200, {}));
     const cancels = h.cancels();
-    await Promise.all([cancels.cancel(APPROVAL), cancels.cancel(APPROVAL), cancels.flush()]);
+    cancels.keep(again);
+    expect(cancels.pending()).toHaveLength(1);
+    await Promise.all([cancels.cancel(APPROVAL), cancels.cancel(again), cancels.flush()]);
     expect(service.sent).toHaveLength(1);
+    expect(h.storage.entries.has(KEY)).toBe(false);
   });
 });
 
 describe("a hold the user signs while its cancel is out", () => {
-  it.each([
-    ["a kept route, refused as its session is renewed", ROUTE, ROUTE_CANCEL, true],
-    ["a kept route, refused outside any renewal", ROUTE, ROUTE_CANCEL, false],
-    ["an approval, refused as its session is renewed", APPROVAL, APPROVAL_CANCEL, true],
-    ["an approval, refused outside any renewal", APPROVAL, APPROVAL_CANCEL, false],
-  ])("%s: the cancel is never sent again", async (_name, hold, path, renewed) => {
+  // The hold kept, and the same hold as the service names it when the user signs it.
+  const inCapitals = (hold: ServiceHold): ServiceHold => ({ ...hold, id: hold.id.toUpperCase() });
+  it.each<[string, ServiceHold, string, boolean, ServiceHold]>([
+    ["a kept route, refused as its session is renewed", ROUTE, ROUTE_CANCEL, true, ROUTE],
+    ["a kept route, refused outside any renewal", ROUTE, ROUTE_CANCEL, false, ROUTE],
+    ["an approval, refused as its session is renewed", APPROVAL, APPROVAL_CANCEL, true, APPROVAL],
+    ["an approval, refused outside any renewal", APPROVAL, APPROVAL_CANCEL, false, APPROVAL],
+    ["an approval kept in lower case, signed in capitals, refused outside any renewal", APPROVAL, APPROVAL_CANCEL, false, inCapitals(APPROVAL)],
+    ["a kept route signed in capitals, refused as its session is renewed", ROUTE, ROUTE_CANCEL, true, inCapitals(ROUTE)],
+  ])("%s: the cancel is never sent again", async (_name, hold, path, renewed, signed) => {
     const storage = memoryStorage();
     harness(storage).cancels().keep(hold);
     // The next visit sends the kept cancel; the user signs the same hold before the refusal comes back.
     const h = harness(storage);
     const cancels = h.cancels();
     service.expect("POST", path, () => {
-      cancels.release(hold);
+      cancels.release(signed);
       if (renewed) {
         h.session = { walletId: WALLET, accessToken: "token-2" };
         return SESSION_INVALID;

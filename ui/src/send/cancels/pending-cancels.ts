@@ -12,14 +12,17 @@
 // next visit too; a route whose cancel is kept leaves it once the user takes
 // it up and signs it, and a cancel of it still out is then never sent again.
 // Only ids of the service's own form reach a request path: anything else
-// (a "..", a slash) is dropped, whether stored or handed in.
+// (a "..", a slash) is dropped, whether stored or handed in. A UUID is the
+// same hold in either case: a cancel kept in one spelling is released, and
+// stopped, by a signature of the hold the service named in the other. Ids are
+// kept and sent as they were given.
 import { REQUEST_TIMEOUT_MS } from "../../api/custom-fetch";
 import { ApiRuntimeError } from "../../api/runtime-error";
 import type { GuardedStorage } from "../../storage/page-storage";
 import { ListenerSet } from "../../shared/listener-set";
 import { withTimeLimit } from "../../shared/time-limit";
 import type { TimeoutTimers } from "../../shared/timers";
-import { isUuid } from "../../shared/uuid";
+import { canonicalId, isUuid } from "../../shared/uuid";
 
 export const PENDING_CANCELS_PREFIX = "ombrevale.pending-cancels.v1.";
 /** The most cancels kept for one wallet; the oldest goes first. */
@@ -142,11 +145,12 @@ function holdsFunds(hold: ServiceHold): boolean {
 }
 
 function sameHold(a: ServiceHold, b: ServiceHold): boolean {
-  return a.kind === b.kind && a.id === b.id;
+  return keyOf(a) === keyOf(b);
 }
 
+/** One key per hold, whatever the case its UUID is written in. */
 function keyOf(hold: ServiceHold): string {
-  return `${hold.kind}:${hold.id}`;
+  return `${hold.kind}:${canonicalId(hold.id)}`;
 }
 
 /** What a cancel under way learns while it runs: that the user signed its hold meanwhile. */

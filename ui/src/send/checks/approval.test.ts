@@ -44,8 +44,11 @@ function decoded(payload: unknown): ApprovalPayload {
 }
 
 describe("decodeApproval", () => {
-  it("reads a sound payload", () => {
-    expect(decoded(goodPayload)).toMatchObject({ approvalId: APPROVAL_ID, network: "regtest", totalDebitSats: 50_300 });
+  it.each([
+    ["as the approval names it", APPROVAL_ID],
+    ["with the approval's UUID in capitals", APPROVAL_ID.toUpperCase()],
+  ])("reads a sound payload naming the approval %s", (_name, approvalId) => {
+    expect(decoded({ ...goodPayload, approvalId })).toMatchObject({ approvalId, network: "regtest", totalDebitSats: 50_300 });
   });
 
   it("reads amounts up to the supply", () => {
@@ -64,6 +67,8 @@ describe("decodeApproval", () => {
   const recipient = goodPayload.outputs[0];
   it.each([
     ["another approval id", { approvalId: "other" }],
+    ["another approval's UUID", { approvalId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" }],
+    ["no approval id", { approvalId: undefined }],
     ["an unknown network", { network: "testnet" }],
     ["fractional expiry", { expiresAt: 1.5 }],
     ["a negative miner fee", { minerFeeSats: -1 }],
@@ -168,7 +173,13 @@ describe("originalBitcoinReceipt", () => {
     totalDebitSats: "50300",
   };
 
-  it("builds the receipt from agreeing answers", () => {
+  // The record, and the status and list entry that name it: a UUID is the same approval in either case.
+  it.each<[string, PaymentIdentity, ApprovalStatus, ApprovalSummary]>([
+    ["as recorded", record, status, entry],
+    ["answered in capitals", record, { ...status, approvalId: APPROVAL_ID.toUpperCase() }, { ...entry, approvalId: APPROVAL_ID.toUpperCase() }],
+    ["recorded in capitals", { ...record, operationId: APPROVAL_ID.toUpperCase() }, status, entry],
+  ])("builds the receipt from agreeing answers, %s", (_name, recorded, answer, listed) => {
+    expect(originalBitcoinReceipt(recorded, answer, [listed])).toMatchObject({ ok: true, value: { reference: recorded.operationId } });
     expect(originalBitcoinReceipt(record, status, [entry])).toEqual({
       ok: true,
       value: {
@@ -208,6 +219,8 @@ describe("originalBitcoinReceipt", () => {
     [{ ...status, walletId: "wallet-2" }, false],
     [{ ...status, txid: null }, false],
     [{ ...status, approvalId: "other" }, false],
+    [{ ...status, approvalId: APPROVAL_ID.toUpperCase() }, true],
+    [{ ...status, approvalId: "7c2e9a41-5b3d-4e8f-a1c6-2d4b6f8e0a13" }, false],
   ])("settles %j for a receipt: %s", (answer, settled) => {
     expect(settledForReceipt(record, answer)).toBe(settled);
   });

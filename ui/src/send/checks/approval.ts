@@ -3,6 +3,7 @@
 import type { BitcoinNetwork } from "../../payments/networks";
 import { isBitcoinNetwork } from "../../payments/networks";
 import type { PreparedApproval } from "../send-api";
+import { sameId } from "../../shared/uuid";
 import { safeSats } from "./sats";
 
 export const APPROVAL_TEXTS = {
@@ -85,7 +86,8 @@ export function decodeApproval(approval: PreparedApproval): Checked<ApprovalPayl
   const change = raw.change;
   const changeValid = change === undefined || change === null || (isRecord(change) && safeSats(change.amountSats, 1));
   if (
-    raw.approvalId !== approval.approvalId ||
+    typeof raw.approvalId !== "string" ||
+    !sameId(raw.approvalId, approval.approvalId) ||
     !isBitcoinNetwork(raw.network) ||
     !Number.isSafeInteger(raw.expiresAt) ||
     !safeSats(raw.minerFeeSats, 0) ||

@@ -2,6 +2,7 @@
 // only from answers that agree with each other and close exactly.
 import { bitcoinDestination } from "../../payments/address-rules";
 import { isBitcoinNetwork } from "../../payments/networks";
+import { sameId } from "../../shared/uuid";
 import { judgeStatus } from "../records/judgement";
 import type { PaymentIdentity } from "../records/identity";
 import type { ApprovalStatus, ApprovalSummary } from "../send-api";
@@ -46,8 +47,8 @@ export function isTxid(value: unknown): value is string {
  */
 export function settledForReceipt(record: PaymentIdentity, status: ApprovalStatus): boolean {
   return (
-    status.approvalId === record.operationId &&
-    (status.walletId === undefined || status.walletId === record.walletId) &&
+    sameId(status.approvalId, record.operationId) &&
+    (status.walletId === undefined || sameId(status.walletId, record.walletId)) &&
     (status.state === "BROADCAST" || status.state === "CONFIRMED") &&
     isTxid(status.txid)
   );
@@ -67,13 +68,13 @@ export function originalBitcoinReceipt(
   if (
     judged.state === undefined ||
     (status.state !== "BROADCAST" && status.state !== "CONFIRMED") ||
-    (status.walletId !== undefined && status.walletId !== record.walletId) ||
+    (status.walletId !== undefined && !sameId(status.walletId, record.walletId)) ||
     !isTxid(status.txid) ||
-    status.approvalId !== record.operationId
+    !sameId(status.approvalId, record.operationId)
   ) {
     return { ok: false, error: RECEIPT_TEXTS.notVerified };
   }
-  const entries = approvals.filter((entry) => entry.approvalId === record.operationId);
+  const entries = approvals.filter((entry) => sameId(entry.approvalId, record.operationId));
   const entry = entries[0];
   if (entries.length !== 1 || entry === undefined) {
     return { ok: false, error: RECEIPT_TEXTS.unavailable };

@@ -1,9 +1,14 @@
 // Who a payment is: the wallet, its kind and the service's id for it.
+import { sameId } from "../../shared/uuid";
 
 export const PAYMENT_KINDS = ["private", "bitcoinClient", "balanceRoute"] as const;
 export type PaymentKind = (typeof PAYMENT_KINDS)[number];
 
-/** A payment as the local stores know it; two are the same when all three members are equal. */
+/**
+ * A payment as the local stores know it; two are the same when their kinds
+ * are equal and their wallet and operation ids name the same ids (a UUID in
+ * capitals is the same UUID). Ids are kept as they were given.
+ */
 export interface PaymentIdentity {
   readonly walletId: string;
   readonly kind: PaymentKind;
@@ -14,9 +19,9 @@ export function isPaymentKind(value: unknown): value is PaymentKind {
   return typeof value === "string" && (PAYMENT_KINDS as readonly string[]).includes(value);
 }
 
-/** Exact text comparison of all three members. */
+/** The kinds equal, the wallet and operation ids the same ids. */
 export function sameIdentity(a: PaymentIdentity, b: PaymentIdentity): boolean {
-  return a.walletId === b.walletId && a.kind === b.kind && a.operationId === b.operationId;
+  return a.kind === b.kind && sameId(a.walletId, b.walletId) && sameId(a.operationId, b.operationId);
 }
 
 /** The three members alone, whatever else `value` carried. */

@@ -1,6 +1,7 @@
 // How the service's account of an original payment is judged, and when the
 // payment may leave the Send screen for the history.
 import { ltrIsolate } from "../../i18n/bidi";
+import { sameId } from "../../shared/uuid";
 import type { PaymentIdentity, PaymentKind } from "./identity";
 
 export const ROUTE_STATES = [
@@ -89,8 +90,11 @@ function answerId(kind: PaymentKind, answer: StatusAnswer): string | undefined {
       return answer.paymentIntentId;
     case "bitcoinClient":
       return answer.approvalId;
-    case "balanceRoute":
-      return answer.id ?? answer.routeId;
+    case "balanceRoute": {
+      // A route answer whose id and routeId name two routes is the account of neither.
+      const { id, routeId } = answer;
+      return id !== undefined && routeId !== undefined && !sameId(id, routeId) ? undefined : (id ?? routeId);
+    }
   }
 }
 
@@ -111,7 +115,7 @@ function openMessage(state: string): string {
 /** The judgement of a status answer for the identity it was read for. */
 export function judgeStatus(identity: PaymentIdentity, answer: StatusAnswer): Judgement {
   const { kind, operationId } = identity;
-  if (answerId(kind, answer) !== operationId) {
+  if (!sameId(answerId(kind, answer), operationId)) {
     return unverified(JUDGEMENT_TEXTS.identity);
   }
   const state = kind === "private" ? answer.status : answer.state;
@@ -130,7 +134,7 @@ export function judgeStatus(identity: PaymentIdentity, answer: StatusAnswer): Ju
     };
   }
   const closed =
-    CLOSED[kind].includes(state) || (kind === "private" && state === "not_found" && operationId === CLOSED_UNRECORDED_TRANSFER);
+    CLOSED[kind].includes(state) || (kind === "private" && state === "not_found" && sameId(operationId, CLOSED_UNRECORDED_TRANSFER));
   if (closed) {
     return {
       state,
@@ -150,7 +154,7 @@ const WITHDRAWAL_ACCEPTED = ["RESERVE_WITHDRAWAL_PREPARED", "RESERVE_WITHDRAWAL_
 const ROUTE_DIRECTIONS = ["MAINNET_TO_PRIVATE", "PRIVATE_TO_MAINNET", "MIXED_TO_MAINNET"];
 
 function routeAccepted(identity: PaymentIdentity, answer: StatusAnswer): string | undefined {
-  if (answer.routeId !== undefined && answer.routeId !== identity.operationId) {
+  if (answer.routeId !== undefined && !sameId(answer.routeId, identity.operationId)) {
     return JUDGEMENT_TEXTS.identityChanged;
   }
   const direction = answer.direction ?? "";
@@ -174,7 +178,7 @@ function routeAccepted(identity: PaymentIdentity, answer: StatusAnswer): string 
  * reason.
  */
 export function acceptanceFailure(identity: PaymentIdentity, answer: StatusAnswer): string | undefined {
-  if (answer.walletId !== undefined && answer.walletId !== identity.walletId) {
+  if (answer.walletId !== undefined && !sameId(answer.walletId, identity.walletId)) {
     return JUDGEMENT_TEXTS.otherWallet;
   }
   if (judgeStatus(identity, answer).verified) {
@@ -182,15 +186,15 @@ export function acceptanceFailure(identity: PaymentIdentity, answer: StatusAnswe
   }
   switch (identity.kind) {
     case "private":
-      return answer.paymentIntentId === identity.operationId && answer.status === "queued" ? undefined : JUDGEMENT_TEXTS.notAccepted;
+      return sameId(answer.paymentIntentId, identity.operationId) && answer.status === "queued" ? undefined : JUDGEMENT_TEXTS.notAccepted;
     case "bitcoinClient":
-      return answer.approvalId === identity.operationId &&
+      return sameId(answer.approvalId, identity.operationId) &&
         (answer.state === "BROADCAST" || answer.state === "BROADCASTING") &&
         isTxid(answer.txid)
         ? undefined
         : JUDGEMENT_TEXTS.notAccepted;
     case "balanceRoute":
-      return (answer.id ?? answer.routeId) === identity.operationId ? routeAccepted(identity, answer) : JUDGEMENT_TEXTS.notAccepted;
+      return sameId(answer.id ?? answer.routeId, identity.operationId) ? routeAccepted(identity, answer) : JUDGEMENT_TEXTS.notAccepted;
   }
 }
 

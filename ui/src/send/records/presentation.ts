@@ -3,6 +3,7 @@
 // external payment was created. The interface recomputes the policy and
 // accepts the presentation only when every stated member agrees.
 import type { PaymentPresentation } from "../send-api";
+import { sameId } from "../../shared/uuid";
 import type { PaymentIdentity, PaymentKind } from "./identity";
 
 export const PRESENTATION_TEXTS = {
@@ -56,9 +57,9 @@ function fail(error: string): PresentationResult {
 export function checkPresentation(identity: PaymentIdentity, p: PaymentPresentation): PresentationResult {
   if (
     p.version !== 1 ||
-    p.walletId !== identity.walletId ||
+    !sameId(p.walletId, identity.walletId) ||
     p.kind !== identity.kind ||
-    p.operationId !== identity.operationId ||
+    !sameId(p.operationId, identity.operationId) ||
     typeof p.state !== "string" ||
     p.state === "" ||
     p.financialStateChanged !== false ||

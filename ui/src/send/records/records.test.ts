@@ -20,10 +20,15 @@ const WALLET = "wallet-a";
 const ID = "6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
 const OTHER_ID = "11111111-2222-4333-8444-555555555555";
 const TXID = "b".repeat(64);
+/** The same UUID as the service may write it. */
+const UPPER_ID = ID.toUpperCase();
 
 const privateId: PaymentIdentity = { walletId: WALLET, kind: "private", operationId: ID };
 const bitcoinId: PaymentIdentity = { walletId: WALLET, kind: "bitcoinClient", operationId: ID };
 const routeId: PaymentIdentity = { walletId: WALLET, kind: "balanceRoute", operationId: ID };
+/** A wallet the service names by a UUID, as it does. */
+const UUID_WALLET = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+const UUID_WALLET_ID: PaymentIdentity = { walletId: UUID_WALLET, kind: "private", operationId: ID };
 
 function memoryStorage(): Storage {
   const values = new Map<string, string>();
@@ -85,15 +90,34 @@ describe("judgeStatus", () => {
       true,
       `Original payment \u2066${ID}\u2069: \u2066REJECTED\u2069. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
     ],
+    [
+      "a completed transfer answered under its id in capitals",
+      privateId,
+      { paymentIntentId: UPPER_ID, status: "completed" },
+      true,
+      `Original payment \u2066${ID}\u2069: \u2066completed\u2069. It completed. Do not repeat it. Check Activity for its original outcome.`,
+    ],
+    // A route answer naming this route as its id and another as its routeId names no one route.
+    ["a completed route whose routeId names another route", routeId, { id: ID, routeId: OTHER_ID, state: "COMPLETED" }, false, JUDGEMENT_TEXTS.identity],
+    ["a cancelled route whose id names another route", routeId, { id: OTHER_ID, routeId: ID, state: "CANCELLED" }, false, JUDGEMENT_TEXTS.identity],
+    [
+      "a cancelled route recorded in capitals",
+      { ...routeId, operationId: UPPER_ID },
+      { id: ID, state: "CANCELLED" },
+      true,
+      `Original payment \u2066${UPPER_ID}\u2069: \u2066CANCELLED\u2069. The server confirms this operation is closed without completion. You may return to Send; nothing new was submitted.`,
+    ],
   ])("judges %s", (_name, identity: PaymentIdentity, answer: StatusAnswer, verified, message) => {
     const judgement = judgeStatus(identity, answer);
     expect(judgement.verified).toBe(verified);
     expect(judgement.message).toBe(message);
   });
 
-  it("closes the one unrecorded transfer the service names, and no other", () => {
+  it("closes the one unrecorded transfer the service names, in either case, and no other", () => {
     const named: PaymentIdentity = { ...privateId, operationId: CLOSED_UNRECORDED_TRANSFER };
     expect(judgeStatus(named, { paymentIntentId: CLOSED_UNRECORDED_TRANSFER, status: "not_found" }).outcome).toBe("closed");
+    const capitals: PaymentIdentity = { ...privateId, operationId: CLOSED_UNRECORDED_TRANSFER.toUpperCase() };
+    expect(judgeStatus(capitals, { paymentIntentId: CLOSED_UNRECORDED_TRANSFER, status: "not_found" }).outcome).toBe("closed");
     expect(judgeStatus(privateId, { paymentIntentId: ID, status: "not_found" }).outcome).toBe("open");
   });
 });
@@ -119,7 +143,23 @@ describe("acceptance and settlement", () => {
       JUDGEMENT_TEXTS.notAccepted,
     ],
     ["a route whose id changed", routeId, { id: ID, routeId: OTHER_ID, direction: "PRIVATE_TO_MAINNET", state: "CREATED" }, JUDGEMENT_TEXTS.identityChanged],
+    [
+      "a completed route whose routeId names another route",
+      routeId,
+      { id: ID, routeId: OTHER_ID, direction: "MIXED_TO_MAINNET", state: "COMPLETED" },
+      JUDGEMENT_TEXTS.identityChanged,
+    ],
     ["a route of unknown direction", routeId, { id: ID, direction: "ELSEWHERE", state: "CREATED" }, JUDGEMENT_TEXTS.unknownRoute],
+    ["a queued transfer answered in capitals", privateId, { paymentIntentId: UPPER_ID, status: "queued" }, undefined],
+    ["an approval broadcasting, answered in capitals", bitcoinId, { approvalId: UPPER_ID, state: "BROADCASTING", txid: TXID }, undefined],
+    [
+      "a route naming its own id in both cases",
+      routeId,
+      { id: ID, routeId: UPPER_ID, direction: "PRIVATE_TO_MAINNET", state: "RESERVE_WITHDRAWAL_PREPARED" },
+      undefined,
+    ],
+    ["a route recorded in capitals", { ...routeId, operationId: UPPER_ID }, { routeId: ID, direction: "PRIVATE_TO_MAINNET", state: "RESERVE_WITHDRAWAL_PREPARED" }, undefined],
+    ["a transfer of this wallet's UUID in capitals", UUID_WALLET_ID, { paymentIntentId: ID, status: "queued", walletId: UUID_WALLET.toUpperCase() }, undefined],
   ])("%s", (_name, identity: PaymentIdentity, answer: StatusAnswer, failure) => {
     expect(acceptanceFailure(identity, answer)).toBe(failure);
   });
@@ -176,6 +216,14 @@ describe("checkPresentation", () => {
   it("reads the deadline as a point in time, whatever its spelling", () => {
     const offset = external(60_000, { externalSendDeadline: "2026-12-14T14:00:00+01:00" });
     expect(checkPresentation(bitcoinId, offset)).toEqual({ ok: true, released: false, reason: "PENDING" });
+  });
+
+  it.each<[string, PaymentIdentity, Partial<PaymentPresentation>]>([
+    ["its id in capitals", bitcoinId, { operationId: UPPER_ID }],
+    ["a record in capitals", { ...bitcoinId, operationId: UPPER_ID }, {}],
+    ["its wallet's UUID in capitals", { ...bitcoinId, walletId: UUID_WALLET }, { walletId: UUID_WALLET.toUpperCase() }],
+  ])("takes a presentation naming the payment by %s", (_name, identity, change) => {
+    expect(checkPresentation(identity, external(60_000, change))).toEqual({ ok: true, released: false, reason: "PENDING" });
   });
 
   it("releases a confirmed payment at once", () => {
@@ -241,6 +289,87 @@ describe("OriginalPaymentStore", () => {
     expect(store.readRecord(WALLET)?.operationId).toBe(ID.toUpperCase());
     expect(() => store.writeRecord({ ...routeId, walletId: "wallet-b", operationId: "route-1" })).toThrow(STORE_TEXTS.identityInvalid);
   });
+
+  // What local storage holds (by this interface or an earlier one, in either case) stays the same payment
+  // for every operation that names it in the other case; nothing stored is rewritten to be found.
+  const spellings: ReadonlyArray<[string, string, string]> = [
+    ["kept in capitals, named in lower case", UPPER_ID, ID],
+    ["kept in lower case, named in capitals", ID, UPPER_ID],
+  ];
+  const operations: ReadonlyArray<[string, (store: OriginalPaymentStore, raw: Storage, kept: string, named: string) => void]> = [
+    [
+      "the record is written again as the same payment, and read",
+      (store, raw, kept, named) => {
+        raw.setItem(RECORD_PREFIX + WALLET, JSON.stringify({ ...routeId, operationId: kept }));
+        expect(store.readRecord(WALLET)?.operationId).toBe(kept);
+        store.writeRecord({ ...routeId, operationId: named });
+        expect(store.readRecord(WALLET)?.operationId).toBe(named);
+      },
+    ],
+    [
+      "the record is removed",
+      (store, raw, kept, named) => {
+        raw.setItem(RECORD_PREFIX + WALLET, JSON.stringify({ ...routeId, operationId: kept }));
+        store.removeRecord({ ...routeId, operationId: named });
+        expect(store.readRecord(WALLET)).toBeNull();
+      },
+    ],
+    [
+      "the record moves to the history, once",
+      (store, raw, kept, named) => {
+        raw.setItem(RECORD_PREFIX + WALLET, JSON.stringify({ ...bitcoinId, operationId: kept }));
+        raw.setItem(HISTORY_PREFIX + WALLET, JSON.stringify([{ ...bitcoinId, operationId: kept }]));
+        store.moveToHistory({ ...bitcoinId, operationId: named }, { approvalId: named, state: "BROADCAST", txid: TXID });
+        expect(store.readRecord(WALLET)).toBeNull();
+        expect(store.readHistory(WALLET)).toEqual([{ ...bitcoinId, operationId: kept }]);
+      },
+    ],
+    [
+      "a route closes its record and forgets the terms it was signed under",
+      (store, raw, kept, named) => {
+        raw.setItem(RECORD_PREFIX + WALLET, JSON.stringify({ ...routeId, operationId: kept }));
+        store.signedTerms.keep(WALLET, kept, { kind: "balance_route" });
+        expect(store.signedTerms.read(WALLET, named)).toEqual({ kind: "balance_route" });
+        expect(store.closeRoute({ ...routeId, operationId: named }, { id: kept, state: "CANCELLED" })).toBe(true);
+        expect(store.readRecord(WALLET)).toBeNull();
+        expect(store.signedTerms.holds(WALLET, kept)).toBe(false);
+      },
+    ],
+    [
+      "a route id an earlier interface kept is one history entry with the same route in the history",
+      (store, raw, kept, named) => {
+        raw.setItem(HISTORY_PREFIX + WALLET, JSON.stringify([{ ...routeId, operationId: kept }]));
+        raw.setItem(ROUTE_IDS_PREFIX + WALLET, JSON.stringify([named]));
+        expect(store.readHistory(WALLET)).toEqual([{ ...routeId, operationId: kept }]);
+        store.appendToHistory({ ...routeId, operationId: named });
+        expect(JSON.parse(raw.getItem(HISTORY_PREFIX + WALLET) ?? "")).toEqual([{ ...routeId, operationId: kept }]);
+      },
+    ],
+    [
+      "a past payment is selected from the URL, with the record already naming it",
+      (store, raw, kept, named) => {
+        raw.setItem(HISTORY_PREFIX + WALLET, JSON.stringify([{ ...bitcoinId, operationId: kept }]));
+        raw.setItem(RECORD_PREFIX + WALLET, JSON.stringify({ ...bitcoinId, operationId: kept }));
+        expect(store.selectFromUrl(WALLET, new URLSearchParams({ payment: named, kind: "bitcoinClient" }))?.operationId).toBe(kept);
+      },
+    ],
+    [
+      "a record of the wallet's UUID is read for the wallet",
+      (store, raw, kept, named) => {
+        const wallet = named === ID ? UUID_WALLET : UUID_WALLET.toUpperCase();
+        const storedWallet = kept === ID ? UUID_WALLET : UUID_WALLET.toUpperCase();
+        raw.setItem(RECORD_PREFIX + wallet, JSON.stringify({ ...privateId, walletId: storedWallet }));
+        expect(store.readRecord(wallet)).toEqual({ ...privateId, walletId: wallet });
+      },
+    ],
+  ];
+  it.each(operations.flatMap(([operation, run]) => spellings.map(([spelling, kept, named]) => [`${operation}: ${spelling}`, run, kept, named] as const)))(
+    "%s",
+    (_name, run, kept, named) => {
+      const { raw, store } = setUp();
+      run(store, raw, kept, named);
+    },
+  );
 
   it("refuses a record of another wallet and a text that is not JSON", () => {
     const { raw, store } = setUp();

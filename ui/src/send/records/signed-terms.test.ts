@@ -18,16 +18,21 @@ function stores() {
 }
 
 describe("the signed terms of a wallet's routes", () => {
-  it("keeps a route's terms for that wallet only, and forgets them", () => {
+  // The id the terms are kept under, and the one they are asked for by: a UUID is the same route in either case.
+  it.each([
+    ["as kept", ROUTE, ROUTE],
+    ["kept in capitals, asked for in lower case", ROUTE.toUpperCase(), ROUTE],
+    ["kept in lower case, asked for in capitals", ROUTE, ROUTE.toUpperCase()],
+  ])("keeps a route's terms for that wallet only, and forgets them: %s", (_name, kept, asked) => {
     const { terms } = stores();
-    terms.keep(WALLET, ROUTE, BINDING);
-    expect(terms.read(WALLET, ROUTE)).toEqual(BINDING);
-    expect(terms.holds(WALLET, ROUTE)).toBe(true);
-    expect(terms.read("wallet-b", ROUTE)).toBeUndefined();
-    expect(terms.holds("wallet-b", ROUTE)).toBe(false);
-    terms.forget(WALLET, ROUTE);
-    expect(terms.read(WALLET, ROUTE)).toBeUndefined();
-    expect(terms.holds(WALLET, ROUTE)).toBe(false);
+    terms.keep(WALLET, kept, BINDING);
+    expect(terms.read(WALLET, asked)).toEqual(BINDING);
+    expect(terms.holds(WALLET, asked)).toBe(true);
+    expect(terms.read("wallet-b", asked)).toBeUndefined();
+    expect(terms.holds("wallet-b", asked)).toBe(false);
+    terms.forget(WALLET, asked);
+    expect(terms.read(WALLET, kept)).toBeUndefined();
+    expect(terms.holds(WALLET, kept)).toBe(false);
   });
 
   it.each([

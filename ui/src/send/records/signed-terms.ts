@@ -4,7 +4,7 @@
 // up again (after a restart too) is held to these, never to the service's own
 // account of what was signed.
 import type { GuardedStorage } from "../../storage/page-storage";
-import { isUuid } from "../../shared/uuid";
+import { isUuid, sameId } from "../../shared/uuid";
 import { STORE_TEXTS, PaymentStoreError } from "./store-texts";
 
 export const SIGNED_TERMS_PREFIX = "ombrevale.route-terms.v1.";
@@ -29,11 +29,6 @@ interface Entry {
  * never a new route.
  */
 export class TermsAlreadyKept extends PaymentStoreError {}
-
-/** Route ids are UUIDs, the same in either case. */
-function sameRouteId(a: string, b: string): boolean {
-  return a.toLowerCase() === b.toLowerCase();
-}
 
 function isBinding(value: unknown): value is SignedBinding {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -81,7 +76,7 @@ export class SignedTermsStore {
       throw new PaymentStoreError(STORE_TEXTS.identityInvalid);
     }
     const kept = this.#entries(walletId);
-    if (kept.some((entry) => sameRouteId(entry.routeId, routeId))) {
+    if (kept.some((entry) => sameId(entry.routeId, routeId))) {
       throw new TermsAlreadyKept("Terms are already kept for this route; they are never replaced.");
     }
     const entries = [...kept, { routeId, binding }].slice(-MAX_SIGNED_TERMS);
@@ -92,18 +87,18 @@ export class SignedTermsStore {
 
   /** True when terms are kept for `routeId` (in either case). */
   holds(walletId: string, routeId: string): boolean {
-    return this.#entries(walletId).some((entry) => sameRouteId(entry.routeId, routeId));
+    return this.#entries(walletId).some((entry) => sameId(entry.routeId, routeId));
   }
 
-  /** The terms kept for the route, or undefined when none were. */
+  /** The terms kept for the route (its id in either case), or undefined when none were. */
   read(walletId: string, routeId: string): SignedBinding | undefined {
-    return this.#entries(walletId).find((entry) => entry.routeId === routeId)?.binding;
+    return this.#entries(walletId).find((entry) => sameId(entry.routeId, routeId))?.binding;
   }
 
-  /** Drops the route's terms: it can never be taken up again. */
+  /** Drops the route's terms (its id in either case): it can never be taken up again. */
   forget(walletId: string, routeId: string): void {
     const entries = this.#entries(walletId);
-    const left = entries.filter((entry) => entry.routeId !== routeId);
+    const left = entries.filter((entry) => !sameId(entry.routeId, routeId));
     if (left.length !== entries.length) {
       this.#store(walletId, left);
     }

@@ -1,11 +1,14 @@
 // The local stores of original payments: the one original payment of each
 // wallet, its payment history and the route ids an earlier interface kept.
 // Every write is read back, so a record another screen replaced meanwhile
-// stops the operation instead of being overwritten.
+// stops the operation instead of being overwritten. Ids are stored as they
+// were given and compared in their canonical form, so a record, history entry
+// or route id kept in capitals (by this interface or an earlier one) is the
+// same payment as its lower-case spelling.
 import type { GuardedStorage } from "../../storage/page-storage";
 import type { PaymentPresentation } from "../send-api";
 import type { PaymentIdentity } from "./identity";
-import { isUuid } from "../../shared/uuid";
+import { isUuid, sameId } from "../../shared/uuid";
 import { isPaymentKind, reduceIdentity, sameIdentity } from "./identity";
 import type { StatusAnswer } from "./judgement";
 import { acceptanceFailure, judgeStatus } from "./judgement";
@@ -34,7 +37,7 @@ function parseJson(text: string): unknown {
 }
 
 function identityOf(value: unknown, walletId: string): PaymentIdentity | undefined {
-  if (!isRecord(value) || value.walletId !== walletId || !isUuid(value.operationId) || !isPaymentKind(value.kind)) {
+  if (!isRecord(value) || !sameId(value.walletId, walletId) || !isUuid(value.operationId) || !isPaymentKind(value.kind)) {
     return undefined;
   }
   return { walletId, kind: value.kind, operationId: value.operationId };
@@ -76,7 +79,7 @@ export class OriginalPaymentStore {
       throw new PaymentStoreError(STORE_TEXTS.identityInvalid);
     }
     const current = this.readRecord(identity.walletId);
-    if (current !== null && (current.operationId !== identity.operationId || current.kind !== identity.kind)) {
+    if (current !== null && (!sameId(current.operationId, identity.operationId) || current.kind !== identity.kind)) {
       throw new PaymentStoreError(STORE_TEXTS.verifyFirst);
     }
     const written = this.#storage.write(RECORD_PREFIX + identity.walletId, JSON.stringify(reduceIdentity(identity)));
@@ -97,7 +100,7 @@ export class OriginalPaymentStore {
     } catch {
       return;
     }
-    if (isRecord(stored) && stored.operationId === identity.operationId && stored.kind === identity.kind) {
+    if (isRecord(stored) && sameId(stored.operationId, identity.operationId) && stored.kind === identity.kind) {
       this.#storage.remove(RECORD_PREFIX + identity.walletId);
     }
   }
@@ -193,7 +196,7 @@ export class OriginalPaymentStore {
     if (operationId === null || kind === null) {
       return this.readRecord(walletId);
     }
-    const entry = this.readHistory(walletId).find((item) => item.operationId === operationId && item.kind === kind);
+    const entry = this.readHistory(walletId).find((item) => sameId(item.operationId, operationId) && item.kind === kind);
     if (entry === undefined) {
       throw new PaymentStoreError(STORE_TEXTS.selectFromActivity);
     }

@@ -20,6 +20,8 @@ import {
 
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+/** The payout policy of another route of the service's. */
+const OTHER_POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: OTHER_ROUTE_ID });
 
 /** The binding a route was saved with when it was first authorised. */
 const savedBinding = (route: Route) =>
@@ -63,34 +65,54 @@ describe("resuming a route", () => {
     scripted.done();
   });
 
-  it("continues a mixed route at its bridge and binds the customer policy", async () => {
+  const CONTINUED: Route = { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY };
+  const UPPER_ID = ROUTE_ID.toUpperCase();
+
+  // The id the record names the route by, the route as first read, the continue answer and the read after it.
+  it.each<[string, string, Partial<Route>, Route, Partial<Route>]>([
+    ["as the service names it", ROUTE_ID, {}, CONTINUED, {}],
+    ["recorded under its id in capitals", UPPER_ID, {}, CONTINUED, {}],
+    ["read under its id in capitals", ROUTE_ID, { id: UPPER_ID }, CONTINUED, { id: UPPER_ID }],
+    ["continued under its id in capitals", ROUTE_ID, {}, { ...CONTINUED, id: UPPER_ID }, {}],
+    ["continued under its routeId alone", ROUTE_ID, {}, { ...CONTINUED, id: undefined, routeId: ROUTE_ID }, {}],
+  ])("continues a mixed route at its bridge and binds the customer policy: %s", async (_name, recordedId, first, continued, reread) => {
     const scripted = scriptedRoutes();
     const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
-    scripted.on(`GET ${ROUTE_PATH}`, route);
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    scripted.on(`GET /balance-routing/${recordedId}`, { ...route, ...first });
+    scripted.on(`POST /balance-routing/${recordedId}/continue`, JSON.parse(JSON.stringify(continued)) as Route);
+    scripted.on(`GET /balance-routing/${recordedId}`, { ...route, ...reread, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
     scripted.on("POST /balance-routing/authorization/preview", echo);
     scripted.on(CANCEL_RESUME_CHALLENGE, {});
-    const resumed = await resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest");
+    const resumed = await resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), recordedId, WALLET, "regtest");
     expect(resumed.continuation).toBe(true);
+    expect(resumed.operation.authorization).toBe(POLICY);
     expect(resumed.saved.customerPolicySha256).toMatch(/^sha-of-/);
     scripted.done();
   });
 
-  it.each<[string, Partial<Route>, string]>([
+  // A change of the continue answer, and of the read after it (null: refused before that read is asked for).
+  it.each<[string, Partial<Route>, Partial<Route> | null, string]>([
     // The route and its binding moved together: the terms it was signed under find it.
-    ["on another network", withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
-    ["with a higher service fee", { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
-    ["naming another route", { id: OTHER_ROUTE_ID }, NOT_RESUMABLE],
-    ["naming another route beside its own", { routeId: OTHER_ROUTE_ID }, NOT_RESUMABLE],
-  ])("checks a mixed route again as continued: one read back %s is refused before a binding is asked for", async (_name, change, text) => {
+    ["read back on another network", {}, withBinding(sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { network: "signet" })), fieldMismatch("network")],
+    ["read back with a higher service fee", {}, { serviceFeeSats: "21", mainnetContributionSats: "251", totalDebitSats: "591" }, AUTHORIZED_DETAILS_UNVERIFIED],
+    ["read back naming another route", {}, { id: OTHER_ROUTE_ID }, NOT_RESUMABLE],
+    ["read back naming another route beside its own", {}, { routeId: OTHER_ROUTE_ID }, NOT_RESUMABLE],
+    // Another route's payout policy, which the read after it would leave in place.
+    ["continued under another route's id", { id: OTHER_ROUTE_ID, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+    ["continued under another route's id beside its own", { routeId: OTHER_ROUTE_ID, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+    ["continued under no id", { id: undefined, authorization: OTHER_POLICY }, null, ORIGINAL_CHANGED],
+  ])("checks a mixed route again as continued: one %s is refused before a binding is asked for", async (_name, continued, reread, text) => {
     const scripted = scriptedRoutes();
     const route = withBinding(sampleRoute("MIXED_TO_MAINNET", "BRIDGE_CONFIRMED"));
     scripted.on(`GET ${ROUTE_PATH}`, route);
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...change, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), fakeNative()), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, JSON.parse(JSON.stringify({ ...CONTINUED, ...continued })) as Route);
+    if (reread !== null) {
+      scripted.on(`GET ${ROUTE_PATH}`, { ...route, ...reread, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
+    }
+    const native = fakeNative();
+    await expect(resumeRoute(chainDeps(scripted, signedRecords(route), native), ROUTE_ID, WALLET, "regtest")).rejects.toThrow(text);
     expect(scripted.sent.map((request) => request.key)).not.toContain("POST /balance-routing/authorization/preview");
+    expect(native.calls).toEqual([]);
     scripted.done();
   });
 
@@ -253,6 +275,7 @@ describe("a resumed route read again at authorisation", () => {
 describe("cancelling a route", () => {
   it.each<[string, Route, string | undefined, string | undefined]>([
     ["read back cancelled", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), ROUTE_ID, undefined],
+    ["read back cancelled under its id in capitals", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED", { id: ROUTE_ID.toUpperCase() }), ROUTE_ID, undefined],
     ["still open", sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), ROUTE_ID, CANCEL_NOT_CONFIRMED],
     ["while another record is held", sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d", ANOTHER_ORIGINAL],
   ])("closes the record only when %s", async (_name, readBack, recorded, failure) => {
@@ -297,6 +320,14 @@ describe("the active-route watch", () => {
     ["shows a recorded route on its way", recorded, {}, ["show FUNDING_BROADCAST"]],
     ["finishes a recorded route that completed", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED")) }, [`finish ${ROUTE_ID}`]],
     ["fails on a recorded route answered with another id", recorded, { readRoute: () => Promise.resolve({ ...sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), id: "x" }) }, ["fail The original payment identity changed."]],
+    ["fails on a recorded route answered with another route's id beside its own", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "CREATED", { routeId: OTHER_ROUTE_ID })) }, ["fail The original payment identity changed."]],
+    ["shows a recorded route read under its id in capitals", recorded, { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { id: ROUTE_ID.toUpperCase() })) }, ["show FUNDING_BROADCAST"]],
+    [
+      "finishes a route recorded in capitals that completed",
+      { kind: "route", routeId: ROUTE_ID.toUpperCase() },
+      { readRoute: () => Promise.resolve(sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED")) },
+      [`finish ${ROUTE_ID.toUpperCase()}`],
+    ],
     ["adopts an active route", { kind: "none" }, {}, ["adopt An existing payment is pending. Check or resume that original payment before sending again."]],
     ["moves a released active route to the history", { kind: "none" }, { released: () => Promise.resolve(true) }, ["history"]],
     ["ignores an active route already in the history", { kind: "none" }, { inHistory: () => true }, []],

@@ -7,7 +7,7 @@ import type { AuthorizationPreview } from "./route-api";
 import type { RouteChainDeps, RouteContext } from "./route-chain";
 import { confirmedBinding, POLICY_UNAVAILABLE } from "./route-chain";
 import type { Route, RouteBinding } from "./route-model";
-import { decimalSats, mergeRoute, routeIdOf } from "./route-model";
+import { decimalSats, mergeRoute, namesRoute, routeIdOf } from "./route-model";
 import { isContinuation, isResumable } from "./route-rules";
 import { bindingText, routeFeeBps } from "./route-terms";
 import { failureText } from "../../shared/outside-text";
@@ -134,7 +134,7 @@ function requireTakenUp(route: Route, serverWalletId: string, network: string, s
  */
 export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalletId: string, network: string): Promise<ResumedRoute> {
   let route = await deps.readRoute(routeId);
-  if (routeIdOf(route) !== routeId || !isResumable(route)) {
+  if (!namesRoute(route, routeId) || !isResumable(route)) {
     throw new Error(NOT_RESUMABLE);
   }
   const signed = () => signedTermsOf(deps, routeId);
@@ -142,10 +142,15 @@ export async function resumeRoute(deps: ResumeDeps, routeId: string, serverWalle
   const continuation = isContinuation(route);
   if (continuation && route.direction === "MIXED_TO_MAINNET") {
     const continued = await deps.api.continueRoute(routeId);
+    // The answer carries the payout policy the core is asked to sign: one that names another route (or
+    // none) is refused before anything of it is merged, whatever the read after it says.
+    if (!namesRoute(continued, routeId)) {
+      throw new Error(ORIGINAL_CHANGED);
+    }
     const reread = await deps.readRoute(routeId);
     route = mergeRoute(mergeRoute(route, continued), reread);
     // Its payout is later signed for the id the route carries: still the one taken up.
-    if (routeIdOf(reread) !== routeId || routeIdOf(route) !== routeId) {
+    if (!namesRoute(reread, routeId) || !namesRoute(route, routeId)) {
       throw new Error(NOT_RESUMABLE);
     }
     saved = requireTakenUp(route, serverWalletId, network, signed);
@@ -181,7 +186,7 @@ export async function openResumedRoute(deps: ResumeDeps, resumed: ResumedRoute, 
   }
   const routeId = routeIdOf(resumed.operation);
   const route = routeId === undefined ? undefined : await deps.readRoute(routeId);
-  if (route === undefined || routeId === undefined || routeIdOf(route) !== routeId || !isResumable(route)) {
+  if (route === undefined || routeId === undefined || !namesRoute(route, routeId) || !isResumable(route)) {
     throw new Error(ORIGINAL_CHANGED);
   }
   const operation = mergeRoute(resumed.operation, route);
@@ -216,7 +221,7 @@ export async function cancelRoute(
 ): Promise<Route> {
   await deps.api.cancel(routeId);
   const route = await deps.readRoute(routeId);
-  if (routeIdOf(route) !== routeId || route.state !== "CANCELLED") {
+  if (!namesRoute(route, routeId) || route.state !== "CANCELLED") {
     throw new Error(CANCEL_NOT_CONFIRMED);
   }
   if (!deps.records.closeCancelled(route)) {

@@ -33,6 +33,7 @@ import {
 } from "./route-chain";
 import type { Route } from "./route-model";
 import { storeRouteRecords } from "./route-records";
+import { ROUTE_TEXTS_EN } from "./route-texts-en";
 import type { PaymentIdentity } from "../records/identity";
 import { OriginalPaymentStore } from "../records/store";
 import { GuardedStorage } from "../../storage/page-storage";
@@ -53,6 +54,8 @@ const QUOTE: RouteQuoteTerms = {
 };
 const ROUTE_PATH = `/balance-routing/${ROUTE_ID}`;
 const POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID });
+/** The payout policy of another route of the service's. */
+const OTHER_POLICY = JSON.stringify({ version: 1, kind: "customer", operationId: OTHER_ROUTE_ID });
 
 function issued(binding: Readonly<Record<string, unknown>>) {
   return { ...binding, kind: "balance_route", walletId: WALLET };
@@ -175,17 +178,20 @@ describe("a new route's binding on every path, one member changed by the service
 });
 
 describe("a new route's confirm step", () => {
-  it("records the route as soon as it exists and signs the policy that names it", async () => {
+  it.each([
+    ["as the route is named", POLICY],
+    ["by its UUID in capitals", JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID.toUpperCase() })],
+  ])("records the route as soon as it exists and signs the policy that names it %s", async (_name, policy) => {
     const scripted = scriptedRoutes();
     const context = await reviewedContext(scripted);
     const records = fakeRecords();
     const native = fakeNative();
     scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
-    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: POLICY });
+    scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: policy });
     const outcome = await confirmNewRoute(chainDeps(scripted, records, native), context, ENTRY);
     expect(outcome.ok).toBe(true);
     expect(records.recorded).toBe(ROUTE_ID);
-    expect(native.calls[1]).toBe(`sign_authorized_canonical_authorization ${POLICY}`);
+    expect(native.calls[1]).toBe(`sign_authorized_canonical_authorization ${policy}`);
     expect(scripted.sent.find((request) => request.key === "POST /balance-routing/authorization")?.body).toMatchObject({
       challengeId: "challenge-1",
       totpCode: "123456",
@@ -205,16 +211,18 @@ describe("a new route's confirm step", () => {
   });
 
   it.each([
-    ["a policy naming another operation", JSON.stringify({ operationId: "other" })],
-    ["no policy", null],
-  ])("cancels a created route with %s and closes its record once it reads cancelled", async (_name, policy) => {
+    ["a policy naming another operation", JSON.stringify({ operationId: "other" }), {}],
+    ["a policy naming another route", OTHER_POLICY, {}],
+    ["no policy", null, {}],
+    ["no policy, read back cancelled under its id in capitals", null, { id: ROUTE_ID.toUpperCase() }],
+  ])("cancels a created route with %s and closes its record once it reads cancelled", async (_name, policy, readBack) => {
     const scripted = scriptedRoutes();
     const context = await reviewedContext(scripted);
     const records = fakeRecords();
     scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
     scripted.on("POST /balance-routing/authorize", { id: ROUTE_ID, authorization: policy });
     scripted.on(`POST ${ROUTE_PATH}/cancel`, {});
-    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED"));
+    scripted.on(`GET ${ROUTE_PATH}`, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED", readBack));
     const outcome = await confirmNewRoute(chainDeps(scripted, records, fakeNative()), context, ENTRY);
     expect(outcome).toMatchObject({ ok: false, failure: { renewIdentity: true } });
     expect(outcome.ok ? undefined : (outcome.failure.error as Error).message).toBe(NOT_PREPARED_SAFELY);
@@ -359,8 +367,11 @@ describe("a preparation the service closed", () => {
     return outcome.ok ? undefined : outcome.failure;
   }
 
-  it("shows its text when every listed member matches", async () => {
-    expect(await closedBy({})).toMatchObject({ preparationClosed: "The preparation was closed." });
+  it.each<[string, Partial<Route>]>([
+    ["as reported", {}],
+    ["read back under its id in capitals", { id: ROUTE_ID.toUpperCase() }],
+  ])("shows its text when every listed member matches, %s", async (_name, change) => {
+    expect(await closedBy(change)).toMatchObject({ preparationClosed: "The preparation was closed." });
   });
 
   it.each<[string, Partial<Route>, Record<string, unknown>]>([
@@ -371,6 +382,7 @@ describe("a preparation the service closed", () => {
     ["another nonce", {}, { prepareNonce: "other" }],
     ["another wallet", {}, { walletId: "wallet-2" }],
     ["still open", { state: "CREATED" }, {}],
+    ["another route's id", { id: OTHER_ROUTE_ID }, {}],
   ])("falls back to the dialog's error with %s", async (_name, change, bindingChange) => {
     const failure = await closedBy(change, bindingChange);
     expect(failure?.preparationClosed).toBeUndefined();
@@ -454,13 +466,20 @@ describe("submission of a mixed route", () => {
 describe("a mixed route's payout after its bridge confirmed", () => {
   const prepared = sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: POLICY, authorizationBinding: MIXED_BINDING });
 
-  /** Scripts the submission up to the route read after the continue answer; `answer` is the authorisation preview's. */
-  function bridged(reread: Route, answer?: (binding: Record<string, unknown>) => Record<string, unknown>) {
+  const CONTINUED: Route = { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY };
+
+  /**
+   * Scripts the submission up to the route read after the continue answer (none when `reread` is null, for a
+   * continue answer refused before it); `answer` is the authorisation preview's.
+   */
+  function bridged(reread: Route | null, answer?: (binding: Record<string, unknown>) => Record<string, unknown>, continued: Route = CONTINUED) {
     const scripted = scriptedRoutes();
     scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
     scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, reread);
+    scripted.on(`POST ${ROUTE_PATH}/continue`, continued);
+    if (reread !== null) {
+      scripted.on(`GET ${ROUTE_PATH}`, reread);
+    }
     if (answer !== undefined) {
       scripted.on("POST /balance-routing/authorization/preview", (body: { binding: Record<string, unknown> }) => ({
         binding: answer(body.binding),
@@ -470,8 +489,14 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     return scripted;
   }
 
-  it("opens the payout under the reviewed binding, renewed only in expiry, operation and policy", async () => {
-    const scripted = bridged(prepared, (binding) => binding);
+  it.each<[string, Route, Route]>([
+    ["as read back", prepared, CONTINUED],
+    // The same route: its UUID in capitals is its id.
+    ["read back under its id in capitals", { ...prepared, id: ROUTE_ID.toUpperCase() }, CONTINUED],
+    ["continued under its id in capitals", prepared, { ...CONTINUED, id: ROUTE_ID.toUpperCase() }],
+    ["continued under its routeId alone", prepared, { ...CONTINUED, id: undefined, routeId: ROUTE_ID }],
+  ])("opens the payout %s under the reviewed binding, renewed only in expiry, operation and policy", async (_name, reread, continued) => {
+    const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route, (binding) => binding, JSON.parse(JSON.stringify(continued)) as Route);
     const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signedMixed(), MIXED_SHOWN);
     expect(outcome.kind === "continue" ? outcome.context.binding : undefined).toEqual({
       ...MIXED_BINDING,
@@ -511,7 +536,6 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     ["another route's id read back", { ...prepared, id: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
     ["another route's id beside its own", { ...prepared, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
     ["only another route's id", { ...prepared, id: undefined, routeId: OTHER_ROUTE_ID }, REVIEWED_ROUTE_MISMATCH],
-    ["the id in the other case", { ...prepared, id: ROUTE_ID.toUpperCase() }, REVIEWED_ROUTE_MISMATCH],
     ["no id read back", { ...prepared, id: undefined }, REVIEWED_ROUTE_MISMATCH],
   ])("is refused before anything is asked for it: %s", async (_name, reread, text) => {
     const scripted = bridged(JSON.parse(JSON.stringify(reread)) as Route);
@@ -526,12 +550,12 @@ describe("a mixed route's payout after its bridge confirmed", () => {
     scripted.done();
   });
 
-  it("is refused when the continue answer names another route", async () => {
-    const scripted = scriptedRoutes();
-    scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...signedMixed().route, state: "BRIDGE_CONFIRMED" });
-    scripted.on(`POST ${ROUTE_PATH}/continue`, { id: OTHER_ROUTE_ID, state: "RESERVE_WITHDRAWAL_PREPARED", authorization: POLICY });
-    scripted.on(`GET ${ROUTE_PATH}`, prepared);
+  it.each<[string, Route]>([
+    ["another route's id", { ...CONTINUED, id: OTHER_ROUTE_ID, authorization: OTHER_POLICY }],
+    ["another route's id beside its own", { ...CONTINUED, routeId: OTHER_ROUTE_ID, authorization: OTHER_POLICY }],
+    ["no id", { ...CONTINUED, id: undefined, authorization: OTHER_POLICY }],
+  ])("is refused, before anything of it is merged, when the continue answer names %s", async (_name, continued) => {
+    const scripted = bridged(null, undefined, JSON.parse(JSON.stringify(continued)) as Route);
     const native = fakeNative();
     const refusal = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), signedMixed(), MIXED_SHOWN);
     await expect(refusal).rejects.toThrow(PayoutRefused);
@@ -563,17 +587,76 @@ describe("a mixed route's payout after its bridge confirmed", () => {
   });
 });
 
-describe("submission of a private-to-mainnet route", () => {
-  it("reports the payout transaction once the route reaches a target state", async () => {
-    const scripted = scriptedRoutes();
-    const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+describe("a submitted route followed by its reads", () => {
+  const route = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED");
+  const signedState = { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" };
+  const broadcast = { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID };
+  /** An earlier route of the wallet's, already paid out, with figures and a transaction of its own. */
+  const older = sampleRoute("PRIVATE_TO_MAINNET", "RESERVE_WITHDRAWAL_BROADCAST", {
+    id: OTHER_ROUTE_ID,
+    destination: "bcrt1qolder",
+    amountSats: "900",
+    totalDebitSats: "950",
+    reserveWithdrawalTxid: "cd".repeat(32),
+  });
+  const mixedFunded = { ...signedMixed().route, state: "FUNDING_CONFIRMING" };
+
+  function signedPayout(): SignedRoute {
     const signed: SignedRoute = { ...signedMixed(), direction: "PRIVATE_TO_MAINNET", route, customerSignature: "sig" };
     delete (signed as { bridge?: unknown }).bridge;
-    scripted.on(`POST ${ROUTE_PATH}/submit`, { ...route, state: "RESERVE_WITHDRAWAL_SIGNED" });
-    scripted.on(`GET ${ROUTE_PATH}`, { ...route, state: "RESERVE_WITHDRAWAL_BROADCAST", reserveWithdrawalTxid: TXID });
-    const outcome = await submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), fakeNative()), signed, shownTerms(route, MIXED_BINDING));
-    expect(outcome).toMatchObject({ kind: "submitted", status: "RESERVE_WITHDRAWAL_BROADCAST", txid: TXID });
-    expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
+    return signed;
+  }
+
+  const submitted = (shown: Route, unusableRead: boolean) => ({
+    kind: "submitted",
+    route: shown,
+    status: shown.state,
+    txid: shown.reserveWithdrawalTxid ?? undefined,
+    unusableRead,
+  });
+
+  // What the service answers the submission (a payout's; a mixed route's funding is broadcast), the route
+  // reads that follow it, and what the screen is handed: an outcome, or the text it fails with.
+  it.each<[string, () => SignedRoute, Route | undefined, Route[], ReturnType<typeof submitted> | string]>([
+    ["reports the payout transaction once the route reaches a target state", signedPayout, signedState, [broadcast], submitted(broadcast, false)],
+    ["takes a read of it under its id in capitals", signedPayout, signedState, [{ ...broadcast, id: ROUTE_ID.toUpperCase() }], submitted({ ...broadcast, id: ROUTE_ID.toUpperCase() }, false)],
+    ["takes a read naming it in both cases", signedPayout, signedState, [{ ...broadcast, routeId: ROUTE_ID.toUpperCase() }], submitted({ ...broadcast, routeId: ROUTE_ID.toUpperCase() }, false)],
+    ["passes over another route's read and follows its own", signedPayout, signedState, [older, broadcast], submitted(broadcast, true)],
+    ["passes over a read naming it beside another route's id", signedPayout, signedState, [{ ...broadcast, routeId: OTHER_ROUTE_ID }, broadcast], submitted(broadcast, true)],
+    ["passes over a read naming no route", signedPayout, signedState, [{ ...broadcast, id: undefined }, broadcast], submitted(broadcast, true)],
+    ["keeps its own figures when, once the service took it, every read names another route", signedPayout, broadcast, [older, older, older, older], submitted(broadcast, true)],
+    ["passes over a submission answer naming another route", signedPayout, older, [broadcast], submitted(broadcast, true)],
+    ["says the answers could not be used when none of them is its own", signedPayout, signedState, [older, older, older, older], ROUTE_TEXTS_EN.routeReadUnusable],
+    ["is never failed by another route's failure", signedPayout, signedState, [{ ...older, state: "FAILED", errorCode: "OLDER_FAILED" }, broadcast], submitted(broadcast, true)],
+    [
+      "opens no payout for another route's confirmed bridge",
+      signedMixed,
+      undefined,
+      [{ ...mixedFunded, id: OTHER_ROUTE_ID, state: "BRIDGE_CONFIRMED" }, ...Array.from({ length: 9 }, () => mixedFunded)],
+      submitted(mixedFunded, true),
+    ],
+  ])("%s", async (_name, signed, submitAnswer, reads, expected) => {
+    const scripted = scriptedRoutes();
+    if (submitAnswer === undefined) {
+      scripted.on("POST /bitcoin/noncustodial/submit", { state: "BROADCAST", txid: TXID });
+    } else {
+      scripted.on(`POST ${ROUTE_PATH}/submit`, JSON.parse(JSON.stringify(submitAnswer)) as Route);
+    }
+    for (const read of reads) {
+      scripted.on(`GET ${ROUTE_PATH}`, JSON.parse(JSON.stringify(read)) as Route);
+    }
+    const native = fakeNative();
+    const outcome = submitRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), signed(), shownTerms(route, MIXED_BINDING));
+    if (typeof expected === "string") {
+      await expect(outcome).rejects.toThrow(expected);
+    } else {
+      expect(await outcome).toEqual(JSON.parse(JSON.stringify(expected)));
+    }
+    if (submitAnswer !== undefined) {
+      expect(scripted.sent[0]?.body).toEqual({ customerSignature: "sig", sendAuthorization: "token-1" });
+    }
+    expect(native.calls).toEqual([]);
+    scripted.done();
   });
 });
 
@@ -595,6 +678,34 @@ describe("a continuation's confirm step", () => {
       POLICY_UNAVAILABLE,
     );
     expect(native.calls.some((call) => call.startsWith("sign_"))).toBe(false);
+  });
+
+  // The payout policy the route carries names the operation it pays: only this route's is signed for it.
+  it.each<[string, string, boolean]>([
+    ["naming the route", POLICY, true],
+    ["naming the route in capitals", JSON.stringify({ version: 1, kind: "customer", operationId: ROUTE_ID.toUpperCase() }), true],
+    ["naming another route", OTHER_POLICY, false],
+    ["naming no operation", JSON.stringify({ version: 1, kind: "customer" }), false],
+  ])("signs a payout policy %s only when it is the route's", async (_name, policy, signs) => {
+    const scripted = scriptedRoutes();
+    const native = fakeNative();
+    const context: RouteContext = {
+      kind: "balanceRoute",
+      binding: { expiresAt: "2026-12-14T20:15:00.000Z" },
+      preview: { binding: { expiresAt: "2026-12-14T20:15:00.000Z" }, challengeId: "c" },
+      operation: sampleRoute("MIXED_TO_MAINNET", "RESERVE_WITHDRAWAL_PREPARED", { authorization: policy }),
+      continuation: true,
+      bridgeResume: false,
+    };
+    scripted.on("POST /balance-routing/authorization", { authorization: "token-1" });
+    scripted.on(`POST ${ROUTE_PATH}/reauthorize`, {});
+    const signing = confirmExistingRoute(chainDeps(scripted, fakeRecords(ROUTE_ID), native), context, ENTRY);
+    if (signs) {
+      expect(await signing).toMatchObject({ routeId: ROUTE_ID, customerSignature: "signature-1" });
+    } else {
+      await expect(signing).rejects.toThrow(POLICY_UNAVAILABLE);
+    }
+    expect(native.calls.some((call) => call.startsWith("sign_"))).toBe(signs);
   });
 
   it("encodes the route id in every path", async () => {

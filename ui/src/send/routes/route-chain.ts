@@ -18,8 +18,8 @@ import {
 } from "./bindings";
 import type { AuthorizationPreview, BridgeApproval, RouteApi, SecondFactorCodes } from "./route-api";
 import type { Route, RouteBinding, RouteDirection } from "./route-model";
-import { isUuid } from "../../shared/uuid";
-import { isTxid, mergeRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
+import { isUuid, sameId } from "../../shared/uuid";
+import { isTxid, mergeRoute, namesRoute, routeIdOf, TERMINAL_FAILURE_STATES } from "./route-model";
 import { pollAttempts, POLL_INTERVAL_MS, targetStates } from "./route-rules";
 import type { ShownRouteTerms } from "./route-terms";
 import { isShownRoute } from "./route-terms";
@@ -267,7 +267,7 @@ export async function confirmNewRoute(
     if (direction === "PRIVATE_TO_MAINNET") {
       const policy = route.authorization;
       // The policy names the operation it pays; it must be this very route.
-      if (typeof policy !== "string" || policy === "" || policyOperationId(policy) !== routeId) {
+      if (typeof policy !== "string" || policy === "" || !sameId(policyOperationId(policy), routeId)) {
         throw new Error(NOT_PREPARED_SAFELY);
       }
       const signature = await deps.native.signCanonical(policy, bindingText(context.preview.binding), capability, authorization);
@@ -309,7 +309,7 @@ function absent(value: string | null | undefined): boolean {
 export function isSameCancelledPreparation(route: Route, closedId: string, binding: RouteBinding): boolean {
   const saved = route.authorizationBinding;
   return (
-    routeIdOf(route) === closedId &&
+    namesRoute(route, closedId) &&
     route.state === "CANCELLED" &&
     route.direction === binding.routeDirection &&
     route.network === binding.network &&
@@ -340,12 +340,12 @@ async function newRouteFailure(
   }
   if (context.binding.routeDirection === "PRIVATE_TO_MAINNET") {
     const closed = closedOperationOf(error);
-    if (closed !== undefined && (created === closed.id || (created === undefined && !knownTo(deps.records, closed.id)))) {
+    if (closed !== undefined && (sameId(created, closed.id) || (created === undefined && !knownTo(deps.records, closed.id)))) {
       try {
         const route = await deps.readRoute(closed.id);
         if (isSameCancelledPreparation(route, closed.id, context.binding) && deps.records.closeCancelled(route)) {
           const text = error instanceof Error && failureText(error).trim() !== "" ? failureText(error) : "Request a fresh preview.";
-          return { error, preparationClosed: text, renewIdentity: created === closed.id };
+          return { error, preparationClosed: text, renewIdentity: sameId(created, closed.id) };
         }
       } catch {
         // The report could not be verified; the route's own clean-up follows.
@@ -379,7 +379,7 @@ async function cancelCreated(deps: RouteChainDeps, routeId: string): Promise<boo
   try {
     await deps.api.cancel(routeId);
     const route = await deps.readRoute(routeId);
-    return routeIdOf(route) === routeId && route.state === "CANCELLED" && deps.records.closeCancelled(route);
+    return namesRoute(route, routeId) && route.state === "CANCELLED" && deps.records.closeCancelled(route);
   } catch {
     return false;
   }
@@ -403,7 +403,8 @@ export async function confirmExistingRoute(
   const direction = operation.direction as RouteDirection;
   if (context.continuation) {
     const policy = operation.authorization;
-    if (typeof policy !== "string" || policy === "") {
+    // The policy names the operation it pays: one of another route (or of none) is not this route's to sign.
+    if (typeof policy !== "string" || policy === "" || !sameId(policyOperationId(policy), routeId)) {
       throw new Error(POLICY_UNAVAILABLE);
     }
     const signature = await deps.native.signCanonical(policy, bindingText(context.preview.binding), capability, authorization);
@@ -423,6 +424,8 @@ export type SubmissionOutcome =
       readonly route: Route;
       readonly status: string;
       readonly txid: string | undefined;
+      /** A read of the route named another route (or none) and was passed over: the screen says so. */
+      readonly unusableRead: boolean;
     }
   /** A mixed route's bridge confirmed: the dialog opens again for the payout signature. */
   | { readonly kind: "continue"; readonly context: RouteContext };
@@ -435,7 +438,10 @@ function bridgeShownState(direction: RouteDirection, answerState: string): strin
  * Submits a signed route (its original-payment record already written),
  * follows it for a few reads and answers what the screen shows next.
  * `shown` is the preview the user reviewed it under, which a mixed route's
- * payout must still be.
+ * payout must still be. An answer about the route that names another route
+ * (or none) is no account of this one: it is passed over, never shown as
+ * this payment, followed or continued, and the route stays as it was
+ * submitted.
  */
 export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, shown: ShownRouteTerms): Promise<SubmissionOutcome> {
   const { routeId, direction } = signed;
@@ -444,6 +450,7 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
   }
   const targets = targetStates(direction);
   let submitted = false;
+  let unusableRead = false;
   let answer: Route | undefined;
   let bridgeTxid: string | undefined;
   if (signed.bridge !== undefined) {
@@ -454,10 +461,17 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
       bridgeTxid = reply.txid ?? undefined;
     }
   } else {
-    answer = await deps.api.submit(routeId, signed.customerSignature ?? "", signed.authorization);
-    submitted = answer.state !== undefined && targets.includes(answer.state);
+    const reply = await deps.api.submit(routeId, signed.customerSignature ?? "", signed.authorization);
+    if (namesRoute(reply, routeId)) {
+      answer = reply;
+      submitted = reply.state !== undefined && targets.includes(reply.state);
+    } else {
+      unusableRead = true;
+    }
   }
-  const { polled, reachedBridge } = await pollRoute(deps, routeId, direction, submitted);
+  const poll = await pollRoute(deps, routeId, direction, submitted);
+  const { polled, reachedBridge } = poll;
+  unusableRead ||= poll.unusableRead;
   if (reachedBridge !== undefined) {
     const reviewed = { binding: signed.context.binding, shown };
     return { kind: "continue", context: await continuationContext(deps, routeId, reachedBridge, reviewed) };
@@ -468,41 +482,52 @@ export async function submitRoute(deps: RouteChainDeps, signed: SignedRoute, sho
   }
   const reachedTarget = polled?.state !== undefined && targets.includes(polled.state);
   if (!submitted && !reachedTarget) {
-    throw new Error(STILL_SETTLING);
+    throw new Error(unusableRead ? ROUTE_TEXTS_EN.routeReadUnusable : STILL_SETTLING);
   }
   const result = reachedTarget && polled !== undefined ? polled : (answer ?? signed.route);
   const txid =
     direction === "MAINNET_TO_PRIVATE" ? (bridgeTxid ?? result.fundingTxid ?? undefined) : (result.reserveWithdrawalTxid ?? undefined);
-  return { kind: "submitted", route: result, status: result.state ?? "", txid: isTxid(txid) ? txid : undefined };
+  return { kind: "submitted", route: result, status: result.state ?? "", txid: isTxid(txid) ? txid : undefined, unusableRead };
 }
 
-async function pollRoute(
-  deps: RouteChainDeps,
-  routeId: string,
-  direction: RouteDirection,
-  submitted: boolean,
-): Promise<{ polled: Route | undefined; reachedBridge: Route | undefined }> {
+interface PollResult {
+  /** The last read of this very route, if any. */
+  readonly polled: Route | undefined;
+  readonly reachedBridge: Route | undefined;
+  /** A read named another route (or none) and was passed over. */
+  readonly unusableRead: boolean;
+}
+
+async function pollRoute(deps: RouteChainDeps, routeId: string, direction: RouteDirection, submitted: boolean): Promise<PollResult> {
   const targets = targetStates(direction);
   let polled: Route | undefined;
+  let unusableRead = false;
   for (let attempt = 0; attempt < pollAttempts(direction); attempt += 1) {
     await deps.sleep(POLL_INTERVAL_MS);
+    let read: Route;
     try {
-      polled = await deps.api.read(routeId);
+      read = await deps.api.read(routeId);
     } catch (error: unknown) {
       if (submitted) {
         break;
       }
       throw error;
     }
+    // Another route's figures and state say nothing of this one, as in the route watch.
+    if (!namesRoute(read, routeId)) {
+      unusableRead = true;
+      continue;
+    }
+    polled = read;
     const state = polled.state ?? "";
     if (direction === "MIXED_TO_MAINNET" && state === "BRIDGE_CONFIRMED") {
-      return { polled, reachedBridge: polled };
+      return { polled, reachedBridge: polled, unusableRead };
     }
     if (targets.includes(state) || TERMINAL_FAILURE_STATES.includes(state)) {
       break;
     }
   }
-  return { polled, reachedBridge: undefined };
+  return { polled, reachedBridge: undefined, unusableRead };
 }
 
 /**
@@ -570,6 +595,10 @@ function requireReviewedPayout(operation: Route, saved: RouteBinding, reviewed: 
  */
 async function continuationContext(deps: RouteChainDeps, routeId: string, bridged: Route, reviewed: ReviewedPayout): Promise<RouteContext> {
   const continued = await deps.api.continueRoute(routeId);
+  // Its policy is signed for this payout: an answer naming another route (or none) is refused before it is merged.
+  if (!namesRoute(continued, routeId)) {
+    throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
+  }
   const policy = continued.authorization;
   if (continued.state !== "RESERVE_WITHDRAWAL_PREPARED" || typeof policy !== "string" || policy === "") {
     throw new Error(NOT_PREPARED_SAFELY);
@@ -577,7 +606,7 @@ async function continuationContext(deps: RouteChainDeps, routeId: string, bridge
   const reread = await deps.api.read(routeId);
   const operation = mergeRoute(mergeRoute(bridged, reread), continued);
   // The payout is signed for the id the operation carries: it must be the route being continued.
-  if (routeIdOf(reread) !== routeId || routeIdOf(operation) !== routeId) {
+  if (!namesRoute(reread, routeId) || !namesRoute(operation, routeId)) {
     throw new PayoutRefused(REVIEWED_ROUTE_MISMATCH);
   }
   const saved = operation.authorizationBinding;

@@ -2,6 +2,7 @@
 // it that every other route module reads.
 import { z } from "zod";
 
+import { sameId } from "../../shared/uuid";
 import { ROUTE_STATES } from "../records/judgement";
 
 export const ROUTE_DIRECTIONS = ["MAINNET_TO_PRIVATE", "PRIVATE_TO_MAINNET", "MIXED_TO_MAINNET"] as const;
@@ -69,16 +70,24 @@ export function decimalSats(value: unknown): bigint | undefined {
 }
 
 /**
- * The route's id: id and routeId must agree where both are given. Undefined
- * when neither is given or they differ.
+ * The route's id: id and routeId must name the same id where both are
+ * given. Undefined when neither is given or they differ.
  */
 export function routeIdOf(route: Route): string | undefined {
   const { id, routeId } = route;
-  if (id !== undefined && routeId !== undefined && id !== routeId) {
+  if (id !== undefined && routeId !== undefined && !sameId(id, routeId)) {
     return undefined;
   }
   const value = id ?? routeId;
   return value === undefined || value === "" ? undefined : value;
+}
+
+/**
+ * True when a read of a route is of the route `routeId` (in either case):
+ * an answer that names another route, or none, is never taken for it.
+ */
+export function namesRoute(route: Route, routeId: string): boolean {
+  return sameId(routeIdOf(route), routeId);
 }
 
 /** A service route id as one path segment: ids come from outside and are never trusted as paths. */

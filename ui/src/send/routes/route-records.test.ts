@@ -65,6 +65,8 @@ describe("route records in the original-payment store", () => {
     ["a route not yet cancelled", ROUTE_ID, sampleRoute("MAINNET_TO_PRIVATE", "CREATED"), false, ROUTE_ID],
     ["another route than the recorded one", OTHER, sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), false, OTHER],
     ["a cancelled route with nothing recorded", undefined, sampleRoute("PRIVATE_TO_MAINNET", "CANCELLED"), true, undefined],
+    ["the route recorded in capitals, read back cancelled", ROUTE_ID.toUpperCase(), sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED"), true, undefined],
+    ["the recorded route read back cancelled under its id in capitals", ROUTE_ID, sampleRoute("MAINNET_TO_PRIVATE", "CANCELLED", { id: ROUTE_ID.toUpperCase() }), true, undefined],
   ])("closes with %s: %s", (_name, recorded, route, closed, left) => {
     const { store, routes } = records(recorded);
     expect(routes.closeCancelled(route)).toBe(closed);

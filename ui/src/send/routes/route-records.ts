@@ -2,6 +2,7 @@
 import type { PaymentIdentity } from "../records/identity";
 import type { StatusAnswer } from "../records/judgement";
 import type { OriginalPaymentStore } from "../records/store";
+import { sameId } from "../../shared/uuid";
 import { sameIdentity } from "../records/identity";
 import { TermsAlreadyKept } from "../records/signed-terms";
 import type { RouteRecords } from "./route-chain";
@@ -40,8 +41,7 @@ export function storeRouteRecords(store: OriginalPaymentStore, walletId: string)
       store.writeRecord({ walletId, kind: "balanceRoute", operationId: routeId });
     },
     knows(routeId) {
-      const id = routeId.toLowerCase();
-      const named = (identity: PaymentIdentity | null) => identity !== null && identity.operationId.toLowerCase() === id;
+      const named = (identity: PaymentIdentity | null) => identity !== null && sameId(identity.operationId, routeId);
       return (
         store.signedTerms.holds(walletId, routeId) ||
         named(store.readRecord(walletId)) ||

@@ -51,8 +51,13 @@ describe("route progress", () => {
     ["a blank destination", sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { destination: " " })],
     ["a zero amount", sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { amountSats: "0" })],
     ["ids that disagree", sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { routeId: "other" })],
+    ["ids naming two routes", sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { routeId: "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d" })],
   ])("shows no progress for %s", (_name, route) => {
     expect(routeProgress(route)).toBeUndefined();
+  });
+
+  it("shows a route naming its own id in both cases", () => {
+    expect(routeProgress(sampleRoute("MAINNET_TO_PRIVATE", "FUNDING_BROADCAST", { routeId: ROUTE_ID.toUpperCase() }))?.routeId).toBe(ROUTE_ID);
   });
 });
 
@@ -85,6 +90,13 @@ describe("route withdrawal receipt", () => {
   });
 
   it.each([
+    ["read under its id in capitals", { ...broadcast, id: ROUTE_ID.toUpperCase() }, record],
+    ["recorded in capitals", broadcast, { ...record, operationId: ROUTE_ID.toUpperCase() }],
+  ])("is built for the recorded route %s", (_name, route, recorded) => {
+    expect(routeWithdrawalReceipt(route, recorded)).toMatchObject({ operationId: route.id, txid: TXID });
+  });
+
+  it.each([
     ["a total that does not add up", { totalDebitSats: "591" }],
     ["contributions that do not add up", { mainnetContributionSats: "249" }],
     ["an amount over 16 digits", { amountSats: "10000000000000000" }],
@@ -101,10 +113,14 @@ describe("route withdrawal receipt", () => {
 
 describe("completed private credit receipt", () => {
   const completed = sampleRoute("MAINNET_TO_PRIVATE", "COMPLETED", { fundingTxid: TXID });
-  it("is the Send receipt with the route's figures", () => {
-    expect(completedRouteReceipt(completed, ROUTE_ID)).toMatchObject({
+  it.each([
+    ["as recorded", completed, ROUTE_ID],
+    ["read under its id in capitals", { ...completed, id: ROUTE_ID.toUpperCase() }, ROUTE_ID],
+    ["recorded in capitals", completed, ROUTE_ID.toUpperCase()],
+  ])("is the Send receipt with the route's figures, %s", (_name, route, recordedId) => {
+    expect(completedRouteReceipt(route, recordedId)).toMatchObject({
       status: "COMPLETED",
-      reference: ROUTE_ID,
+      reference: route.id,
       txid: TXID,
       feePercent: null,
       authorisedMaximum: true,
@@ -114,6 +130,7 @@ describe("completed private credit receipt", () => {
 
   it.each([
     ["another id", completed, "other", "The original payment identity does not match. No success receipt can be shown."],
+    ["another route's UUID", completed, "1b6a4d1e-2f3c-4a5b-8c7d-9e0f1a2b3c4d", "The original payment identity does not match. No success receipt can be shown."],
     ["an open route", { ...completed, state: "PRIVATE_CREDITED" }, ROUTE_ID, "Payment delivery is not yet verified. No success receipt can be shown."],
     ["a bad fee", { ...completed, minerFeeSats: "1.5" }, ROUTE_ID, "The completed payment returned invalid network fee. Check Activity before retrying."],
     ["no amount", { ...completed, amountSats: "0" }, ROUTE_ID, "The completed payment has no recipient amount."],

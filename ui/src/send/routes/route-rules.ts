@@ -2,6 +2,7 @@
 // route record, so the screen, the watch and the tests share them.
 import { MAX_SUPPLY_SATS } from "../../payments/amounts";
 import type { Route, RouteDirection } from "./route-model";
+import { sameId } from "../../shared/uuid";
 import { decimalSats, isDecimalText, isTxid, routeIdOf } from "./route-model";
 
 const EARLY_STATES: readonly string[] = ["CREATED", "AUTHORIZED", "RESERVED", "FUNDING_PREPARING", "FUNDING_PREPARED"];
@@ -261,7 +262,7 @@ export function routeWithdrawalReceipt(route: Route, record: RouteRecord): Route
     (state !== "RESERVE_WITHDRAWAL_BROADCAST" && state !== "COMPLETED") ||
     record.kind !== "balanceRoute" ||
     routeId === undefined ||
-    routeId !== record.operationId ||
+    !sameId(routeId, record.operationId) ||
     network === undefined ||
     !RECEIPT_NETWORKS.includes(network) ||
     route.destination === undefined ||
@@ -354,7 +355,7 @@ const AMOUNT_NAMES = [
 /** The receipt of a completed route; throws the text that says why none can be shown. */
 export function completedRouteReceipt(route: Route, expectedRouteId: string): PrivateCreditReceipt {
   const routeId = routeIdOf(route);
-  if (routeId === undefined || routeId !== expectedRouteId) {
+  if (routeId === undefined || !sameId(routeId, expectedRouteId)) {
     throw new Error("The original payment identity does not match. No success receipt can be shown.");
   }
   if (route.state !== "COMPLETED") {

@@ -88,6 +88,8 @@ export const hi: RouteTexts = {
     "इस वॉलेट ने इस भुगतान के लिए आपके हस्ताक्षर किए गए विवरण सहेजे नहीं, इसलिए इसे सुरक्षित रूप से फिर से शुरू नहीं किया जा सकता और किसी चीज़ पर हस्ताक्षर नहीं किया गया। इसे यहीं रद्द करें और नए भुगतान के रूप में फिर से भेजें, या गतिविधि में इसकी जाँच करें।",
   newRouteIdKnown:
     "Ombrevale ने इस नए भुगतान के जवाब में इस वॉलेट के एक पिछले भुगतान का संदर्भ दिया, इसलिए किसी चीज़ पर हस्ताक्षर नहीं किया गया और पिछला भुगतान जैसा था वैसा ही है। नया अनुरोध अपने आप समाप्त हो जाएगा, क्योंकि उसे रद्द करने से पिछला भुगतान प्रभावित होता। फिर से भेजने से पहले गतिविधि में जाँच करें।",
+  routeReadUnusable:
+    "इस भुगतान के बारे में Ombrevale के जवाब में किसी दूसरे भुगतान का उल्लेख था, इसलिए उसका उपयोग नहीं किया जा सका। यह भुगतान अब भी वैसा ही दिखाया गया है जैसा इसे सबमिट किया गया था: दूसरा भुगतान भेजने से पहले इसे फिर से जाँचें।",
 };
 
 export const ja: RouteTexts = {
@@ -177,6 +179,8 @@ export const ja: RouteTexts = {
     "このウォレットにはこの支払いで署名した内容が保存されていないため、安全に再開できず、何も署名されていません。ここで取り消して新しい支払いとして送り直すか、アクティビティで確認してください。",
   newRouteIdKnown:
     "Ombrevale はこの新しい支払いに、このウォレットの以前の支払いの参照番号で応答したため、何も署名されず、以前の支払いはそのままです。新しい依頼は自動的に期限切れになります（取り消すと以前の支払いに影響するためです）。もう一度送る前にアクティビティで確認してください。",
+  routeReadUnusable:
+    "この支払いについての Ombrevale の応答は別の支払いを示していたため、使用できませんでした。この支払いは送信したときの内容のまま表示されています。別の支払いを送る前に、もう一度確認してください。",
 };
 
 export const ko: RouteTexts = {
@@ -266,6 +270,8 @@ export const ko: RouteTexts = {
     "이 지갑에는 이 결제에 서명하신 내용이 저장되어 있지 않아 안전하게 재개할 수 없으며 아무것도 서명되지 않았습니다. 여기에서 취소한 뒤 새 결제로 다시 보내거나 활동에서 확인하세요.",
   newRouteIdKnown:
     "Ombrevale이 이 새 결제에 이 지갑의 이전 결제 참조로 응답했기 때문에 아무것도 서명되지 않았으며 이전 결제는 그대로 유지됩니다. 새 요청은 저절로 만료됩니다. 취소하면 이전 결제에 영향을 주기 때문입니다. 다시 보내기 전에 활동에서 확인하세요.",
+  routeReadUnusable:
+    "이 결제에 대한 Ombrevale의 응답이 다른 결제를 가리키고 있어 사용할 수 없었습니다. 이 결제는 제출한 그대로 계속 표시됩니다. 다른 결제를 보내기 전에 다시 확인하세요.",
 };
 
 export const id: RouteTexts = {
@@ -355,6 +361,8 @@ export const id: RouteTexts = {
     "Dompet ini tidak menyimpan rincian yang Anda tandatangani untuk pembayaran ini, jadi pembayaran tidak dapat dilanjutkan dengan aman dan tidak ada yang ditandatangani. Batalkan di sini lalu kirim lagi sebagai pembayaran baru, atau periksa di Aktivitas.",
   newRouteIdKnown:
     "Ombrevale menjawab pembayaran baru ini dengan referensi pembayaran sebelumnya dari dompet ini, jadi tidak ada yang ditandatangani dan pembayaran sebelumnya tetap seperti semula. Permintaan baru akan kedaluwarsa dengan sendirinya, karena membatalkannya akan mengenai pembayaran sebelumnya. Periksa Aktivitas sebelum mengirim lagi.",
+  routeReadUnusable:
+    "Jawaban Ombrevale tentang pembayaran ini menyebut pembayaran lain, jadi jawaban itu tidak dapat digunakan. Pembayaran ini tetap ditampilkan seperti saat dikirim: periksa lagi sebelum mengirim pembayaran lain.",
 };
 
 export const vi: RouteTexts = {
@@ -444,6 +452,8 @@ export const vi: RouteTexts = {
     "Ví này không lưu thông tin bạn đã ký cho khoản thanh toán này, nên không thể tiếp tục một cách an toàn và chưa có gì được ký. Hãy hủy ngay tại đây rồi gửi lại như một khoản thanh toán mới, hoặc kiểm tra trong Hoạt động.",
   newRouteIdKnown:
     "Ombrevale đã trả lời khoản thanh toán mới này bằng mã tham chiếu của một khoản thanh toán trước đó của ví này, nên chưa có gì được ký và khoản thanh toán trước vẫn giữ nguyên. Yêu cầu mới sẽ tự hết hạn, vì hủy nó sẽ ảnh hưởng đến khoản thanh toán trước. Hãy kiểm tra trong Hoạt động trước khi gửi lại.",
+  routeReadUnusable:
+    "Phản hồi của Ombrevale về khoản thanh toán này lại nêu một khoản thanh toán khác, nên không thể dùng được. Khoản thanh toán này vẫn được hiển thị đúng như khi đã gửi: hãy kiểm tra lại trước khi gửi khoản thanh toán khác.",
 };
 
 export const zhCN: RouteTexts = {
@@ -528,4 +538,6 @@ export const zhCN: RouteTexts = {
     "此钱包未保存你为此付款签署的详情，因此无法安全地继续，也未签署任何内容。请在此取消后作为新付款重新发送，或在“活动”中查看。",
   newRouteIdKnown:
     "Ombrevale 用此钱包一笔较早付款的参考编号回应了这笔新付款，因此未签署任何内容，较早的付款保持原样。新的请求将自行过期，因为取消它会影响较早的付款。再次发送前请在“活动”中查看。",
+  routeReadUnusable:
+    "Ombrevale 关于这笔付款的答复指向了另一笔付款，因此无法使用。这笔付款仍按提交时的内容显示：发送其他付款前请再次检查。",
 };

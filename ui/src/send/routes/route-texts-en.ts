@@ -87,6 +87,8 @@ export const ROUTE_TEXTS_EN = {
     "This wallet did not keep the details you signed for this payment, so it cannot be resumed safely and nothing was signed. Cancel it here and send it again as a new payment, or check it in Activity.",
   newRouteIdKnown:
     "Ombrevale answered this new payment with the reference of an earlier payment from this wallet, so nothing was signed and the earlier payment is left as it was. The new request expires by itself: cancelling it would reach the earlier payment. Check Activity before sending again.",
+  routeReadUnusable:
+    "Ombrevale's answer about this payment named another payment, so it could not be used. This payment is still shown as it was submitted: check it again before sending another payment.",
 };
 
 export type RouteTextKey = keyof typeof ROUTE_TEXTS_EN;

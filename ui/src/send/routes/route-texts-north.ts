@@ -89,6 +89,8 @@ export const ptBR: RouteTexts = {
     "Esta carteira não guardou os detalhes que você assinou para este pagamento, por isso ele não pode ser retomado com segurança e nada foi assinado. Cancele-o aqui e envie-o de novo como um novo pagamento, ou confira-o em Atividade.",
   newRouteIdKnown:
     "A Ombrevale respondeu a este novo pagamento com a referência de um pagamento anterior desta carteira, por isso nada foi assinado e o pagamento anterior continua como estava. A nova solicitação vai expirar sozinha, pois cancelá-la afetaria o pagamento anterior. Confira Atividade antes de enviar de novo.",
+  routeReadUnusable:
+    "A resposta da Ombrevale sobre este pagamento indicava outro pagamento, por isso não pôde ser usada. Este pagamento continua sendo exibido como foi enviado: verifique-o novamente antes de enviar outro pagamento.",
 };
 
 export const nl: RouteTexts = {
@@ -179,6 +181,8 @@ export const nl: RouteTexts = {
     "Deze wallet heeft de gegevens die u voor deze betaling hebt ondertekend niet bewaard. De betaling kan dus niet veilig worden hervat en er is niets ondertekend. Annuleer deze hier en verstuur deze opnieuw als nieuwe betaling, of bekijk deze bij Activiteit.",
   newRouteIdKnown:
     "Ombrevale heeft op deze nieuwe betaling geantwoord met de referentie van een eerdere betaling van deze wallet. Er is dus niets ondertekend en de eerdere betaling blijft zoals ze was. Het nieuwe verzoek verloopt vanzelf, want annuleren zou de eerdere betaling raken. Bekijk Activiteit voordat u opnieuw verstuurt.",
+  routeReadUnusable:
+    "Het antwoord van Ombrevale over deze betaling noemde een andere betaling en kon daarom niet worden gebruikt. Deze betaling wordt nog steeds getoond zoals ze is ingediend: controleer haar opnieuw voordat u een andere betaling verstuurt.",
 };
 
 export const pl: RouteTexts = {
@@ -269,6 +273,8 @@ export const pl: RouteTexts = {
     "Ten portfel nie zachował szczegółów podpisanych dla tej płatności, więc nie można jej bezpiecznie wznowić i nic nie zostało podpisane. Anuluj ją tutaj i wyślij ponownie jako nową płatność albo sprawdź ją w Aktywności.",
   newRouteIdKnown:
     "Ombrevale odpowiedział na tę nową płatność identyfikatorem wcześniejszej płatności z tego portfela, więc nic nie zostało podpisane, a wcześniejsza płatność pozostaje bez zmian. Nowe żądanie wygaśnie samo, ponieważ jego anulowanie dotknęłoby wcześniejszej płatności. Sprawdź Aktywność przed ponownym wysłaniem.",
+  routeReadUnusable:
+    "Odpowiedź Ombrevale dotycząca tej płatności wskazywała inną płatność, więc nie można było jej użyć. Ta płatność jest nadal pokazana tak, jak została przesłana: sprawdź ją ponownie przed wysłaniem kolejnej płatności.",
 };
 
 export const ru: RouteTexts = {
@@ -359,6 +365,8 @@ export const ru: RouteTexts = {
     "Этот кошелёк не сохранил данные, которые вы подписали для этого платежа, поэтому его нельзя безопасно возобновить, и ничего не подписано. Отмените его здесь и отправьте заново как новый платёж или проверьте его в разделе «Активность».",
   newRouteIdKnown:
     "Ombrevale ответил на этот новый платёж ссылкой на более ранний платёж этого кошелька, поэтому ничего не подписано, а прежний платёж остался без изменений. Новый запрос истечёт сам: его отмена затронула бы прежний платёж. Проверьте раздел «Активность», прежде чем отправлять снова.",
+  routeReadUnusable:
+    "Ответ Ombrevale об этом платеже указывал на другой платёж, поэтому его нельзя было использовать. Этот платёж по-прежнему показан таким, каким он был отправлен: проверьте его снова, прежде чем отправлять другой платёж.",
 };
 
 export const tr: RouteTexts = {
@@ -448,4 +456,6 @@ export const tr: RouteTexts = {
     "Bu cüzdan, bu ödeme için imzaladığınız ayrıntıları saklamadı; bu nedenle ödeme güvenle sürdürülemez ve hiçbir şey imzalanmadı. Buradan iptal edip yeni bir ödeme olarak yeniden gönderin veya Etkinlik bölümünden kontrol edin.",
   newRouteIdKnown:
     "Ombrevale bu yeni ödemeye bu cüzdanın daha önceki bir ödemesinin referansıyla yanıt verdi; bu nedenle hiçbir şey imzalanmadı ve önceki ödeme olduğu gibi bırakıldı. Yeni istek kendiliğinden sona erecek, çünkü iptal etmek önceki ödemeyi etkilerdi. Yeniden göndermeden önce Etkinlik bölümünü kontrol edin.",
+  routeReadUnusable:
+    "Ombrevale'in bu ödemeyle ilgili yanıtı başka bir ödemeyi gösteriyordu, bu nedenle kullanılamadı. Bu ödeme gönderildiği haliyle gösterilmeye devam ediyor: başka bir ödeme göndermeden önce yeniden kontrol edin.",
 };

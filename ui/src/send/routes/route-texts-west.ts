@@ -89,6 +89,8 @@ export const fr: RouteTexts = {
     "Ce portefeuille n’a pas conservé les détails que vous avez signés pour ce paiement : il ne peut donc pas être repris en toute sécurité, et rien n’a été signé. Annulez-le ici et envoyez-le de nouveau comme un nouveau paiement, ou consultez-le dans l’activité.",
   newRouteIdKnown:
     "Ombrevale a répondu à ce nouveau paiement avec la référence d’un paiement antérieur de ce portefeuille : rien n’a donc été signé et le paiement antérieur reste tel qu’il était. La nouvelle demande expirera d’elle-même, car l’annuler atteindrait le paiement antérieur. Consultez l’activité avant d’envoyer de nouveau.",
+  routeReadUnusable:
+    "La réponse d’Ombrevale sur ce paiement désignait un autre paiement : elle n’a donc pas pu être utilisée. Ce paiement reste affiché tel qu’il a été soumis : vérifiez-le de nouveau avant d’envoyer un autre paiement.",
 };
 
 export const de: RouteTexts = {
@@ -179,6 +181,8 @@ export const de: RouteTexts = {
     "Diese Wallet hat die Angaben, die Sie für diese Zahlung signiert haben, nicht gespeichert. Die Zahlung kann daher nicht sicher fortgesetzt werden, und es wurde nichts signiert. Stornieren Sie sie hier und senden Sie sie als neue Zahlung erneut, oder prüfen Sie sie unter Aktivität.",
   newRouteIdKnown:
     "Ombrevale hat auf diese neue Zahlung mit der Referenz einer früheren Zahlung dieser Wallet geantwortet. Daher wurde nichts signiert, und die frühere Zahlung bleibt unverändert. Die neue Anfrage läuft von selbst ab, denn ein Storno würde die frühere Zahlung treffen. Prüfen Sie Aktivität, bevor Sie erneut senden.",
+  routeReadUnusable:
+    "Die Antwort von Ombrevale zu dieser Zahlung nannte eine andere Zahlung und konnte daher nicht verwendet werden. Diese Zahlung wird weiterhin so angezeigt, wie sie übermittelt wurde: Prüfen Sie sie erneut, bevor Sie eine weitere Zahlung senden.",
 };
 
 export const it: RouteTexts = {
@@ -269,6 +273,8 @@ export const it: RouteTexts = {
     "Questo wallet non ha conservato i dettagli che hai firmato per questo pagamento, quindi non può essere ripreso in sicurezza e non è stato firmato nulla. Annullalo da qui e invialo di nuovo come nuovo pagamento, oppure controllalo in Attività.",
   newRouteIdKnown:
     "Ombrevale ha risposto a questo nuovo pagamento con il riferimento di un pagamento precedente di questo wallet, quindi non è stato firmato nulla e il pagamento precedente resta com’era. La nuova richiesta scadrà da sola, perché annullarla toccherebbe il pagamento precedente. Controlla Attività prima di inviare di nuovo.",
+  routeReadUnusable:
+    "La risposta di Ombrevale su questo pagamento indicava un altro pagamento, quindi non è stato possibile usarla. Questo pagamento resta mostrato così come è stato inviato: verificalo di nuovo prima di inviare un altro pagamento.",
 };
 
 export const es: RouteTexts = {
@@ -359,4 +365,6 @@ export const es: RouteTexts = {
     "Este monedero no guardó los detalles que firmaste para este pago, así que no puede reanudarse de forma segura y no se firmó nada. Cancélalo desde aquí y vuelve a enviarlo como un pago nuevo, o revísalo en Actividad.",
   newRouteIdKnown:
     "Ombrevale respondió a este pago nuevo con la referencia de un pago anterior de este monedero, así que no se firmó nada y el pago anterior queda como estaba. La nueva solicitud caducará por sí sola, porque cancelarla afectaría al pago anterior. Revisa Actividad antes de volver a enviar.",
+  routeReadUnusable:
+    "La respuesta de Ombrevale sobre este pago indicaba otro pago, así que no se pudo usar. Este pago se sigue mostrando tal como se envió: vuelve a comprobarlo antes de enviar otro pago.",
 };

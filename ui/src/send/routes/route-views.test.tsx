@@ -70,9 +70,16 @@ describe("route progress view", () => {
     expect(screen.getByText("Only checks are available here.")).toBeTruthy();
   });
 
-  it.each(["en-US", "de", "ar"] as const)("says in %s why the route could not be taken up again", (locale) => {
-    show(locale, "BRIDGE_CONFIRMED", ROUTE_TEXTS_EN.resumeTermsUnkept);
-    expect(screen.getByRole("status").textContent).toBe(routeText(locale, "resumeTermsUnkept"));
+  it.each([
+    ["en-US", "resumeTermsUnkept"],
+    ["de", "resumeTermsUnkept"],
+    ["ar", "resumeTermsUnkept"],
+    // A read of the route that named another route: the route stays as submitted, and the user is told why.
+    ["ja", "routeReadUnusable"],
+    ["fa", "routeReadUnusable"],
+  ] as const)("says in %s why: %s", (locale, key) => {
+    show(locale, "BRIDGE_CONFIRMED", ROUTE_TEXTS_EN[key]);
+    expect(screen.getByRole("status").textContent).toBe(routeText(locale, key));
   });
 });
 

@@ -3,6 +3,7 @@
 // service's active one) is read and handed to the screen.
 import type { IntervalTimers } from "../../shared/timers";
 import { every } from "../../shared/timers";
+import { sameId } from "../../shared/uuid";
 import type { Route } from "./route-model";
 import { routeIdOf } from "./route-model";
 import { failureText } from "../../shared/outside-text";
@@ -45,7 +46,7 @@ export interface RouteWatchPorts {
 }
 
 function sameRecord(a: WatchedRecord, b: WatchedRecord): boolean {
-  return a.kind === b.kind && (a.kind !== "route" || (b.kind === "route" && a.routeId === b.routeId));
+  return a.kind === b.kind && (a.kind !== "route" || (b.kind === "route" && sameId(a.routeId, b.routeId)));
 }
 
 /** One watch per signed-in wallet; `dispose()` stops it and drops answers still on their way. */
@@ -108,7 +109,7 @@ export class RouteWatch {
       return;
     }
     const routeId = route === null ? undefined : routeIdOf(route);
-    if (record.kind === "route" && route !== null && routeId !== record.routeId) {
+    if (record.kind === "route" && route !== null && !sameId(routeId, record.routeId)) {
       throw new Error(IDENTITY_CHANGED);
     }
     const finished = route === null || routeId === undefined || route.state === "COMPLETED" || route.state === "CANCELLED";
