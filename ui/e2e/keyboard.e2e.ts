@@ -5,7 +5,11 @@
 // opened it, or beside it when closing has disabled that control. Also
 // checks that the amount-order check itself finds a figure that has come
 // apart in right-to-left text, and that every pager keeps the focus at its
-// ends and says the new range in a polite live region.
+// ends and says the new range in a polite live region. On the set-up
+// screen: a tile opened with Enter puts the focus on its form's heading and
+// the way back puts it on that tile; a restoration the core refuses puts it
+// on the phrase or the refusal; "Generate Wallet" held by a missing name is
+// the next stop after the confirmation, and says why.
 import type { Page } from "playwright-core";
 import { describe, it, vi } from "vitest";
 
@@ -15,6 +19,7 @@ import { formatBtc, formatPercent, formatSats, numberFormat } from "../src/i18n/
 import { shellTexts } from "../src/shell/shell-texts";
 import { setupText } from "../src/setup/texts/setup-texts";
 import { pagerTexts } from "../src/shared/pager-texts";
+import { walletInfo } from "../src/testing/fake-gate-session";
 import { SCREENS, sendPreviewed, sendWorld, settingsWorld, WALLET_REMOVAL, walletRemovalTyped } from "./screens";
 import { amountsOutOfOrder } from "./support/amount-order";
 import type { Variant, World } from "./support/desktop-world";
@@ -296,9 +301,9 @@ describe("the set-up forms in a right-to-left language", () => {
     });
   });
 
-  it.concurrent.for([ARABIC, PERSIAN])("asks $locale for a wallet name never typed once both passwords are typed", async (variant, { expect }) => {
+  it.concurrent.for([ARABIC, PERSIAN])("asks $locale for a wallet name never typed once both passwords are typed, on the field and on the button", async (variant, { expect }) => {
     const create = SETUP_FORMS[0];
-    await withWorld(variant, create?.arrange, async ({ page }) => {
+    await withWorld(variant, create?.arrange, async ({ page, native }) => {
       await page.goto(`${program.origin}/wallet-setup`);
       await page.locator("[data-tile=create]").click();
       const [password, confirmation] = [page.locator("input[type=password]").nth(0), page.locator("input[type=password]").nth(1)];
@@ -314,10 +319,151 @@ describe("the set-up forms in a right-to-left language", () => {
       const name = page.locator("input[type=text]").first();
       await page.waitForFunction(() => document.querySelector("input[type=text]")?.getAttribute("aria-invalid") === "true");
       const described = await name.getAttribute("aria-describedby");
-      expect(await page.locator(`[id="${described ?? ""}"]`).textContent()).toBe(setupText(variant.locale === "fa" ? "fa" : "ar", "walletNameRequired"));
+      const reason = setupText(variant.locale === "fa" ? "fa" : "ar", "walletNameRequired");
+      expect(await page.locator(`[id="${described ?? ""}"]`).textContent()).toBe(reason);
       expect(await confirmation.getAttribute("aria-invalid")).toBe("false");
+      // The next stop is the unavailable button, which says why by the same message; Enter on it sends nothing.
+      await page.keyboard.press("Tab");
+      const button = await page.evaluate(() => {
+        const element = document.activeElement;
+        const ids = (element?.getAttribute("aria-describedby") ?? "").split(" ").filter((id) => id !== "");
+        return {
+          type: element?.getAttribute("type"),
+          unavailable: element?.getAttribute("aria-disabled"),
+          description: ids.map((id) => document.getElementById(id)?.textContent ?? "").join(" "),
+        };
+      });
+      expect(button).toEqual({ type: "submit", unavailable: "true", description: reason });
+      await page.keyboard.press("Enter");
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("type"))).toBe("submit");
+      expect(native.argsOf("create_wallet")).toEqual([]);
     });
   });
+});
+
+/** A vault with one wallet, locked: the set-up menu offers all four tiles. */
+const LOCKED_WALLET = (world: World) => {
+  screen("setup-menu").arrange?.(world);
+  world.native.handle("list_local_wallets", () => [walletInfo()]);
+};
+
+/** Each tile, and the key in the set-up dictionary of the heading of the form it opens. */
+const TILE_HEADINGS = [
+  ["open", "localWallets"],
+  ["create", "createNewWallet"],
+  ["restore", "restoreWallet"],
+  ["import", "importBackup"],
+] as const;
+
+/** Whether the focus is on an h2 whose text holds `text`. */
+const headingFocused = (page: Page, text: string) =>
+  page.evaluate((expected) => {
+    const element = document.activeElement;
+    return element?.tagName === "H2" && (element.textContent ?? "").includes(expected);
+  }, text);
+
+/** Waits until the focused element matches `selector`, then answers whether it does (false after the hang guard). */
+const focusOn = (page: Page, selector: string) =>
+  page
+    .waitForFunction((wanted) => document.activeElement?.matches(wanted) === true, selector)
+    .then(
+      () => true,
+      () => false,
+    );
+
+describe("the set-up menu by keyboard", () => {
+  it.concurrent.for([ENGLISH, ARABIC])(
+    "in $locale, Enter on a tile puts the focus on the opened form's heading, and the way back on that tile",
+    async (variant, { expect }) => {
+      const locale = variant.locale as Locale;
+      await withWorld(variant, LOCKED_WALLET, async ({ page }) => {
+        await page.goto(`${program.origin}/wallet-setup`);
+        await page.locator("[data-testid=setup-menu]").waitFor();
+        const back = async (tile: string) => {
+          // The way back is the stop before the heading.
+          await page.keyboard.press("Shift+Tab");
+          expect(await focusOn(page, "[data-testid=back-to-menu]"), `the focus is on ${await focused(page)}`).toBe(true);
+          await page.keyboard.press("Enter");
+          expect(await focusOn(page, `[data-tile=${tile}]`), `back from ${tile}: the focus is on ${await focused(page)}`).toBe(true);
+        };
+        for (const [tile, heading] of TILE_HEADINGS) {
+          await page.locator(`[data-tile=${tile}]`).focus();
+          await page.keyboard.press("Enter");
+          const title = setupText(locale, heading);
+          await page.locator("[data-testid=back-to-menu]").waitFor();
+          await expect.poll(() => headingFocused(page, title), { timeout: 60_000, interval: 100 }).toBe(true);
+          if (tile === "open") {
+            // The wallet list draws a heading of its own once the wallets are read: the focus moves on to it.
+            await page.locator("[data-wallet-card]").first().waitFor();
+            expect(await headingFocused(page, title), `the list is read: the focus is on ${await focused(page)}`).toBe(true);
+          }
+          await back(tile);
+        }
+        // The link under the backup card opens the watch-only form the same way; back leads to the tile of the view.
+        await page.locator("[data-tile=import]").focus();
+        await page.keyboard.press("Enter");
+        await page.getByText("Import Watch-Only Wallet").focus();
+        await page.keyboard.press("Enter");
+        await expect.poll(() => headingFocused(page, setupText(locale, "watchOnlyWallet")), { timeout: 60_000, interval: 100 }).toBe(true);
+        await back("import");
+      });
+    },
+  );
+});
+
+describe("a restoration the core refuses", () => {
+  const PHRASE = Array.from({ length: 12 }, () => "abandon").join(" ");
+  const PASSWORD = "Correct-Horse-7-Battery";
+
+  it.concurrent.for([ENGLISH, ARABIC])(
+    "in $locale, leaves the focus on the phrase, described by the refusal, or on the refusal itself",
+    async (variant, { expect }) => {
+      let refusal = "invalid recovery phrase";
+      const arrange = (world: World) => {
+        screen("setup-menu").arrange?.(world);
+        world.native.handle("prepare_wallet_restore", () => {
+          // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+          throw refusal;
+        });
+      };
+      await withWorld(variant, arrange, async ({ page, native }) => {
+        await page.goto(`${program.origin}/wallet-setup`);
+        await page.locator("[data-tile=restore]").click();
+        const form = page.locator("form", { has: page.locator("textarea") });
+        const passwords = form.locator("input[type=password]");
+        const alert = form.locator("[role=alert]");
+        const submit = async () => {
+          await passwords.nth(1).fill(PASSWORD);
+          await passwords.nth(2).fill(PASSWORD);
+          await form.locator("button[type=submit]:not([disabled])").focus();
+          await page.keyboard.press("Enter");
+          await alert.waitFor();
+        };
+        await page.locator("textarea").fill(PHRASE);
+        await submit();
+        expect(await focusOn(page, "textarea"), `the focus is on ${await focused(page)}`).toBe(true);
+        const phrase = await page.evaluate(() => {
+          const field = document.activeElement;
+          const message = field?.closest("form")?.querySelector("[role=alert]");
+          const described = (field?.getAttribute("aria-describedby") ?? "").split(" ");
+          return { invalid: field?.getAttribute("aria-invalid"), described: message != null && message.id !== "" && described.includes(message.id) };
+        });
+        expect(phrase).toEqual({ invalid: "true", described: true });
+        // The passwords went as the command started; the phrase stays to be corrected.
+        expect(await passwords.nth(1).inputValue()).toBe("");
+        expect(await passwords.nth(2).inputValue()).toBe("");
+        expect(await page.locator("textarea").inputValue()).toBe(PHRASE);
+
+        // Any other refusal: the focus goes to the message, and the phrase is no longer marked.
+        refusal = "security hold is active";
+        await submit();
+        await alert.filter({ hasText: refusal }).waitFor();
+        expect(await focusOn(page, "form [role=alert]"), `the focus is on ${await focused(page)}`).toBe(true);
+        expect(await page.locator("textarea").getAttribute("aria-invalid")).toBe("false");
+        expect(native.argsOf("prepare_wallet_restore")).toHaveLength(2);
+      });
+    },
+  );
 });
 
 /** The screen of e2e/screens.ts named `name`. */

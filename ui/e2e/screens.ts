@@ -545,6 +545,40 @@ export const SCREENS: readonly ScreenRow[] = [
     },
   },
   {
+    // Both passwords ready and no name: "Generate Wallet" is unavailable, described by the name's message.
+    name: "setup-create-name-missing",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => noWallets(native),
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=create]").click();
+      await page.locator("input[type=password]").nth(0).fill("Correct-Horse-7-Battery");
+      await page.locator("input[type=password]").nth(1).fill("Correct-Horse-7-Battery");
+      await visible(page, "button[type=submit][aria-disabled=true][aria-describedby]");
+    },
+  },
+  {
+    // The core refuses a phrase whose words are all in the list: the phrase is marked and described by the refusal.
+    name: "setup-recover-refused",
+    path: "/wallet-setup",
+    signedIn: false,
+    arrange: ({ native }) => {
+      noWallets(native);
+      native.handle("prepare_wallet_restore", () => {
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- the program refuses with plain strings
+        throw "invalid recovery phrase";
+      });
+    },
+    reach: async ({ page }) => {
+      await page.locator("[data-tile=restore]").click();
+      await page.locator("textarea").fill(Array.from({ length: 12 }, () => "abandon").join(" "));
+      await page.locator("input[type=password]").nth(1).fill("Correct-Horse-7-Battery");
+      await page.locator("input[type=password]").nth(2).fill("Correct-Horse-7-Battery");
+      await page.locator("form button[type=submit]").click();
+      await visible(page, "textarea[aria-invalid=true]:focus");
+    },
+  },
+  {
     // A new recovery package's key, and the program's refusal to copy it.
     name: "setup-recovery-key-copy-refused",
     path: "/wallet-setup",

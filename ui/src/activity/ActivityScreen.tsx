@@ -96,8 +96,8 @@ function CountLine({ loading, total, page, rows, locale, t }: {
   readonly t: ActivityTranslate;
 }) {
   const number = numberFormat(locale);
-  const text = loading
-    ? t("loading")
+  const range = loading
+    ? ""
     : total === 0
       ? t("noResults")
       : t("showing", {
@@ -105,9 +105,12 @@ function CountLine({ loading, total, page, rows, locale, t }: {
           to: number.format(Math.min(page * rows, total)),
           total: number.format(total),
         });
+  // Only the range is said: the loading text is drawn beside the live
+  // region, not in it, so a fetch is not announced before the range it brings.
   return (
-    <p role="status" className="text-sm text-fg-muted">
-      {text}
+    <p className="text-sm text-fg-muted">
+      {loading && t("loading")}
+      <span role="status">{range}</span>
     </p>
   );
 }
@@ -254,7 +257,8 @@ function ActivityLog({ walletId }: { readonly walletId: string }) {
             <OutsideText text={failureText(activity.error)} />
           </p>
         ) : activity.isPending ? (
-          <p role="status" className="flex items-center justify-center gap-2 p-10 text-fg-muted">
+          // Not a live region: the count line says the range once it comes.
+          <p className="flex items-center justify-center gap-2 p-10 text-fg-muted">
             <LoaderCircle aria-hidden="true" className="h-5 w-5 animate-spin" />
             {t("syncing")}
           </p>
@@ -306,7 +310,8 @@ export function ActivityScreen() {
     <div className="flex flex-col gap-6">
       <LogHeader signedIn={walletId !== null} t={t} />
       {walletId === null ? (
-        <p role="status" className="flex items-center justify-center gap-2 p-10 text-fg-muted">
+        // Not a live region: the log's count line says the range once it comes.
+        <p className="flex items-center justify-center gap-2 p-10 text-fg-muted">
           <LoaderCircle aria-hidden="true" className="h-5 w-5 animate-spin" />
           {t("syncing")}
         </p>

@@ -132,6 +132,37 @@ describe("the activity log", () => {
     expect(screen.getAllByRole("button", { name: "Clear filters" })).toHaveLength(2);
   });
 
+  it("says only the range in its live regions, not the loading that comes before it", async () => {
+    expectReads();
+    let answer: (reply: ReturnType<typeof jsonReply>) => void = () => undefined;
+    service.expect("GET", "/api/activity?sort=newest&page=1&pageSize=25", () => new Promise((resolve) => (answer = resolve)));
+    show(<ActivityScreen />);
+    /** What the page's live regions hold. */
+    const said = () =>
+      (["status", "alert", "log"] as const)
+        .flatMap((role) => screen.queryAllByRole(role))
+        .map((region) => region.textContent ?? "")
+        .filter((text) => text !== "");
+    // Both are drawn while the first page is read; neither is said.
+    expect(await screen.findByText("Syncing ledger…")).toBeInTheDocument();
+    expect(screen.getByText("Loading…")).toBeInTheDocument();
+    expect(said()).toEqual([]);
+
+    answer(servicePage(1, 25, 30));
+    expect(await screen.findByText("Showing 1–25 of 30")).toBeInTheDocument();
+    expect(said()).toEqual(["Showing 1–25 of 30"]);
+
+    // The next server page is read the same way.
+    let next: (reply: ReturnType<typeof jsonReply>) => void = () => undefined;
+    service.expect("GET", "/api/activity?sort=newest&page=2&pageSize=25", () => new Promise((resolve) => (next = resolve)));
+    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    expect(await screen.findByText("Syncing ledger…")).toBeInTheDocument();
+    expect(said()).toEqual([]);
+    next(servicePage(2, 25, 30));
+    expect(await screen.findByText("Showing 26–30 of 30")).toBeInTheDocument();
+    expect(said()).toEqual(["Showing 26–30 of 30"]);
+  });
+
   it("shows the watch-only notice instead of the list", async () => {
     local.info = { wallet_kind: "watch_only", capabilities: {} } as PublicWalletInfo;
     identity.current = null;

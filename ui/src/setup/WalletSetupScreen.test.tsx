@@ -146,6 +146,8 @@ describe("coming back after the gates show the screen anew", () => {
     resumeSetupViewAfterReset("create");
     showScreen();
     expect(await screen.findByRole("button", { name: "Generate Wallet" })).toBeInTheDocument();
+    // The focus went with the screen that was: it is given to the form's heading.
+    expect(screen.getByRole("heading", { name: "Create New Wallet" })).toHaveFocus();
   });
 });
 

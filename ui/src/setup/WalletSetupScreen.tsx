@@ -3,7 +3,7 @@
 // It stores nothing; every wallet's state lives in the desktop program.
 import type { LucideIcon } from "lucide-react";
 import { ArrowLeft, FileUp, KeyRound, MonitorX, RotateCcw, Wallet } from "lucide-react";
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useSearch } from "wouter";
 
@@ -16,6 +16,7 @@ import { translate } from "../i18n/use-translation";
 import { isDesktopShell, nativeWallet } from "../native/native-wallet";
 import { getDesktopSession, resetDesktopSession } from "../session/service-session";
 import { AuthenticatorPanel } from "../security/authenticator/AuthenticatorPanel";
+import { focusedControl } from "../shared/return-focus";
 import { useNavigateRef } from "../shared/use-navigate-ref";
 import { AUTHENTICATOR_SETUP_PATH, REMOVE_WALLET_QUERY, WALLET_SETUP_PATH } from "../shell/routes";
 import { CreateWalletPanel } from "./create/CreateWalletPanel";
@@ -25,7 +26,7 @@ import { Divider, SetupCard, Spinner, textButtonClass } from "./panel-pieces";
 import { RecoveryPackagePanel } from "./recovery/RecoveryPackagePanel";
 import { resumeSetupViewAfterReset, takeResumedSetupView } from "./resume-view";
 import { RestoreWalletPanel } from "./restore/RestoreWalletPanel";
-import { type MenuTile, menuTiles, type SetupView, TILE_VIEW, chooseInitialSetupView } from "./setup-view";
+import { type MenuTile, menuTiles, type SetupView, TILE_VIEW, chooseInitialSetupView, tileOfView } from "./setup-view";
 import { type SetupTexts, useSetupTexts } from "./texts/use-setup-texts";
 import { LocalWalletList } from "./wallet-list/LocalWalletList";
 
@@ -47,6 +48,24 @@ const TILE_ICON: Readonly<Record<MenuTile, LucideIcon>> = {
   restore: RotateCcw,
   import: FileUp,
 };
+
+/** Where the focus goes once `view` is drawn: the opened form's heading, or a menu tile. */
+interface FocusOnShow {
+  readonly view: SetupView;
+  readonly target: "heading" | MenuTile;
+}
+
+/**
+ * Focuses the view's first heading, or the tile (the first tile when that
+ * one is no longer offered), inside `root`.
+ */
+function focusShown(root: HTMLElement | null, target: FocusOnShow["target"]): void {
+  const element =
+    target === "heading"
+      ? root?.querySelector<HTMLElement>("h2")
+      : (root?.querySelector<HTMLElement>(`[data-tile="${target}"]`) ?? root?.querySelector<HTMLElement>("[data-tile]"));
+  element?.focus();
+}
 
 export function WalletSetupScreen({
   existingOnly = false,
@@ -70,6 +89,24 @@ export function WalletSetupScreen({
   // that wallet's removal form.
   const removalTarget = new URLSearchParams(useSearch()).get(REMOVE_WALLET_QUERY) ?? undefined;
   const opensForRemoval = useRef(removalTarget !== undefined);
+  // The control the user pressed leaves the page with the view it belonged
+  // to, and the focus would fall to the body: it goes where this says once
+  // the view asked for is drawn.
+  const focusOnShow = useRef<FocusOnShow | null>(null);
+  const content = useRef<HTMLDivElement>(null);
+  const showView = useCallback((next: SetupView, target: FocusOnShow["target"] | null) => {
+    focusOnShow.current = target === null ? null : { view: next, target };
+    setView(next);
+  }, []);
+
+  useEffect(() => {
+    const wanted = focusOnShow.current;
+    if (wanted?.view !== view) {
+      return;
+    }
+    focusOnShow.current = null;
+    focusShown(content.current, wanted.target);
+  }, [view]);
 
   useEffect(() => {
     let current = true;
@@ -94,7 +131,9 @@ export function WalletSetupScreen({
         setHasWallets(choice.hasWallets);
       }
       if (resume !== null && (choice.view === "menu" || choice.view === "open")) {
-        setView(resume);
+        // Drawn anew right after the user's own action: the focus went with
+        // the screen that was, and goes to the heading of the view resumed.
+        showView(resume, focusedControl() === null ? "heading" : null);
       } else if (opensForRemoval.current && (choice.view === "menu" || choice.view === "open")) {
         setView("open");
       } else {
@@ -104,7 +143,7 @@ export function WalletSetupScreen({
     return () => {
       current = false;
     };
-  }, [authenticatorRoute, refresh]);
+  }, [authenticatorRoute, refresh, showView]);
 
   const enterWallet = useCallback(async (): Promise<void> => {
     if (!existingOnly) {
@@ -145,8 +184,8 @@ export function WalletSetupScreen({
         resetDesktopSession();
       }
     }
-    setView(TILE_VIEW[tile]);
-  }, []);
+    showView(TILE_VIEW[tile], "heading");
+  }, [showView]);
 
   const onWalletCountChanged = useCallback((count: number) => {
     setHasWallets(count > 0);
@@ -180,7 +219,7 @@ export function WalletSetupScreen({
 
   if (view === "menu") {
     return (
-      <ScreenFrame width="menu" embedded={existingOnly}>
+      <ScreenFrame width="menu" embedded={existingOnly} contentRef={content}>
         <Logo size="large" />
         <p {...ENGLISH_MARKS} className="-mt-2 text-center text-xs font-semibold uppercase tracking-[0.35em] text-fg-muted">
           Secure Hardware Interface
@@ -201,7 +240,7 @@ export function WalletSetupScreen({
 
   const backShown = view !== "authenticator" && (view !== "open" || hasWallets);
   return (
-    <ScreenFrame width={view === "open" ? "wide" : "narrow"} embedded={existingOnly}>
+    <ScreenFrame width={view === "open" ? "wide" : "narrow"} embedded={existingOnly} contentRef={content}>
       <Logo size="small" />
       {backShown && (
         <button
@@ -212,7 +251,7 @@ export function WalletSetupScreen({
           onClick={() => {
             // The user chose: nothing is to be resumed any more.
             takeResumedSetupView();
-            setView("menu");
+            showView("menu", tileOfView(view));
           }}
         >
           <ArrowLeft aria-hidden="true" className="h-4 w-4 rtl:rotate-180" />
@@ -248,7 +287,7 @@ export function WalletSetupScreen({
             type="button"
             className={`${textButtonClass} self-center`}
             disabled={finalizing}
-            onClick={() => setView("import-watch-only")}
+            onClick={() => showView("import-watch-only", "heading")}
             {...ENGLISH_MARKS}
           >
             Import Watch-Only Wallet
@@ -276,17 +315,22 @@ export function WalletSetupScreen({
 function ScreenFrame({
   width,
   embedded,
+  contentRef,
   children,
 }: {
   readonly width: "narrow" | "wide" | "menu";
   readonly embedded: boolean;
+  /** The column that holds the view. */
+  readonly contentRef?: Ref<HTMLDivElement>;
   readonly children: ReactNode;
 }) {
   const Frame = embedded ? "div" : "main";
   const widths = { narrow: "max-w-[540px]", wide: "max-w-[1120px]", menu: "max-w-3xl items-center" };
   return (
     <Frame className={`flex justify-center bg-page px-6 py-10 text-fg ${embedded ? "" : "min-h-screen items-center"}`}>
-      <div className={`flex w-full flex-col gap-6 ${widths[width]}`}>{children}</div>
+      <div ref={contentRef} className={`flex w-full flex-col gap-6 ${widths[width]}`}>
+        {children}
+      </div>
     </Frame>
   );
 }

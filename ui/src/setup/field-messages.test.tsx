@@ -66,6 +66,23 @@ function expectRefused(field: HTMLElement, text: string) {
   expect(screen.getByText(text)).not.toHaveAttribute("lang", "en");
 }
 
+/**
+ * The panel's button refuses a press: "Generate Wallet" is marked
+ * unavailable (it stays a stop of the keyboard, to say why), "Continue
+ * securely" is disabled. Either way a press sends nothing.
+ */
+function expectUnavailable(panel: Panel, locale: Locale): HTMLElement {
+  const button = screen.getByRole("button", { name: BUTTON[panel](locale) });
+  if (panel === "create") {
+    expect(button).toHaveAttribute("aria-disabled", "true");
+    fireEvent.click(button);
+    expect(fake.argsOf("create_wallet")).toEqual([]);
+  } else {
+    expect(button).toBeDisabled();
+  }
+  return button;
+}
+
 function expectAccepted(field: HTMLElement) {
   expect(field).toHaveAttribute("aria-invalid", "false");
   expect(field).not.toHaveAttribute("aria-describedby");
@@ -179,7 +196,7 @@ describe("the wallet name asks for a name", () => {
       await pause();
     }
     expectRefused(field, text);
-    expect(screen.getByRole("button", { name: BUTTON[panel](locale) })).toBeDisabled();
+    expectUnavailable(panel, locale);
     change(field, "Savings");
     await pause();
     expectAccepted(field);
@@ -197,7 +214,12 @@ describe("a name never typed", () => {
     expectAccepted(name);
     change(screen.getByLabelText(passwordTexts(locale).confirm), "Correct-Horse-7-Battery");
     expectRefused(name, text);
-    expect(screen.getByRole("button", { name: BUTTON.create(locale) })).toBeDisabled();
+    // The name is all that holds the button: the button says so too.
+    const button = expectUnavailable("create", locale);
+    expect(button).toHaveAccessibleDescription(text);
+    change(name, "Savings");
+    expect(button).toHaveAttribute("aria-disabled", "false");
+    expect(button).not.toHaveAttribute("aria-describedby");
   });
 });
 

@@ -2,7 +2,7 @@
 // error box and the buttons, all in theme colours.
 import type { LucideIcon } from "lucide-react";
 import { LoaderCircle } from "lucide-react";
-import type { ComponentPropsWithoutRef, ReactNode } from "react";
+import type { ComponentPropsWithoutRef, ReactNode, Ref } from "react";
 import { useId } from "react";
 
 import { ENGLISH_MARKS, LocalisedText } from "../i18n/EnglishText";
@@ -18,8 +18,9 @@ export const MAX_WALLET_NAME_UNITS = 64;
 export const inputClass =
   "w-full rounded-md border border-line bg-surface-raised px-3 py-2 text-fg placeholder:text-fg-muted focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus disabled:opacity-60";
 
+// A button marked aria-disabled stays a stop of the keyboard, so that it can say why it is unavailable.
 export const primaryButtonClass =
-  "inline-flex items-center justify-center gap-2 rounded-md bg-button px-4 py-2 font-medium text-on-button hover:bg-button-hover disabled:cursor-not-allowed disabled:opacity-50";
+  "inline-flex items-center justify-center gap-2 rounded-md bg-button px-4 py-2 font-medium text-on-button hover:bg-button-hover disabled:cursor-not-allowed disabled:opacity-50 aria-disabled:cursor-not-allowed aria-disabled:opacity-50 aria-disabled:hover:bg-button";
 
 export const secondaryButtonClass =
   "inline-flex items-center justify-center gap-2 rounded-md border border-line px-4 py-2 font-medium text-fg hover:bg-surface-raised disabled:cursor-not-allowed disabled:opacity-50";
@@ -38,7 +39,11 @@ export interface SetupCardProps {
   readonly headingLevel?: 2 | 3;
 }
 
-/** A bordered card with an icon in a round badge and a title. */
+/**
+ * A bordered card with an icon in a round badge and a title. The title can
+ * take the focus (not a stop of the keyboard): the set-up screen puts it
+ * there when it opens the card's view.
+ */
 export function SetupCard({ icon: Icon, title, children, headingLevel = 2 }: SetupCardProps) {
   const Heading = headingLevel === 2 ? "h2" : "h3";
   const id = useId();
@@ -48,7 +53,7 @@ export function SetupCard({ icon: Icon, title, children, headingLevel = 2 }: Set
         <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-full bg-accent/15 text-accent">
           <Icon aria-hidden="true" className="h-5 w-5" />
         </span>
-        <Heading id={id} className="text-xl font-semibold">
+        <Heading id={id} tabIndex={-1} className="text-xl font-semibold outline-none">
           {title}
         </Heading>
       </div>
@@ -58,6 +63,8 @@ export function SetupCard({ icon: Icon, title, children, headingLevel = 2 }: Set
 }
 
 type InputProps = Omit<ComponentPropsWithoutRef<"input">, "id" | "onChange" | "value"> & {
+  /** The field's id, when the form names it or its message; one of its own otherwise. */
+  readonly id?: string;
   readonly label: ReactNode;
   readonly value: string;
   readonly onValueChange: (value: string) => void;
@@ -68,7 +75,7 @@ type InputProps = Omit<ComponentPropsWithoutRef<"input">, "id" | "onChange" | "v
 };
 
 /** The id of a field's message, from the field's own id. */
-function fieldMessageId(fieldId: string): string {
+export function fieldMessageId(fieldId: string): string {
   return `${fieldId}-message`;
 }
 
@@ -90,8 +97,9 @@ export function FieldMessage({ fieldId, reason }: { readonly fieldId: string; re
   );
 }
 
-function LabelledInput({ label, hiddenLabel = false, onValueChange, className, reason, ...input }: InputProps) {
-  const id = useId();
+function LabelledInput({ id: givenId, label, hiddenLabel = false, onValueChange, className, reason, ...input }: InputProps) {
+  const ownId = useId();
+  const id = givenId ?? ownId;
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className={hiddenLabel ? "sr-only" : "text-sm font-medium text-fg-muted"}>
@@ -162,13 +170,22 @@ export function MessageText({ message }: { readonly message: PanelMessage }) {
   return typeof message === "string" ? <OutsideText text={message} /> : <LocalisedText text={message.sentence} english={message.english === true} />;
 }
 
-/** The one error line of a panel, shown as text. `id` lets a field name it. */
-export function ErrorBox({ message, id }: { readonly message: PanelMessage; readonly id?: string }) {
+/**
+ * The one error line of a panel, shown as text. `id` lets a field name it;
+ * with `boxRef` the panel can put the focus on it (not a stop of the keyboard).
+ */
+export function ErrorBox({ message, id, boxRef }: { readonly message: PanelMessage; readonly id?: string; readonly boxRef?: Ref<HTMLParagraphElement> }) {
   if (message === "") {
     return null;
   }
   return (
-    <p id={id} role="alert" className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger">
+    <p
+      id={id}
+      ref={boxRef}
+      tabIndex={boxRef === undefined ? undefined : -1}
+      role="alert"
+      className="rounded-md border border-danger-line bg-danger-surface px-3 py-2 text-sm text-danger outline-none"
+    >
       <MessageText message={message} />
     </p>
   );

@@ -82,3 +82,26 @@ export const TILE_VIEW: Readonly<Record<MenuTile, SetupView>> = {
   restore: "recover",
   import: "import",
 };
+
+/**
+ * The tile a view was opened from, which takes the focus back when the user
+ * returns to the menu; the watch-only form is reached from the backup card.
+ * Null for the views no tile opens.
+ */
+export function tileOfView(view: SetupView): MenuTile | null {
+  switch (view) {
+    case "open":
+      return "open";
+    case "create":
+      return "create";
+    case "recover":
+      return "restore";
+    case "import":
+    case "import-watch-only":
+      return "import";
+    case "loading":
+    case "menu":
+    case "authenticator":
+      return null;
+  }
+}

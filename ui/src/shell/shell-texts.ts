@@ -1,5 +1,6 @@
 // The frame's own texts, kept apart from the shared dictionaries.
 import type { Locale } from "../i18n";
+import { withoutBidiControls } from "../i18n/bidi";
 
 export interface ShellTexts {
   /** The first stop of every page: jumps past the sidebar to the page's content. */
@@ -202,4 +203,47 @@ export const SHELL_TEXTS: Readonly<Record<Locale, ShellTexts>> = {
 
 export function shellTexts(locale: Locale): ShellTexts {
   return SHELL_TEXTS[locale];
+}
+
+/**
+ * What a screen reader is given between a toast's title and its text, so
+ * that it says them as two phrases rather than one run of words: the
+ * locale's full stop (Hindi's danda U+0964, Japanese's and Chinese's
+ * ideographic full stop U+3002), then a space where the language writes
+ * one. Nothing of it is drawn.
+ */
+const TOAST_TITLE_END: Readonly<Record<Locale, string>> = {
+  "en-US": ". ",
+  "en-CA": ". ",
+  fr: ". ",
+  "fr-CA": ". ",
+  de: ". ",
+  it: ". ",
+  es: ". ",
+  "pt-BR": ". ",
+  ru: ". ",
+  hi: "\u0964 ",
+  ja: "\u3002",
+  ko: ". ",
+  id: ". ",
+  vi: ". ",
+  tr: ". ",
+  nl: ". ",
+  pl: ". ",
+  fa: ". ",
+  "zh-CN": "\u3002",
+  ar: ". ",
+};
+
+/**
+ * Punctuation that already ends a title (a service's own may bring it): the
+ * ASCII marks, the ellipsis, the danda, the ideographic full stop, the
+ * full-width exclamation mark, question mark, colon and semicolon, and the
+ * Arabic question mark.
+ */
+const ENDS_A_PHRASE = /[.!?:;\u2026\u0964\u3002\uff01\uff1f\uff1a\uff1b\u061f]$/u;
+
+/** What follows `title` for a screen reader before the toast's text: a space alone after a title that ends in its own punctuation. */
+export function toastTitleEnd(locale: Locale, title: string): string {
+  return ENDS_A_PHRASE.test(withoutBidiControls(title).trimEnd()) ? " " : TOAST_TITLE_END[locale];
 }

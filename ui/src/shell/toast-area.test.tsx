@@ -31,4 +31,25 @@ describe("the toast area", () => {
     await waitFor(() => expect(document.body.textContent).toContain(shellTexts(locale).notification));
     expect(document.body.textContent).not.toContain("Notification");
   });
+
+  // What a screen reader is given as the toast shows: the library joins the
+  // texts of its parts, which ran title and text into one phrase.
+  it.each([
+    ["en-US", "Completed transfers", "Completed amount hidden", "Completed transfers. Completed amount hidden"],
+    ["en-US", "Payment received!", "0.001 BTC", "Payment received! 0.001 BTC"],
+    ["ar", "تحويلات مكتملة", "المبلغ مخفي", "تحويلات مكتملة. المبلغ مخفي"],
+    ["ja", "完了した送金", "金額は非表示です", "完了した送金。金額は非表示です"],
+    ["hi", "पूर्ण स्थानांतरण", "राशि छिपी है", "पूर्ण स्थानांतरण। राशि छिपी है"],
+  ] as const)("in %s, announces %j and %j as two phrases", async (locale, title, description, said) => {
+    const store = showArea(locale);
+    act(() => {
+      store.show({ title, description });
+    });
+    const announcement = await waitFor(() => {
+      const region = screen.getAllByRole("status").find((element) => element.textContent?.includes(description) === true);
+      expect(region).toBeDefined();
+      return region;
+    });
+    expect(announcement?.textContent).toBe(`${shellTexts(locale).notification} ${said}`);
+  });
 });

@@ -5,7 +5,7 @@ import { X } from "lucide-react";
 import { useLocale } from "../i18n";
 import { OutsideText } from "../shared/OutsideText";
 import { Floating } from "./floating-stack";
-import { shellTexts } from "./shell-texts";
+import { shellTexts, toastTitleEnd } from "./shell-texts";
 import { useToasts, useToastStore } from "./toast-context";
 
 export function ToastArea() {
@@ -30,6 +30,8 @@ export function ToastArea() {
           <div className="grid gap-1">
             <Toast.Title className="text-sm font-semibold">
               <OutsideText text={toast.title} />
+              {/* The toast is announced as one text: this keeps its title and its text two phrases. */}
+              <span className="sr-only">{toastTitleEnd(locale, toast.title)}</span>
             </Toast.Title>
             <Toast.Description className="text-sm opacity-90">
               <OutsideText text={toast.description} />

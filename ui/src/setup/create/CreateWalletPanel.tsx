@@ -9,7 +9,17 @@ import { translate } from "../../i18n/use-translation";
 import { nativeWallet } from "../../native/native-wallet";
 import { resetDesktopSession } from "../../session/service-session";
 import { pageTimers } from "../../shared/timers";
-import { ErrorBox, inputClass, PasswordField, primaryButtonClass, secondaryButtonClass, SetupCard, Spinner, WalletNameField } from "../panel-pieces";
+import {
+  ErrorBox,
+  fieldMessageId,
+  inputClass,
+  PasswordField,
+  primaryButtonClass,
+  secondaryButtonClass,
+  SetupCard,
+  Spinner,
+  WalletNameField,
+} from "../panel-pieces";
 import { isNewPasswordReady } from "../password/password-rules";
 import { PasswordRuleChecklist, useConfirmationMarks } from "../password/PasswordRuleChecklist";
 import { passwordTexts } from "../password/password-texts";
@@ -50,10 +60,13 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
   const { text, shown } = setupTexts(locale);
   const confirmText = passwordTexts(locale).confirm;
   const { mismatchId, confirmationMarks } = useConfirmationMarks(password, confirmation);
+  const nameId = useId();
 
   if (state.step === "form") {
     const passwordReady = isNewPasswordReady(password, confirmation);
     const ready = !state.busy && passwordReady && hasWalletName(name);
+    // The name is all that holds the button: the field's message says why, on the button too.
+    const nameMissing = !state.busy && passwordReady && !hasWalletName(name);
     return (
       <SetupCard icon={KeyRound} title={shown("createNewWallet")}>
         <p className="text-sm text-fg-muted">{shown("createWalletDescription")}</p>
@@ -61,6 +74,9 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
           className="flex flex-col gap-4"
           onSubmit={(event) => {
             event.preventDefault();
+            if (!ready) {
+              return;
+            }
             void flow.generate(name, password, confirmation, () => {
               setPassword("");
               setConfirmation("");
@@ -69,6 +85,7 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
         >
           {/* With the passwords ready, a name never typed is all that holds the button: the field says so. */}
           <WalletNameField
+            id={nameId}
             required
             insist={passwordReady}
             label={shown("walletName")}
@@ -88,7 +105,13 @@ export function CreateWalletPanel({ onCreated, deps }: CreateWalletPanelProps) {
           />
           <PasswordRuleChecklist password={password} confirmation={confirmation} mismatchId={mismatchId} />
           <ErrorBox message={state.error} />
-          <button type="submit" className={primaryButtonClass} disabled={!ready}>
+          {/* Unavailable, not disabled: a disabled button is no stop of the keyboard, so Tab from the confirmation would pass over it and its reason. */}
+          <button
+            type="submit"
+            className={primaryButtonClass}
+            aria-disabled={!ready}
+            aria-describedby={nameMissing ? fieldMessageId(nameId) : undefined}
+          >
             {state.busy && <Spinner />}
             {shown("generateWallet")}
           </button>

@@ -1,13 +1,14 @@
 // The restore form's recovery phrase: a text area that, once the user has
 // paused typing or left it, says how many words it holds when that is not a
 // length a recovery phrase has.
+import type { Ref } from "react";
 import { useId } from "react";
 
 import { formatCount } from "../../i18n/numbers";
 import { fieldDirection } from "../../shared/field-direction";
 import { isolatedOutsideText } from "../../shared/outside-text";
 import { useFieldPause } from "../../shared/field-pause";
-import { FieldMessage, fieldMessageMarks, inputClass } from "../panel-pieces";
+import { FieldMessage, fieldMessageId, inputClass } from "../panel-pieces";
 import { useSetupTexts } from "../texts/use-setup-texts";
 import { phraseRefusal, type PhraseRefusal } from "./restore-flow";
 
@@ -15,10 +16,15 @@ export function RecoveryPhraseField({
   value,
   disabled,
   onValueChange,
+  refusedBy,
+  fieldRef,
 }: {
   readonly value: string;
   readonly disabled: boolean;
   readonly onValueChange: (value: string) => void;
+  /** The id of the panel's message that refuses the phrase (the core's refusal): the field is marked invalid and described by it too. */
+  readonly refusedBy?: string;
+  readonly fieldRef?: Ref<HTMLTextAreaElement>;
 }) {
   const { locale, text, shown, marks } = useSetupTexts();
   const refusalText = (refused: PhraseRefusal) =>
@@ -32,6 +38,7 @@ export function RecoveryPhraseField({
   const pause = useFieldPause(value);
   const refused = pause.show ? phraseRefusal(value) : undefined;
   const reason = refused === undefined ? undefined : refusalText(refused);
+  const describedBy = [...(reason === undefined ? [] : [fieldMessageId(id)]), ...(refusedBy === undefined ? [] : [refusedBy])];
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-sm font-medium text-fg-muted">
@@ -48,7 +55,9 @@ export function RecoveryPhraseField({
         className={`${inputClass} font-mono text-sm`}
         placeholder={text("recoveryPhrasePlaceholder")}
         {...marks("recoveryPhrasePlaceholder")}
-        {...fieldMessageMarks(id, reason)}
+        aria-invalid={describedBy.length > 0}
+        aria-describedby={describedBy.length > 0 ? describedBy.join(" ") : undefined}
+        ref={fieldRef}
         value={value}
         disabled={disabled}
         onChange={(event) => onValueChange(event.target.value)}

@@ -1,7 +1,8 @@
 // The restore form's answer to the core's refusals of a preparation: the
 // refusal of a phrase whose words are all in the list is told in the user's
-// language; the passwords are gone either way and the phrase stays.
-import { fireEvent, render, screen } from "@testing-library/react";
+// language; the passwords are gone either way and the phrase stays; the
+// focus goes to the phrase, or to the message of any other refusal.
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { type Locale, LocaleProvider } from "../../i18n";
@@ -62,6 +63,11 @@ describe("the core refuses the recovery phrase", () => {
     // The locale's own text, in the page's direction: not an English fallback.
     expect(screen.getByText(text)).not.toHaveAttribute("lang", "en");
     expectPasswordsGonePhraseKept(locale);
+    // The phrase is what to correct: the focus is there, and the field says why.
+    const field = screen.getByLabelText(setupText(locale, "recoveryPhrase"));
+    await waitFor(() => expect(field).toHaveFocus());
+    expect(field).toHaveAttribute("aria-invalid", "true");
+    expect(field).toHaveAccessibleDescription(text);
   });
 
   it.each([
@@ -72,5 +78,8 @@ describe("the core refuses the recovery phrase", () => {
     expect(alert).toHaveTextContent(refusal);
     expect(alert).not.toHaveTextContent(setupText(locale, "recoveryPhraseChecksum"));
     expectPasswordsGonePhraseKept(locale);
+    // The focus is on the message; the phrase is not the one marked.
+    await waitFor(() => expect(alert).toHaveFocus());
+    expect(screen.getByLabelText(setupText(locale, "recoveryPhrase"))).toHaveAttribute("aria-invalid", "false");
   });
 });

@@ -1,7 +1,7 @@
 // The upper half of the "recover" view: a wallet rebuilt from its recovery
 // phrase, stored only once the wallet service has authorised it.
 import { RotateCcw, ShieldCheck } from "lucide-react";
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useId, useRef, useState, useSyncExternalStore } from "react";
 
 import { useLocale } from "../../i18n";
 import { ENGLISH_MARKS, EnglishText } from "../../i18n/EnglishText";
@@ -89,6 +89,22 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
   const confirmText = passwordTexts(locale).confirm;
   const { mismatchId, confirmationMarks } = useConfirmationMarks(password, confirmation);
 
+  // The button pressed was disabled while the operation ran, which dropped
+  // the focus to the page's body: after a failure it goes to the phrase when
+  // the core refused the phrase (the message describes the field), else to
+  // the message itself.
+  const errorId = useId();
+  const errorBox = useRef<HTMLParagraphElement>(null);
+  const phraseField = useRef<HTMLTextAreaElement>(null);
+  const focusedFailure = useRef(state.failureCount);
+  useEffect(() => {
+    if (state.busy || focusedFailure.current === state.failureCount) {
+      return;
+    }
+    focusedFailure.current = state.failureCount;
+    (state.phraseRefused ? phraseField.current : errorBox.current)?.focus();
+  }, [state.busy, state.failureCount, state.phraseRefused]);
+
   if (state.factorStep) {
     const codeLabel = backupMode ? "Backup code" : "Authenticator code";
     return (
@@ -155,7 +171,13 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
         }}
       >
         <WalletNameField required label={shown("walletName")} value={walletName} onValueChange={setWalletName} disabled={state.busy} />
-        <RecoveryPhraseField value={phrase} disabled={state.busy} onValueChange={setPhrase} />
+        <RecoveryPhraseField
+          value={phrase}
+          disabled={state.busy}
+          onValueChange={setPhrase}
+          refusedBy={state.phraseRefused && state.error !== "" ? errorId : undefined}
+          fieldRef={phraseField}
+        />
         <PasswordField label={shown("optionalBip39Passphrase")} value={passphrase} onValueChange={setPassphrase} autoComplete="off" placeholder="" disabled={state.busy} />
         <p className="rounded-md border border-warning-line bg-warning-surface px-3 py-2 text-sm text-warning">{shown("passphraseWarning")}</p>
         <PasswordField label={shown("newVaultPassword")} value={password} onValueChange={setPassword} disabled={state.busy} />
@@ -168,7 +190,7 @@ export function RestoreWalletPanel({ onRestored, onCommitted, onFinalizingChange
           {...confirmationMarks}
         />
         <PasswordRuleChecklist password={password} confirmation={confirmation} mismatchId={mismatchId} />
-        <ErrorBox message={state.error} />
+        <ErrorBox message={state.error} id={errorId} boxRef={errorBox} />
         <button type="submit" className={primaryButtonClass} disabled={!ready}>
           {state.busy && <Spinner />}
           <EnglishText text={state.busy ? "Checking restoration..." : "Continue securely"} />

@@ -44,18 +44,22 @@ const PHRASE_REFUSED = "invalid recovery phrase";
 /**
  * What a failure of the panel shows: the phrase's refusal in the user's
  * language, its own texts and the refusals' sentences marked English, any
- * other failure as it came.
+ * other failure as it came; and whether it is the refusal of the phrase,
+ * which the phrase field is to correct.
  */
-export function restoreFailureText(failure: unknown, phraseRefusedText: () => PanelMessage): PanelMessage {
+export function restoreFailure(
+  failure: unknown,
+  phraseRefusedText: () => PanelMessage,
+): { readonly message: PanelMessage; readonly phraseRefused: boolean } {
   const refusal = RESTORE_REFUSAL_TEXTS[serviceErrorCode(failure) ?? ""];
   if (refusal !== undefined) {
-    return englishSentence(refusal);
+    return { message: englishSentence(refusal), phraseRefused: false };
   }
   const text = failureText(failure);
   if (text === PHRASE_REFUSED) {
-    return phraseRefusedText();
+    return { message: phraseRefusedText(), phraseRefused: true };
   }
-  return OWN_FAILURE_TEXTS.has(text) ? englishSentence(text) : text;
+  return { message: OWN_FAILURE_TEXTS.has(text) ? englishSentence(text) : text, phraseRefused: false };
 }
 
 /** The longest challenge the core signs, in bytes. */
@@ -170,9 +174,21 @@ export interface RestoreState {
    * A refusal keeps them, so that the user can correct a word and try again.
    */
   readonly phraseClearCount: number;
+  /** Bumped with each failure shown, so that the panel can put the focus on it. */
+  readonly failureCount: number;
+  /** The error shown is the core's refusal of the phrase: the phrase field is what to correct. */
+  readonly phraseRefused: boolean;
 }
 
-const INITIAL: RestoreState = { factorStep: false, busy: false, error: "", clearCount: 0, phraseClearCount: 0 };
+const INITIAL: RestoreState = {
+  factorStep: false,
+  busy: false,
+  error: "",
+  clearCount: 0,
+  phraseClearCount: 0,
+  failureCount: 0,
+  phraseRefused: false,
+};
 
 export class RestoreFlow {
   #state: RestoreState = INITIAL;
@@ -201,12 +217,13 @@ export class RestoreFlow {
       return;
     }
     this.#running = true;
-    this.#set({ busy: true, error: "" });
+    this.#set({ busy: true, error: "", phraseRefused: false });
     try {
       await operation();
     } catch (failure) {
       await this.#cancelStep(false).catch(() => undefined);
-      this.#set({ error: restoreFailureText(failure, this.deps.phraseRefusedText) });
+      const { message, phraseRefused } = restoreFailure(failure, this.deps.phraseRefusedText);
+      this.#set({ error: message, failureCount: this.#state.failureCount + 1, phraseRefused });
     } finally {
       this.#running = false;
       this.#set({ busy: false });

@@ -2,7 +2,7 @@
 // enter it, watch a watch-only wallet, lock, remove, export a backup.
 import { ArrowRight, Eye, Lock, ShieldAlert, ShieldCheck, Trash2, Wallet } from "lucide-react";
 import type { ReactNode } from "react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { EnglishText } from "../../i18n/EnglishText";
 import { translate } from "../../i18n/use-translation";
@@ -10,6 +10,7 @@ import { nativeWallet, type PublicWalletInfo } from "../../native/native-wallet"
 import { failureText, isolatedOutsideText, withoutBidiControls } from "../../shared/outside-text";
 import { OutsideText } from "../../shared/OutsideText";
 import { Pager } from "../../shared/Pager";
+import { focusedControl } from "../../shared/return-focus";
 import { resetDesktopSession } from "../../session/service-session";
 import { ConfirmDialog } from "../dialogs";
 import type { PanelMessage } from "../panel-message";
@@ -223,18 +224,40 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     }
   };
 
+  // The set-up screen puts the focus on the heading of the card shown while
+  // the wallets are read; the list replaces that card, and its own heading
+  // takes the focus on instead of leaving it to the page's body.
+  const listed = wallets !== null && wallets.length > 0;
+  const focusWasOnCard = useRef(false);
+  const listHeading = useRef<HTMLHeadingElement>(null);
+  useLayoutEffect(() => {
+    if (listed && focusWasOnCard.current) {
+      focusWasOnCard.current = false;
+      if (focusedControl() === null) {
+        listHeading.current?.focus();
+      }
+    }
+  }, [listed]);
+
   if (wallets === null || wallets.length === 0) {
     return (
-      <SetupCard icon={Wallet} title={shown("localWallets")}>
-        {error !== "" ? (
-          <ErrorBox message={error} />
-        ) : (
-          <div role="status" className="flex justify-center py-6 text-fg-muted">
-            <Spinner className="h-6 w-6" />
-            <span className="sr-only">{translate(locale, "loading")}</span>
-          </div>
-        )}
-      </SetupCard>
+      <div
+        className="contents"
+        onFocus={() => {
+          focusWasOnCard.current = true;
+        }}
+      >
+        <SetupCard icon={Wallet} title={shown("localWallets")}>
+          {error !== "" ? (
+            <ErrorBox message={error} />
+          ) : (
+            <div role="status" className="flex justify-center py-6 text-fg-muted">
+              <Spinner className="h-6 w-6" />
+              <span className="sr-only">{translate(locale, "loading")}</span>
+            </div>
+          )}
+        </SetupCard>
+      </div>
     );
   }
 
@@ -246,7 +269,7 @@ export function LocalWalletList({ onUnlocked, accessBusy = false, onWalletCountC
     <section className="flex flex-col gap-4" aria-label={text("localWallets")}>
       {openedWallet === undefined && (
         <div className="flex flex-wrap items-center justify-between gap-3">
-          <h2 aria-live="polite" className="text-lg font-semibold">
+          <h2 ref={listHeading} tabIndex={-1} aria-live="polite" className="text-lg font-semibold outline-none">
             <span dir="ltr">{`${String(window.first)}–${String(window.last)} / ${String(wallets.length)}`}</span>{" "}
             {shown("localWallets")}
           </h2>
