@@ -23,8 +23,9 @@
 // time it goes down: its auto-repeat while held, and the engine handing a
 // key event the page left unhandled back to the window (which then sees it
 // a second time), never count again. When a wallet is unlocked the record
-// is emptied, so what the user did at the lock screen (the Enter that
-// unlocks, a click there) grants nothing afterwards. What remains: a
+// is emptied, ahead of every copy that follows the unlock
+// (secret_copy_gate.h), so what the user did at the lock screen (the Enter
+// that unlocks, a click there) grants nothing afterwards. What remains: a
 // hostile page can spend one real click, or Enter or Space, of the user's
 // within that span.
 #pragma once
