@@ -156,7 +156,8 @@ class HeadlessApp::Backend : public Runtime {
     std::function<void()> on_secret_clear_;
     int input_forgets_ = 0;
     std::function<void()> on_input_forget_;
-    SecretCopyGate copy_gate_{[] { return std::chrono::steady_clock::now(); }};
+    // No display: no stamps to compare.
+    SecretCopyGate copy_gate_{[] { return std::chrono::steady_clock::now(); }, nullptr};
 };
 
 namespace {

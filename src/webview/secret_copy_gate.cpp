@@ -4,8 +4,14 @@
 
 namespace ombrevale::webview {
 
-SecretCopyGate::SecretCopyGate(UserInputRecord::Now now)
-    : record_(std::move(now)), main_thread_(std::this_thread::get_id()) {}
+SecretCopyGate::SecretCopyGate(UserInputRecord::Now now, DisplayTime display_time)
+    : record_(std::move(now)),
+      display_time_(std::move(display_time)),
+      main_thread_(std::this_thread::get_id()) {}
+
+void SecretCopyGate::forget_now() {
+    record_.forget(display_time_ ? display_time_() : std::nullopt);
+}
 
 bool SecretCopyGate::forget() {
     if (std::this_thread::get_id() != main_thread_) {
@@ -14,12 +20,12 @@ bool SecretCopyGate::forget() {
     }
     // Whatever was owed is done with it.
     (void)owed_.exchange(false);
-    record_.forget();
+    forget_now();
     return false;
 }
 
 void SecretCopyGate::catch_up() {
-    if (owed_.exchange(false)) record_.forget();
+    if (owed_.exchange(false)) forget_now();
 }
 
 Expected<void, std::string> SecretCopyGate::allow_copy(const ApplicationCheck& application) {
@@ -28,7 +34,7 @@ Expected<void, std::string> SecretCopyGate::allow_copy(const ApplicationCheck& a
     // A session another thread opened before the check found it open: the
     // input just spent may be older than it.
     if (owed_.exchange(false)) {
-        record_.forget();
+        forget_now();
         return unexpected(std::string(kCopyNeedsUserInput));
     }
     return {};

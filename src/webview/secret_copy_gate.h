@@ -19,10 +19,17 @@
 // noted before a session the hook finds open. Input noted between another
 // thread's opening and the main thread's catching up is forgotten too: the
 // user's next click counts.
+//
+// A forgetting also asks the display server for its time stamp then, so
+// that input the window sees only afterwards but that was made before (the
+// main thread was busy opening the session while the user clicked) grants
+// nothing either (UserInputRecord::forget).
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,9 +43,15 @@ class SecretCopyGate {
     // The application's word on a copy: allowed, or the refusal's text.
     using ApplicationCheck = std::function<Expected<void, std::string>()>;
 
+    // Main thread: the display server's time stamp now, taken after every
+    // event it sent before has reached the window's queue; nothing where
+    // the display gives none.
+    using DisplayTime = std::function<std::optional<std::uint32_t>()>;
+
     // Made on the main thread, the one that notes, spends and catches up.
-    // `now` is the record's clock.
-    explicit SecretCopyGate(UserInputRecord::Now now);
+    // `now` is the record's clock; `display_time`, which may be empty, is
+    // asked at each forgetting, on the main thread.
+    SecretCopyGate(UserInputRecord::Now now, DisplayTime display_time);
     SecretCopyGate(const SecretCopyGate&) = delete;
     SecretCopyGate& operator=(const SecretCopyGate&) = delete;
 
@@ -64,8 +77,12 @@ class SecretCopyGate {
     [[nodiscard]] Expected<void, std::string> allow_copy(const ApplicationCheck& application);
 
   private:
+    // Forgets the record's input, with the display server's stamp now.
+    void forget_now();
+
     UserInputRecord record_;
-    std::thread::id main_thread_;
+    DisplayTime display_time_;
+    const std::thread::id main_thread_;
     std::atomic<bool> owed_{false};
 };
 

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ombrevale::webview {
@@ -90,7 +93,7 @@ TEST(SecretCopyGate, TheForgettingComesAheadOfEveryLaterCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1000));
-        SecretCopyGate gate([&now] { return now; });
+        SecretCopyGate gate([&now] { return now; }, nullptr);
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i));
             const Step& step = c.steps[i];
@@ -128,6 +131,47 @@ TEST(SecretCopyGate, TheForgettingComesAheadOfEveryLaterCopy) {
             }
             now += std::chrono::milliseconds(10);
         }
+    }
+}
+
+// Each forgetting takes the display server's stamp when it is done, on the
+// main thread at once or when it catches up: a click stamped no later than
+// that, which the window sees only afterwards, pays for no copy; one
+// stamped after it does.
+TEST(SecretCopyGate, AForgettingTakesTheDisplaysStampWhenItIsDone) {
+    struct Case {
+        std::string name;
+        bool elsewhere;
+    };
+    const std::vector<Case> cases{{"on the main thread", false},
+                                  {"owed by another thread, then caught up", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t display_now = 7000;
+        SecretCopyGate gate([] { return std::chrono::steady_clock::now(); },
+                            [&display_now] { return std::optional(display_now); });
+        const auto click = [&gate](std::uint32_t pressed) {
+            for (auto [kind, time] : {std::pair(DisplayInput::Kind::PointerPress, pressed),
+                                      std::pair(DisplayInput::Kind::PointerRelease, pressed + 1)})
+                gate.record().note_display_input(
+                    {.kind = kind, .button = kPrimaryButton, .time = time});
+            gate.record().note_page_click();
+        };
+        const auto copy = [&gate] {
+            const auto answer = gate.allow_copy([]() -> Expected<void, std::string> { return {}; });
+            return answer ? kAllowed : answer.error();
+        };
+        if (c.elsewhere) {
+            EXPECT_TRUE(forget_on_another_thread(gate));
+            display_now = 8000;  // the main thread catches up later
+            gate.catch_up();
+        } else {
+            EXPECT_FALSE(gate.forget());
+        }
+        click(display_now - 1);
+        EXPECT_EQ(copy(), kNeedsInput);
+        click(display_now + 1);
+        EXPECT_EQ(copy(), kAllowed);
     }
 }
 

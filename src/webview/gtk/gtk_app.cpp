@@ -118,7 +118,8 @@ struct State {
     // The user's input on the view, and the clicks the bridge reports; a
     // copy spends them. Made here on the main thread, which it takes for
     // the one that handles the page's messages.
-    SecretCopyGate copy_gate{[] { return std::chrono::steady_clock::now(); }};
+    SecretCopyGate copy_gate{[] { return std::chrono::steady_clock::now(); },
+                             [this] { return gtk_detail::display_time(window); }};
 };
 
 class GtkRuntime : public Runtime {
