@@ -436,14 +436,16 @@ try {
   // is handled after the unlock however the timing falls. With the wallet
   // locked the first request is a new wallet's creation, which opens no
   // session, and the second the unlock. The control, with the wallet
-  // unlocked, unlocks it twice (which opens no new session) and copies.
-  // The input is a real click, or Enter in the unlock form's password
-  // field (the form's submission sends the requests).
+  // unlocked, lists the wallets and unlocks it again (which opens no new
+  // session) and copies: one key derivation in all, so that its copy comes
+  // well within the 5 s the click is worth on a busy machine too. The
+  // input is a real click, or Enter in the unlock form's password field
+  // (the form's submission sends the requests).
   const createArgs = { password: PASSWORD, passwordConfirmation: PASSWORD, walletName: "Slow" };
   const unlockArgs = { walletId: wallet, password: PASSWORD };
   const RACES = [
-    ["the control: with the wallet unlocked, a real click, then two unlocks and a copy sent together", false, "click",
-      [["unlock_wallet", unlockArgs], ["unlock_wallet", unlockArgs]], "copied"],
+    ["the control: with the wallet unlocked, a real click, then a listing, an unlock and a copy sent together", false, "click",
+      [["list_local_wallets", {}], ["unlock_wallet", unlockArgs]], "copied"],
     ["a real click while locked, then the unlock and a copy sent together", true, "click",
       [["create_wallet", createArgs], ["unlock_wallet", unlockArgs]], NEEDS_INPUT],
     ["Enter in the unlock form while locked, then the unlock and a copy sent together", true, "enter",
