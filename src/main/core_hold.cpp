@@ -47,19 +47,22 @@ CoreHold::~CoreHold() {
     const bool thrown = std::uncaught_exceptions() > exceptions_at_entry_;
     const bool ended = session_.has_value() && (thrown || !still_open(**lock_, *session_));
     const bool opened = !thrown && other_open(**lock_, session_);
+    // Under the lock, so that it comes before every later hold: the check
+    // before a copy cannot find the session open without it.
+    if (opened) {
+        try {
+            app_.runtime().forget_user_input();
+        } catch (...) {
+            // Only the queueing of an owed forgetting can fail; the copies
+            // it is owed to are refused all the same.
+        }
+    }
     lock_.reset();
     if (ended) {
         try {
             app_.runtime().clear_copied_secret();
         } catch (...) {
             // Queueing the clearing failed; the secret still goes at its limit.
-        }
-    }
-    if (opened) {
-        try {
-            app_.runtime().forget_user_input();
-        } catch (...) {
-            // Queueing failed; what was noted still lapses after its span.
         }
     }
 }

@@ -7,10 +7,16 @@
 // close or the end of its page's process. The framework is then told to
 // take a secret the page copied off the clipboard: a copied recovery key
 // must not stay there once the wallet it opens is locked. Whatever opens a
-// session (an unlock, a new or restored wallet opened) is noticed
-// the same way, and the framework is told to forget the user's input noted
-// so far: the Enter that submitted the password, or a click on the lock
-// screen, must not pay for a copy once the wallet is open.
+// session (an unlock, a new or restored wallet opened) is noticed the same
+// way, and the framework is told to forget the user's input noted so far:
+// the Enter that submitted the password, or a click on the lock screen,
+// must not pay for a copy once the wallet is open, not even for one the
+// page sent right behind the unlock. It is told before the lock is let go:
+// on the main thread, where the commands that open a session run, the
+// input is then forgotten within the command's own dispatch, ahead of the
+// page's next message; on any other thread the forgetting is owed before
+// the check before a copy, which holds the lock too, can find the session
+// open (webview/secret_copy_gate.h).
 #pragma once
 
 #include <optional>
@@ -26,14 +32,14 @@ namespace ombrevale::shell {
 // hold, or Locked by an idle limit with the wallet not yet dropped).
 [[nodiscard]] std::optional<std::string> wallet_session(const SecurityCore& core);
 
-// One hold of the core's lock. Releasing it releases the lock and then,
-// when the session open at the start of the hold has ended (it is closed,
-// or another wallet's is open), calls the application's
-// Runtime::clear_copied_secret, and when a session other than the one at
-// the start is open, Runtime::forget_user_input. The notices follow the
-// release, so nothing waits on the lock for them; they cannot fail the
-// hold. A hold left by an exception poisons the lock, as SharedCore::Lock
-// does, and so also ends the session (and opens none).
+// One hold of the core's lock. Releasing it calls the application's
+// Runtime::forget_user_input when a session other than the one at the
+// start of the hold is open, still holding the lock; then releases the
+// lock; then, when the session open at the start has ended (it is closed,
+// or another wallet's is open), calls Runtime::clear_copied_secret, which
+// nothing need wait on the lock for. Neither notice can fail the hold. A
+// hold left by an exception poisons the lock, as SharedCore::Lock does,
+// and so also ends the session (and opens none).
 class CoreHold {
   public:
     CoreHold(SharedCore::Lock lock, const webview::AppHandle& app);

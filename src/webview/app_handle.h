@@ -37,11 +37,14 @@ class Runtime {
     // (what the user copied since stays). For the application to call
     // wherever the secret must not outlive what happened (a lock, say).
     virtual void clear_copied_secret() = 0;
-    // Forgets the user's input the window has noted (webview/user_input.h),
-    // once the main thread takes the task: for the application to call when
-    // a wallet is unlocked, so that only input made after the unlock grants
-    // a copy. Queued like every task, so a reply the page gets after the
-    // call finds it done.
+    // Forgets the user's input the window has noted (webview/user_input.h):
+    // for the application to call when a wallet is unlocked, so that only
+    // input made after the unlock grants a copy. On the main thread it is
+    // done at once, before the page's next message is handled (one already
+    // waiting included). On another thread it is owed at once and done
+    // when the main thread takes the task; until then a copy that the
+    // application's secret-copy hook allows is refused (secret_copy_gate.h
+    // says why that covers a hook that waits for the caller).
     virtual void forget_user_input() = 0;
     // Ends the process with code once the main thread takes the task.
     virtual void exit(int code) = 0;

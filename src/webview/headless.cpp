@@ -3,12 +3,16 @@
 #include <utility>
 
 #include "webview/downloads.h"
+#include "webview/secret_copy_gate.h"
 
 namespace ombrevale::webview {
 
 class HeadlessApp::Backend : public Runtime {
   public:
     explicit Backend(std::string window_label) : window_label_(std::move(window_label)) {}
+
+    // Main thread only, as in the real backend.
+    SecretCopyGate& copy_gate() { return copy_gate_; }
 
     bool post_to_main(std::function<void()> task) override {
         {
@@ -74,6 +78,9 @@ class HeadlessApp::Backend : public Runtime {
             observer = on_input_forget_;
         }
         if (observer) observer();
+        // Done here on the main thread; owed from any other until the task
+        // runs.
+        if (copy_gate_.forget()) (void)post_to_main([this] { copy_gate_.catch_up(); });
     }
     void set_input_forget_observer(std::function<void()> observer) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -149,6 +156,8 @@ class HeadlessApp::Backend : public Runtime {
     std::function<void()> on_secret_clear_;
     int input_forgets_ = 0;
     std::function<void()> on_input_forget_;
+    // No display: no stamps to compare.
+    SecretCopyGate copy_gate_{[] { return std::chrono::steady_clock::now(); }, nullptr};
 };
 
 namespace {
@@ -194,26 +203,39 @@ Expected<void, std::string> HeadlessApp::start() {
 
 ReplyOutcome HeadlessApp::invoke(const std::string& command, const std::string& args_json,
                                  const std::string& window_label) {
-    return deliver(command, args_json, false, window_label);
+    return await_reply(deliver(command, args_json, false, window_label));
 }
 
 ReplyOutcome HeadlessApp::invoke_bytes(const std::string& command,
                                        const std::string& bytes_json_array,
                                        const std::string& window_label) {
-    return deliver(command, bytes_json_array, true, window_label);
+    return await_reply(deliver(command, bytes_json_array, true, window_label));
 }
 
-ReplyOutcome HeadlessApp::deliver(const std::string& command, const std::string& args_json,
-                                  bool bytes_payload, const std::string& window_label) {
-    // Written only by main-thread tasks, read here on the main thread.
-    auto slot = std::make_shared<std::optional<ReplyOutcome>>();
-    auto backend = backend_;
-    Reply reply(
-        std::make_shared<HeadlessReplySink>(backend_, slot, [backend] { backend->notify(); }));
-    runner_->invoke(command, SecureString(args_json), bytes_payload, window_label,
-                    std::move(reply));
+HeadlessApp::PendingReply HeadlessApp::send(const std::string& command,
+                                            const std::string& args_json,
+                                            const std::string& window_label) {
+    return deliver(command, args_json, false, window_label);
+}
+
+ReplyOutcome HeadlessApp::await_reply(const PendingReply& pending) {
+    const auto& slot = pending.slot_;
     backend_->run_tasks([&] { return slot->has_value(); });
     return std::move(**slot);
+}
+
+HeadlessApp::PendingReply HeadlessApp::deliver(const std::string& command,
+                                               const std::string& args_json, bool bytes_payload,
+                                               const std::string& window_label) {
+    // Written only by main-thread tasks, read on the main thread.
+    PendingReply pending;
+    pending.slot_ = std::make_shared<std::optional<ReplyOutcome>>();
+    auto backend = backend_;
+    Reply reply(std::make_shared<HeadlessReplySink>(backend_, pending.slot_,
+                                                    [backend] { backend->notify(); }));
+    runner_->invoke(command, SecureString(args_json), bytes_payload, window_label,
+                    std::move(reply));
+    return pending;
 }
 
 void HeadlessApp::load_page(const std::string& url, const std::string& window_label) {
@@ -266,6 +288,18 @@ void HeadlessApp::on_exit(std::function<void(int)> observer) {
 
 Expected<void, std::string> HeadlessApp::secret_copy_allowed() {
     return runner_->secret_copy_allowed();
+}
+
+void HeadlessApp::note_display_input(const DisplayInput& input) {
+    backend_->copy_gate().record().note_display_input(input);
+}
+
+void HeadlessApp::note_page_click() {
+    backend_->copy_gate().record().note_page_click();
+}
+
+Expected<void, std::string> HeadlessApp::copy_secret() {
+    return backend_->copy_gate().allow_copy([this] { return runner_->secret_copy_allowed(); });
 }
 
 void HeadlessApp::on_copied_secret_clear(std::function<void()> observer) {

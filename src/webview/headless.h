@@ -1,7 +1,8 @@
-// A backend without a display, for tests: the calling thread plays the main
-// thread. Tests drive what the window would report (invokes, page loads,
-// close and destroy) and read what the application did (replies, emitted
-// events with the thread that emitted them, zoom calls, the exit code).
+// A backend without a display, for tests: the thread that makes it plays the
+// main thread. Tests drive what the window would report (invokes, page
+// loads, close and destroy, the user's input and the page's copies) and
+// read what the application did (replies, emitted events with the thread
+// that emitted them, zoom calls, the exit code).
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "webview/builder.h"
+#include "webview/user_input.h"
 
 namespace ombrevale::webview {
 
@@ -42,6 +44,13 @@ class HeadlessApp {
     // set-up hook. The first error.
     [[nodiscard]] Expected<void, std::string> start();
 
+    // A reply the page waits for.
+    class PendingReply {
+      private:
+        friend class HeadlessApp;
+        std::shared_ptr<std::optional<ReplyOutcome>> slot_;
+    };
+
     // The page of window_label invokes command with args_json; runs the
     // main thread's tasks until the reply is delivered and answers it.
     [[nodiscard]] ReplyOutcome invoke(const std::string& command, const std::string& args_json,
@@ -50,6 +59,14 @@ class HeadlessApp {
     [[nodiscard]] ReplyOutcome invoke_bytes(const std::string& command,
                                             const std::string& bytes_json_array,
                                             const std::string& window_label = "main");
+    // The page of window_label invokes command with args_json without
+    // waiting for the reply, as the page may send its next message at
+    // once: the handler runs now (a synchronous command's body with it),
+    // and none of the main thread's tasks does.
+    [[nodiscard]] PendingReply send(const std::string& command, const std::string& args_json,
+                                    const std::string& window_label = "main");
+    // Runs the main thread's tasks until `pending` is delivered; its answer.
+    [[nodiscard]] ReplyOutcome await_reply(const PendingReply& pending);
 
     // A page load of url in window_label: Started, then Finished.
     void load_page(const std::string& url, const std::string& window_label = "main");
@@ -83,16 +100,25 @@ class HeadlessApp {
     // What the application's secret-copy hook answers, as the real backend
     // asks it when the page copies a secret right after the user's input.
     [[nodiscard]] Expected<void, std::string> secret_copy_allowed();
+    // The window's view receives `input`, which the real backend notes
+    // (user_input.h).
+    void note_display_input(const DisplayInput& input);
+    // The bridge reports a click with the engine's mark of a real one.
+    void note_page_click();
+    // The page asks to copy a secret: answered as the real backend answers
+    // it (secret_copy_gate.h, with the application's secret-copy hook), with
+    // no clipboard behind it.
+    [[nodiscard]] Expected<void, std::string> copy_secret();
     // Called on the calling thread, inside Runtime::clear_copied_secret,
     // after it is counted.
     void on_copied_secret_clear(std::function<void()> observer);
     // How many times the application asked for a copied secret's clearing.
     [[nodiscard]] int copied_secret_clears() const;
     // Called on the calling thread, inside Runtime::forget_user_input,
-    // after it is counted.
+    // after it is counted and before the input is forgotten (or owed).
     void on_user_input_forget(std::function<void()> observer);
     // How many times the application asked for the user's input to be
-    // forgotten (this backend notes no input of its own).
+    // forgotten.
     [[nodiscard]] int user_input_forgets() const;
 
     [[nodiscard]] std::vector<Emitted> emitted() const;
@@ -103,7 +129,7 @@ class HeadlessApp {
     [[nodiscard]] const AppHandle& app() const { return runner_->app(); }
 
   private:
-    ReplyOutcome deliver(const std::string& command, const std::string& args_json,
+    PendingReply deliver(const std::string& command, const std::string& args_json,
                          bool bytes_payload, const std::string& window_label);
     class Backend;
     std::shared_ptr<Backend> backend_;

@@ -8,8 +8,9 @@ namespace {
 
 // The engine hands an event back as soon as the page has had it, and the
 // stamps compared are the user's own key strokes, so an event handed back
-// is far less than this older than the key's latest. Beyond it the stamp
-// has wrapped (every 49 days) and the event is a later one.
+// is far less than this older than the key's latest; the window is busy
+// with an unlock for far less than this too. Beyond it the stamp has
+// wrapped (every 49 days) and the event is a later one.
 constexpr std::int64_t kHandedBackAtMostMs = 60 * 60 * 1000;
 
 // Whether stamp `time` is no later than `last`.
@@ -25,9 +26,14 @@ UserInputRecord::UserInputRecord(Now now) : now_(std::move(now)) {}
 
 void UserInputRecord::note_display_input(const DisplayInput& input) {
     if (input.sent) return;
+    // Made while the window was busy unlocking, seen only now. The server
+    // sends its events in the order of their stamps, so once one is later
+    // than the unlock, every other new one is too.
+    const bool before_unlock = no_later(input.time, unlocked_at_);
+    if (!before_unlock) unlocked_at_.reset();
     switch (input.kind) {
         case DisplayInput::Kind::PointerPress:
-            if (input.button == kPrimaryButton) primary_down_ = true;
+            if (input.button == kPrimaryButton) primary_down_ = !before_unlock;
             return;
         case DisplayInput::Kind::PointerRelease:
             if (input.button != kPrimaryButton || !std::exchange(primary_down_, false)) return;
@@ -35,7 +41,8 @@ void UserInputRecord::note_display_input(const DisplayInput& input) {
             return;
         case DisplayInput::Kind::KeyPress:
         case DisplayInput::Kind::KeyRelease:
-            if (!key_goes_down(input) || input.key == InputKey::Other || input.command_modifier)
+            if (!key_goes_down(input) || before_unlock || input.key == InputKey::Other ||
+                input.command_modifier)
                 return;
             user_input_ = now_();
             return;
@@ -57,7 +64,8 @@ bool UserInputRecord::key_goes_down(const DisplayInput& input) {
     return !repeat;
 }
 
-void UserInputRecord::forget() {
+void UserInputRecord::forget(std::optional<std::uint32_t> unlocked_at) {
+    if (unlocked_at) unlocked_at_ = unlocked_at;
     primary_down_ = false;
     user_input_.reset();
     page_click_.reset();

@@ -23,10 +23,13 @@
 // time it goes down: its auto-repeat while held, and the engine handing a
 // key event the page left unhandled back to the window (which then sees it
 // a second time), never count again. When a wallet is unlocked the record
-// is emptied, so what the user did at the lock screen (the Enter that
-// unlocks, a click there) grants nothing afterwards. What remains: a
-// hostile page can spend one real click, or Enter or Space, of the user's
-// within that span.
+// is emptied, ahead of every copy that follows the unlock
+// (secret_copy_gate.h), so what the user did at the lock screen (the Enter
+// that unlocks, a click there) grants nothing afterwards; nor does input the
+// window sees only after the unlock but the display server stamped before
+// it (the window is busy while it unlocks, and the user may click again on
+// the lock screen meanwhile). What remains: a hostile page can spend one
+// real click, or Enter or Space, of the user's within that span.
 #pragma once
 
 #include <chrono>
@@ -59,10 +62,10 @@ struct DisplayInput {
     // KeyPress: the key, and whether Ctrl, Alt, Super, Hyper or Meta is held.
     InputKey key = InputKey::Other;
     bool command_modifier = false;
-    // KeyPress, KeyRelease: the key's hardware code and the display
-    // server's time stamp of the event (milliseconds; it wraps after 49
-    // days). An event handed back to the window keeps both.
+    // KeyPress, KeyRelease: the key's hardware code.
     unsigned keycode = 0;
+    // The display server's time stamp of the event (milliseconds; it wraps
+    // after 49 days). An event handed back to the window keeps it.
     std::uint32_t time = 0;
     // Another client sent the event; the display server did not make it.
     bool sent = false;
@@ -95,8 +98,13 @@ class UserInputRecord {
     // Main thread: a wallet was unlocked. Forgets the user's input and the
     // page's click noted so far, and a primary button still down, so only
     // input made from now on grants a copy. Keys held down stay held, so
-    // their repeats still do not count.
-    void forget();
+    // their repeats still do not count. `unlocked_at`, when the display
+    // server gives one, is its time stamp taken once the unlock is done:
+    // an event seen afterwards but stamped no later than it (or than the
+    // stamp of an earlier unlock, until an event stamped later is seen)
+    // grants nothing, a press so stamped starts no click, and a key event
+    // so stamped still moves its key up or down.
+    void forget(std::optional<std::uint32_t> unlocked_at);
 
     // The bridge script reported a click with the engine's mark of a real one.
     void note_page_click();
@@ -121,6 +129,8 @@ class UserInputRecord {
     [[nodiscard]] bool key_goes_down(const DisplayInput& input);
 
     Now now_;
+    // The stamp of the latest unlock, until an event stamped after it.
+    std::optional<std::uint32_t> unlocked_at_;
     bool primary_down_ = false;
     // By hardware keycode; at most one entry for each key of the keyboard.
     std::map<unsigned, KeySeen> keys_;

@@ -173,6 +173,30 @@ async function run() {
   await report("only the save that failed is reported to the page", JSON.stringify(failedSaves) === '["taken.json"]', JSON.stringify(failedSaves));
   await api.invoke("downloads_done", {});
 
+  // A click the user made while the window was busy opening a wallet
+  // session, which the window sees only afterwards, pays for no copy; one
+  // made after the opening copies. Native clicks through the display server
+  // on a cover over the whole page.
+  const NEEDS_INPUT = "copy refused: a secret is copied only right after the user's own click, or Enter or Space, in the window";
+  const cover = document.createElement("div");
+  cover.style = "position:fixed;inset:0;z-index:2147483647";
+  document.documentElement.appendChild(cover);
+  const copyOnClick = (command) => Promise.race([
+    new Promise((resolve) => {
+      cover.onclick = (event) => {
+        if (!event.isTrusted) return;
+        cover.onclick = null;
+        api.copySecret("fixture secret").then(() => resolve("copied"), (e) => resolve(String(e)));
+      };
+      api.invoke(command, {}).catch((e) => resolve("failed: " + e));
+    }),
+    sleep(60000).then(() => "no click heard"),
+  ]);
+  const whileOpening = await copyOnClick("click_while_opening");
+  await report("a click made while a session opened pays for no copy after it", whileOpening === NEEDS_INPUT, whileOpening);
+  const afterOpening = await copyOnClick("click_after_opening");
+  await report("a click made after a session opened copies", afterOpening === "copied", afterOpening);
+  cover.remove();
   await api.invoke("zoom", {});
   await report("violations seen", true, violations.join(", "));
   // Native checks the window, then the page tries to leave; the window is

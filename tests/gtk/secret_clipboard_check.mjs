@@ -20,7 +20,9 @@
 //   a list box whose popup each repeat opens or closes (taking the focus
 //   from the page and giving it back);
 // - the Enter that submits the unlock form grants no copy once the wallet
-//   is unlocked; a real click after the unlock copies;
+//   is unlocked; a real click after the unlock copies; a real click, or
+//   Enter in the unlock form, made while locked grants no copy even to one
+//   the page sends together with the unlock, right behind it;
 // - the same real click on another window of the display (one laid over
 //   the button), or a click or key press another client sends to the
 //   window, lets the page copy nothing;
@@ -422,6 +424,67 @@ try {
   const afterUnlock = await s.click("secret after the unlock");
   check(afterUnlock.length === 1 && afterUnlock[0] === "copied secret after the unlock" && clipboard() === "secret after the unlock",
     "a real click after the unlock copies", JSON.stringify(afterUnlock));
+
+  // Input made while the wallet is locked pays for no copy once it is
+  // unlocked, not even when the page sends its copy right behind the
+  // unlock, without waiting for the answer. On the user's input the page
+  // sends two slow requests (each derives a key) and then the copy: the
+  // second request and the copy arrive while the first runs, and are then
+  // handled one right after the other, with none of the program's own
+  // queued work in between (where a forgetting left for later came after
+  // the copy). The program takes the page's messages in order, so the copy
+  // is handled after the unlock however the timing falls. With the wallet
+  // locked the first request is a new wallet's creation, which opens no
+  // session, and the second the unlock. The control, with the wallet
+  // unlocked, lists the wallets and unlocks it again (which opens no new
+  // session) and copies: one key derivation in all, so that its copy comes
+  // well within the 5 s the click is worth on a busy machine too. The
+  // input is a real click, or Enter in the unlock form's password field
+  // (the form's submission sends the requests).
+  const createArgs = { password: PASSWORD, passwordConfirmation: PASSWORD, walletName: "Slow" };
+  const unlockArgs = { walletId: wallet, password: PASSWORD };
+  const RACES = [
+    ["the control: with the wallet unlocked, a real click, then a listing, an unlock and a copy sent together", false, "click",
+      [["list_local_wallets", {}], ["unlock_wallet", unlockArgs]], "copied"],
+    ["a real click while locked, then the unlock and a copy sent together", true, "click",
+      [["create_wallet", createArgs], ["unlock_wallet", unlockArgs]], NEEDS_INPUT],
+    ["Enter in the unlock form while locked, then the unlock and a copy sent together", true, "enter",
+      [["create_wallet", createArgs], ["unlock_wallet", unlockArgs]], NEEDS_INPUT],
+  ];
+  for (const [name, locked, way, requests, expected] of RACES) {
+    if (locked) await s.invoke("lock_wallet");
+    const text = `secret in the race ${way} ${locked}`;
+    await s.run(`document.getElementById("race-probe")?.remove();
+      const form = document.createElement("form");
+      form.id = "race-probe";
+      form.style = "position:fixed;top:200px;left:0;z-index:2147483647";
+      form.innerHTML = '<input type="password" name="password"><button type="submit">Unlock</button>';
+      window.__race = null;
+      const race = () => {
+        const sent = ${JSON.stringify(requests)}.map(([command, args]) => window.__WEBVIEW__.invoke(command, args).then(() => "ok", String));
+        sent.push(window.__WEBVIEW__.copySecret(${JSON.stringify(text)}).then(() => "copied", String));
+        Promise.all(sent).then((outcomes) => { window.__race = outcomes; });
+      };
+      form.addEventListener("submit", (event) => { event.preventDefault(); race(); });
+      if (${JSON.stringify(way)} === "click") addEventListener("click", (event) => { if (event.isTrusted) race(); }, { capture: true, once: true });
+      document.documentElement.appendChild(form);
+      arguments[0]();`);
+    const before = await state();
+    if (way === "click") {
+      await s.arm([]);  // the button itself copies nothing
+      s.realClick();
+    } else {
+      await s.run(`document.getElementById("race-probe").elements.password.focus(); arguments[0]();`);
+      xdotool("windowfocus", "--sync", s.window);
+      xdotool("key", "Return");
+    }
+    let outcomes = null;
+    await becomes(async () => (outcomes = await s.run("arguments[0](window.__race)")) !== null, HANG_LIMIT);
+    await s.run(`document.getElementById("race-probe")?.remove(); arguments[0]();`);
+    const after = await state();
+    check(before === (locked ? "LOCKED" : "UNLOCKED") && after === "UNLOCKED" && JSON.stringify(outcomes) === JSON.stringify(["ok", "ok", expected]) &&
+      (expected !== "copied" || clipboard() === text), `${name}: ${expected === "copied" ? "the copy goes through" : "no copy"}`, JSON.stringify(outcomes));
+  }
 
   // Every kind of lock takes the copied secret off the clipboard.
   const { main, web } = programProcesses(driver, program);

@@ -21,6 +21,11 @@
 #include "primitives/json/reader.h"
 #include "webview/gtk/gtk_app.h"
 
+// Last: Xlib's headers define macros with common names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
 using namespace ombrevale;
 using namespace ombrevale::webview;
 
@@ -56,7 +61,7 @@ const char* kPolicy =
     "object-src 'none'; base-uri 'self'; frame-ancestors 'none'; form-action 'self'";
 
 // Page-side expectations: every report the fixture sends.
-constexpr int kExpectedReports = 34;
+constexpr int kExpectedReports = 36;
 
 struct Results {
     std::mutex mutex;
@@ -120,6 +125,36 @@ void right_click(int x, int y) {
         gtk_main_do_event(event);
         gdk_event_free(event);
     }
+}
+
+// The user's primary click at (x, y) of the view, as the display server
+// makes it (XTest), and done there when this returns: the program's own
+// queue has it, but the program sees it only once the main loop runs again.
+void display_click(int x, int y) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(results.view));
+    int root_x = 0, root_y = 0;
+    gdk_window_get_root_coords(window, x, y, &root_x, &root_y);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        results.check(false, "the display opens for a click");
+        return;
+    }
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Waits, up to a hang guard, until the display server's clock has moved on
+// from its reading now, so that what it stamps next is later than every
+// stamp taken so far.
+void let_display_clock_move() {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(results.window));
+    const guint32 start = gdk_x11_get_server_time(window);
+    const gint64 deadline = g_get_monotonic_time() + kHangLimitMicroseconds;
+    while (gdk_x11_get_server_time(window) == start && g_get_monotonic_time() < deadline)
+        g_usleep(1000);
 }
 
 // The menus a right-click left open.
@@ -276,6 +311,17 @@ bool handle(InvokeRequest& request) {
     } else if (command == "downloads_done") {
         check_downloads();
         request.reply.resolve(SecureString("null"));
+    } else if (command == "click_while_opening" || command == "click_after_opening") {
+        // A wallet session opens here, on the main thread, as an unlock
+        // command's does, and the user clicks meanwhile or just after it.
+        const bool meanwhile = command == "click_while_opening";
+        if (meanwhile) display_click(20, 20);
+        request.app.runtime().forget_user_input();
+        if (!meanwhile) {
+            let_display_clock_move();
+            display_click(20, 20);
+        }
+        request.reply.resolve(SecureString("null"));
     } else if (command == "zoom") {
         results.check(request.app.runtime().set_zoom("main", 1.25), "zoom accepted");
         results.check(!request.app.runtime().set_zoom("other", 1.25),
@@ -378,7 +424,8 @@ int main(int argc, char** argv) {
             results.window_events.push_back(event.kind);
             if (event.kind == WindowEventKind::Destroyed) finish();
         })
-        .invoke_handler(handle);
+        .invoke_handler(handle)
+        .secret_copy_check([](const AppHandle&) -> Expected<void, std::string> { return {}; });
 
     GtkOptions options;
     options.ephemeral = true;

@@ -3,14 +3,19 @@
 // session, whatever ended it, has the framework take a copied secret off
 // the clipboard once the core's lock is free, nothing else does; every
 // opening of one has the framework forget the user's input noted before
-// it; and a secret may be copied only while a wallet is unlocked.
+// it, while the lock is still held, so that not even a copy the page sends
+// right behind the opening command, nor one checked while another thread
+// opens a session, spends that input; and a secret may be copied only
+// while a wallet is unlocked.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc/core_session.h"
@@ -20,6 +25,7 @@
 #include "main/window_hooks.h"
 #include "primitives/json/reader.h"
 #include "support/core_harness.h"
+#include "webview/user_input.h"
 
 namespace ombrevale::shell {
 namespace {
@@ -45,20 +51,39 @@ std::string import_watch_only_args(std::string_view name) {
                                                           {"walletName", json_text(name)}});
 }
 
+const std::string kNeedsInput(webview::kCopyNeedsUserInput);
+
 // A started shell whose core holds the sealed wallet unlocked ("15m"),
-// counting the clearings asked for and whether the core's lock was free at
-// each.
+// counting the clearings and forgettings asked for and whether the core's
+// lock was free at each.
 class Session {
   public:
     Session() {
         s.shell.app().on_copied_secret_clear(
             [this] { lock_free_at_clear.push_back(s.shell.shared().try_lock().has_value()); });
-        s.shell.app().on_user_input_forget(
-            [this] { lock_free_at_forget.push_back(s.shell.shared().try_lock().has_value()); });
+        // Asked on another thread: the asking thread may hold the lock.
+        s.shell.app().on_user_input_forget([this] {
+            lock_free_at_forget.push_back(std::async(std::launch::async, [this] {
+                                              return s.shell.shared().try_lock().has_value();
+                                          }).get());
+        });
     }
     void unlock() { ombrevale::test::arrange_unlocked(*s.shell.lock()); }
     int clears() { return s.shell.app().copied_secret_clears(); }
     int forgets() { return s.shell.app().user_input_forgets(); }
+    // The user clicks in the window: the view's press and release, and the
+    // bridge's report of the click.
+    void click() {
+        using Kind = webview::DisplayInput::Kind;
+        for (Kind kind : {Kind::PointerPress, Kind::PointerRelease})
+            s.shell.app().note_display_input({.kind = kind, .button = webview::kPrimaryButton});
+        s.shell.app().note_page_click();
+    }
+    // The page copies a secret: "copied", or the refusal.
+    std::string copy() {
+        const auto answer = s.shell.app().copy_secret();
+        return answer ? "copied" : answer.error();
+    }
 
     CommandShell s;
     std::vector<bool> lock_free_at_clear;
@@ -217,7 +242,7 @@ TEST(CoreHold, ASessionEndsWhenItsWalletIsNoLongerUnlockedAndHeld) {
     EXPECT_EQ(x.clears(), 0);
 }
 
-TEST(CoreHold, ASessionOpenedForgetsTheUsersInputOnceTheLockIsFree) {
+TEST(CoreHold, ASessionOpenedForgetsTheUsersInputBeforeTheLockIsFree) {
     struct Case {
         std::string name;
         bool unlocked;
@@ -244,9 +269,9 @@ TEST(CoreHold, ASessionOpenedForgetsTheUsersInputOnceTheLockIsFree) {
             auto hold = hold_core(x.s.shell.shared(), x.s.shell.handle());
             ASSERT_TRUE(hold);
             c.change(**hold);
-            EXPECT_EQ(x.forgets(), 0);  // not while the lock is held
+            EXPECT_EQ(x.forgets(), 0);  // only as the hold ends
         }
-        EXPECT_EQ(x.lock_free_at_forget, std::vector<bool>(c.opens ? 1 : 0, true));
+        EXPECT_EQ(x.lock_free_at_forget, std::vector<bool>(c.opens ? 1 : 0, false));
     }
 
     // A hold left by an exception opens nothing, whatever it had done.
@@ -290,7 +315,73 @@ TEST(SecretCopy, EveryCommandThatOpensAWalletForgetsTheUsersInput) {
     (void)forgets_after("unlock_wallet", unlock, 2);
     // Unlocked again while open: no new session, nothing forgotten.
     (void)forgets_after("unlock_wallet", unlock, 2);
-    EXPECT_EQ(x.lock_free_at_forget, (std::vector<bool>{true, true}));
+    EXPECT_EQ(x.lock_free_at_forget, (std::vector<bool>{false, false}));
+}
+
+// The page sends its copy right behind a command that opens a session,
+// without waiting for the answer: the copy is handled before the main
+// thread runs any task the command left. It finds none of the input made
+// before the command; input made after it counts.
+TEST(SecretCopy, ACopyRightBehindTheCommandThatOpensASessionSpendsOnlyLaterInput) {
+    Session x;
+    const std::string created = x.s.answer(
+        "create_wallet", args_for(command("create_wallet"),
+                                  {{"password", json_text(test::kGoodPassword)},
+                                   {"passwordConfirmation", json_text(test::kGoodPassword)}}));
+    const auto wallet = json::parse(created.size() > 3 ? created.substr(3) : "");
+    ASSERT_TRUE(wallet) << created;
+    const std::string id(wallet->find("wallet")->find("wallet_id")->as_string());
+    const auto [indices, words] = test::word_confirmation(*wallet);
+    const std::string verify =
+        args_for(command("verify_recovery_words"),
+                 {{"walletId", json_text(id)}, {"indices", indices}, {"words", words}});
+    const std::string unlock =
+        args_for(command("unlock_wallet"),
+                 {{"walletId", json_text(id)}, {"password", json_text(test::kGoodPassword)}});
+    struct Case {
+        std::string name;
+        bool lock_first;
+        std::string command;
+        std::string args;
+        bool click_before;
+        std::string copy;
+    };
+    // In a row: the creation's confirmation, then unlocks.
+    const std::vector<Case> cases{
+        {"a click, then the new wallet's confirmation", false, "verify_recovery_words", verify,
+         true, kNeedsInput},
+        {"a click, then the unlock", true, "unlock_wallet", unlock, true, kNeedsInput},
+        {"the unlock, then a click", true, "unlock_wallet", unlock, false, "copied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lock_first) {
+            EXPECT_EQ(x.s.answer("lock_wallet"), "ok null");
+        }
+        if (c.click_before) x.click();
+        const auto pending = x.s.shell.app().send(c.command, c.args);
+        if (!c.click_before) x.click();
+        EXPECT_EQ(x.copy(), c.copy);
+        const std::string answer = test::answer_text(x.s.shell.app().await_reply(pending));
+        EXPECT_EQ(answer.substr(0, 3), "ok ") << answer;
+    }
+}
+
+// A session another thread opens: the copy that follows, before the main
+// thread has caught up with the forgetting, is refused although the input
+// is fresh; the next click counts.
+TEST(SecretCopy, ASessionOpenedOnAnotherThreadPaysForNoCopyOfEarlierInput) {
+    Session x;
+    x.click();
+    std::thread([&x] {
+        auto hold = hold_core(x.s.shell.shared(), x.s.shell.handle());
+        ASSERT_TRUE(hold);
+        ombrevale::test::arrange_unlocked(**hold);
+    }).join();
+    EXPECT_EQ(x.forgets(), 1);
+    EXPECT_EQ(x.copy(), kNeedsInput);
+    x.click();
+    EXPECT_EQ(x.copy(), "copied");
 }
 
 TEST(CoreHold, AHoldLeftByAnExceptionPoisonsTheLockAndEndsTheSession) {

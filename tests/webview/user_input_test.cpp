@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ using Kind = DisplayInput::Kind;
 // receives `input` (a new event, stamped 1 ms after the one before, or with
 // the same stamp), the engine hands back the window's event `back` events
 // ago (1: the latest), the bridge reports a page click, a wallet is
-// unlocked, or a copy asks to spend (and must be answered `allowed`).
+// unlocked (with or without the display server's stamp then), or a copy
+// asks to spend (and must be answered `allowed`).
 struct Step {
     enum Action { Display, HandBack, PageClick, Unlock, Copy } action;
     milliseconds after{0};
@@ -28,6 +30,7 @@ struct Step {
     bool allowed = false;
     bool same_stamp = false;
     std::size_t back = 0;
+    std::optional<std::uint32_t> unlock_stamp_ahead{};
 };
 
 Step display(DisplayInput input, milliseconds after = milliseconds(0)) {
@@ -46,6 +49,12 @@ Step page_click(milliseconds after = milliseconds(0)) {
 }
 Step unlock() {
     return {Step::Unlock};
+}
+// The window was busy unlocking while the user went on: the display
+// server's stamp once the unlock is done is `ahead` ms after the latest
+// event's, and the events within those ms are seen only after the unlock.
+Step unlock_seen_late(std::uint32_t ahead) {
+    return {.action = Step::Unlock, .unlock_stamp_ahead = ahead};
 }
 Step copy(bool allowed, milliseconds after = milliseconds(0)) {
     return {Step::Copy, after, {}, allowed};
@@ -113,7 +122,9 @@ void run(const std::vector<Case>& cases, std::uint32_t first_stamp = 5000) {
                     record.note_page_click();
                     break;
                 case Step::Unlock:
-                    record.forget();
+                    record.forget(step.unlock_stamp_ahead
+                                      ? std::optional(stamp + *step.unlock_stamp_ahead)
+                                      : std::nullopt);
                     break;
                 case Step::Copy:
                     EXPECT_EQ(record.spend_input(), step.allowed) << c.name << ", step " << i;
@@ -268,6 +279,29 @@ TEST(UserInputRecord, AnUnlockForgetsTheInputMadeBeforeIt) {
          {display(key(enter)), display(key_up(enter)), unlock(), display(key(enter)), page_click(),
           copy(true)}},
     });
+}
+
+TEST(UserInputRecord, InputMadeBeforeAnUnlockButSeenAfterItGrantsNothing) {
+    const InputKey enter = InputKey::Enter;
+    const std::vector<Case> cases{
+        {"a click made while the window was unlocking",
+         {unlock_seen_late(2), display(kPress), display(kRelease), page_click(), copy(false)}},
+        {"Enter pressed while it was unlocking",
+         {unlock_seen_late(1), display(key(enter)), page_click(), copy(false)}},
+        {"a press made then and released after it starts no click",
+         {unlock_seen_late(1), display(kPress), display(kRelease), page_click(), copy(false)}},
+        {"a key pressed then is down: its repeat after it does not count",
+         {unlock_seen_late(1), display(key(enter)), display(key(enter)), page_click(),
+          copy(false)}},
+        {"a key pressed and released then counts when pressed again after it",
+         {unlock_seen_late(2), display(key(enter)), display(key_up(enter)), display(key(enter)),
+          page_click(), copy(true)}},
+        {"a click made after it counts",
+         {unlock_seen_late(0), display(kPress), display(kRelease), page_click(), copy(true)}},
+    };
+    run(cases);
+    // Across the stamps' wrap.
+    run({cases[0], cases.back()}, 0xFFFF'FFFEu);
 }
 
 TEST(UserInputRecord, APageClickIsAFurtherConditionNeverEnoughAlone) {

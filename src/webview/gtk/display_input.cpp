@@ -1,7 +1,5 @@
 #include "webview/gtk/display_input.h"
 
-#include <optional>
-
 namespace ombrevale::webview::gtk_detail {
 
 namespace {
@@ -44,6 +42,7 @@ bool command_modifier_held(const GdkEventKey& key) {
             input.kind = event.type == GDK_BUTTON_PRESS ? DisplayInput::Kind::PointerPress
                                                         : DisplayInput::Kind::PointerRelease;
             input.button = event.button.button;
+            input.time = event.button.time;
             return input;
         case GDK_KEY_PRESS:
         case GDK_KEY_RELEASE:

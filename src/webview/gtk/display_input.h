@@ -5,6 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "webview/user_input.h"
 
 namespace ombrevale::webview::gtk_detail {
@@ -15,5 +18,11 @@ namespace ombrevale::webview::gtk_detail {
 // leaves unhandled comes here a second time: the engine hands it back to
 // GTK, stamps and all.
 void watch_user_input(GtkWidget* view, UserInputRecord& record);
+
+// Main thread: the X server's time stamp now, through a round trip on
+// `window`'s display, after which every event the server sent before is in
+// the program's queue; nothing for a null or unrealized window or a display
+// other than X11's.
+[[nodiscard]] std::optional<std::uint32_t> display_time(GtkWidget* window);
 
 }  // namespace ombrevale::webview::gtk_detail

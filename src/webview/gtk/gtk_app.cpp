@@ -30,8 +30,8 @@
 #include "webview/gtk/page_menu_downloads.h"
 #include "webview/gtk/page_scripts.h"
 #include "webview/gtk/secret_clipboard.h"
+#include "webview/secret_copy_gate.h"
 #include "webview/session_bus.h"
-#include "webview/user_input.h"
 #include "webview/web_policy.h"
 
 namespace ombrevale::webview {
@@ -116,8 +116,10 @@ struct State {
     // (Runtime::clear_copied_secret) or the window's close.
     std::unique_ptr<gtk_detail::SecretClipboard> secret_clipboard;
     // The user's input on the view, and the clicks the bridge reports; a
-    // copy spends them.
-    UserInputRecord user_input{[] { return std::chrono::steady_clock::now(); }};
+    // copy spends them. Made here on the main thread, which it takes for
+    // the one that handles the page's messages.
+    SecretCopyGate copy_gate{[] { return std::chrono::steady_clock::now(); },
+                             [this] { return gtk_detail::display_time(window); }};
 };
 
 class GtkRuntime : public Runtime {
@@ -174,8 +176,11 @@ class GtkRuntime : public Runtime {
     }
 
     void forget_user_input() override {
+        // Done here on the main thread; owed from any other until the task
+        // runs.
+        if (!state_->copy_gate.forget()) return;
         State* state = state_;
-        (void)post_to_main([state] { state->user_input.forget(); });
+        (void)post_to_main([state] { state->copy_gate.catch_up(); });
     }
 
     void exit(int code) override {
@@ -323,8 +328,9 @@ std::string copy_secret(State& state, SecureString text) {
     const auto refused = [](std::string_view why) {
         return "{\"ok\":false,\"error\":" + json_quoted(why) + "}";
     };
-    if (!state.user_input.spend_input()) return refused(kCopyNeedsUserInput);
-    if (auto allowed = state.runner->secret_copy_allowed(); !allowed)
+    if (auto allowed =
+            state.copy_gate.allow_copy([&state] { return state.runner->secret_copy_allowed(); });
+        !allowed)
         return refused(allowed.error());
     if (!state.secret_clipboard || !state.secret_clipboard->copy(std::move(text)))
         return refused("the clipboard is unavailable");
@@ -363,7 +369,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             answered = true;
             reply_now(reply, js, envelope);
         } else if (kind == "page_click") {
-            state->user_input.note_page_click();
+            state->copy_gate.record().note_page_click();
             answered = true;
             reply_now(reply, js, R"({"ok":true,"value":null})");
         } else if (kind == "copy_secret") {
@@ -796,7 +802,7 @@ WebKitWebView* make_view(State& state, WebKitUserContentManager* manager) {
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
-    gtk_detail::watch_user_input(GTK_WIDGET(view), state.user_input);
+    gtk_detail::watch_user_input(GTK_WIDGET(view), state.copy_gate.record());
     gtk_detail::replace_context_menu(view, state.options.developer_tools,
                                      state.options.on_context_menu);
     return view;
