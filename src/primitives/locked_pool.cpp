@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "primitives/address_sanitizer.h"
 #include "primitives/secure_memory.h"
 
 #ifdef _WIN32
@@ -14,19 +15,6 @@
 #else
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OMBREVALE_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define OMBREVALE_ASAN 1
-#endif
-#ifdef OMBREVALE_ASAN
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace ombrevale {

@@ -1,5 +1,6 @@
 #include "primitives/secure_memory.h"
 
+#include "primitives/address_sanitizer.h"
 #include "primitives/locked_pool.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace ombrevale {
 namespace {
@@ -71,7 +68,7 @@ bool mapping_has_flag(const void* address, std::string_view flag) {
 
 // Reads a released block: under AddressSanitizer the pool poisons it.
 const std::uint8_t* readable(const void* block, std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef OMBREVALE_ASAN
     ASAN_UNPOISON_MEMORY_REGION(block, size);
 #else
     (void)size;

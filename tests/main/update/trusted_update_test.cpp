@@ -18,6 +18,7 @@
 #include "main/update/https_test_server.h"
 #include "main/update/update_test_support.h"
 #include "main/update/zip_builder.h"
+#include "primitives/address_sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace ombrevale::shell::update {
@@ -326,12 +327,6 @@ TEST_F(TrustedUpdate, CapsTheDownload) {
     EXPECT_EQ(folders_made(), 0u);
     EXPECT_EQ(size_t{512} << 20, kMaxPackageBytes);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 // The process's resident memory now and at its peak, in bytes.
 std::size_t status_bytes(std::string_view field) {
