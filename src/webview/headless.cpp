@@ -9,7 +9,8 @@ namespace ombrevale::webview {
 
 class HeadlessApp::Backend : public Runtime {
   public:
-    explicit Backend(std::string window_label) : window_label_(std::move(window_label)) {}
+    Backend(std::string window_label, UserInputRecord::Now input_clock)
+        : window_label_(std::move(window_label)), copy_gate_(std::move(input_clock), nullptr) {}
 
     // Main thread only, as in the real backend.
     SecretCopyGate& copy_gate() { return copy_gate_; }
@@ -157,7 +158,7 @@ class HeadlessApp::Backend : public Runtime {
     int input_forgets_ = 0;
     std::function<void()> on_input_forget_;
     // No display: no stamps to compare.
-    SecretCopyGate copy_gate_{[] { return std::chrono::steady_clock::now(); }, nullptr};
+    SecretCopyGate copy_gate_;
 };
 
 namespace {
@@ -186,8 +187,9 @@ class HeadlessReplySink : public ReplySink {
 
 }  // namespace
 
-HeadlessApp::HeadlessApp(Builder builder, Context context, PathEnvironment env)
-    : backend_(std::make_shared<Backend>(context.config.window.label)),
+HeadlessApp::HeadlessApp(Builder builder, Context context, PathEnvironment env,
+                         UserInputRecord::Now input_clock)
+    : backend_(std::make_shared<Backend>(context.config.window.label, std::move(input_clock))),
       window_label_(context.config.window.label) {
     AppHandle app(std::move(context.config), std::move(env), backend_);
     runner_ = std::make_unique<HookRunner>(std::move(builder).take_hooks(), std::move(app));

@@ -5,6 +5,7 @@
 // that emitted them, zoom calls, the exit code).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -35,7 +36,10 @@ class HeadlessApp {
     };
 
     // The window of context.config is the one window; nothing runs yet.
-    HeadlessApp(Builder builder, Context context, PathEnvironment env);
+    // `input_clock` is the clock the user's input is timed on.
+    HeadlessApp(
+        Builder builder, Context context, PathEnvironment env,
+        UserInputRecord::Now input_clock = [] { return std::chrono::steady_clock::now(); });
     ~HeadlessApp();
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;

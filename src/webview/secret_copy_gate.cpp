@@ -29,7 +29,12 @@ void SecretCopyGate::catch_up() {
 }
 
 Expected<void, std::string> SecretCopyGate::allow_copy(const ApplicationCheck& application) {
-    if (!record_.spend_input()) return unexpected(std::string(kCopyNeedsUserInput));
+    if (!record_.spend_input()) {
+        // Refused anyway: what another thread owed is done now, so that it
+        // does not refuse the user's next, fresh input as well.
+        catch_up();
+        return unexpected(std::string(kCopyNeedsUserInput));
+    }
     if (auto allowed = application(); !allowed) return allowed;
     // A session another thread opened before the check found it open: the
     // input just spent may be older than it.

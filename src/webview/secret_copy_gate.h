@@ -70,10 +70,10 @@ class SecretCopyGate {
 
     // Main thread: whether the page may copy a secret now. Spends the
     // user's input (UserInputRecord::spend_input); without it the copy is
-    // refused with kCopyNeedsUserInput and `application` is not asked.
-    // Then refused with the text `application` answers; then, when a
-    // forgetting was owed once it answered, refused with
-    // kCopyNeedsUserInput, the forgetting done.
+    // refused with kCopyNeedsUserInput, `application` is not asked and an
+    // owed forgetting is done. Then refused with the text `application`
+    // answers; then, when a forgetting was owed once it answered, refused
+    // with kCopyNeedsUserInput, the forgetting done.
     [[nodiscard]] Expected<void, std::string> allow_copy(const ApplicationCheck& application);
 
   private:

@@ -90,7 +90,8 @@ inline CoreServices test_services(std::shared_ptr<FakeClock> clock) {
 }
 
 // The application as the program assembles it (shell_builder), except that
-// set-up runs with a fake clock and counts watcher starts instead of
+// set-up runs with a fake clock, which also times the user's input (a slow
+// machine lets no click go stale), and counts watcher starts instead of
 // starting the thread; tests tick the watcher themselves. Not started.
 class ShellApp {
   public:
@@ -101,7 +102,8 @@ class ShellApp {
                                      app, test_services(clock_),
                                      [this](webview::AppHandle) { ++watcher_starts_; });
                              }),
-               test_context(), private_environment(root_.path())) {}
+               test_context(), private_environment(root_.path()),
+               [clock = clock_] { return clock->monotonic_now(); }) {}
     ShellApp(const ShellApp&) = delete;
     ShellApp& operator=(const ShellApp&) = delete;
 

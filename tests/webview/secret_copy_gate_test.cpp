@@ -30,7 +30,7 @@ const std::string kRefusedByApplication = "copy refused: no wallet is unlocked";
 // while the application's check runs. A copy must be answered `outcome`
 // and must or must not have asked the application.
 struct Step {
-    enum Action { Click, ForgetHere, ForgetElsewhere, CatchUp, Copy } action;
+    enum Action { Click, ForgetHere, ForgetElsewhere, CatchUp, Wait, Copy } action;
     bool application_allows = true;
     bool forgotten_while_checking = false;
     std::string outcome{};
@@ -48,6 +48,10 @@ Step forget_elsewhere() {
 }
 Step catch_up() {
     return {.action = Step::CatchUp};
+}
+// Time enough for the user's input to go stale.
+Step wait() {
+    return {.action = Step::Wait};
 }
 Step copy(std::string outcome, bool application_asked = true) {
     return {Step::Copy, true, false, std::move(outcome), application_asked};
@@ -87,6 +91,8 @@ TEST(SecretCopyGate, TheForgettingComesAheadOfEveryLaterCopy) {
           copy(kAllowed)}},
         {"the main thread's forgetting does what another thread owed",
          {forget_elsewhere(), forget_here(), click(), copy(kAllowed)}},
+        {"input gone stale, with a forgetting owed: the refusal does both; the next click counts",
+         {click(), forget_elsewhere(), wait(), copy(kNeedsInput, false), click(), copy(kAllowed)}},
         {"forgotten on another thread while the application's check runs",
          {click(), copy_forgotten_while_checking(kNeedsInput), click(), copy(kAllowed)}},
     };
@@ -113,6 +119,9 @@ TEST(SecretCopyGate, TheForgettingComesAheadOfEveryLaterCopy) {
                     break;
                 case Step::CatchUp:
                     gate.catch_up();
+                    break;
+                case Step::Wait:
+                    now += kUserInputSpan;
                     break;
                 case Step::Copy: {
                     bool asked = false;
