@@ -589,6 +589,8 @@ const sendPreviewLeft: Scenario = {
         "preview left: the cancel that the service accepted went with the renewed session's token",
         cancels.join(", "),
       );
+      // The service records the cancel before the page reads its answer.
+      await until(() => keptCancels(program).then((kept) => (kept === "" ? true : undefined)), HANG_LIMIT_MS, "nothing kept").catch(() => undefined);
       context.check((await keptCancels(program)) === "", "preview left: an answered cancel is not kept", await keptCancels(program));
 
       // The outputs are spendable again: the whole amount previews at once.
